@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -37,43 +38,102 @@ bool WriteAll(int fd, const std::uint8_t* data, std::size_t size, int& error)
 
 } // namespace
 
-IoResult WriteFileAtomic(const std::string& path, std::span<const std::uint8_t> bytes)
+AtomicFileWriter::AtomicFileWriter(std::string path) : path_(std::move(path))
 {
-    std::string temp = path + ".XXXXXX";
-    int fd = ::mkstemp(temp.data());
-    if (fd < 0)
-        return IoResult::failure(SystemError(errno));
-
+    temporary_ = path_ + ".XXXXXX";
+    fd_ = ::mkstemp(temporary_.data());
+    if (fd_ < 0) {
+        error_ = SystemError(errno);
+        temporary_.clear();
+        return;
+    }
     // Keep the permissions of the file being replaced; a new file gets the usual ones.
     struct stat existing {};
     mode_t mode = 0;
-    if (::stat(path.c_str(), &existing) == 0) {
+    if (::stat(path_.c_str(), &existing) == 0) {
         mode = existing.st_mode & 07777;
     } else {
-        mode_t mask = ::umask(0);
+        const mode_t mask = ::umask(0);
         ::umask(mask);
         mode = 0666 & ~mask;
     }
-    ::fchmod(fd, mode);
+    if (::fchmod(fd_, mode) != 0)
+        error_ = SystemError(errno);
+}
 
+AtomicFileWriter::~AtomicFileWriter()
+{
+    if (!committed_)
+        discard();
+}
+
+bool AtomicFileWriter::write(std::span<const std::uint8_t> bytes)
+{
+    if (!ok() || fd_ < 0)
+        return false;
     int error = 0;
-    bool written = WriteAll(fd, bytes.data(), bytes.size(), error);
-    if (written && ::fsync(fd) != 0)
-        written = false, error = errno;
-    if (::close(fd) != 0 && written)
-        written = false, error = errno;
-    if (!written || ::rename(temp.c_str(), path.c_str()) != 0) {
-        if (written)
-            error = errno;
-        ::unlink(temp.c_str());
-        return IoResult::failure(SystemError(error));
+    if (!WriteAll(fd_, bytes.data(), bytes.size(), error)) {
+        error_ = SystemError(error);
+        return false;
     }
-    int dir = ::open(DirectoryOf(path).c_str(), O_RDONLY | O_DIRECTORY);
+    return true;
+}
+
+bool AtomicFileWriter::write(std::string_view text)
+{
+    return write(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+}
+
+IoResult AtomicFileWriter::commit()
+{
+    if (ok() && fd_ >= 0 && ::fsync(fd_) != 0)
+        error_ = SystemError(errno);
+    if (fd_ >= 0) {
+        if (::close(fd_) != 0 && ok())
+            error_ = SystemError(errno);
+        fd_ = -1;
+    }
+    if (ok() && ::rename(temporary_.c_str(), path_.c_str()) != 0)
+        error_ = SystemError(errno);
+    if (!ok()) {
+        discard();
+        return IoResult::failure(error_);
+    }
+    committed_ = true;
+    const int dir = ::open(DirectoryOf(path_).c_str(), O_RDONLY | O_DIRECTORY);
     if (dir >= 0) {
-        ::fsync(dir);
+        ::fsync(dir); // the rename is durable once the directory is; a failure here loses nothing
         ::close(dir);
     }
     return {};
+}
+
+void AtomicFileWriter::discard()
+{
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+    if (!temporary_.empty() && !committed_) {
+        ::unlink(temporary_.c_str());
+        temporary_.clear();
+    }
+    if (ok() && !committed_)
+        error_ = "discarded";
+}
+
+IoResult WriteFileAtomic(const std::string& path, std::span<const std::uint8_t> bytes)
+{
+    AtomicFileWriter writer(path);
+    writer.write(bytes);
+    return writer.commit();
+}
+
+IoResult WriteFileAtomic(const std::string& path, std::string_view text)
+{
+    AtomicFileWriter writer(path);
+    writer.write(text);
+    return writer.commit();
 }
 
 IoResult ReadFileBytes(const std::string& path, std::vector<std::uint8_t>& bytes)

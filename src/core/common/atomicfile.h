@@ -1,23 +1,59 @@
 #pragma once
-// Whole-file reads and writes. A write goes to a temporary file beside the
-// target, is flushed to disk, and only then renamed over the target, so a
-// failed or interrupted write never damages the file that was there.
+// The one way this program writes a file. Bytes go to a temporary file beside
+// the target, which is flushed to disk and only then renamed over the target,
+// so a failed or interrupted write never damages the file that was there.
 
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace corvane {
 
-struct IoResult {
+struct [[nodiscard]] IoResult {
     bool ok = true;
     std::string error; // the system's reason when not ok
 
     static IoResult failure(std::string reason) { return {false, std::move(reason)}; }
 };
 
+// A file written piece by piece. Nothing reaches the target until commit()
+// succeeds; a writer destroyed without a successful commit removes its
+// temporary file and leaves the target as it was.
+class AtomicFileWriter {
+public:
+    // Creates the temporary file; see ok() and error().
+    explicit AtomicFileWriter(std::string path);
+    ~AtomicFileWriter();
+    AtomicFileWriter(const AtomicFileWriter&) = delete;
+    AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
+
+    // False once anything failed; the first failure's reason stays in error().
+    bool ok() const { return error_.empty(); }
+    const std::string& error() const { return error_; }
+    const std::string& path() const { return path_; }
+    const std::string& temporaryPath() const { return temporary_; }
+
+    // Appends bytes; false (and nothing more is written) after a failure.
+    bool write(std::span<const std::uint8_t> bytes);
+    bool write(std::string_view text);
+
+    // Flushes to disk and renames over the target. Fails when any write failed.
+    IoResult commit();
+    // Removes the temporary file; the target stays as it was.
+    void discard();
+
+private:
+    std::string path_;
+    std::string temporary_;
+    std::string error_;
+    int fd_ = -1;
+    bool committed_ = false;
+};
+
 IoResult WriteFileAtomic(const std::string& path, std::span<const std::uint8_t> bytes);
+IoResult WriteFileAtomic(const std::string& path, std::string_view text);
 IoResult ReadFileBytes(const std::string& path, std::vector<std::uint8_t>& bytes);
 
 } // namespace corvane
