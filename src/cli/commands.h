@@ -1,6 +1,8 @@
 #pragma once
 // The subcommands of corvane-cli.
 
+#include "common/outcome.h"
+
 #include <span>
 #include <string>
 #include <string_view>
@@ -22,5 +24,9 @@ inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailure = 1;
 inline constexpr int kDiffDifferent = 1;
 inline constexpr int kDiffFailure = 2;
+
+// The exit code of an operation's outcome: 0 when it completed, 1 otherwise.
+// Every command that runs a core operation decides its exit code here.
+inline int ExitCode(const Outcome& outcome) { return outcome.completed() ? kExitOk : kExitFailure; }
 
 } // namespace corvane::cli
