@@ -107,8 +107,8 @@ public:
 struct CoreLink {
     Settings settings{"/dev/null"};
     SilentInteraction silent;
-    ControllerLink link{settings, silent};
     CCorvaneDoc doc;
+    ControllerLink& link = InstallLink(doc, settings, silent);
     NullProgress progress;
 
     explicit CoreLink(std::uint16_t port)
@@ -116,8 +116,7 @@ struct CoreLink {
         link.overrides.tcpPort = port;
         doc.commPort = 0;
         doc.controllerAddress = kLoopback;
-        doc.setConnectionHooks(&link);
-        if (link.Contact(doc, false) < ReadAccess) {
+        if (!link.Contact(doc, false).completed()) {
             std::fprintf(stderr, "no contact with pellion-sim\n");
             std::abort();
         }
@@ -131,8 +130,9 @@ const std::vector<std::string>& ReadAllFrames()
         CoreLink core(Simulator::instance().port());
         auto recording = std::make_unique<RecordingProtocol>(Simulator::instance().port());
         RecordingProtocol* recorder = recording.get();
-        core.doc.protocol = std::move(recording);
-        ReadAll(core.doc, core.link, core.progress);
+        core.link.UseProtocol(std::move(recording));
+        if (!ReadAll(core.doc, core.link, core.progress).completed())
+            std::abort();
         std::vector<std::string> out;
         for (const std::string& command : recorder->commands)
             out.push_back(recorder->Frame(command));
@@ -146,7 +146,8 @@ void BM_ReadAllThroughTheCore(benchmark::State& state)
     CoreLink core(Simulator::instance().port());
     const auto exchanges = static_cast<double>(ReadAllFrames().size());
     for (auto _ : state) {
-        ReadAll(core.doc, core.link, core.progress);
+        const Outcome read = ReadAll(core.doc, core.link, core.progress);
+        benchmark::DoNotOptimize(read.kind);
         benchmark::DoNotOptimize(core.doc.valueCount());
     }
     state.counters["exchanges"] = exchanges;

@@ -8,6 +8,7 @@
 #include "records.h"
 
 #include "common/cformat.h"
+#include "common/ipv4.h"
 #include "configdoc/paramlisting.h"
 #include "configdoc/valueedit.h"
 #include "dictionary/directories.h"

@@ -5,6 +5,7 @@
 #include "linkoptions.h"
 #include "linksession.h"
 
+#include "common/ipv4.h"
 #include "common/cformat.h"
 #include "device/connection.h"
 #include "transfer/controllerfile.h"
@@ -201,7 +202,7 @@ int RunFile(std::span<const std::string> args)
     const auto code = ReadAccessCode(a, error);
     if (!code)
         return Fail(error);
-    const ControllerFileTarget target{DottedAddress(s->doc->controllerAddress), *port, *code};
+    const ControllerFileTarget target{DottedQuad(s->doc->controllerAddress), *port, *code};
 
     std::unique_ptr<CTransferThread> job;
     // A download goes to a file beside LOCAL that replaces it only when complete.
@@ -283,17 +284,15 @@ int RunUpgrade(std::span<const std::string> args)
     internet->applySettings(s->settings);
     UpgradeInteraction ui(s->ui, a.has("yes"), a);
     // The wizard's messages go through the link's interaction as well.
-    ControllerLink link(s->settings, ui);
-    link.overrides = s->link.overrides;
-    link.tcpReceiveTimeoutMs = s->link.tcpReceiveTimeoutMs;
-    s->doc->setConnectionHooks(&link);
+    ControllerLink& link = s->link;
+    Interaction& linkInteraction = link.useInteraction(ui);
     FirmwareUpgrade wizard{link, *s->doc, ui, s->progress, *internet};
     if (a.positional.size() > 1)
         wizard.imagePath = a.positional[1];
     wizard.ftpPort = *port;
     wizard.rebootWaitSeconds = *wait;
     const UpgradeEnd end = wizard.run();
-    s->doc->setConnectionHooks(&s->link);
+    link.useInteraction(linkInteraction);
     return end == UpgradeEnd::Completed ? kExitOk : kExitFailure;
 }
 

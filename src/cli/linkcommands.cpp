@@ -14,13 +14,7 @@
 #include "device/logtransfer.h"
 #include "device/readdump.h"
 
-#include <QFile>
-#include <QFileInfo>
-#include <QTemporaryFile>
-
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 
 namespace corvane::cli {
@@ -61,15 +55,16 @@ int RunContact(std::span<const std::string> args)
     if (auto exit = Open(LinkCommandNamed("contact"), args, {}, 1, 0, false, a, s))
         return *exit;
     CCorvaneDoc& doc = *s->doc;
-    const int state = s->link.Contact(doc, false);
-    std::string out = "State:" + std::string(ConnectionStateText(state)) + "\n";
-    out += "Link: " + (doc.protocol ? doc.protocol->LinkText() : std::string("Comm Not Enabled")) + "\n";
+    const Outcome contacted = s->link.Contact(doc, false);
+    const ComProtocol* protocol = s->link.protocol();
+    std::string out = "State:" + std::string(s->link.stateText()) + "\n";
+    out += "Link: " + (protocol ? protocol->LinkText() : std::string("Comm Not Enabled")) + "\n";
     out += doc.controllerRevision >= 0 ? CFormat("Revision: %.2f\n", static_cast<double>(doc.controllerRevision))
                                        : std::string("Revision: unknown\n");
     PrintOut(out);
-    if (state < ReadAccess)
-        return Fail(NoContactLine(*s));
-    return kExitOk;
+    if (!contacted.completed())
+        PrintError(contacted.message);
+    return ExitCode(contacted);
 }
 
 // ---- read
@@ -87,12 +82,11 @@ int RunRead(std::span<const std::string> args)
     const std::string& path = a.positional[0];
     if (!Reach(*s, false))
         return kExitFailure;
-    if (folder)
-        ReadSelectedFolder(doc, s->link, s->progress);
-    else
-        ReadAll(doc, s->link, s->progress);
-    if (!s->progress.finished())
-        return Fail("The read stopped before its end; " + path + " is left unchanged.");
+    const Outcome read = folder ? ReadSelectedFolder(doc, s->link, s->progress) : ReadAll(doc, s->link, s->progress);
+    if (!read.completed()) {
+        PrintError("The read stopped before its end; " + path + " is left unchanged.");
+        return ExitCode(read);
+    }
     s->stored.restore(doc);
     if (auto error = SaveFile(doc, path))
         return Fail(*error);
@@ -114,15 +108,13 @@ int RunDump(std::span<const std::string> args)
     if (!Reach(*s, false))
         return kExitFailure;
     if (!ControllerLink::CanDump(doc))
-        return Fail("Pellion.net answers but grants no program-mode access (" + doc.protocol->LinkText() +
+        return Fail("Pellion.net answers but grants no program-mode access (" + s->link.protocol()->LinkText() +
                     "); nothing was written.");
-    if (folder)
-        DumpSelectedFolder(doc, s->link, s->progress);
-    else
-        DumpAll(doc, s->link, s->progress);
-    if (!s->progress.finished())
-        return Fail("The dump stopped before its end; the controller holds part of the values.");
-    return kExitOk;
+    const Outcome dumped =
+        folder ? DumpSelectedFolder(doc, s->link, s->progress) : DumpAll(doc, s->link, s->progress);
+    if (!dumped.completed())
+        PrintError("The dump stopped before its end; the controller holds part of the values.");
+    return ExitCode(dumped);
 }
 
 // ---- logs
@@ -156,27 +148,19 @@ int RunLogs(std::span<const std::string> args)
     if (output.empty())
         return Fail("-o needs a file name.");
 
-    // The log is written beside its destination and renamed over it once it is
-    // complete, so a transfer that fails leaves no partial file.
-    QTemporaryFile temporary(QString::fromStdString(output) + QStringLiteral(".XXXXXX"));
-    if (!temporary.open())
-        return Fail("Cannot create " + output + ": " + temporary.errorString().toStdString());
-    temporary.close();
-    const std::string temporaryPath = temporary.fileName().toStdString();
-
     if (!Reach(*s, true))
         return kExitFailure;
-    const int messagesBefore = s->ui.messagesShown();
-    const LogTransferResult result = LogToFile(*kind, doc, s->link, s->progress, s->shell, temporaryPath);
-    if (!result.written || result.cancelled || s->ui.messagesShown() != messagesBefore)
-        return Fail("The log transfer failed; " + output + " was not written.");
-    QFile::setPermissions(temporary.fileName(), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
-                                                    QFile::ReadOther);
-    if (std::rename(temporaryPath.c_str(), output.c_str()) != 0)
-        return Fail("Cannot write " + output + ": " + std::strerror(errno));
-    temporary.setAutoRemove(false);
-    PrintMessage(CFormat("%d log entries written to %s", result.entries, output.c_str()));
-    return kExitOk;
+    // The core writes the log beside its destination and renames it over it
+    // once complete: a transfer that fails leaves the earlier file as it was.
+    const LogTransferResult result = LogToFile(*kind, doc, s->link, s->progress, s->shell, output);
+    if (result.outcome.completed())
+        PrintMessage(CFormat("%d log entries written to %s", result.entries, output.c_str()));
+    else if (!result.path.empty())
+        PrintMessage(CFormat("The log transfer was cancelled; %d log entries written to %s", result.entries,
+                             output.c_str()));
+    else
+        PrintError("The log transfer failed; " + output + " was not written.");
+    return ExitCode(result.outcome);
 }
 
 // ---- send
@@ -189,13 +173,13 @@ int RunSend(std::span<const std::string> args)
         return *exit;
     CCorvaneDoc& doc = *s->doc;
     s->link.OpenConnection(doc);
-    if (!doc.protocol || !doc.protocol->IsOpen())
-        return Fail(NoContactLine(*s));
-    ComProtocol& protocol = *doc.protocol;
+    if (!s->link.protocol() || !s->link.protocol()->IsOpen())
+        return Fail(s->link.NoContactReason(doc));
+    ComProtocol& protocol = *s->link.protocol();
     if (!protocol.Send(a.positional[1]))
-        return Fail(protocol.refusal().empty() ? PortStatusText(protocol.LastStatus()) : protocol.refusal());
+        return Fail(protocol.refusal().empty() ? protocol.LastStatusText() : protocol.refusal());
     std::string reply;
-    const int status = protocol.Receive(reply);
+    const PortStatus status = protocol.Receive(reply);
     if (status == StatusOk) {
         PrintOut(reply + "\n");
         return kExitOk;
@@ -205,7 +189,7 @@ int RunSend(std::span<const std::string> args)
         PrintOut(CFormat("NO%.2d - %s\n", halvard->replyCode, ReplyCodeText(halvard->replyCode).c_str()));
         return kExitFailure;
     }
-    return Fail(PortStatusText(protocol.LastStatus()));
+    return Fail(protocol.LastStatusText());
 }
 
 constexpr Command kLinkCommands[] = {

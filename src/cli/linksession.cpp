@@ -2,9 +2,6 @@
 
 #include "clidoc.h"
 
-#include "comm/portstatus.h"
-#include "comm/tcpport.h"
-#include "common/cformat.h"
 
 #include <cstdio>
 
@@ -54,37 +51,17 @@ std::optional<int> Open(const Command& command, std::span<const std::string> arg
         return Fail(*error);
     if (auto error = ApplyLinkOptions(options, *session->doc, session->link, session->stored))
         return Fail(*error);
-    session->doc->setConnectionHooks(&session->link);
     return std::nullopt;
 }
 
-// Why the controller could not be reached, as one line.
-std::string NoContactLine(const Session& s)
-{
-    const CCorvaneDoc& doc = *s.doc;
-    if (!doc.protocol)
-        return CFormat("COM%d has a stored framing that is neither terminal nor minicomputer; give --terminal or "
-                       "--mini.",
-                       doc.commPort);
-    if (!doc.protocol->IsOpen()) {
-        if (const auto* tcp = dynamic_cast<const TCPPort*>(doc.protocol->port()))
-            return CFormat("%s (%s:%d: %s)", PortStatusText(StatusCannotOpen).c_str(), tcp->host().c_str(),
-                           tcp->portNumber, tcp->connectError().c_str());
-        return PortStatusText(StatusCannotOpen) + " (" +
-               s.link.overrides.devicePath.value_or(s.settings.devicePath(doc.commPort)) + ")";
-    }
-    return "Pellion.net not responding (" + doc.protocol->LinkText() + ")";
-}
-
-// The first contact, as after loading the file; false (and the line printed)
+// The first contact, as after loading the file; false (and the reason printed)
 // when the controller does not answer.
 bool Reach(Session& s, bool skipAccessTest)
 {
-    if (s.link.Contact(*s.doc, skipAccessTest) >= ReadAccess)
-        return true;
-    PrintError(NoContactLine(s));
-    return false;
+    const Outcome contacted = s.link.Contact(*s.doc, skipAccessTest);
+    if (!contacted.completed())
+        PrintError(contacted.message);
+    return contacted.completed();
 }
-
 
 } // namespace corvane::cli

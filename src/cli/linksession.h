@@ -18,16 +18,20 @@
 
 namespace corvane::cli {
 
-// Everything one controller command works with. The document (and its port)
-// is destroyed first, while the link it points to still exists.
+// Everything one controller command works with. The document owns its link
+// (and the link its port); both go before the settings and the interaction
+// the link uses.
 struct Session {
-    explicit Session(ErrorPolicy policy) : ui(policy), link(settings, ui), progress(ui) {}
+    explicit Session(ErrorPolicy policy)
+        : ui(policy), progress(ui), doc(std::make_unique<CCorvaneDoc>()), link(InstallLink(*doc, settings, ui))
+    {
+    }
 
     Settings settings;
     LinkInteraction ui;
-    ControllerLink link;
     QuietProgress progress;
-    std::unique_ptr<CCorvaneDoc> doc = std::make_unique<CCorvaneDoc>();
+    std::unique_ptr<CCorvaneDoc> doc;
+    ControllerLink& link;
     StoredLink stored;
     NoShell shell;
 };
@@ -38,9 +42,6 @@ struct Session {
 std::optional<int> Open(const Command& command, std::span<const std::string> args,
                         std::initializer_list<OptionDef> extra, std::size_t positionals, std::size_t fileIndex,
                         bool forRewrite, ParsedArgs& parsed, std::unique_ptr<Session>& session);
-
-// Why the controller could not be reached, as one line.
-std::string NoContactLine(const Session& s);
 
 // The first contact, as after loading the file; false (and the line printed)
 // when the controller does not answer.

@@ -115,24 +115,27 @@ struct Online {
     Settings settings{(dir.path() + QStringLiteral("/corvane.ini")).toStdString()};
     RecordingInteraction ui;
     FakeShell shell;
-    ControllerLink link{settings, ui};
     CCorvaneDoc doc;
+    ControllerLink& link = InstallLink(doc, settings, ui);
     SimProcess sim;
     QWidget frame;
 
-    ::testing::AssertionResult connect(std::vector<std::string> args, int expectedState = ProgramAccess)
+    ::testing::AssertionResult connect(std::vector<std::string> args,
+                                       ConnectionState expectedState = ConnectionState::ProgramAccess)
     {
         args.insert(args.begin(), {"--tcp", "0"});
         if (!sim.start(args))
             return ::testing::AssertionFailure() << sim.error();
         settings.setValue(settings::ControllerTcpPort, sim.tcpPort());
         link.tcpReceiveTimeoutMs = 200;
+        auto installed = doc.takeLink(); // no contact with the new document's COM1
         doc.OnNewDocument();
         doc.commPort = 0;
         doc.controllerAddress = kLoopback;
-        doc.setConnectionHooks(&link);
-        if (link.Contact(doc, false) != expectedState)
-            return ::testing::AssertionFailure() << "state " << doc.connectionState;
+        doc.setLink(std::move(installed));
+        (void)link.Contact(doc, false);
+        if (link.state() != expectedState)
+            return ::testing::AssertionFailure() << "state " << static_cast<int>(link.state());
         sim.clearRequests();
         ui.messages.clear();
         doc.setModified(false);
@@ -152,31 +155,49 @@ TEST(CommCommands, RefusesWhatTheStateDisables)
 {
     struct Case {
         DocumentCommand command;
-        int state;
+        ConnectionState state;
     };
     const Case cases[] = {
-        {DocumentCommand::ReadAll, Offline},
-        {DocumentCommand::ReadSelectedFolder, NoComm},
-        {DocumentCommand::DumpAll, ReadAccess},
-        {DocumentCommand::DumpSelectedFolder, Offline},
-        {DocumentCommand::EventLog, Offline},
-        {DocumentCommand::GoOffline, Offline},
-        {DocumentCommand::BrowsePellion, Offline},
+        {DocumentCommand::ReadAll, ConnectionState::Offline},
+        {DocumentCommand::ReadSelectedFolder, ConnectionState::NoComm},
+        {DocumentCommand::DumpAll, ConnectionState::ReadAccess},
+        {DocumentCommand::DumpSelectedFolder, ConnectionState::Offline},
+        {DocumentCommand::EventLog, ConnectionState::Offline},
+        {DocumentCommand::GoOffline, ConnectionState::Offline},
+        {DocumentCommand::BrowsePellion, ConnectionState::Offline},
     };
-    Online o;
-    ASSERT_TRUE(o.connect({}));
+    // Each state as the link reaches it: Go Offline, a COM port whose stored
+    // framing is unknown, and a controller that refuses program mode.
+    auto enter = [](Online& o, ConnectionState state) {
+        if (state == ConnectionState::ReadAccess)
+            return o.connect({"--refuse-program"}, state);
+        if (!o.connect({}))
+            return ::testing::AssertionFailure() << "no contact";
+        if (state == ConnectionState::Offline) {
+            o.link.GoOffline(o.doc);
+        } else {
+            o.doc.commPort = 1;
+            o.settings.setProtocol(1, 7);
+            o.link.releaseProtocol();
+            (void)o.link.Contact(o.doc, false);
+        }
+        o.ui.messages.clear();
+        return o.link.state() == state ? ::testing::AssertionSuccess() : ::testing::AssertionFailure() << "state";
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(CommandInfo(c.command).text);
-        o.doc.connectionState = c.state;
+        Online o;
+        ASSERT_TRUE(enter(o, c.state));
+        o.sim.clearRequests();
         EXPECT_FALSE(CommandAvailable(c.command, o.doc));
         ProgressWatch watch;
         o.run(c.command);
         EXPECT_FALSE(watch.shown);
-        EXPECT_EQ(o.doc.connectionState, c.state);
+        EXPECT_EQ(o.link.state(), c.state);
+        EXPECT_TRUE(o.sim.requests().empty());
+        EXPECT_TRUE(o.shell.opened.empty());
+        EXPECT_TRUE(o.ui.messages.empty());
     }
-    EXPECT_TRUE(o.sim.requests().empty());
-    EXPECT_TRUE(o.shell.opened.empty());
-    EXPECT_TRUE(o.ui.messages.empty());
 }
 
 TEST(CommCommands, ReadAllEndsWithTransferCompleteAndClose)
@@ -259,9 +280,8 @@ TEST(CommCommands, MessageBoxAnswersReachTheRead)
     Online o;
     ASSERT_TRUE(o.connect({"--silent-every", "6"}));
     GuiInteraction gui(&o.frame);
-    ControllerLink link(o.settings, gui);
-    link.tcpReceiveTimeoutMs = 200;
-    o.doc.setConnectionHooks(&link);
+    ControllerLink& link = o.link;
+    (void)link.useInteraction(gui);
     o.doc.setCurrentDirectory(kRecipe2);
     QString boxText;
     QTimer answer;
@@ -338,7 +358,7 @@ TEST(CommCommands, WindowsPaintWhileTheLinkWaits)
     };
     const Case cases[] = {
         {"folder read", [&] { o.run(DocumentCommand::ReadSelectedFolder); }, 6}, // five replies, 300 ms
-        {"contact", [&] { o.link.Contact(o.doc, false); }, 2},                   // two replies, 120 ms
+        {"contact", [&] { EXPECT_TRUE(o.link.Contact(o.doc, false).completed()); }, 2}, // two replies, 120 ms
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -364,7 +384,7 @@ TEST(CommCommands, WindowsPaintWhileTheLinkWaits)
 
         EXPECT_GE(ticks, c.minTicks);
         EXPECT_GE(window.paints - paintsBefore, c.minTicks / 2);
-        EXPECT_EQ(o.doc.connectionState, ProgramAccess);
+        EXPECT_EQ(o.link.state(), ConnectionState::ProgramAccess);
         EXPECT_TRUE(busySeen);
         EXPECT_TRUE(other.sim.requests().empty());
         EXPECT_FALSE(LinkBusy());
@@ -377,12 +397,12 @@ TEST(CommCommands, ConnectionCommands)
     Online o;
     ASSERT_TRUE(o.connect({}));
     o.run(DocumentCommand::GoOffline);
-    EXPECT_EQ(o.doc.connectionState, Offline);
+    EXPECT_EQ(o.link.state(), ConnectionState::Offline);
     EXPECT_TRUE(o.sim.requests().empty());
     EXPECT_FALSE(CommandAvailable(DocumentCommand::ReadAll, o.doc));
 
     o.run(DocumentCommand::RetryCommunications);
-    EXPECT_EQ(o.doc.connectionState, ProgramAccess);
+    EXPECT_EQ(o.link.state(), ConnectionState::ProgramAccess);
     EXPECT_EQ(o.sim.requests().front(), "PV SY 111");
     EXPECT_FALSE(o.doc.isModified());
 }
@@ -391,14 +411,14 @@ TEST(CommCommands, OptionsForThisPellion)
 {
     struct Case {
         bool accept;
-        int state;
+        ConnectionState state;
         int commPort;
         std::uint32_t address;
         bool modified;
     };
     const Case cases[] = {
-        {true, ProgramAccess, 0, kLoopback, true},
-        {false, Offline, 1, 7, false},
+        {true, ConnectionState::ProgramAccess, 0, kLoopback, true},
+        {false, ConnectionState::Offline, 1, 7, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.accept ? "OK" : "Cancel");
@@ -407,8 +427,8 @@ TEST(CommCommands, OptionsForThisPellion)
         // Start from a serial port that leads nowhere.
         o.doc.commPort = 1;
         o.doc.controllerAddress = 7;
-        o.doc.connectionState = Offline;
-        o.doc.protocol.reset();
+        o.link.GoOffline(o.doc);
+        o.link.releaseProtocol();
         o.settings.setDevicePath(1, (o.dir.path() + QStringLiteral("/no-such-tty")).toStdString());
         QTimer answer;
         answer.setInterval(5);
@@ -422,7 +442,7 @@ TEST(CommCommands, OptionsForThisPellion)
         });
         answer.start();
         o.run(DocumentCommand::CommOptions);
-        EXPECT_EQ(o.doc.connectionState, c.state);
+        EXPECT_EQ(o.link.state(), c.state);
         EXPECT_EQ(o.doc.commPort, c.commPort);
         EXPECT_EQ(o.doc.controllerAddress, c.address);
         EXPECT_EQ(o.doc.isModified(), c.modified);

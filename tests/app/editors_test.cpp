@@ -11,6 +11,7 @@
 #include "dictionary/dbparam.h"
 #include "support/fakeinteraction.h"
 #include "support/simprocess.h"
+#include "support/contactstate.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -300,7 +301,7 @@ TEST_F(Editors, OnlineEditSendsPcAndXcToTheController)
     link.overrides.tcpPort = sim.tcpPort();
     doc.commPort = 0;
     doc.controllerAddress = 0x7F000001;
-    ASSERT_EQ(link.Contact(doc, false), ProgramAccess);
+    ASSERT_EQ(testing::ContactState(link, doc, false), ConnectionState::ProgramAccess);
     sim.clearRequests();
 
     enterOn(10, 705, [&](CGenParamEdit& e) {
@@ -330,7 +331,7 @@ TEST_F(Editors, RejectedOnlineEditLeavesTheRowAlone)
     link.overrides.tcpPort = sim.tcpPort();
     doc.commPort = 0;
     doc.controllerAddress = 0x7F000001;
-    ASSERT_EQ(link.Contact(doc, false), ProgramAccess);
+    ASSERT_EQ(testing::ContactState(link, doc, false), ConnectionState::ProgramAccess);
     ui.messages.clear();
 
     enterOn(10, 705, [&](CGenParamEdit& e) {

@@ -22,8 +22,8 @@ protected:
     QTemporaryDir dir;
     Settings settings{dir.filePath(QStringLiteral("corvane.ini")).toStdString()};
     testing::FakeInteraction ui;
-    ControllerLink link{settings, ui};
     CCorvaneDoc doc;
+    ControllerLink& link = InstallLink(doc, settings, ui);
     std::unique_ptr<CConfigSplitter> splitter;
 
     void SetUp() override

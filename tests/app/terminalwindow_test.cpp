@@ -131,8 +131,8 @@ TEST(Screenshots, TerminalWindow)
     Settings settings(dir.filePath("s.ini").toStdString());
     RecordingInteraction ui;
     FakeShell shell;
-    ControllerLink link(settings, ui);
     CCorvaneDoc doc;
+    ControllerLink& link = InstallLink(doc, settings, ui);
     auto* frame = new app::CEmulatorFrame(doc, link, settings, ui, shell, {});
     frame->view()->session().ExecuteLine("ECHO Terminal transcript");
     frame->show();

@@ -203,7 +203,7 @@ TEST_F(TransferCommands, FirmwareUpgradeThroughTheMenu)
     SimProcess sim;
     CMainFrame* frame = startOnline(sim, {"--crc", "EB85BEA3", "--ftp-root", ftpRoot.path().toStdString()});
     ASSERT_TRUE(frame);
-    ASSERT_GT(frame->document().connectionState, Offline);
+    ASSERT_GT(frame->document().connectionState(), ConnectionState::Offline);
     QAction* upgrade = frame->action(QStringLiteral("Upgrade Firmware..."));
     ASSERT_TRUE(upgrade);
     frame->updateStatus();
@@ -222,7 +222,7 @@ TEST_F(TransferCommands, FirmwareUpgradeThroughTheMenu)
     EXPECT_EQ(ui.messages[1].caption, "Firmware Upgraded Successfully");
     EXPECT_EQ(ReadAll(ftpRoot.filePath("ULOAD.BIN")), image);
     EXPECT_EQ(ReadAll(ftpRoot.filePath("APPINFO.DAT")), ReadAll(work.filePath("APPINFO.DAT")));
-    EXPECT_EQ(frame->document().connectionState, Offline);
+    EXPECT_EQ(frame->document().connectionState(), ConnectionState::Offline);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     for (QWidget* w : QApplication::topLevelWidgets())
         EXPECT_FALSE(qobject_cast<CProgressWnd*>(w) && w->isVisible());

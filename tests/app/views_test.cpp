@@ -232,8 +232,8 @@ TEST(Screenshots, ConfigSplitter)
     Settings settings{dir.filePath(QStringLiteral("corvane.ini")).toStdString()};
     settings.setValue(settings::ViewShowSecLvl, 1);
     FakeInteraction ui;
-    ControllerLink link{settings, ui};
     CCorvaneDoc doc;
+    ControllerLink& link = InstallLink(doc, settings, ui);
     for (const auto& [number, value] : {std::pair{705, "30"}, {706, "1"}, {721, "3232235777"}, {727, "1"}})
         doc.setValue(*doc.chain().find(10, number), value, 2);
     CConfigSplitter splitter(doc, link, settings, ui);

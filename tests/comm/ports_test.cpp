@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <set>
 #include <fcntl.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -31,24 +32,17 @@ std::string Text(const std::uint8_t* data, int count)
     return std::string(reinterpret_cast<const char*>(data), static_cast<std::size_t>(count > 0 ? count : 0));
 }
 
-TEST(PortStatus, EveryCodeHasItsText)
+TEST(PortStatus, EveryCodeReachesThePersonAsItsOwnText)
 {
-    const char* texts[] = {
-        "Communications status OK",
-        "Cannot open Communications Port",
-        "Error In Transmission of Data",
-        "Parity Error detected in response",
-        "Framing Error detected in response",
-        "Overrrun Error detected in response",
-        "Error receiving response",
-        "Timeout waiting for response",
-        "Transmitted Command was rejected",
-        "Protocol error in response",
-    };
-    for (int code = 0; code < 10; ++code)
-        EXPECT_EQ(PortStatusText(code), texts[code]) << code;
-    // A socket error number from a failed connect is told in the system's words.
-    EXPECT_NE(PortStatusText(ECONNREFUSED).find("Connection refused"), std::string::npos);
+    std::set<std::string> seen;
+    for (int code = StatusOk; code <= kLastPortStatus; ++code) {
+        const std::string text = PortStatusText(static_cast<PortStatus>(code), ECONNREFUSED);
+        EXPECT_FALSE(text.empty()) << code;
+        EXPECT_TRUE(seen.insert(text).second) << "the same text as another code: " << code;
+    }
+    // The system's error number travels beside the code: one that equals a
+    // status code (EPERM is 1) is still told as itself.
+    EXPECT_EQ(PortStatusText(StatusNetworkError, EPERM), "Network error 1: Operation not permitted");
 }
 
 // ---------------------------------------------------------------------------
@@ -201,7 +195,7 @@ TEST_F(PortSerial, ReadOutcomesByLengthAndTerminator)
         pty.send(c.input);
         awaitInput();
         std::uint8_t buffer[8] = {};
-        port.status = -1;
+        port.status = static_cast<PortStatus>(-1);
         const int n = port.Read(buffer, c.length, c.terminator);
         EXPECT_EQ(port.status, c.status);
         if (c.stored) {
@@ -241,7 +235,7 @@ TEST_F(PortSerial, DeviceFailureIsStatus6WithTheSystemsText)
     EXPECT_EQ(ui.messages[0].text, port.systemError());
     EXPECT_EQ(ui.answers.size(), 1u) << "status 6 answers abort without asking";
 
-    port.status = 0;
+    port.status = StatusOk;
     EXPECT_EQ(port.Write("GP"), 0);
     EXPECT_EQ(port.status, StatusReceiveError);
 }
@@ -284,7 +278,7 @@ TEST_F(PortSerial, ReportErrorShowsCaptionAndStatusText)
 {
     SerialPort port(5, LineSettings{}, "/nonexistent/ttyCorvane");
     struct Case {
-        int status;
+        PortStatus status;
         std::optional<std::string> caption;
         const char* text;
     } cases[] = {
@@ -455,13 +449,15 @@ TEST_F(PortTcp, RefusedConnectIsReadable)
 {
     TCPPort port("127.0.0.1", testing::ClosedLoopbackPort());
     EXPECT_EQ(port.openState, 0);
-    EXPECT_EQ(port.status, ECONNREFUSED);
+    EXPECT_EQ(port.status, StatusNetworkError);
+    EXPECT_EQ(port.systemErrno, ECONNREFUSED);
     EXPECT_EQ(port.connectError(), "Connection refused");
     EXPECT_EQ(port.StatusText(1), "Comm Not Enabled");
     std::uint8_t buffer[4];
     EXPECT_EQ(port.Write("GP"), 0);
     EXPECT_EQ(port.Read(buffer, sizeof buffer, '\n'), 0);
-    EXPECT_EQ(port.status, ECONNREFUSED);
+    EXPECT_EQ(port.status, StatusNetworkError);
+    EXPECT_EQ(port.systemErrno, ECONNREFUSED);
 
     FakeInteraction ui;
     port.ReportError(ui, std::nullopt, Buttons::Ok);
@@ -497,7 +493,8 @@ TEST_F(PortTcp, UnansweredConnectGivesUpAfterTheConnectTimeoutAndOneSecond)
     for (int fd : fillers)
         ::close(fd);
     EXPECT_EQ(port->openState, 0);
-    EXPECT_EQ(port->status, ETIMEDOUT);
+    EXPECT_EQ(port->status, StatusNetworkError);
+    EXPECT_EQ(port->systemErrno, ETIMEDOUT);
     EXPECT_FALSE(port->connectError().empty());
     EXPECT_GE(ms, 1200);
     EXPECT_LT(ms, 3 * 1200);

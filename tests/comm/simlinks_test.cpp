@@ -181,14 +181,14 @@ TEST(CommSimSerial, ComNumberReachesItsDeviceThroughTheCommSettings)
     doc.commPort = 6;
     doc.controllerAddress = 1;
     controller.OpenConnection(doc);
-    ASSERT_TRUE(doc.protocol);
-    ASSERT_TRUE(doc.protocol->IsOpen());
+    ASSERT_TRUE(controller.protocol());
+    ASSERT_TRUE(controller.protocol()->IsOpen());
     // Nothing stored for COM6: 38400,N,8,1 and the minicomputer framing.
-    EXPECT_EQ(doc.protocol->protocolIndex(), 1);
-    EXPECT_EQ(doc.protocol->LinkText(), "Com6:38400,N,8,1   Address:1");
-    ASSERT_TRUE(doc.protocol->Send("GP"));
+    EXPECT_EQ(controller.protocol()->protocolIndex(), 1);
+    EXPECT_EQ(controller.protocol()->LinkText(), "Com6:38400,N,8,1   Address:1");
+    ASSERT_TRUE(controller.protocol()->Send("GP"));
     std::string reply;
-    EXPECT_EQ(doc.protocol->Receive(reply), 0);
+    EXPECT_EQ(controller.protocol()->Receive(reply), 0);
     EXPECT_EQ(reply, "GP DF69BBA8");
 }
 

@@ -49,12 +49,20 @@ void FillEveryCode(CCorvaneDoc& doc)
     }
 }
 
-class RecordingHooks : public ConnectionHooks {
+// A link that records what the document asks of it.
+class RecordingLink : public DocumentLink {
 public:
-    std::vector<std::string> calls;
-    void contact(CCorvaneDoc& doc) override { calls.push_back("contact " + std::to_string(doc.commPort)); }
-    void logOffAfterSave(CCorvaneDoc&) override { calls.push_back("LO"); }
-    void releaseProtocol(CCorvaneDoc&) override { calls.push_back("release"); }
+    explicit RecordingLink(std::vector<std::string>& calls) : calls_(calls) {}
+    ConnectionState linkState = ConnectionState::Offline;
+
+    ConnectionState state() const override { return linkState; }
+    ComProtocol* protocol() const override { return nullptr; }
+    void contact(CCorvaneDoc& doc) override { calls_.push_back("contact " + std::to_string(doc.commPort)); }
+    void logOffAfterSave(CCorvaneDoc&) override { calls_.push_back("LO"); }
+    void releaseProtocol() override { calls_.push_back("release"); }
+
+private:
+    std::vector<std::string>& calls_;
 };
 
 TEST(DataFile, NewDocumentSavesHeaderSettingsAndEndMarkerOnly)
@@ -222,24 +230,26 @@ TEST(DataFile, LoadAndSaveRunTheLinkHooks)
 {
     QTemporaryDir dir;
     const std::string path = dir.filePath("link.mlb").toStdString();
-    RecordingHooks hooks;
+    std::vector<std::string> calls;
     CCorvaneDoc doc;
-    doc.setConnectionHooks(&hooks);
+    auto owned = std::make_unique<RecordingLink>(calls);
+    RecordingLink& link = *owned;
+    doc.setLink(std::move(owned));
     doc.OnNewDocument();
-    EXPECT_EQ(hooks.calls, (std::vector<std::string>{"contact 1"}));
+    EXPECT_EQ(calls, (std::vector<std::string>{"contact 1"}));
 
     doc.commPort = 3;
     ASSERT_TRUE(SaveDataFile(doc, path).ok());
-    EXPECT_EQ(hooks.calls.size(), 1u); // not in program mode: no log-off
-    doc.connectionState = ProgramAccess;
+    EXPECT_EQ(calls.size(), 1u); // not in program mode: no log-off
+    link.linkState = ConnectionState::ProgramAccess;
     ASSERT_TRUE(SaveDataFile(doc, path).ok());
-    EXPECT_EQ(hooks.calls.back(), "LO");
+    EXPECT_EQ(calls.back(), "LO");
 
     CCorvaneDoc loaded;
-    loaded.setConnectionHooks(&hooks);
+    loaded.setLink(std::make_unique<RecordingLink>(calls));
     FakeInteraction interaction;
     ASSERT_TRUE(LoadDataFile(loaded, path, interaction).ok());
-    EXPECT_EQ(hooks.calls, (std::vector<std::string>{"contact 1", "LO", "release", "contact 3"}));
+    EXPECT_EQ(calls, (std::vector<std::string>{"contact 1", "LO", "release", "contact 3"}));
     EXPECT_EQ(loaded.title(), "link.mlb");
     EXPECT_FALSE(loaded.isModified());
 }
@@ -278,7 +288,8 @@ TEST(CCorvaneDoc, ConstructionAndNewDocumentDefaults)
     CCorvaneDoc doc;
     EXPECT_EQ(doc.programCodeCount(), 319);
     EXPECT_EQ(doc.currentDirectory(), -1);
-    EXPECT_EQ(doc.connectionState, NotContacted);
+    EXPECT_EQ(doc.link(), nullptr);
+    EXPECT_EQ(doc.connectionState(), ConnectionState::NoComm);
     EXPECT_EQ(doc.controllerRevision, -1.0f);
     EXPECT_EQ(doc.reservedWord, 0);
     doc.commPort = 4;

@@ -167,7 +167,7 @@ TEST_F(EditSequence, OnlineSendsPcThenXcOnlyForANewLevel)
 TEST_F(EditSequence, RejectedPcChangesNothing)
 {
     startTcp({"--refuse-program"});
-    connect(ReadAccess); // still online: reads work, every change is refused
+    connect(ConnectionState::ReadAccess); // still online: reads work, every change is refused
     DBParam& timeout = code(10, 705);
 
     EXPECT_FALSE(edit(timeout, EditResult{"30", 2}));

@@ -187,20 +187,6 @@ TEST_F(ValueEdit, AlarmBitsAndCheckBoxes)
 
 TEST_F(ValueEdit, IPAddressesTakeDottedQuadOrDecimal)
 {
-    struct Case {
-        const char* text;
-        std::optional<std::uint32_t> address;
-    } cases[] = {
-        {"192.168.1.5", 0xC0A80105u}, {"3232235781", 0xC0A80105u}, {"0.0.0.0", 0u},
-        {"255.255.255.255", 0xFFFFFFFFu}, {"4294967295", 0xFFFFFFFFu}, {" 10.0.0.1 ", 0x0A000001u},
-        {"4294967296", std::nullopt}, {"256.0.0.1", std::nullopt}, {"1.2.3", std::nullopt},
-        {"1.2.3.4.5", std::nullopt}, {"1..2.3", std::nullopt}, {"1.2.3.0004", std::nullopt},
-        {"a.b.c.d", std::nullopt}, {"", std::nullopt}, {"-1", std::nullopt},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(ParseIPAddress(c.text), c.address) << c.text;
-    EXPECT_EQ(DottedQuad(0xC0A80105u), "192.168.1.5");
-
     ASSERT_EQ(ApplyOfflineEdit(*doc, code(10, 721), "10.0.0.1", std::nullopt), std::nullopt);
     EXPECT_EQ(shown(10, 721), "0167772161");
     EXPECT_EQ(ApplyOfflineEdit(*doc, code(10, 722), "10.0.0.256", std::nullopt), kIPAddressMessage);

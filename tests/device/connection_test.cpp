@@ -1,7 +1,9 @@
 #include "device/connection.h"
 
+#include "common/ipv4.h"
 #include "configdoc/datafile.h"
 #include "device/devicefixture.h"
+#include "support/contactstate.h"
 
 #include <gmock/gmock.h>
 
@@ -20,10 +22,10 @@ constexpr const char* kOlderRevision01 =
 
 TEST(ConnectionTables, StateTextsAndFirmwareRevisions)
 {
-    EXPECT_EQ(ConnectionStateText(NoComm), " ? Comm ");
-    EXPECT_EQ(ConnectionStateText(Offline), " Offline  ");
-    EXPECT_EQ(ConnectionStateText(ReadAccess), " *READ ONLY* ");
-    EXPECT_EQ(ConnectionStateText(ProgramAccess), " *ONLINE* ");
+    EXPECT_EQ(ConnectionStateText(ConnectionState::NoComm), " ? Comm ");
+    EXPECT_EQ(ConnectionStateText(ConnectionState::Offline), " Offline  ");
+    EXPECT_EQ(ConnectionStateText(ConnectionState::ReadAccess), " *READ ONLY* ");
+    EXPECT_EQ(ConnectionStateText(ConnectionState::ProgramAccess), " *ONLINE* ");
 
     const std::pair<std::uint32_t, float> known[] = {
         {0x34A6D277u, 0.00f}, {0xBB1C1A88u, 0.01f}, {0xEB85BEA3u, 0.02f}, {0xDF69BBA8u, 0.03f}};
@@ -33,7 +35,7 @@ TEST(ConnectionTables, StateTextsAndFirmwareRevisions)
     }
     EXPECT_FALSE(RevisionForCrc(0));
     EXPECT_FALSE(RevisionForCrc(0xDF69BBA9u));
-    EXPECT_EQ(DottedAddress(0xC0A80A05u), "192.168.10.5");
+    EXPECT_EQ(DottedQuad(0xC0A80A05u), "192.168.10.5");
 }
 
 using ConnectionContact = SimLinkTest;
@@ -41,8 +43,8 @@ using ConnectionContact = SimLinkTest;
 TEST_F(ConnectionContact, ControllerGrantingProgramModeGivesOnline)
 {
     startTcp();
-    EXPECT_EQ(link.Contact(doc, false), ProgramAccess);
-    EXPECT_EQ(doc.connectionState, ProgramAccess);
+    EXPECT_EQ(ContactState(link, doc, false), ConnectionState::ProgramAccess);
+    EXPECT_EQ(link.state(), ConnectionState::ProgramAccess);
     EXPECT_FLOAT_EQ(doc.controllerRevision, 0.03f);
     // The access test writes back the value just read (SY 111 holds 0).
     EXPECT_THAT(sim.requests(), ElementsAre("PV SY 111", "GP", "PC SY 111 0"));
@@ -50,7 +52,7 @@ TEST_F(ConnectionContact, ControllerGrantingProgramModeGivesOnline)
                                          "Attempting to contact Pellion.net - waiting for reply...", "Ready",
                                          "Testing for Program mode access...", "Ready"));
     EXPECT_THAT(ui.messages, IsEmpty());
-    EXPECT_EQ(doc.protocol->address(), 1);
+    EXPECT_EQ(link.protocol()->address(), 1);
     EXPECT_TRUE(ControllerLink::CanRead(doc));
     EXPECT_TRUE(ControllerLink::CanDump(doc));
 }
@@ -58,7 +60,7 @@ TEST_F(ConnectionContact, ControllerGrantingProgramModeGivesOnline)
 TEST_F(ConnectionContact, SkippingTheAccessTestSendsNoWrite)
 {
     startTcp();
-    EXPECT_EQ(link.Contact(doc, true), ReadAccess);
+    EXPECT_EQ(ContactState(link, doc, true), ConnectionState::ReadAccess);
     EXPECT_THAT(sim.requests(), ElementsAre("PV SY 111", "GP"));
     EXPECT_THAT(statusLines, ElementsAre("Attempting to contact Pellion.net...",
                                          "Attempting to contact Pellion.net - waiting for reply...", "Ready"));
@@ -67,30 +69,30 @@ TEST_F(ConnectionContact, SkippingTheAccessTestSendsNoWrite)
 TEST_F(ConnectionContact, RefusedProgramWriteLeavesReadOnlySilently)
 {
     startTcp({"--refuse-program"});
-    EXPECT_EQ(link.Contact(doc, false), ReadAccess);
+    EXPECT_EQ(ContactState(link, doc, false), ConnectionState::ReadAccess);
     EXPECT_THAT(ui.messages, IsEmpty());
     EXPECT_TRUE(ControllerLink::CanRead(doc));
     EXPECT_FALSE(ControllerLink::CanDump(doc));
-    EXPECT_EQ(ConnectionStateText(doc.connectionState), " *READ ONLY* ");
+    EXPECT_EQ(ConnectionStateText(link.state()), " *READ ONLY* ");
 }
 
 TEST_F(ConnectionContact, OlderFirmwareIsNamedOnceOnTheWayToReadAccess)
 {
     startTcp({"--crc", "BB1C1A88"});
-    EXPECT_EQ(link.Contact(doc, false), ProgramAccess);
+    EXPECT_EQ(ContactState(link, doc, false), ConnectionState::ProgramAccess);
     EXPECT_FLOAT_EQ(doc.controllerRevision, 0.01f);
     ASSERT_THAT(ui.texts(), ElementsAre(kOlderRevision01));
     EXPECT_EQ(ui.messages[0].icon, MessageIcon::Information);
 
     // Already online: no second revision check, no second box.
     sim.clearRequests();
-    link.Contact(doc, false);
+    (void)link.Contact(doc, false);
     EXPECT_THAT(sim.requests(), ElementsAre("PV SY 111", "PC SY 111 0"));
     EXPECT_EQ(ui.messages.size(), 1u);
 
     // Retry goes through Offline, so the revision is checked and named again.
-    link.RetryCommunications(doc);
-    EXPECT_EQ(doc.connectionState, ProgramAccess);
+    (void)link.RetryCommunications(doc);
+    EXPECT_EQ(link.state(), ConnectionState::ProgramAccess);
     EXPECT_THAT(ui.texts(), ElementsAre(kOlderRevision01, kOlderRevision01));
 }
 
@@ -98,7 +100,7 @@ TEST_F(ConnectionContact, UnknownFirmwareKeepsTheStoredRevision)
 {
     startTcp({"--crc", "12345678"});
     doc.controllerRevision = 0.02f;
-    EXPECT_EQ(link.Contact(doc, false), ProgramAccess);
+    EXPECT_EQ(ContactState(link, doc, false), ConnectionState::ProgramAccess);
     EXPECT_THAT(ui.texts(), ElementsAre(kUnknownRevision));
     EXPECT_EQ(ui.messages[0].icon, MessageIcon::Information);
     EXPECT_FLOAT_EQ(doc.controllerRevision, 0.02f);
@@ -108,7 +110,7 @@ TEST_F(ConnectionContact, FailedRevisionExchangeCountsAsUnknown)
 {
     startTcp({"--reject", "GP:*"});
     doc.controllerRevision = 0.02f;
-    EXPECT_EQ(link.Contact(doc, true), ReadAccess);
+    EXPECT_EQ(ContactState(link, doc, true), ConnectionState::ReadAccess);
     EXPECT_THAT(ui.texts(), ElementsAre(kUnknownRevision));
     EXPECT_FLOAT_EQ(link.QueryRevision(doc), -1.0f);
     EXPECT_FLOAT_EQ(doc.controllerRevision, 0.02f);
@@ -117,11 +119,16 @@ TEST_F(ConnectionContact, FailedRevisionExchangeCountsAsUnknown)
 TEST_F(ConnectionContact, NoListenerGivesOfflineWithoutMessage)
 {
     useTcp(DeadPort());
-    EXPECT_EQ(link.Contact(doc, false), Offline);
+    EXPECT_EQ(ConnectionStateText(std::nullopt), "   "); // not yet contacted
+    const Outcome contacted = link.Contact(doc, false);
+    EXPECT_TRUE(contacted.failed());
+    EXPECT_THAT(contacted.message, ::testing::AllOf(::testing::HasSubstr("Cannot open Communications Port (127.0.0.1:"),
+                                                    ::testing::HasSubstr("Connection refused")));
+    EXPECT_EQ(link.state(), ConnectionState::Offline);
     EXPECT_THAT(ui.messages, IsEmpty());
     EXPECT_THAT(statusLines, ElementsAre("Attempting to contact Pellion.net...", "Ready"));
     EXPECT_FALSE(ControllerLink::CanRead(doc));
-    EXPECT_EQ(ConnectionStateText(doc.connectionState), " Offline  ");
+    EXPECT_EQ(ConnectionStateText(link.state()), " Offline  ");
 }
 
 TEST_F(ConnectionContact, SilentOrRejectingControllerGivesOffline)
@@ -129,10 +136,10 @@ TEST_F(ConnectionContact, SilentOrRejectingControllerGivesOffline)
     for (const char* fault : {"--silent-after", "--reject"}) {
         SCOPED_TRACE(fault);
         startTcp({fault, std::string(fault) == "--reject" ? "SY:111" : "0"});
-        doc.protocol.reset();
-        doc.connectionState = NotContacted;
+        link.releaseProtocol();
+        link.ForgetContact();
         statusLines.clear();
-        EXPECT_EQ(link.Contact(doc, false), Offline);
+        EXPECT_EQ(ContactState(link, doc, false), ConnectionState::Offline);
         EXPECT_THAT(sim.requests(), ElementsAre("PV SY 111"));
         EXPECT_THAT(statusLines, ElementsAre("Attempting to contact Pellion.net...",
                                              "Attempting to contact Pellion.net - waiting for reply...", "Ready"));
@@ -145,7 +152,7 @@ TEST_F(ConnectionContact, FailedExchangeLowersAnOnlineDocument)
     startTcp();
     connect();
     sim.stop();
-    EXPECT_EQ(link.Contact(doc, false), Offline);
+    EXPECT_EQ(ContactState(link, doc, false), ConnectionState::Offline);
     EXPECT_FALSE(ControllerLink::CanRead(doc));
 }
 
@@ -153,19 +160,20 @@ TEST_F(ConnectionContact, UnknownFramingForTheComPortGivesNoComm)
 {
     doc.commPort = 3;
     settings.setProtocol(3, 2);
-    EXPECT_EQ(link.Contact(doc, false), NoComm);
-    EXPECT_EQ(doc.protocol, nullptr);
+    EXPECT_TRUE(link.Contact(doc, false).refused());
+    EXPECT_EQ(link.state(), ConnectionState::NoComm);
+    EXPECT_EQ(link.protocol(), nullptr);
     EXPECT_THAT(statusLines, ElementsAre("Attempting to contact Pellion.net...", "Ready"));
-    EXPECT_EQ(ConnectionStateText(doc.connectionState), " ? Comm ");
+    EXPECT_EQ(ConnectionStateText(link.state()), " ? Comm ");
 }
 
 TEST_F(ConnectionContact, SerialLinkFramesTheLowByteOfTheAddress)
 {
     startPty({"--address", "7"});
     doc.controllerAddress = 0x1207;
-    EXPECT_EQ(link.Contact(doc, false), ProgramAccess);
-    EXPECT_EQ(doc.protocol->address(), 7);
-    EXPECT_EQ(doc.protocol->protocolIndex(), 1);
+    EXPECT_EQ(ContactState(link, doc, false), ConnectionState::ProgramAccess);
+    EXPECT_EQ(link.protocol()->address(), 7);
+    EXPECT_EQ(link.protocol()->protocolIndex(), 1);
     EXPECT_THAT(sim.requests(), ElementsAre("PV SY 111", "GP", "PC SY 111 0"));
 }
 
@@ -173,12 +181,12 @@ TEST_F(ConnectionContact, LogOffContactsThenSendsLO)
 {
     startTcp();
     connect();
-    EXPECT_TRUE(link.LogOff(doc));
+    EXPECT_TRUE(link.LogOff(doc).completed());
     EXPECT_THAT(sim.requests(), ElementsAre("PV SY 111", "PC SY 111 0", "LO"));
 
     startTcp({"--reject", "LO:*"});
-    doc.protocol.reset();
-    EXPECT_FALSE(link.LogOff(doc));
+    link.releaseProtocol();
+    EXPECT_FALSE(link.LogOff(doc).completed());
     EXPECT_EQ(sim.requests().back(), "LO");
 }
 
@@ -188,16 +196,16 @@ TEST_F(ConnectionCommands, GoOfflineKeepsTheLinkAndRetryRestoresIt)
 {
     startTcp();
     connect();
-    const ComProtocol* built = doc.protocol.get();
+    const ComProtocol* built = link.protocol();
     link.GoOffline(doc);
-    EXPECT_EQ(doc.connectionState, Offline);
-    EXPECT_EQ(doc.protocol.get(), built);
+    EXPECT_EQ(link.state(), ConnectionState::Offline);
+    EXPECT_EQ(link.protocol(), built);
     EXPECT_FALSE(ControllerLink::CanRead(doc));
     EXPECT_THAT(sim.requests(), IsEmpty());
 
-    link.RetryCommunications(doc);
-    EXPECT_EQ(doc.connectionState, ProgramAccess);
-    EXPECT_EQ(doc.protocol.get(), built);
+    (void)link.RetryCommunications(doc);
+    EXPECT_EQ(link.state(), ConnectionState::ProgramAccess);
+    EXPECT_EQ(link.protocol(), built);
     EXPECT_THAT(sim.requests(), ElementsAre("PV SY 111", "GP", "PC SY 111 0"));
 }
 
@@ -209,15 +217,15 @@ TEST_F(ConnectionCommands, NewOptionsRebuildTheLinkKeepTheStateAndMarkModified)
     ASSERT_TRUE(refusing.start({"--tcp", "0", "--refuse-program"})) << refusing.error();
     link.overrides.tcpPort = refusing.tcpPort();
 
-    link.ChangeOptions(doc, 0, kLoopback);
+    (void)link.ChangeOptions(doc, 0, kLoopback);
     EXPECT_TRUE(doc.isModified());
     EXPECT_THAT(refusing.requests(), ElementsAre("PV SY 111", "PC SY 111 0"));
     EXPECT_THAT(sim.requests(), IsEmpty());
     // A successful contact never lowers the state...
-    EXPECT_EQ(doc.connectionState, ProgramAccess);
+    EXPECT_EQ(link.state(), ConnectionState::ProgramAccess);
     // ...but a retry starts from Offline.
-    link.RetryCommunications(doc);
-    EXPECT_EQ(doc.connectionState, ReadAccess);
+    (void)link.RetryCommunications(doc);
+    EXPECT_EQ(link.state(), ConnectionState::ReadAccess);
 }
 
 TEST_F(ConnectionCommands, NewOptionsToAnotherComPort)
@@ -226,12 +234,12 @@ TEST_F(ConnectionCommands, NewOptionsToAnotherComPort)
     doc.commPort = 0;
     doc.controllerAddress = kLoopback;
     link.overrides.tcpPort = DeadPort();
-    connect(Offline);
+    connect(ConnectionState::Offline);
 
-    link.ChangeOptions(doc, 1, 1);
+    (void)link.ChangeOptions(doc, 1, 1);
     EXPECT_EQ(doc.commPort, 1);
     EXPECT_EQ(doc.controllerAddress, 1u);
-    EXPECT_EQ(doc.connectionState, ProgramAccess);
+    EXPECT_EQ(link.state(), ConnectionState::ProgramAccess);
     EXPECT_TRUE(doc.isModified());
 }
 
@@ -242,11 +250,10 @@ TEST_F(ConnectionDocumentLife, NewDocumentContactsComOne)
     startPty();
     doc.commPort = 0;
     doc.controllerAddress = 99;
-    doc.setConnectionHooks(&link);
     ASSERT_TRUE(doc.OnNewDocument());
     EXPECT_EQ(doc.commPort, 1);
     EXPECT_EQ(doc.controllerAddress, 1u);
-    EXPECT_EQ(doc.connectionState, ProgramAccess);
+    EXPECT_EQ(link.state(), ConnectionState::ProgramAccess);
     EXPECT_THAT(sim.requests(), ElementsAre("PV SY 111", "GP", "PC SY 111 0"));
 }
 
@@ -258,7 +265,6 @@ TEST_F(ConnectionDocumentLife, LoadRebuildsTheLinkFromTheFileAndContacts)
     stored.controllerAddress = kLoopback;
     ASSERT_TRUE(SaveDataFile(stored, path("site.mlb")).ok());
 
-    doc.setConnectionHooks(&link);
     connect();
     SimProcess other;
     ASSERT_TRUE(other.start({"--tcp", "0", "--crc", "BB1C1A88"})) << other.error();
@@ -268,14 +274,13 @@ TEST_F(ConnectionDocumentLife, LoadRebuildsTheLinkFromTheFileAndContacts)
     // The old link was still open; only a rebuilt one reaches the other controller.
     EXPECT_THAT(sim.requests(), IsEmpty());
     EXPECT_THAT(other.requests(), ElementsAre("PV SY 111", "PC SY 111 0"));
-    EXPECT_EQ(doc.connectionState, ProgramAccess);
+    EXPECT_EQ(link.state(), ConnectionState::ProgramAccess);
     EXPECT_FALSE(doc.isModified());
 }
 
 TEST_F(ConnectionDocumentLife, SaveInProgramModeLogsOffAfterWriting)
 {
     startTcp();
-    doc.setConnectionHooks(&link);
     connect();
     bool writtenFirst = false;
     link.statusLine = [&](const std::string&) { writtenFirst = QFileInfo::exists(dir.filePath("a.mlb")); };
@@ -287,8 +292,7 @@ TEST_F(ConnectionDocumentLife, SaveInProgramModeLogsOffAfterWriting)
 TEST_F(ConnectionDocumentLife, SaveInReadAccessSendsNothing)
 {
     startTcp({"--refuse-program"});
-    doc.setConnectionHooks(&link);
-    connect(ReadAccess);
+    connect(ConnectionState::ReadAccess);
     ASSERT_TRUE(SaveDataFile(doc, path("a.mlb")).ok());
     EXPECT_THAT(sim.requests(), IsEmpty());
 }
@@ -302,15 +306,15 @@ namespace {
 TEST_F(ConnectionContact, ARestartedControllerIsReachedAgainByRetry)
 {
     startTcp();
-    ASSERT_EQ(link.Contact(doc, false), ProgramAccess);
+    ASSERT_EQ(ContactState(link, doc, false), ConnectionState::ProgramAccess);
     const std::uint16_t port = sim.tcpPort();
     sim.stop(); // the controller restarts: its end of the connection closes
-    EXPECT_EQ(link.Contact(doc, false), Offline);
-    EXPECT_FALSE(doc.protocol->IsOpen());
+    EXPECT_EQ(ContactState(link, doc, false), ConnectionState::Offline);
+    EXPECT_FALSE(link.protocol()->IsOpen());
 
     ASSERT_TRUE(sim.start({"--tcp", std::to_string(port)})) << sim.error();
-    link.RetryCommunications(doc);
-    EXPECT_EQ(doc.connectionState, ProgramAccess);
+    (void)link.RetryCommunications(doc);
+    EXPECT_EQ(link.state(), ConnectionState::ProgramAccess);
     EXPECT_EQ(sim.requests().front(), "PV SY 111");
 }
 

@@ -102,8 +102,8 @@ protected:
     QTemporaryDir dir;
     Settings settings{dir.filePath("corvane.ini").toStdString()};
     RecordingInteraction ui;
-    ControllerLink link{settings, ui};
     CCorvaneDoc doc;
+    ControllerLink& link = InstallLink(doc, settings, ui);
     SimProcess sim;
     FakeProgress progress;
     std::vector<std::string> statusLines;
@@ -134,8 +134,8 @@ protected:
 
     void useTcp(std::uint16_t port)
     {
-        doc.protocol.reset();
-        doc.connectionState = NotContacted;
+        link.releaseProtocol();
+        link.ForgetContact();
         doc.commPort = 0;
         doc.controllerAddress = kLoopback;
         link.overrides.tcpPort = port;
@@ -146,8 +146,8 @@ protected:
     {
         args.insert(args.begin(), {"--pty", "--framing", "mini"});
         ASSERT_TRUE(sim.start(args)) << sim.error();
-        doc.protocol.reset();
-        doc.connectionState = NotContacted;
+        link.releaseProtocol();
+        link.ForgetContact();
         settings.setDevicePath(1, sim.devicePath());
         settings.setProtocol(1, 1);
         settings.setLineSettings(1, "38400,N,8,1");
@@ -166,9 +166,10 @@ protected:
     }
 
     // Contacts and forgets what the contact sent and showed.
-    void connect(int expected = ProgramAccess)
+    void connect(ConnectionState expected = ConnectionState::ProgramAccess)
     {
-        ASSERT_EQ(link.Contact(doc, false), expected);
+        (void)link.Contact(doc, false);
+        ASSERT_EQ(link.state(), expected);
         sim.clearRequests();
         ui.messages.clear();
         statusLines.clear();

@@ -52,7 +52,7 @@ TEST_F(LogTransferTest, EventLogNewestFirstOneLinePerEntry)
 {
     startWith({"--events", "3"});
     const LogTransferResult result = run(LogKind::Event);
-    EXPECT_TRUE(result.written);
+    EXPECT_TRUE(result.outcome.completed());
     EXPECT_EQ(result.entries, 3);
     EXPECT_THAT(sim.requests(), ElementsAre("ES", "ER 3", "ER 2", "ER 1"));
     EXPECT_EQ(written(), "Event 3: power up\nEvent 2: program mode left\nEvent 1: program mode entered\n");
@@ -94,7 +94,7 @@ TEST_F(LogTransferTest, EachLogHasItsCommandsDialogAndProgressTexts)
         ui.fileRequests.clear();
         ui.fileNames = {path(c.defaultName)};
         progress = FakeProgress();
-        EXPECT_TRUE(run(c.kind).written);
+        EXPECT_TRUE(run(c.kind).outcome.completed());
 
         const auto requests = sim.requests();
         ASSERT_GE(requests.size(), c.firstRequests.size());
@@ -122,7 +122,7 @@ TEST_F(LogTransferTest, RejectedEntryEndsTheTransferKeepingWhatWasWritten)
     EXPECT_THAT(sim.requests(), ElementsAre("PS", "PR 3", "PR 2"));
     EXPECT_EQ(written(), "Audit 3: 121 changed\n");
     EXPECT_EQ(result.entries, 1);
-    EXPECT_FALSE(result.cancelled);
+    EXPECT_TRUE(result.outcome.completed());
     EXPECT_THAT(ui.messages, IsEmpty());
 }
 
@@ -130,7 +130,7 @@ TEST_F(LogTransferTest, UnansweredEntryLeavesAnEmptyLineAndGoesOn)
 {
     // Request 6 is "ER 2": contact (3), "ES", "ER 3".
     startWith({"--events", "3", "--silent-every", "6"});
-    run(LogKind::Event);
+    EXPECT_TRUE(run(LogKind::Event).outcome.completed());
     EXPECT_THAT(sim.requests(), ElementsAre("ES", "ER 3", "ER 2", "ER 1"));
     EXPECT_EQ(written(), "Event 3: power up\n\nEvent 1: program mode entered\n");
     EXPECT_THAT(ui.messages, IsEmpty());
@@ -140,7 +140,7 @@ TEST_F(LogTransferTest, NoEntriesGivesAnEmptyFile)
 {
     startWith({"--events", "0"});
     const LogTransferResult result = run(LogKind::Event);
-    EXPECT_TRUE(result.written);
+    EXPECT_TRUE(result.outcome.completed());
     EXPECT_EQ(result.entries, 0);
     EXPECT_THAT(sim.requests(), ElementsAre("ES"));
     EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(path("log.txt"))));
@@ -150,12 +150,14 @@ TEST_F(LogTransferTest, NoEntriesGivesAnEmptyFile)
 TEST_F(LogTransferTest, FailedLatestNumberCreatesNoFile)
 {
     startWith({"--reject", "ES:*"});
-    EXPECT_FALSE(run(LogKind::Event).written);
+    const LogTransferResult rejected = run(LogKind::Event);
+    EXPECT_TRUE(rejected.outcome.failed());
+    EXPECT_EQ(rejected.outcome.message, "Error in response - aborting");
     EXPECT_THAT(ui.texts(), ElementsAre("Error in response - aborting"));
 
     ui.messages.clear();
-    doc.protocol.reset();
-    EXPECT_FALSE(run(LogKind::Event).written);
+    link.releaseProtocol();
+    EXPECT_TRUE(run(LogKind::Event).outcome.failed());
     EXPECT_THAT(ui.texts(), ElementsAre("Error in transmission of command - aborting"));
 
     EXPECT_THAT(ui.fileRequests, IsEmpty());
@@ -167,7 +169,7 @@ TEST_F(LogTransferTest, DialogCancelStopsBeforeAnyEntry)
 {
     startWith({});
     ui.fileNames.clear();
-    EXPECT_FALSE(run(LogKind::Transaction).written);
+    EXPECT_TRUE(run(LogKind::Transaction).outcome.cancelled());
     EXPECT_THAT(sim.requests(), ElementsAre("TS"));
     EXPECT_TRUE(progress.title.empty());
     EXPECT_THAT(shell.asked, IsEmpty());
@@ -179,7 +181,7 @@ TEST_F(LogTransferTest, CancelKeepsTheEntriesSoFarAndSkipsTheHandOff)
     startWith({"--transactions", "3", "--batches", "1"});
     progress.cancelAfter = 1;
     const LogTransferResult result = run(LogKind::Transaction);
-    EXPECT_TRUE(result.cancelled);
+    EXPECT_TRUE(result.outcome.cancelled());
     EXPECT_EQ(sim.requests().back(), "TB 2 3");
     EXPECT_EQ(written(), "Transaction 3,Recipe 1,100.0,User 3\nBatch 1,Recipe 1,100.0\n");
     EXPECT_THAT(shell.opened, IsEmpty());
@@ -205,14 +207,14 @@ TEST_F(LogTransferTest, TransactionLinesWithUserDataAndBatches)
         startWith(c.args);
         progress = FakeProgress();
         shell = FakeShell();
-        run(LogKind::Transaction);
+        EXPECT_TRUE(run(LogKind::Transaction).outcome.completed());
         EXPECT_EQ(written(), c.text);
         EXPECT_THAT(shell.opened, ElementsAre(path("log.txt"))); // a rejection ends the log normally
     }
     EXPECT_THAT(sim.requests(), ElementsAre("TS", "TR 2", "TU 2", "TB 1 2", "TR 1"));
 
     startWith({"--transactions", "2", "--batches", "2"});
-    run(LogKind::Transaction);
+    EXPECT_TRUE(run(LogKind::Transaction).outcome.completed());
     EXPECT_THAT(sim.requests(), ElementsAre("TS", "TR 2", "TU 2", "TB 1 2", "TB 2 2", "TB 3 2", "TR 1", "TU 1",
                                             "TB 1 1", "TB 2 1", "TB 3 1"));
     EXPECT_THAT(ui.messages, IsEmpty());
@@ -222,7 +224,7 @@ TEST_F(LogTransferTest, UnansweredUserDataLeavesAnEmptyFieldAndGoesOn)
 {
     // Request 6 is "TU 1": contact (3), "TS", "TR 1".
     startWith({"--transactions", "1", "--batches", "1", "--silent-every", "6"});
-    run(LogKind::Transaction);
+    EXPECT_TRUE(run(LogKind::Transaction).outcome.completed());
     EXPECT_THAT(sim.requests(), ElementsAre("TS", "TR 1", "TU 1", "TB 1 1", "TB 2 1"));
     EXPECT_EQ(written(), "Transaction 1,Recipe 1,100.0,\nBatch 1,Recipe 1,100.0\n");
 }
@@ -245,7 +247,7 @@ TEST_F(LogTransferTest, SpreadsheetHandOff)
         settings.setSpreadsheetLogFileName("");
         shell = FakeShell();
         shell.application = c.application;
-        run(LogKind::Transaction);
+        EXPECT_TRUE(run(LogKind::Transaction).outcome.completed());
         EXPECT_THAT(shell.asked, ElementsAre(templatePath));
         if (c.toSpreadsheet) {
             EXPECT_THAT(shell.opened, ElementsAre(templatePath));

@@ -97,8 +97,8 @@ protected:
     void startSilentEvery(const char* n, Answer answer)
     {
         startTcp({"--silent-every", n});
-        doc.protocol.reset();
-        doc.connectionState = NotContacted;
+        link.releaseProtocol();
+        link.ForgetContact();
         doc.setCurrentDirectory(kPulseOutputs);
         ui.messages.clear();
         ui.buttons.clear();
@@ -107,10 +107,25 @@ protected:
         refreshedAt.clear();
     }
 
-    void expectStoppedWithoutFinish()
+    // How the last read or dump ended.
+    Outcome outcome;
+
+    void expectStoppedWithoutFinish(OutcomeKind kind = OutcomeKind::Failed)
     {
         EXPECT_TRUE(progress.closed);
         EXPECT_FALSE(progress.finished);
+        EXPECT_EQ(outcome.kind, kind) << outcome.message;
+    }
+    void expectCompleted()
+    {
+        EXPECT_EQ(progress.finished, "Transfer Complete!");
+        EXPECT_TRUE(outcome.completed()) << OutcomeName(outcome.kind) << ": " << outcome.message;
+        EXPECT_EQ(outcome.message, "Transfer Complete!");
+    }
+    void expectFinished(bool finished)
+    {
+        EXPECT_EQ(progress.finished.has_value(), finished);
+        EXPECT_EQ(outcome.completed(), finished) << outcome.message;
     }
 };
 
@@ -124,7 +139,7 @@ TEST_F(ReadDumpRead, FolderReadsValuesAndLevelsOfTheSelectedDirectory)
     doc.setPathName(path("site.mlb"));
     doc.setCurrentDirectory(kPulseOutputs);
     connect();
-    ReadSelectedFolder(doc, link, progress);
+    outcome = ReadSelectedFolder(doc, link, progress);
 
     EXPECT_THAT(sim.requests(),
                 ElementsAre("PV SY 111", "PV CF 101", "XV CF 101", "PV CF 102", "XV CF 102", "PV CF 103", "XV CF 103",
@@ -133,7 +148,7 @@ TEST_F(ReadDumpRead, FolderReadsValuesAndLevelsOfTheSelectedDirectory)
     EXPECT_THAT(progress.texts, ElementsAre("Reading data to site.mlb", "Transfer Complete!"));
     EXPECT_EQ(progress.upper, 5);
     EXPECT_EQ(progress.steps, 5);
-    EXPECT_EQ(progress.finished, "Transfer Complete!");
+    expectCompleted();
     EXPECT_TRUE(doc.isModified());
     EXPECT_THAT(refreshedAt, ::testing::Contains(5));
     // The controller answers 0 and level 0 for what it was never given.
@@ -172,7 +187,7 @@ TEST_F(ReadDumpRead, FolderRangesMeterSkipsAndLevelInstances)
         doc.setCurrentDirectory(c.selected);
         sim.clearRequests();
         progress = FakeProgress();
-        ReadSelectedFolder(doc, link, progress);
+        outcome = ReadSelectedFolder(doc, link, progress);
         const auto requests = sim.requests();
         EXPECT_EQ(progress.upper, c.total);
         EXPECT_EQ(progress.steps, c.total); // skipped codes advance too
@@ -180,7 +195,7 @@ TEST_F(ReadDumpRead, FolderRangesMeterSkipsAndLevelInstances)
         EXPECT_EQ(Count(requests, "XV "), c.levels);
         EXPECT_TRUE(Contains(requests, c.mustRead));
         EXPECT_FALSE(Contains(requests, c.mustNotRead));
-        EXPECT_EQ(progress.finished, "Transfer Complete!");
+        expectCompleted();
     }
     EXPECT_THAT(ui.messages, IsEmpty());
 }
@@ -193,7 +208,7 @@ TEST_F(ReadDumpRead, ReadAllGivesTheControllersValuesBothMeterLevelsAndSkipsByMe
     ASSERT_TRUE(SaveDataFile(source, path("controller.mlb")).ok());
     startTcp({"--file", path("controller.mlb")});
 
-    ReadAll(doc, link, progress);
+    outcome = ReadAll(doc, link, progress);
     const auto requests = sim.requests();
     EXPECT_EQ(progress.upper, 319);
     EXPECT_EQ(progress.steps, 319);
@@ -203,7 +218,7 @@ TEST_F(ReadDumpRead, ReadAllGivesTheControllersValuesBothMeterLevelsAndSkipsByMe
     EXPECT_FALSE(Contains(requests, "XV 03 001"));
     EXPECT_THAT(ui.messages, IsEmpty());
     EXPECT_TRUE(doc.isModified());
-    EXPECT_EQ(progress.finished, "Transfer Complete!");
+    expectCompleted();
 
     ExpectSameValues(source, doc, [](const DBParam& p) { return !SkippedByMeterRule(p) && !IsClock(p); });
     for (const DBParam& p : doc.chain().all())
@@ -213,7 +228,7 @@ TEST_F(ReadDumpRead, ReadAllGivesTheControllersValuesBothMeterLevelsAndSkipsByMe
 TEST_F(ReadDumpRead, RejectedValueStoresTheEmptyForm)
 {
     struct Case {
-        void (*run)(CCorvaneDoc&, ControllerLink&, Progress&);
+        Outcome (*run)(CCorvaneDoc&, ControllerLink&, Progress&);
         const char* text;
         bool asked;
     };
@@ -230,10 +245,10 @@ TEST_F(ReadDumpRead, RejectedValueStoresTheEmptyForm)
         ASSERT_TRUE(doc.setValue(rejected, "3", 2));
         ui.messages.clear();
         ui.buttons.clear();
-        ui.answers = {Answer::Cancel}; // the report's Cancel does not stop the read
+        ui.answers = {Answer::Ok};
         sim.clearRequests();
         progress = FakeProgress();
-        c.run(doc, link, progress);
+        outcome = c.run(doc, link, progress);
         ASSERT_EQ(ui.messages.size(), 1u);
         EXPECT_EQ(ui.messages[0].text, c.text);
         EXPECT_EQ(ui.buttons, c.asked ? std::vector<Buttons>{Buttons::OkCancel} : std::vector<Buttons>{});
@@ -241,7 +256,7 @@ TEST_F(ReadDumpRead, RejectedValueStoresTheEmptyForm)
         EXPECT_EQ(doc.valueText(rejected), "0");
         EXPECT_TRUE(Contains(sim.requests(), "XV CF 103"));
         EXPECT_TRUE(Contains(sim.requests(), "PV CF 104"));
-        EXPECT_EQ(progress.finished, "Transfer Complete!");
+        expectCompleted();
     }
 }
 
@@ -265,7 +280,7 @@ TEST_F(ReadDumpRead, TimeoutOnAValueAsksAbortRetryIgnore)
         doc.setModified(false);
         ASSERT_TRUE(doc.setValue(code(kPulseOutputs, 105), "2", 0));
 
-        ReadSelectedFolder(doc, link, progress);
+        outcome = ReadSelectedFolder(doc, link, progress);
         auto requests = sim.requests();
         ASSERT_GE(requests.size(), 9u);
         EXPECT_EQ(requests[8], "PV CF 104");
@@ -274,7 +289,7 @@ TEST_F(ReadDumpRead, TimeoutOnAValueAsksAbortRetryIgnore)
         EXPECT_THAT(ui.buttons, ElementsAre(Buttons::AbortRetryIgnore));
         EXPECT_TRUE(doc.isModified());
         EXPECT_TRUE(refreshedDuringWork());
-        EXPECT_EQ(progress.finished.has_value(), c.finished);
+        expectFinished(c.finished);
         if (c.answer == Answer::Ignore) {
             EXPECT_EQ(doc.valueText(code(kPulseOutputs, 105)), "0");
         }
@@ -295,7 +310,7 @@ TEST_F(ReadDumpRead, SecurityLevelFailures)
         doc.setModified(false);
         ASSERT_TRUE(doc.setValue(code(kPulseOutputs, 105), "2", 3));
 
-        ReadSelectedFolder(doc, link, progress);
+        outcome = ReadSelectedFolder(doc, link, progress);
         auto requests = sim.requests();
         ASSERT_GE(requests.size(), 9u);
         EXPECT_EQ(std::vector<std::string>(requests.begin() + 9, requests.end()), c.tail);
@@ -303,7 +318,7 @@ TEST_F(ReadDumpRead, SecurityLevelFailures)
                     ElementsAre(CFormat("Error on serial device at port %d: - Timeout waiting for response",
                                         static_cast<int>(sim.tcpPort()))));
         EXPECT_THAT(ui.buttons, ElementsAre(Buttons::AbortRetryIgnore));
-        EXPECT_EQ(progress.finished.has_value(), c.finished);
+        expectFinished(c.finished);
         // Abort stops without a refresh; the level read never arrived.
         if (c.answer == Answer::Abort) {
             EXPECT_FALSE(refreshedDuringWork());
@@ -320,11 +335,11 @@ TEST_F(ReadDumpRead, RejectedLevelKeepsTheStoredLevelSilently)
     connect();
     doc.setCurrentDirectory(kPulseOutputs);
     fillPulseOutputs(3);
-    ReadSelectedFolder(doc, link, progress);
+    outcome = ReadSelectedFolder(doc, link, progress);
     EXPECT_THAT(ui.messages, IsEmpty());
     for (DBParam& p : doc.chain().directory(kPulseOutputs))
         EXPECT_EQ(doc.securityLevel(p), 3);
-    EXPECT_EQ(progress.finished, "Transfer Complete!");
+    expectCompleted();
 }
 
 TEST_F(ReadDumpRead, FailedSendsStop)
@@ -333,10 +348,10 @@ TEST_F(ReadDumpRead, FailedSendsStop)
     doc.setCurrentDirectory(kPulseOutputs);
 
     // A value read that cannot be sent is reported and ends the read untouched.
-    doc.protocol = std::make_unique<FailingSend>(sim.tcpPort(), [](std::string_view c) { return c == "PV CF 103"; });
+    link.UseProtocol(std::make_unique<FailingSend>(sim.tcpPort(), [](std::string_view c) { return c == "PV CF 103"; }));
     connect();
     ui.answers = {Answer::Ok};
-    ReadSelectedFolder(doc, link, progress);
+    outcome = ReadSelectedFolder(doc, link, progress);
     EXPECT_EQ(sim.requests().back(), "XV CF 102");
     EXPECT_THAT(ui.texts(), ElementsAre(CFormat("Error on serial device at port %d: - Communications status OK",
                                                 static_cast<int>(sim.tcpPort()))));
@@ -346,13 +361,42 @@ TEST_F(ReadDumpRead, FailedSendsStop)
     expectStoppedWithoutFinish();
 
     // A level read that cannot be sent ends it silently.
-    doc.protocol = std::make_unique<FailingSend>(sim.tcpPort(), [](std::string_view c) { return c == "XV CF 103"; });
+    link.UseProtocol(std::make_unique<FailingSend>(sim.tcpPort(), [](std::string_view c) { return c == "XV CF 103"; }));
     connect();
     progress = FakeProgress();
-    ReadSelectedFolder(doc, link, progress);
+    outcome = ReadSelectedFolder(doc, link, progress);
     EXPECT_EQ(sim.requests().back(), "PV CF 103");
     EXPECT_THAT(ui.messages, IsEmpty());
     expectStoppedWithoutFinish();
+}
+
+TEST_F(ReadDumpRead, CancelInARejectionQuestionEndsTheCommand)
+{
+    struct Case {
+        Outcome (*run)(CCorvaneDoc&, ControllerLink&, Progress&);
+        const char* next; // the request Cancel keeps from being sent
+    };
+    const Case cases[] = {{ReadAll, "PV CF 104"}, {DumpSelectedFolder, "PC CF 104"}};
+    startTcp({"--reject", "CF:103"});
+    connect();
+    doc.setCurrentDirectory(kPulseOutputs);
+    fillPulseOutputs();
+    const std::string held = doc.valueText(code(kPulseOutputs, 103));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.next);
+        ui.messages.clear();
+        ui.answers = {Answer::Cancel};
+        sim.clearRequests();
+        progress = FakeProgress();
+        outcome = c.run(doc, link, progress);
+        expectStoppedWithoutFinish(OutcomeKind::Cancelled);
+        ASSERT_EQ(ui.messages.size(), 1u);
+        EXPECT_EQ(outcome.message, ui.messages[0].text);
+        EXPECT_FALSE(Contains(sim.requests(), c.next));
+        EXPECT_EQ(Count(sim.requests(), "LO"), 0);
+        // The rejected code keeps what it held.
+        EXPECT_EQ(doc.valueText(code(kPulseOutputs, 103)), held);
+    }
 }
 
 TEST_F(ReadDumpRead, CancelStopsAndMarksModified)
@@ -361,11 +405,11 @@ TEST_F(ReadDumpRead, CancelStopsAndMarksModified)
     connect();
     doc.setCurrentDirectory(kPulseOutputs);
     progress.cancelAfter = 2;
-    ReadSelectedFolder(doc, link, progress);
+    outcome = ReadSelectedFolder(doc, link, progress);
     EXPECT_EQ(sim.requests().back(), "XV CF 102");
     EXPECT_TRUE(doc.isModified());
     EXPECT_FALSE(code(kPulseOutputs, 103).hasValue());
-    expectStoppedWithoutFinish();
+    expectStoppedWithoutFinish(OutcomeKind::Cancelled);
 }
 
 // --- start ---------------------------------------------------------------
@@ -379,10 +423,11 @@ TEST_F(ReadDumpTest, ReadDumpEveryCommandNeedsAnAnsweringController)
         ui.messages.clear();
         progress = FakeProgress();
         doc.setModified(false);
-        run(doc, link, progress);
+        outcome = run(doc, link, progress);
         EXPECT_THAT(ui.texts(), ElementsAre("Pellion.net not responding"));
         EXPECT_FALSE(doc.isModified());
         expectStoppedWithoutFinish();
+        EXPECT_EQ(outcome.message, "Pellion.net not responding");
     }
 }
 
@@ -397,7 +442,7 @@ TEST_F(ReadDumpDump, DumpAllWritesEveryValueAndLogsOffOnce)
     doc.setModified(false);
     startTcp({"--file", path("controller.mlb")});
 
-    DumpAll(doc, link, progress);
+    outcome = DumpAll(doc, link, progress);
     const auto requests = sim.requests();
     EXPECT_EQ(progress.title, "Writing to Pellion.net...");
     EXPECT_THAT(progress.texts, ElementsAre("Writing data from site.mlb", "Transfer Complete!"));
@@ -430,20 +475,20 @@ TEST_F(ReadDumpDump, ReadThenDumpRoundTripOverMinicomputerFraming)
     Fill(source);
     ASSERT_TRUE(SaveDataFile(source, path("first.mlb")).ok());
     startPty({"--file", path("first.mlb")});
-    ReadAll(doc, link, progress);
-    EXPECT_EQ(doc.protocol->protocolIndex(), 1);
+    outcome = ReadAll(doc, link, progress);
+    EXPECT_EQ(link.protocol()->protocolIndex(), 1);
     EXPECT_THAT(ui.messages, IsEmpty());
     ExpectSameValues(source, doc, [](const DBParam& p) { return !SkippedByMeterRule(p) && !IsClock(p); });
 
     SimProcess second;
     ASSERT_TRUE(second.start({"--pty", "--framing", "mini", "--file", path("second.mlb")})) << second.error();
     settings.setDevicePath(1, second.devicePath());
-    doc.protocol.reset();
+    link.releaseProtocol();
     doc.setCurrentDirectory(kBlendMeterDirectory);
     progress = FakeProgress();
-    DumpSelectedFolder(doc, link, progress);
+    outcome = DumpSelectedFolder(doc, link, progress);
     EXPECT_THAT(ui.messages, IsEmpty());
-    EXPECT_EQ(progress.finished, "Transfer Complete!");
+    expectCompleted();
     EXPECT_EQ(Count(second.requests(), "PC P1 "), 66);
     ASSERT_EQ(second.stop(), 0);
 
@@ -468,18 +513,18 @@ TEST_F(ReadDumpDump, FolderDumpSkipsReadOnlyCodesCodesWithoutValueAndLevelZero)
     ASSERT_TRUE(doc.setValue(code(5, 111), "1", 2));
     ASSERT_TRUE(doc.setValue(code(5, 113), "2", 0));
     ASSERT_TRUE(doc.setValue(code(5, 194), "2", 0)); // no security attribute
-    DumpSelectedFolder(doc, link, progress);
+    outcome = DumpSelectedFolder(doc, link, progress);
     EXPECT_THAT(sim.requests(),
                 ElementsAre("PV SY 111", "PC SY 111 1", "XC SY 111 2", "PC SY 113 2",
                             "PC SY 194 " + doc.valueText(code(5, 194)), "PV SY 111", "PC SY 111 1", "LO"));
     EXPECT_THAT(ui.messages, IsEmpty());
-    EXPECT_EQ(progress.finished, "Transfer Complete!");
+    expectCompleted();
 }
 
 TEST_F(ReadDumpDump, RejectedWrite)
 {
     struct Case {
-        void (*run)(CCorvaneDoc&, ControllerLink&, Progress&);
+        Outcome (*run)(CCorvaneDoc&, ControllerLink&, Progress&);
         const char* text;
         bool asked;
         bool levelWritten;
@@ -496,10 +541,10 @@ TEST_F(ReadDumpDump, RejectedWrite)
         SCOPED_TRACE(c.text);
         ui.messages.clear();
         ui.buttons.clear();
-        ui.answers = {Answer::Cancel};
+        ui.answers = {Answer::Ok};
         sim.clearRequests();
         progress = FakeProgress();
-        c.run(doc, link, progress);
+        outcome = c.run(doc, link, progress);
         const auto requests = sim.requests();
         EXPECT_THAT(ui.texts(), ElementsAre(c.text));
         EXPECT_EQ(ui.buttons.size(), c.asked ? 1u : 0u);
@@ -516,16 +561,16 @@ TEST_F(ReadDumpDump, RefusedLevelNamesTheCodesOwnDirectory)
     doc.setCurrentDirectory(kWildMeterDirectory);
     ASSERT_TRUE(doc.setValue(code(kWildMeterDirectory, 101), "P", 2));
     ASSERT_TRUE(doc.setValue(code(kWildMeterDirectory, 102), "Q", 0));
-    DumpSelectedFolder(doc, link, progress);
+    outcome = DumpSelectedFolder(doc, link, progress);
     EXPECT_THAT(ui.texts(), ElementsAre("Unable to set security level 2 for Wild Stream Meter 101 Product ID\n"));
     EXPECT_TRUE(Contains(sim.requests(), "PC P2 102 " + doc.valueText(code(kWildMeterDirectory, 102))));
-    EXPECT_EQ(progress.finished, "Transfer Complete!");
+    expectCompleted();
 }
 
 TEST_F(ReadDumpDump, TimeoutOnAWriteAsksAbortRetryIgnore)
 {
     struct Case {
-        void (*run)(CCorvaneDoc&, ControllerLink&, Progress&);
+        Outcome (*run)(CCorvaneDoc&, ControllerLink&, Progress&);
         Answer answer;
         std::vector<std::string> tail; // requests after the write of CF 104
     };
@@ -547,7 +592,7 @@ TEST_F(ReadDumpDump, TimeoutOnAWriteAsksAbortRetryIgnore)
         // Request 11 is the write of CF 105: contact (2), then two per code.
         startSilentEvery("11", c.answer);
 
-        c.run(doc, link, progress);
+        outcome = c.run(doc, link, progress);
         auto requests = sim.requests();
         ASSERT_GE(requests.size(), 9u);
         EXPECT_EQ(requests[8], pc104);
@@ -555,7 +600,7 @@ TEST_F(ReadDumpDump, TimeoutOnAWriteAsksAbortRetryIgnore)
         EXPECT_THAT(ui.texts(), ElementsAre("Timeout waiting for response"));
         EXPECT_THAT(ui.buttons, ElementsAre(Buttons::AbortRetryIgnore));
         EXPECT_TRUE(refreshedDuringWork());
-        EXPECT_EQ(progress.finished.has_value(), c.answer != Answer::Abort);
+        expectFinished(c.answer != Answer::Abort);
     }
 }
 
@@ -565,9 +610,9 @@ TEST_F(ReadDumpDump, FailedSendAndCancelStopWithoutLogOff)
     doc.setCurrentDirectory(kPulseOutputs);
     fillPulseOutputs();
 
-    doc.protocol = std::make_unique<FailingSend>(sim.tcpPort(), [](std::string_view c) { return c.starts_with("PC CF 103"); });
+    link.UseProtocol(std::make_unique<FailingSend>(sim.tcpPort(), [](std::string_view c) { return c.starts_with("PC CF 103"); }));
     connect();
-    DumpSelectedFolder(doc, link, progress);
+    outcome = DumpSelectedFolder(doc, link, progress);
     EXPECT_THAT(ui.texts(), ElementsAre("Error in transmission of 103 Pulse Output Units"));
     EXPECT_THAT(ui.buttons, IsEmpty());
     EXPECT_EQ(sim.requests().back(), "XC CF 102 2");
@@ -576,11 +621,11 @@ TEST_F(ReadDumpDump, FailedSendAndCancelStopWithoutLogOff)
     connect();
     progress = FakeProgress();
     progress.cancelAfter = 2;
-    DumpAll(doc, link, progress);
+    outcome = DumpAll(doc, link, progress);
     EXPECT_EQ(sim.requests().back(), "XC CF 102 2");
     EXPECT_EQ(Count(sim.requests(), "LO"), 0);
     EXPECT_THAT(ui.messages, IsEmpty());
-    expectStoppedWithoutFinish();
+    expectStoppedWithoutFinish(OutcomeKind::Cancelled);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "terminal/queuedhost.h"
 #include "terminal/terminallog.h"
 #include "terminal/terminalsession.h"
+#include "support/contactstate.h"
 
 #include <gmock/gmock.h>
 
@@ -105,7 +106,7 @@ TEST_F(TerminalSim, AnAddressSetInTheTerminalIsKeptForTheDocumentsLaterExchanges
     EXPECT_NE(session->outputText().find("05GP"), std::string::npos) << session->outputText();
     EXPECT_THAT(sim.requests(), ElementsAre("GP"));
     // The document's own contact now reaches the controller at 05.
-    EXPECT_GE(link.Contact(doc, true), ReadAccess);
+    EXPECT_GE(ContactState(link, doc, true), ConnectionState::ReadAccess);
 }
 
 TEST_F(TerminalSim, ReportAfterPTGoesToReportTxtOrToTheLog)

@@ -6,6 +6,7 @@
 #include "device/devicefixture.h"
 #include "transfer/firmwareupgrade.h"
 #include "transfer/internetsession.h"
+#include "support/contactstate.h"
 
 namespace corvane::testing {
 namespace {
@@ -103,7 +104,7 @@ TEST_F(FirmwareUpgradeTest, OlderControllerIsUpgradedAndRestartsWithTheNewImage)
     EXPECT_EQ(ui.messages[2].text, kSuccess);
     EXPECT_EQ(ui.messages[2].caption, "Firmware Upgraded Successfully");
     EXPECT_TRUE(sent("UF"));
-    EXPECT_EQ(doc.connectionState, Offline);
+    EXPECT_EQ(link.state(), ConnectionState::Offline);
     EXPECT_EQ(uploaded("ULOAD.BIN"), image);
     EXPECT_EQ(uploaded("APPINFO.DAT"), ReadAll(work.filePath("APPINFO.DAT")));
     const std::vector<std::string> steps{"Image information processing complete...",
@@ -117,8 +118,8 @@ TEST_F(FirmwareUpgradeTest, OlderControllerIsUpgradedAndRestartsWithTheNewImage)
     EXPECT_EQ(progress.texts, steps);
     EXPECT_EQ(progress.title, "Firmware Upgrade Wizard");
 
-    link.RetryCommunications(doc);
-    EXPECT_GT(doc.connectionState, Offline);
+    (void)link.RetryCommunications(doc);
+    EXPECT_GT(link.state(), ConnectionState::Offline);
     EXPECT_FLOAT_EQ(doc.controllerRevision, 0.03f);
 }
 
@@ -134,7 +135,7 @@ TEST_F(FirmwareUpgradeTest, SilentControllerGetsTheImageDirectly)
     EXPECT_FALSE(sent("UF"));
     EXPECT_EQ(uploaded("ULOAD.BIN"), image);
     EXPECT_EQ(std::count(progress.texts.begin(), progress.texts.end(), "Preparing Pellion.net for upgrade process..."), 1);
-    EXPECT_EQ(link.Contact(doc, true), ReadAccess); // answering again, at 0.03
+    EXPECT_EQ(ContactState(link, doc, true), ConnectionState::ReadAccess); // answering again, at 0.03
     EXPECT_FLOAT_EQ(doc.controllerRevision, 0.03f);
 }
 
@@ -151,7 +152,7 @@ TEST_F(FirmwareUpgradeTest, ImageThatDisagreesWithItsDescriptionLeavesTheControl
     EXPECT_EQ(ftp->putFile(work.filePath("APPINFO.DAT").toStdString(), "APPINFO.DAT"), 0);
     EXPECT_EQ(ftp->putFile(work.filePath("ULOAD.BIN").toStdString(), "ULOAD.BIN"), 0);
     ftp->disconnect();
-    EXPECT_EQ(link.Contact(doc, true), Offline);
+    EXPECT_EQ(ContactState(link, doc, true), ConnectionState::Offline);
 }
 
 TEST_F(FirmwareUpgradeTest, RefusedAccessCodeStopsBeforeUF)

@@ -87,8 +87,7 @@ CMainFrame::CMainFrame(CCorvaneApp& app, Interaction* interaction) : app_(app)
         interaction_ = ownInteraction_.get();
     }
     doc_ = std::make_unique<CCorvaneDoc>();
-    link_ = std::make_unique<ControllerLink>(app_.settings(), *interaction_);
-    doc_->setConnectionHooks(link_.get());
+    link_ = &InstallLink(*doc_, app_.settings(), *interaction_);
     link_->statusLine = [this](const std::string& text) {
         showMessage(QString::fromStdString(text));
         updateStatus();
@@ -120,8 +119,8 @@ CMainFrame::~CMainFrame()
     link_->statusLine = nullptr;
     delete takeCentralWidget();
     splitter_ = nullptr;
-    doc_->setConnectionHooks(nullptr);
-    doc_->protocol.reset();
+    doc_->setLink(nullptr); // closes the port while the frame still exists
+    link_ = nullptr;
 }
 
 QLabel* CMainFrame::statusPane(int index)
@@ -377,11 +376,11 @@ void CMainFrame::newDocument(std::optional<std::uint32_t> tcpAddress)
 {
     if (tcpAddress) {
         // Contact the controller at the address given, not the new document's COM1 first.
-        doc_->setConnectionHooks(nullptr);
+        auto link = doc_->takeLink();
         doc_->OnNewDocument();
         doc_->commPort = 0;
         doc_->controllerAddress = *tcpAddress;
-        doc_->setConnectionHooks(link_.get());
+        doc_->setLink(std::move(link));
         doc_->runContact();
     } else {
         doc_->OnNewDocument();
@@ -465,9 +464,8 @@ void CMainFrame::updateTitle()
 
 void CMainFrame::updateStatus()
 {
-    const int state = doc_->connectionState;
-    panes_[DocumentPane]->setText(state == NotContacted ? Blank3() : QString::fromUtf8(ConnectionStateText(state)));
-    const std::string link = doc_->protocol ? doc_->protocol->LinkText() : std::string();
+    panes_[DocumentPane]->setText(link_->contacted() ? QString::fromUtf8(link_->stateText()) : Blank3());
+    const std::string link = link_->protocol() ? link_->protocol()->LinkText() : std::string();
     panes_[PortPane]->setText(link.empty() ? Blank3() : QString::fromStdString(link));
 
     for (auto& [command, a] : commandActions_)

@@ -90,7 +90,7 @@ private:
     std::unique_ptr<Interaction> ownInteraction_;
     Interaction* interaction_;
     std::unique_ptr<CCorvaneDoc> doc_;
-    std::unique_ptr<ControllerLink> link_;
+    ControllerLink* link_ = nullptr; // owned by the document
     CConfigSplitter* splitter_ = nullptr;
     QLabel* panes_[PaneCount] = {};
     QMenu* fileMenu_ = nullptr;

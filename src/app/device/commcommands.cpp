@@ -45,17 +45,19 @@ struct WaitCursor {
     WaitCursor& operator=(const WaitCursor&) = delete;
 };
 
-void RunUnderProgress(QWidget* frame, void (*operation)(CCorvaneDoc&, ControllerLink&, Progress&),
+// The window has shown every message of the operation; its views refresh
+// through the document, so the outcome needs nothing more here.
+void RunUnderProgress(QWidget* frame, Outcome (*operation)(CCorvaneDoc&, ControllerLink&, Progress&),
                       CCorvaneDoc& doc, ControllerLink& link)
 {
     CProgressWnd progress(frame);
-    operation(doc, link, progress);
+    (void)operation(doc, link, progress);
 }
 
 void TransferLog(LogKind kind, QWidget* frame, CCorvaneDoc& doc, ControllerLink& link, Shell& shell)
 {
     CProgressWnd progress(frame);
-    LogToFile(kind, doc, link, progress, shell);
+    (void)LogToFile(kind, doc, link, progress, shell);
 }
 
 } // namespace
@@ -81,12 +83,12 @@ void RunDocumentCommand(DocumentCommand command, QWidget* frame, CCorvaneDoc& do
         if (dialog.exec() != QDialog::Accepted)
             return;
         WaitCursor wait;
-        link.ChangeOptions(doc, dialog.commPort(), dialog.controllerAddress());
+        (void)link.ChangeOptions(doc, dialog.commPort(), dialog.controllerAddress()); // the status bar shows the state
         return;
     }
     case DocumentCommand::RetryCommunications: {
         WaitCursor wait;
-        link.RetryCommunications(doc);
+        (void)link.RetryCommunications(doc); // the status bar shows the state
         return;
     }
     case DocumentCommand::GoOffline:

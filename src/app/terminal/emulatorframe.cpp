@@ -125,8 +125,8 @@ void CEmulatorFrame::updateTitle()
 
 void CEmulatorFrame::updateStatus()
 {
-    panes_[DocumentPane]->setText(QString::fromLatin1(std::string(ConnectionStateText(doc_.connectionState))));
-    panes_[PortPane]->setText(doc_.protocol ? QString::fromStdString(doc_.protocol->LinkText())
+    panes_[DocumentPane]->setText(QString::fromLatin1(std::string(link_.stateText())));
+    panes_[PortPane]->setText(link_.protocol() ? QString::fromStdString(link_.protocol()->LinkText())
                                             : QStringLiteral("   "));
 }
 

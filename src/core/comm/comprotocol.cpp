@@ -44,7 +44,7 @@ bool ComProtocol::acceptCommand(std::string_view command)
     return true;
 }
 
-int HalvardProtocol::classify(std::string_view text, std::string& reply)
+PortStatus HalvardProtocol::classify(std::string_view text, std::string& reply)
 {
     if (text.size() >= 2 && text[0] == 'N' && text[1] == 'O') {
         std::size_t i = 2;

@@ -3,6 +3,7 @@
 // reply and classifies it as accepted, rejected with a reply code, or broken.
 
 #include "comm/comstream.h"
+#include "comm/portstatus.h"
 #include "common/interaction.h"
 
 #include <memory>
@@ -26,15 +27,17 @@ public:
     ComProtocol& operator=(const ComProtocol&) = delete;
 
     // Frames and writes one command; false when it could not be sent.
-    virtual bool Send(std::string_view command) = 0;
+    [[nodiscard]] virtual bool Send(std::string_view command) = 0;
     // Reads one reply: 0 accepted (reply holds its text), 8 rejected (see
     // replyCode), 9 broken frame, or the port's own failure (6, 7, 9).
-    virtual int Receive(std::string& reply) = 0;
+    [[nodiscard]] virtual PortStatus Receive(std::string& reply) = 0;
     // The error box after a failed exchange; returns the answer.
     virtual Answer ReportError(Interaction& interaction, const std::optional<std::string>& caption,
                                Buttons buttons) const = 0;
 
-    int LastStatus() const { return port_ ? port_->status : StatusNoPort; }
+    PortStatus LastStatus() const { return port_ ? port_->status : StatusCannotOpen; }
+    // The text of the last status, as the person sees it.
+    std::string LastStatusText() const { return port_ ? port_->StatusMessage() : PortStatusText(StatusCannotOpen); }
     void SetAddress(std::uint32_t address) { address_ = static_cast<int>(address & 0xFF); }
     int address() const { return address_; }
     int protocolIndex() const { return protocolIndex_; }
@@ -48,7 +51,6 @@ public:
     const std::string& refusal() const { return refusal_; }
 
 protected:
-    static constexpr int StatusNoPort = 1;
     ComProtocol(std::unique_ptr<ComStream> port, int protocolIndex);
     // Checks that a command can be framed; sets the refusal text otherwise.
     bool acceptCommand(std::string_view command);
@@ -70,7 +72,7 @@ public:
 protected:
     using ComProtocol::ComProtocol;
     // Classifies a reply text: "NO" and a number is a rejection.
-    int classify(std::string_view text, std::string& reply);
+    PortStatus classify(std::string_view text, std::string& reply);
 };
 
 } // namespace corvane

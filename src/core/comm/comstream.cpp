@@ -13,13 +13,13 @@ Answer ComStream::ReportError(Interaction& interaction, const std::optional<std:
                               Buttons buttons) const
 {
     if (status == StatusReceiveError) {
-        interaction.showMessage(systemError_.empty() ? PortStatusText(status) : systemError_, "Communications Error",
+        interaction.showMessage(systemError_.empty() ? StatusMessage() : systemError_, "Communications Error",
                                 MessageIcon::Information);
         return Answer::Abort;
     }
     const std::string heading =
         caption ? *caption : CFormat("Error on %s%d:", "serial device at port ", portNumber);
-    return interaction.ask(heading + " - " + PortStatusText(status), "Corvane", buttons, MessageIcon::Warning);
+    return interaction.ask(heading + " - " + StatusMessage(), "Corvane", buttons, MessageIcon::Warning);
 }
 
 } // namespace corvane

@@ -2,6 +2,7 @@
 // The byte-stream port under the command protocols: a serial line or a TCP
 // connection. Ports never interpret the bytes they carry.
 
+#include "comm/portstatus.h"
 #include "common/interaction.h"
 
 #include <cstddef>
@@ -20,14 +21,14 @@ public:
     ComStream(const ComStream&) = delete;
     ComStream& operator=(const ComStream&) = delete;
 
-    // Sends all bytes; the count sent, or 0 on failure (status 6).
+    // Sends all bytes; the count sent, or 0 on failure (StatusReceiveError).
     virtual int Write(const std::uint8_t* data, std::size_t length) = 0;
     int Write(const std::string& text)
     {
         return Write(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
     }
     // Reads exactly `length` bytes (terminator outside 0..255) or up to and
-    // including the terminator; the count stored, or 0 on failure (6, 7 or 9).
+    // including the terminator; the count stored, or 0 on failure (StatusReceiveError, StatusTimeout or StatusProtocolError).
     virtual int Read(std::uint8_t* buffer, std::size_t length, int terminator) = 0;
     virtual void Flush() = 0;
     // Discards input received but not yet read.
@@ -41,7 +42,11 @@ public:
     // The error box for the current status; returns the answer.
     Answer ReportError(Interaction& interaction, const std::optional<std::string>& caption, Buttons buttons) const;
 
-    int status = 0;
+    PortStatus status = StatusOk;
+    // The system's error number of a StatusNetworkError; 0 otherwise.
+    int systemErrno = 0;
+    // The text of the current status.
+    std::string StatusMessage() const { return PortStatusText(status, systemErrno); }
     // 0 not open, 1 open, 2 open and at least one read succeeded.
     int openState = 0;
     int portNumber = 0;

@@ -39,10 +39,10 @@ bool MiniProtocol::Send(std::string_view command)
     return port_->Write(check, sizeof check) != 0;
 }
 
-int MiniProtocol::Receive(std::string& reply)
+PortStatus MiniProtocol::Receive(std::string& reply)
 {
     std::string frame;
-    if (int status = readFrame(frame); status != StatusOk)
+    if (PortStatus status = readFrame(frame); status != StatusOk)
         return status;
     std::uint8_t tail[2] = {};
     if (port_->Read(tail, 2, kNoTerminator) == 0)

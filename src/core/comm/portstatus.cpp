@@ -7,7 +7,7 @@
 
 namespace corvane {
 
-std::string PortStatusText(int status)
+std::string PortStatusText(PortStatus status, int systemErrno)
 {
     static constexpr std::array<const char*, 10> texts = {
         "Communications status OK",
@@ -21,9 +21,10 @@ std::string PortStatusText(int status)
         "Transmitted Command was rejected",
         "Protocol error in response",
     };
-    if (status >= 0 && status < static_cast<int>(texts.size()))
-        return texts[static_cast<std::size_t>(status)];
-    return CFormat("Network error %d: %s", status, std::strerror(status));
+    const auto index = static_cast<std::size_t>(status);
+    if (status >= StatusOk && index < texts.size())
+        return texts[index];
+    return CFormat("Network error %d: %s", systemErrno, std::strerror(systemErrno));
 }
 
 } // namespace corvane

@@ -1,7 +1,8 @@
 #pragma once
 // Status codes of a port's last failure; protocols store their outcome
-// (0, 8 or 9) in the same field after each reply. A failed TCP connect stores
-// the socket error number instead (a value outside 0..9).
+// (ok, rejected or a protocol error) in the same field after each reply. A
+// failure the operating system reported carries its error number beside the
+// code (ComStream::systemErrno), never in place of it.
 
 #include <string>
 
@@ -18,9 +19,15 @@ enum PortStatus : int {
     StatusTimeout = 7,
     StatusRejected = 8,
     StatusProtocolError = 9,
+    // A TCP connect that failed, or a second exchange on a link still waiting:
+    // the system's error number tells which.
+    StatusNetworkError = 10,
 };
 
-// The text of a status code; a socket error number gets the system's text.
-std::string PortStatusText(int status);
+inline constexpr PortStatus kLastPortStatus = StatusNetworkError;
+
+// The text the person sees for a status; a network error names the system's
+// error number and its text.
+std::string PortStatusText(PortStatus status, int systemErrno = 0);
 
 } // namespace corvane

@@ -166,7 +166,7 @@ int SerialPort::Write(const std::uint8_t* data, std::size_t length)
             continue;
         if (n <= 0) {
             setSystemError(errno);
-            status = 6;
+            status = StatusReceiveError;
             return 0;
         }
         sent += static_cast<std::size_t>(n);
@@ -221,25 +221,25 @@ int SerialPort::Read(std::uint8_t* buffer, std::size_t length, int terminator)
         std::uint8_t byte = 0;
         int r = readByte(byte);
         if (r < 0) {
-            status = 6;
+            status = StatusReceiveError;
             return 0;
         }
         if (r == 0) {
-            status = 7;
+            status = StatusTimeout;
             return 0;
         }
         buffer[stored++] = byte;
         if (terminated && byte == terminator) {
-            status = 0;
+            status = StatusOk;
             openState = 2;
             return static_cast<int>(stored);
         }
     }
     if (terminated) {
-        status = 9;
+        status = StatusProtocolError;
         return 0;
     }
-    status = 0;
+    status = StatusOk;
     openState = 2;
     return static_cast<int>(stored);
 }

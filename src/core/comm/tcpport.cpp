@@ -1,5 +1,6 @@
 #include "comm/tcpport.h"
 
+#include "comm/portstatus.h"
 #include "common/cformat.h"
 
 #include <cerrno>
@@ -14,7 +15,8 @@ TCPPort::TCPPort(const std::string& host, std::uint16_t tcpPort, int connectTime
     socket_->connectTimeout = connectTimeoutMs;
     int error = socket_->Connect(host, tcpPort);
     if (error != 0) {
-        status = error;
+        status = StatusNetworkError;
+        systemErrno = error;
         connectError_ = error == ETIMEDOUT ? std::string("No answer from the controller within the connect time")
                                            : std::string(std::strerror(error));
         return;
@@ -27,13 +29,14 @@ int TCPPort::Write(const std::uint8_t* data, std::size_t length)
     if (openState < 1)
         return 0;
     if (socket_->isWaiting()) { // one exchange at a time
-        status = EINPROGRESS;
+        status = StatusNetworkError;
+        systemErrno = EINPROGRESS;
         return 0;
     }
     int error = socket_->Send(data, length);
     if (error != 0) {
         setSystemError(error);
-        status = 6;
+        status = StatusReceiveError;
         if (error != ETIMEDOUT)
             lost();
         return 0;
@@ -46,14 +49,15 @@ int TCPPort::Read(std::uint8_t* buffer, std::size_t length, int terminator)
     if (openState < 1)
         return 0;
     if (socket_->isWaiting()) {
-        status = EINPROGRESS;
+        status = StatusNetworkError;
+        systemErrno = EINPROGRESS;
         return 0;
     }
     if (terminator < 0 || terminator > 255) {
         // No data before the deadline, a socket error or a closed connection.
         int n = socket_->Receive(buffer, length);
         if (n <= 0) {
-            status = 7;
+            status = StatusTimeout;
             if (n == 0 || (socket_->lastError() != ETIMEDOUT && socket_->lastError() != EINPROGRESS))
                 lost();
             return 0;
@@ -65,18 +69,18 @@ int TCPPort::Read(std::uint8_t* buffer, std::size_t length, int terminator)
     while (stored < length) {
         int n = socket_->Receive(buffer + stored, 1);
         if (n <= 0) {
-            status = 7;
+            status = StatusTimeout;
             if (n == 0 || (socket_->lastError() != ETIMEDOUT && socket_->lastError() != EINPROGRESS))
                 lost();
             return 0;
         }
         if (buffer[stored++] == terminator) {
-            status = 0;
+            status = StatusOk;
             openState = 2;
             return static_cast<int>(stored);
         }
     }
-    status = 9;
+    status = StatusProtocolError;
     return 0;
 }
 

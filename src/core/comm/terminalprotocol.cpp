@@ -41,7 +41,7 @@ bool TerminalProtocol::Send(std::string_view command)
     return port_->Write(Frame(command)) != 0;
 }
 
-int TerminalProtocol::skipToStart()
+PortStatus TerminalProtocol::skipToStart()
 {
     const auto start = static_cast<std::uint8_t>(prefix[0]);
     for (;;) {
@@ -53,14 +53,14 @@ int TerminalProtocol::skipToStart()
     }
 }
 
-int TerminalProtocol::readFrame(std::string& frame)
+PortStatus TerminalProtocol::readFrame(std::string& frame)
 {
     if (!IsOpen()) {
         if (port_)
             port_->status = StatusCannotOpen;
         return StatusCannotOpen;
     }
-    if (int status = skipToStart(); status != StatusOk)
+    if (PortStatus status = skipToStart(); status != StatusOk)
         return status;
     std::vector<std::uint8_t> buffer(kMaxReplyLength);
     const int n = port_->Read(buffer.data(), buffer.size(), replyEnd);
@@ -70,10 +70,10 @@ int TerminalProtocol::readFrame(std::string& frame)
     return StatusOk;
 }
 
-int TerminalProtocol::Receive(std::string& reply)
+PortStatus TerminalProtocol::Receive(std::string& reply)
 {
     std::string frame;
-    if (int status = readFrame(frame); status != StatusOk)
+    if (PortStatus status = readFrame(frame); status != StatusOk)
         return status;
     std::string_view text(frame);
     const std::size_t cr = text.rfind('\r');

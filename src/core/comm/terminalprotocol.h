@@ -16,8 +16,8 @@ public:
     // Over a port made elsewhere.
     TerminalProtocol(std::unique_ptr<ComStream> port, int protocolIndex);
 
-    bool Send(std::string_view command) override;
-    int Receive(std::string& reply) override;
+    [[nodiscard]] bool Send(std::string_view command) override;
+    [[nodiscard]] PortStatus Receive(std::string& reply) override;
 
     // The bytes Send writes for a command (without the checksum bytes of the
     // minicomputer framing).
@@ -25,10 +25,10 @@ public:
 
 protected:
     // Skips bytes up to the start byte; 0 when found, else the port's status.
-    int skipToStart();
+    PortStatus skipToStart();
     // Reads one reply frame from after its start byte up to and including its
     // end byte into `frame`; 0, or the status that ended the read.
-    int readFrame(std::string& frame);
+    PortStatus readFrame(std::string& frame);
 
     std::string prefix = "*";
     std::string trailer = "\r\n";

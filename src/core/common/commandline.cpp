@@ -1,6 +1,6 @@
 #include "common/commandline.h"
 
-#include "configdoc/valueedit.h"
+#include "common/ipv4.h"
 
 #include <QByteArray>
 #include <QCryptographicHash>

@@ -61,4 +61,35 @@ public:
     std::optional<std::string> askAccessCode() override { return std::nullopt; }
 };
 
+// Passes everything on to another interaction and remembers the last text
+// shown or asked, so that an operation can return the message the person saw.
+class TrackingInteraction : public Interaction {
+public:
+    explicit TrackingInteraction(Interaction& inner) : inner_(inner) {}
+
+    void showMessage(const std::string& text, const std::string& caption, MessageIcon icon) override
+    {
+        last_ = text;
+        inner_.showMessage(text, caption, icon);
+    }
+    Answer ask(const std::string& text, const std::string& caption, Buttons buttons, MessageIcon icon) override
+    {
+        last_ = text;
+        return inner_.ask(text, caption, buttons, icon);
+    }
+    std::optional<std::string> askFileName(const std::string& title, const std::string& filter, bool save) override
+    {
+        return inner_.askFileName(title, filter, save);
+    }
+    std::optional<std::string> askFile(const FileDialogRequest& request) override { return inner_.askFile(request); }
+    std::optional<std::string> askAccessCode() override { return inner_.askAccessCode(); }
+
+    const std::string& lastMessage() const { return last_; }
+    void forget() { last_.clear(); }
+
+private:
+    Interaction& inner_;
+    std::string last_;
+};
+
 } // namespace corvane

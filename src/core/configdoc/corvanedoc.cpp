@@ -57,10 +57,17 @@ void CCorvaneDoc::setPathName(const std::string& path)
         title_ = "Untitled";
 }
 
+void CCorvaneDoc::setLink(std::unique_ptr<DocumentLink> link) { link_ = std::move(link); }
+
+ConnectionState CCorvaneDoc::connectionState() const
+{
+    return link_ ? link_->state() : ConnectionState::NoComm;
+}
+
 void CCorvaneDoc::runContact()
 {
-    if (hooks_)
-        hooks_->contact(*this);
+    if (link_)
+        link_->contact(*this);
 }
 
 void CCorvaneDoc::updateAllViews()

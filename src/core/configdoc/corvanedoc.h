@@ -2,7 +2,7 @@
 // The configuration document: one controller's program codes with their values
 // and security levels, and the settings that reach the controller.
 
-#include "comm/comprotocol.h"
+#include "configdoc/documentlink.h"
 #include "dictionary/directorychain.h"
 #include "dictionary/valueimages.h"
 
@@ -14,28 +14,6 @@
 namespace corvane {
 
 class CCorvaneDoc;
-
-// Connection states; -1 means not yet contacted.
-enum ConnectionState : std::int32_t {
-    NotContacted = -1,
-    NoComm = 0,
-    Offline = 1,
-    ReadAccess = 2,
-    ProgramAccess = 4,
-};
-
-// What the controller link does at points of the document's life. The link
-// layer installs itself here; a document without hooks stays unconnected.
-class ConnectionHooks {
-public:
-    virtual ~ConnectionHooks() = default;
-    // The contact routine: after new, after load, before device operations.
-    virtual void contact(CCorvaneDoc& doc) = 0;
-    // After a save in program mode: contact, then "LO".
-    virtual void logOffAfterSave(CCorvaneDoc& doc) = 0;
-    // The link of a loaded document is rebuilt from its stored settings.
-    virtual void releaseProtocol(CCorvaneDoc& doc) = 0;
-};
 
 class CCorvaneDoc {
 public:
@@ -73,9 +51,7 @@ public:
     std::uint32_t controllerAddress = 1;
     // Carried through the data file unchanged.
     std::int32_t reservedWord = 0;
-    // Owned and updated by the link layer.
-    std::unique_ptr<ComProtocol> protocol;
-    std::int32_t connectionState = NotContacted;
+    // The revision the controller reported at the last contact; -1 when unknown.
     float controllerRevision = -1.0f;
 
     bool isModified() const { return modified_; }
@@ -86,8 +62,14 @@ public:
     void setPathName(const std::string& path);
     const std::string& title() const { return title_; }
 
-    void setConnectionHooks(ConnectionHooks* hooks) { hooks_ = hooks; }
-    ConnectionHooks* connectionHooks() const { return hooks_; }
+    // The link to the controller, owned by the document; none for a document
+    // that stays unconnected (the command line's offline commands, tests).
+    void setLink(std::unique_ptr<DocumentLink> link);
+    DocumentLink* link() const { return link_.get(); }
+    // Takes the link away, for work on the document that must not contact the controller.
+    std::unique_ptr<DocumentLink> takeLink() { return std::move(link_); }
+    // The state of the link; NoComm without one.
+    ConnectionState connectionState() const;
     // Runs the contact routine when a link is installed.
     void runContact();
 
@@ -102,7 +84,7 @@ private:
     bool modified_ = false;
     std::string pathName_;
     std::string title_ = "Untitled";
-    ConnectionHooks* hooks_ = nullptr;
+    std::unique_ptr<DocumentLink> link_;
 };
 
 } // namespace corvane

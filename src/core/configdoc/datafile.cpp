@@ -216,8 +216,8 @@ FileResult SaveDataFile(CCorvaneDoc& doc, const std::string& path)
         return result;
     doc.setPathName(path);
     doc.setModified(false);
-    if (doc.connectionState == ProgramAccess && doc.connectionHooks())
-        doc.connectionHooks()->logOffAfterSave(doc);
+    if (doc.link() && doc.connectionState() == ConnectionState::ProgramAccess)
+        doc.link()->logOffAfterSave(doc);
     return result;
 }
 
@@ -232,8 +232,8 @@ FileResult LoadDataFile(CCorvaneDoc& doc, const std::string& path, Interaction& 
         return result;
     doc.setPathName(path);
     doc.setModified(false);
-    if (doc.connectionHooks())
-        doc.connectionHooks()->releaseProtocol(doc);
+    if (doc.link())
+        doc.link()->releaseProtocol();
     doc.runContact();
     return result;
 }

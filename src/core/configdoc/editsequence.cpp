@@ -1,5 +1,6 @@
 #include "configdoc/editsequence.h"
 
+#include "comm/comprotocol.h"
 #include "comm/portstatus.h"
 #include "common/cformat.h"
 #include "common/interaction.h"
@@ -101,7 +102,7 @@ std::string SecurityLevelFailureMessage(const DBParam& param, int level)
 bool StoreEdit(CCorvaneDoc& doc, DBParam& param, const EditResult& result, Interaction& interaction)
 {
     const int level = param.hasSecurityLevel() && result.level >= 1 && result.level <= 3 ? result.level : 0;
-    if (doc.connectionState < ReadAccess) {
+    if (doc.connectionState() < ConnectionState::ReadAccess) {
         if (!doc.setValue(param, result.valueText, level)) {
             interaction.showMessage(kStoreFailedMessage, "Corvane", MessageIcon::Warning);
             return false;
@@ -110,11 +111,12 @@ bool StoreEdit(CCorvaneDoc& doc, DBParam& param, const EditResult& result, Inter
         return true;
     }
 
-    if (!doc.protocol) {
+    ComProtocol* link = doc.link() ? doc.link()->protocol() : nullptr;
+    if (!link) {
         interaction.showMessage(PortStatusText(StatusCannotOpen), "Corvane", MessageIcon::Warning);
         return false;
     }
-    ComProtocol& protocol = *doc.protocol;
+    ComProtocol& protocol = *link;
     const std::string mnemonic(param.DirectoryMnemonic());
     const std::string command =
         CFormat("PC %s %03d %s", mnemonic.c_str(), param.CommandCode(), result.valueText.c_str());

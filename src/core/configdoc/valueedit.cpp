@@ -1,6 +1,7 @@
 #include "configdoc/valueedit.h"
 
 #include "common/cformat.h"
+#include "common/ipv4.h"
 #include "configdoc/corvanedoc.h"
 #include "dictionary/dbparam.h"
 #include "dictionary/literals.h"
@@ -214,35 +215,6 @@ NewValue ResolveAlarmInput(const DBEntry& entry, std::string_view input)
     if (!value || !WithinLimits(entry, static_cast<double>(*value)))
         return NewValue::refuse(RangeMessage(entry.minimum, entry.maximum));
     return NewValue::accept(CFormat("%llu", *value));
-}
-
-std::optional<std::uint32_t> ParseIPAddress(std::string_view text)
-{
-    const std::string_view s = Trimmed(text);
-    if (s.find('.') == std::string_view::npos) {
-        auto n = Digits(s, 0xFFFFFFFFull);
-        return n ? std::optional<std::uint32_t>(static_cast<std::uint32_t>(*n)) : std::nullopt;
-    }
-    std::uint32_t address = 0;
-    std::string_view rest = s;
-    for (int octet = 0; octet < 4; ++octet) {
-        const std::size_t dot = rest.find('.');
-        if ((octet < 3) == (dot == std::string_view::npos))
-            return std::nullopt; // not exactly four parts
-        const std::string_view part = rest.substr(0, dot);
-        auto n = part.size() <= 3 ? Digits(part, 255) : std::nullopt;
-        if (!n)
-            return std::nullopt;
-        address = (address << 8) | static_cast<std::uint32_t>(*n);
-        if (dot != std::string_view::npos)
-            rest.remove_prefix(dot + 1);
-    }
-    return address;
-}
-
-std::string DottedQuad(std::uint32_t address)
-{
-    return CFormat("%u.%u.%u.%u", address >> 24, (address >> 16) & 0xFFu, (address >> 8) & 0xFFu, address & 0xFFu);
 }
 
 std::string IPValueText(std::uint32_t address) { return CFormat("%lu", static_cast<unsigned long>(address)); }

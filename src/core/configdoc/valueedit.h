@@ -87,9 +87,7 @@ std::uint32_t AlarmValue(const std::array<bool, 4>& checks);
 // in the entry's limits.
 NewValue ResolveAlarmInput(const DBEntry& entry, std::string_view input);
 
-// IP addresses: first octet in the most significant byte.
-std::optional<std::uint32_t> ParseIPAddress(std::string_view text); // "a.b.c.d" or decimal
-std::string DottedQuad(std::uint32_t address);
+// IP addresses: see common/ipv4.h.
 // The IP editor's value text for an address ("%lu").
 std::string IPValueText(std::uint32_t address);
 NewValue ResolveIPInput(std::string_view input);

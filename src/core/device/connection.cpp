@@ -3,8 +3,10 @@
 #include "comm/miniprotocol.h"
 #include "comm/tcpport.h"
 #include "comm/terminalprotocol.h"
+#include "comm/portstatus.h"
 #include "common/cformat.h"
 #include "common/interaction.h"
+#include "common/ipv4.h"
 #include "common/revision.h"
 #include "common/settings.h"
 
@@ -30,15 +32,17 @@ constexpr std::size_t kContactTestLength = 11;
 
 } // namespace
 
-std::string_view ConnectionStateText(int state)
+std::string_view ConnectionStateText(std::optional<ConnectionState> state)
 {
-    switch (state) {
-    case NoComm: return " ? Comm ";
-    case Offline: return " Offline  ";
-    case ReadAccess: return " *READ ONLY* ";
-    case ProgramAccess: return " *ONLINE* ";
-    default: return "   ";
+    if (!state)
+        return "   ";
+    switch (*state) {
+    case ConnectionState::NoComm: return " ? Comm ";
+    case ConnectionState::Offline: return " Offline  ";
+    case ConnectionState::ReadAccess: return " *READ ONLY* ";
+    case ConnectionState::ProgramAccess: return " *ONLINE* ";
     }
+    return "   ";
 }
 
 std::optional<float> RevisionForCrc(std::uint32_t crc)
@@ -49,14 +53,18 @@ std::optional<float> RevisionForCrc(std::uint32_t crc)
     return std::nullopt;
 }
 
-std::string DottedAddress(std::uint32_t a)
+ControllerLink* LinkOf(const CCorvaneDoc& doc) { return dynamic_cast<ControllerLink*>(doc.link()); }
+
+ControllerLink& InstallLink(CCorvaneDoc& doc, Settings& settings, Interaction& interaction)
 {
-    return CFormat("%d.%d.%d.%d", static_cast<int>((a >> 24) & 0xFF), static_cast<int>((a >> 16) & 0xFF),
-                   static_cast<int>((a >> 8) & 0xFF), static_cast<int>(a & 0xFF));
+    auto link = std::make_unique<ControllerLink>(settings, interaction);
+    ControllerLink& installed = *link;
+    doc.setLink(std::move(link));
+    return installed;
 }
 
 ControllerLink::ControllerLink(Settings& settings, Interaction& interaction)
-    : settings_(settings), interaction_(interaction)
+    : settings_(settings), interaction_(&interaction)
 {
 }
 
@@ -66,18 +74,18 @@ void ControllerLink::show(const std::string& text) const
         statusLine(text);
 }
 
-void ControllerLink::OpenConnection(CCorvaneDoc& doc)
+void ControllerLink::OpenConnection(const CCorvaneDoc& doc)
 {
-    doc.protocol.reset();
+    protocol_.reset();
     if (doc.commPort == 0) {
         const std::uint16_t port = overrides.tcpPort.value_or(
             static_cast<std::uint16_t>(settings_.value(settings::ControllerTcpPort)));
         // The connect waits happen in the port's constructor; give it our timeouts first.
-        auto tcp = std::make_unique<TCPPort>(DottedAddress(doc.controllerAddress), port, tcpConnectTimeoutMs);
+        auto tcp = std::make_unique<TCPPort>(DottedQuad(doc.controllerAddress), port, tcpConnectTimeoutMs);
         tcp->socket().receiveTimeout = tcpReceiveTimeoutMs;
-        doc.protocol = std::make_unique<TerminalProtocol>(std::move(tcp), 0);
+        protocol_ = std::make_unique<TerminalProtocol>(std::move(tcp), 0);
         // A TCP/IP link frames address 1 whatever the controller's IP address is.
-        doc.protocol->SetAddress(overrides.frameAddress.value_or(1));
+        protocol_->SetAddress(overrides.frameAddress.value_or(1));
         return;
     }
     const int com = doc.commPort;
@@ -86,44 +94,66 @@ void ControllerLink::OpenConnection(CCorvaneDoc& doc)
     const int framing = overrides.protocol.value_or(settings_.protocol(com));
     const std::string device = overrides.devicePath.value_or(settings_.devicePath(com));
     if (framing == 0)
-        doc.protocol = std::make_unique<TerminalProtocol>(com, line, device);
+        protocol_ = std::make_unique<TerminalProtocol>(com, line, device);
     else if (framing == 1)
-        doc.protocol = std::make_unique<MiniProtocol>(com, line, device);
+        protocol_ = std::make_unique<MiniProtocol>(com, line, device);
     else
         return;
-    doc.protocol->SetAddress(overrides.frameAddress.value_or(static_cast<int>(doc.controllerAddress & 0xFF)));
+    protocol_->SetAddress(overrides.frameAddress.value_or(static_cast<int>(doc.controllerAddress & 0xFF)));
 }
 
-int ControllerLink::Contact(CCorvaneDoc& doc, bool skipAccessTest)
+std::string ControllerLink::NoContactReason(const CCorvaneDoc& doc) const
 {
-    auto done = [&](int state) {
-        show("Ready");
-        doc.connectionState = state;
-        doc.updateAllViews();
-        return state;
-    };
+    if (!protocol_)
+        return CFormat("COM%d has a stored framing that is neither terminal nor minicomputer; give --terminal or "
+                       "--mini.",
+                       doc.commPort);
+    if (!protocol_->IsOpen()) {
+        if (const auto* tcp = dynamic_cast<const TCPPort*>(protocol_->port()))
+            return CFormat("%s (%s:%d: %s)", PortStatusText(StatusCannotOpen).c_str(), tcp->host().c_str(),
+                           tcp->portNumber, tcp->connectError().c_str());
+        return PortStatusText(StatusCannotOpen) + " (" +
+               overrides.devicePath.value_or(settings_.devicePath(doc.commPort)) + ")";
+    }
+    return "Pellion.net not responding (" + protocol_->LinkText() + ")";
+}
+
+Outcome ControllerLink::endContact(CCorvaneDoc& doc, ConnectionState state)
+{
+    show("Ready");
+    state_ = state;
+    doc.updateAllViews();
+    switch (state) {
+    case ConnectionState::NoComm: return Outcome::Refused(NoContactReason(doc));
+    case ConnectionState::Offline: return Outcome::Failed(NoContactReason(doc));
+    default: return Outcome::Completed();
+    }
+}
+
+Outcome ControllerLink::Contact(CCorvaneDoc& doc, bool skipAccessTest)
+{
     show("Attempting to contact Pellion.net...");
-    if (!doc.protocol || !doc.protocol->IsOpen())
+    if (!protocol_ || !protocol_->IsOpen())
         OpenConnection(doc);
-    if (!doc.protocol)
-        return done(NoComm);
-    ComProtocol& link = *doc.protocol;
+    if (!protocol_)
+        return endContact(doc, ConnectionState::NoComm);
+    ComProtocol& link = *protocol_;
     if (!link.Send("PV SY 111"))
-        return done(Offline);
+        return endContact(doc, ConnectionState::Offline);
     show("Attempting to contact Pellion.net - waiting for reply...");
     std::string reply;
-    if (link.Receive(reply) != 0)
-        return done(Offline);
+    if (link.Receive(reply) != StatusOk)
+        return endContact(doc, ConnectionState::Offline);
     show("Ready");
-    if (doc.connectionState < ReadAccess) {
-        doc.connectionState = ReadAccess;
+    if (state() < ConnectionState::ReadAccess) {
+        state_ = ConnectionState::ReadAccess;
         const float revision = QueryRevision(doc);
         if (revision < 0) {
-            interaction_.showMessage("Corvane does not recognize the Pellion.net revision. \nVerify Corvane is the "
+            interaction_->showMessage("Corvane does not recognize the Pellion.net revision. \nVerify Corvane is the "
                                      "correct version (Check Help|About)",
                                      "Corvane", MessageIcon::Information);
         } else if (std::fabs(revision - TOOL_REVISION) > 0.001f) {
-            interaction_.showMessage(CFormat("The Pellion.net online is an older revision (Rev %.2f). \nNot all Rev "
+            interaction_->showMessage(CFormat("The Pellion.net online is an older revision (Rev %.2f). \nNot all Rev "
                                              "%.2f program codes may be supported.",
                                              static_cast<double>(revision), static_cast<double>(TOOL_REVISION)),
                                      "Corvane", MessageIcon::Information);
@@ -131,7 +161,7 @@ int ControllerLink::Contact(CCorvaneDoc& doc, bool skipAccessTest)
     }
     if (skipAccessTest) {
         doc.updateAllViews();
-        return doc.connectionState;
+        return Outcome::Completed();
     }
     show("Testing for Program mode access...");
     // Writing back the value just read changes nothing on the controller and
@@ -141,18 +171,18 @@ int ControllerLink::Contact(CCorvaneDoc& doc, bool skipAccessTest)
         std::string test = reply.substr(0, kContactTestLength);
         test[1] = 'C';
         std::string answer;
-        if (link.Send(test) && link.Receive(answer) == 0)
-            doc.connectionState = ProgramAccess;
+        if (link.Send(test) && link.Receive(answer) == StatusOk)
+            state_ = ConnectionState::ProgramAccess;
     }
-    return done(doc.connectionState);
+    return endContact(doc, state());
 }
 
 float ControllerLink::QueryRevision(CCorvaneDoc& doc)
 {
-    if (!doc.protocol || !doc.protocol->Send("GP"))
+    if (!protocol_ || !protocol_->Send("GP"))
         return -1.0f;
     std::string reply;
-    if (doc.protocol->Receive(reply) != 0)
+    if (protocol_->Receive(reply) != StatusOk)
         return -1.0f;
     const std::string digits = reply.size() > 3 ? reply.substr(3) : std::string();
     const auto crc = static_cast<std::uint32_t>(std::strtoul(digits.c_str(), nullptr, 16));
@@ -164,35 +194,38 @@ float ControllerLink::QueryRevision(CCorvaneDoc& doc)
     return *revision;
 }
 
-bool ControllerLink::LogOff(CCorvaneDoc& doc)
+Outcome ControllerLink::LogOff(CCorvaneDoc& doc)
 {
-    Contact(doc, false);
-    if (!doc.protocol)
-        return false;
-    doc.protocol->Send("LO");
+    // The contact's own state is what the status bar shows; "LO" follows whatever it found.
+    (void)Contact(doc, false);
+    if (!protocol_)
+        return Outcome::Refused(NoContactReason(doc));
     std::string reply;
-    return doc.protocol->Receive(reply) == 0;
+    if (!protocol_->Send("LO") || protocol_->Receive(reply) != StatusOk)
+        return Outcome::Failed(protocol_->refusal().empty() ? protocol_->LastStatusText() : protocol_->refusal());
+    return Outcome::Completed();
 }
 
-void ControllerLink::RetryCommunications(CCorvaneDoc& doc)
+Outcome ControllerLink::RetryCommunications(CCorvaneDoc& doc)
 {
-    doc.connectionState = Offline;
-    Contact(doc, false);
+    state_ = ConnectionState::Offline;
+    return Contact(doc, false);
 }
 
 void ControllerLink::GoOffline(CCorvaneDoc& doc)
 {
-    doc.connectionState = Offline;
+    state_ = ConnectionState::Offline;
     doc.updateAllViews();
 }
 
-void ControllerLink::ChangeOptions(CCorvaneDoc& doc, std::int32_t commPort, std::uint32_t controllerAddress)
+Outcome ControllerLink::ChangeOptions(CCorvaneDoc& doc, std::int32_t commPort, std::uint32_t controllerAddress)
 {
     doc.commPort = commPort;
     doc.controllerAddress = controllerAddress;
-    doc.protocol.reset();
-    Contact(doc, false);
+    protocol_.reset();
+    Outcome contacted = Contact(doc, false);
     doc.setModified();
+    return contacted;
 }
 
 } // namespace corvane

@@ -3,10 +3,14 @@
 // protocol from the document's settings, the contact routine, the firmware
 // revision check, program-mode access and log-off.
 
+#include "comm/comprotocol.h"
+#include "common/outcome.h"
 #include "configdoc/corvanedoc.h"
+#include "configdoc/documentlink.h"
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,8 +22,9 @@ class Settings;
 
 inline constexpr std::uint16_t kControllerTcpPort = 7734;
 
-// The status-bar text of a connection state (blanks included).
-std::string_view ConnectionStateText(int state);
+// The status-bar text of a connection state (blanks included); three blanks
+// before the first contact.
+std::string_view ConnectionStateText(std::optional<ConnectionState> state);
 
 // The firmware revision a "GP" CRC stands for; none when it is not known.
 std::optional<float> RevisionForCrc(std::uint32_t crc);
@@ -34,7 +39,10 @@ struct LinkOverrides {
     std::optional<int> frameAddress; // the address put into every frame
 };
 
-class ControllerLink : public ConnectionHooks {
+// The link of one document: it builds the protocol from the document's
+// settings, contacts the controller and keeps the connection state. The
+// document owns it; nothing outside this area changes the state.
+class ControllerLink : public DocumentLink {
 public:
     ControllerLink(Settings& settings, Interaction& interaction);
 
@@ -45,37 +53,71 @@ public:
     int tcpReceiveTimeoutMs = 5000;
     int tcpConnectTimeoutMs = 10000;
 
-    Interaction& interaction() const { return interaction_; }
+    Interaction& interaction() const { return *interaction_; }
+    // Puts another interaction in place (a command that answers some questions
+    // itself); returns the one that was there.
+    Interaction& useInteraction(Interaction& interaction)
+    {
+        Interaction& previous = *interaction_;
+        interaction_ = &interaction;
+        return previous;
+    }
     Settings& settings() const { return settings_; }
 
-    void OpenConnection(CCorvaneDoc& doc);
-    int Contact(CCorvaneDoc& doc, bool skipAccessTest);
-    float QueryRevision(CCorvaneDoc& doc);
-    bool LogOff(CCorvaneDoc& doc);
+    ConnectionState state() const override { return state_.value_or(ConnectionState::NoComm); }
+    // False until the first contact ended.
+    bool contacted() const { return state_.has_value(); }
+    // The status-bar text of the state.
+    std::string_view stateText() const { return ConnectionStateText(state_); }
+    ComProtocol* protocol() const override { return protocol_.get(); }
+
+    void OpenConnection(const CCorvaneDoc& doc);
+    // Completed when the controller answers (read or program access); failed
+    // when it does not; refused when no link could be built. The message says why.
+    [[nodiscard]] Outcome Contact(CCorvaneDoc& doc, bool skipAccessTest);
+    // The revision of the controller's firmware from "GP"; -1 when not known.
+    [[nodiscard]] float QueryRevision(CCorvaneDoc& doc);
+    // Contact, then "LO": the controller leaves program mode and checks its entries.
+    [[nodiscard]] Outcome LogOff(CCorvaneDoc& doc);
 
     // "Retry Communications": offline, then contact.
-    void RetryCommunications(CCorvaneDoc& doc);
+    [[nodiscard]] Outcome RetryCommunications(CCorvaneDoc& doc);
     // "Go Offline": the link stays built.
     void GoOffline(CCorvaneDoc& doc);
     // "Options for this Pellion..." after OK: new settings, new link, contact, modified.
-    void ChangeOptions(CCorvaneDoc& doc, std::int32_t commPort, std::uint32_t controllerAddress);
+    [[nodiscard]] Outcome ChangeOptions(CCorvaneDoc& doc, std::int32_t commPort, std::uint32_t controllerAddress);
+    // A link over a framing built elsewhere (a test's fault injector, a
+    // simulator's loopback); the next contact uses it while it is open.
+    void UseProtocol(std::unique_ptr<ComProtocol> protocol) { protocol_ = std::move(protocol); }
+    // Back to "not yet contacted": the next contact asks for the revision again.
+    void ForgetContact() { state_.reset(); }
+
+    // Why the controller could not be reached, as one line: where the port
+    // failed to open and the system's reason, or the link that did not answer.
+    std::string NoContactReason(const CCorvaneDoc& doc) const;
 
     // Whether the document's commands of each kind are enabled.
-    static bool CanRead(const CCorvaneDoc& doc) { return doc.connectionState > Offline; }
-    static bool CanDump(const CCorvaneDoc& doc) { return doc.connectionState > ReadAccess; }
+    static bool CanRead(const CCorvaneDoc& doc) { return doc.connectionState() > ConnectionState::Offline; }
+    static bool CanDump(const CCorvaneDoc& doc) { return doc.connectionState() > ConnectionState::ReadAccess; }
 
-    void contact(CCorvaneDoc& doc) override { Contact(doc, false); }
-    void logOffAfterSave(CCorvaneDoc& doc) override { LogOff(doc); }
-    void releaseProtocol(CCorvaneDoc& doc) override { doc.protocol.reset(); }
+    // The document's hooks: the state each ends in shows in the status bar.
+    void contact(CCorvaneDoc& doc) override { (void)Contact(doc, false); }
+    void logOffAfterSave(CCorvaneDoc& doc) override { (void)LogOff(doc); }
+    void releaseProtocol() override { protocol_.reset(); }
 
 private:
     void show(const std::string& text) const;
+    Outcome endContact(CCorvaneDoc& doc, ConnectionState state);
 
     Settings& settings_;
-    Interaction& interaction_;
+    Interaction* interaction_;
+    std::unique_ptr<ComProtocol> protocol_;
+    std::optional<ConnectionState> state_;
 };
 
-// "%d.%d.%d.%d" of an address whose first octet is the most significant byte.
-std::string DottedAddress(std::uint32_t address);
+// The link a document owns; none when it has no controller link.
+ControllerLink* LinkOf(const CCorvaneDoc& doc);
+// Gives the document a new link and returns it.
+ControllerLink& InstallLink(CCorvaneDoc& doc, Settings& settings, Interaction& interaction);
 
 } // namespace corvane

@@ -14,7 +14,7 @@ const DocumentCommandInfo& CommandInfo(DocumentCommand command)
 
 bool CommandEnabled(DocumentCommand command, const CCorvaneDoc& doc)
 {
-    const int state = doc.connectionState;
+    const ConnectionState state = doc.connectionState();
     switch (command) {
     case DocumentCommand::CommOptions:
     case DocumentCommand::RetryCommunications:
@@ -26,10 +26,10 @@ bool CommandEnabled(DocumentCommand command, const CCorvaneDoc& doc)
     case DocumentCommand::AuditLog:
     case DocumentCommand::TransactionLog:
     case DocumentCommand::BrowsePellion:
-        return state > Offline;
+        return state > ConnectionState::Offline;
     case DocumentCommand::DumpSelectedFolder:
     case DocumentCommand::DumpAll:
-        return state > ReadAccess;
+        return state > ConnectionState::ReadAccess;
     case DocumentCommand::UpgradeFirmware:
         return doc.commPort == 0;
     }

@@ -1,6 +1,7 @@
 #include "device/logtransfer.h"
 
 #include "comm/portstatus.h"
+#include "common/atomicfile.h"
 #include "common/cformat.h"
 #include "common/interaction.h"
 #include "common/progress.h"
@@ -11,10 +12,7 @@
 
 #include <QDir>
 
-#include <cerrno>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 namespace corvane {
 namespace {
@@ -80,18 +78,20 @@ LogTransferResult LogToFile(LogKind kind, CCorvaneDoc& doc, ControllerLink& link
                             const std::optional<std::string>& outputPath)
 {
     const LogDescription& log = Describe(kind);
-    Interaction& ui = link.interaction();
+    TrackingInteraction ui(link.interaction());
     LogTransferResult result;
-    if (!doc.protocol || !doc.protocol->Send(log.latestCommand)) {
-        ui.showMessage("Error in transmission of command - aborting", "Corvane", MessageIcon::Warning);
+    auto fail = [&](const std::string& text) {
+        ui.showMessage(text, "Corvane", MessageIcon::Warning);
+        result.outcome = Outcome::Failed(text);
         return result;
-    }
-    ComProtocol& protocol = *doc.protocol;
+    };
+    ComProtocol* linkProtocol = link.protocol();
+    if (!linkProtocol || !linkProtocol->Send(log.latestCommand))
+        return fail("Error in transmission of command - aborting");
+    ComProtocol& protocol = *linkProtocol;
     std::string reply;
-    if (protocol.Receive(reply) != StatusOk) {
-        ui.showMessage("Error in response - aborting", "Corvane", MessageIcon::Warning);
-        return result;
-    }
+    if (protocol.Receive(reply) != StatusOk)
+        return fail("Error in response - aborting");
     auto n = static_cast<std::uint32_t>(std::strtoul(From(reply, kLatestPosition).c_str(), nullptr, 10));
 
     std::string path;
@@ -105,18 +105,15 @@ LogTransferResult LogToFile(LogKind kind, CCorvaneDoc& doc, ControllerLink& link
         request.defaultExtension = ".txt";
         request.save = true;
         auto chosen = ui.askFile(request);
-        if (!chosen)
+        if (!chosen) {
+            result.outcome = Outcome::Cancelled();
             return result;
+        }
         path = *chosen;
     }
-    std::FILE* file = std::fopen(path.c_str(), "w");
-    if (!file) {
-        ui.showMessage(CFormat("Cannot create %s: %s", path.c_str(), std::strerror(errno)), "Corvane",
-                       MessageIcon::Warning);
-        return result;
-    }
-    result.written = true;
-    result.path = path;
+    AtomicFileWriter file(path);
+    if (!file.ok())
+        return fail(CFormat("Cannot create %s: %s", path.c_str(), file.error().c_str()));
 
     progress.setTitle(log.progressTitle);
     progress.setText(CFormat(log.firstLine, n));
@@ -125,71 +122,76 @@ LogTransferResult LogToFile(LogKind kind, CCorvaneDoc& doc, ControllerLink& link
     progress.setPosition(0);
 
     // A controller that has never logged anything gives an empty file.
-    while (n != 0) {
+    bool cancelled = false;
+    while (n != 0 && file.ok()) {
         if (kind == LogKind::Transaction) {
             progress.setText(CFormat(log.line, n));
             const int status = Exchange(protocol, CFormat("TR %u", n), reply);
             if (status == -1 || status == StatusRejected)
                 break;
             if (status == StatusOk) {
-                std::fputs(From(reply, kTransactionPosition).c_str(), file);
+                std::string line = From(reply, kTransactionPosition);
                 // Archived user data follows a comma unless the controller has none;
                 // data that could not be read stays empty after its comma.
                 std::string data;
                 const int dataStatus = Exchange(protocol, CFormat("TU %u", n), data);
                 if (dataStatus != -1 && dataStatus != StatusRejected) {
-                    std::fputc(',', file);
+                    line += ',';
                     if (dataStatus == StatusOk)
-                        std::fputs(From(data, kTransactionPosition).c_str(), file);
+                        line += From(data, kTransactionPosition);
                 }
-                std::fputc('\n', file);
+                line += '\n';
                 for (int batch = 1;; ++batch) {
-                    std::string line;
-                    if (Exchange(protocol, CFormat("TB %d %u", batch, n), line) != StatusOk)
+                    std::string batchLine;
+                    if (Exchange(protocol, CFormat("TB %d %u", batch, n), batchLine) != StatusOk)
                         break;
-                    std::fputs(From(line, kTransactionPosition).c_str(), file);
-                    std::fputc('\n', file);
+                    line += From(batchLine, kTransactionPosition) + '\n';
                 }
+                (void)file.write(line); // a failure ends the loop and is reported below
             } else {
-                std::fputc('\n', file); // an entry that could not be read stays an empty line
+                (void)file.write("\n"); // an entry that could not be read stays an empty line
             }
         } else {
             const int status = Exchange(protocol, CFormat(log.entryCommand, n), reply);
             if (status == -1 || status == StatusRejected)
                 break;
-            if (status == StatusOk)
-                std::fputs(From(reply, kLogEntryPosition).c_str(), file);
-            std::fputc('\n', file);
+            (void)file.write((status == StatusOk ? From(reply, kLogEntryPosition) : std::string()) + '\n');
         }
         ++result.entries;
         --n;
         progress.stepIt();
         progress.breathe();
         if (progress.cancelled()) {
-            std::fclose(file);
-            result.cancelled = true;
-            progress.close();
-            return result;
+            cancelled = true;
+            break;
         }
         if (kind != LogKind::Transaction)
             progress.setText(CFormat(log.line, n));
     }
-    const bool closed = std::fclose(file) == 0;
+    // A cancelled log keeps the entries read so far.
+    const IoResult written = file.commit();
     progress.close();
-    if (!closed) {
-        ui.showMessage(CFormat("Error writing %s", path.c_str()), "Corvane", MessageIcon::Warning);
+    if (!written.ok) {
+        result.entries = 0;
+        return fail(CFormat("Error writing %s: %s", path.c_str(), written.error.c_str()));
+    }
+    result.path = path;
+    if (cancelled) {
+        result.outcome = Outcome::Cancelled();
         return result;
     }
     if (kind == LogKind::Transaction) {
         const std::string templatePath = QDir::current().absoluteFilePath(kTemplateName).toStdString();
         const auto application = shell.applicationFor(templatePath);
+        // Opening the file for the person is a courtesy; the log is written either way.
         if (application && IsSpreadsheetApplication(*application)) {
             link.settings().setSpreadsheetLogFileName(QDir(QString::fromStdString(path)).absolutePath().toStdString());
-            shell.open(templatePath);
+            (void)shell.open(templatePath);
         } else {
-            shell.open(path);
+            (void)shell.open(path);
         }
     }
+    result.outcome = Outcome::Completed();
     return result;
 }
 

@@ -8,6 +8,7 @@
 #include "device/connection.h"
 #include "dictionary/directories.h"
 
+#include <optional>
 #include <span>
 #include <string>
 
@@ -65,13 +66,40 @@ std::string Command(const char* verb, const DBParam& p)
 // The whole description names a code in messages.
 std::string Named(const DBParam& p) { return p.entry().description; }
 
+// What one command works with; its interaction remembers the last message shown.
+struct Run {
+    CCorvaneDoc& doc;
+    ControllerLink& link;
+    Progress& progress;
+    Scope scope;
+    bool reading;
+    TrackingInteraction ui;
+
+    ComProtocol& protocol() const { return *link.protocol(); }
+    const std::string& lastMessage() const { return ui.lastMessage(); }
+
+    void show(const std::string& text, MessageIcon icon = MessageIcon::None) { ui.showMessage(text, "Corvane", icon); }
+    Answer ask(const std::string& text, Buttons buttons)
+    {
+        return ui.ask(text, "Corvane", buttons, MessageIcon::Warning);
+    }
+    // The protocol's error box for the last exchange.
+    Answer report(const std::optional<std::string>& caption, Buttons buttons)
+    {
+        return protocol().ReportError(ui, caption, buttons);
+    }
+};
+
 // Opens the progress window and contacts the controller; false when it does not answer.
-bool Start(CCorvaneDoc& doc, ControllerLink& link, Progress& progress, bool reading, int total)
+bool Start(Run& run, int total)
 {
-    progress.setTitle(reading ? "Reading Pellion.net..." : "Writing to Pellion.net...");
-    progress.setText(CFormat(reading ? "Reading data to %s" : "Writing data from %s", doc.title().c_str()));
-    if (link.Contact(doc, true) < ReadAccess) {
-        link.interaction().showMessage("Pellion.net not responding", "Corvane", MessageIcon::Warning);
+    Progress& progress = run.progress;
+    progress.setTitle(run.reading ? "Reading Pellion.net..." : "Writing to Pellion.net...");
+    progress.setText(CFormat(run.reading ? "Reading data to %s" : "Writing data from %s", run.doc.title().c_str()));
+    // The state tells; the contact's own reason is not what the person sees here.
+    (void)run.link.Contact(run.doc, true);
+    if (run.link.state() < ConnectionState::ReadAccess || !run.link.protocol()) {
+        run.show("Pellion.net not responding", MessageIcon::Warning);
         progress.close();
         return false;
     }
@@ -87,128 +115,133 @@ void Advance(Progress& progress)
     progress.breathe();
 }
 
-enum class Outcome { Next, Retry, Stop };
+enum class Step { Next, Retry, Stop, Cancel };
 
 // One code of a read. Folder reads take the level of the first instance only.
-Outcome ReadCode(CCorvaneDoc& doc, ControllerLink& link, DBParam& p, Scope scope)
+Step ReadCode(Run& run, DBParam& p)
 {
-    Interaction& ui = link.interaction();
-    ComProtocol& protocol = *doc.protocol;
+    CCorvaneDoc& doc = run.doc;
+    ComProtocol& protocol = run.protocol();
     const std::string command = Command("PV", p);
     if (!protocol.Send(command)) {
-        protocol.ReportError(ui, CFormat("Error in transmission of %s", Named(p).c_str()), Buttons::OkCancel);
-        return Outcome::Stop;
+        // The read stops whichever button is pressed.
+        (void)run.report(CFormat("Error in transmission of %s", Named(p).c_str()), Buttons::OkCancel);
+        return Step::Stop;
     }
     std::string reply;
     std::string value;
-    const int status = protocol.Receive(reply);
+    const PortStatus status = protocol.Receive(reply);
     if (status == StatusOk) {
         value = reply.size() > kValuePosition ? reply.substr(kValuePosition) : std::string();
     } else if (status == StatusRejected) {
         const std::string text = CFormat("Unable to read %s", Named(p).c_str());
-        if (scope == Scope::Folder)
-            ui.showMessage(text, "Corvane", MessageIcon::None);
-        else
-            protocol.ReportError(ui, text, Buttons::OkCancel);
+        if (run.scope == Scope::Folder)
+            run.show(text);
+        else if (run.report(text, Buttons::OkCancel) == Answer::Cancel)
+            return Step::Cancel;
     } else {
-        switch (ui.ask(PortStatusText(protocol.LastStatus()), "Corvane", Buttons::AbortRetryIgnore,
-                       MessageIcon::Warning)) {
-        case Answer::Retry: return Outcome::Retry;
+        switch (run.ask(protocol.LastStatusText(), Buttons::AbortRetryIgnore)) {
+        case Answer::Retry: return Step::Retry;
         case Answer::Ignore: break;
         default:
             doc.updateAllViews();
             doc.setModified();
-            return Outcome::Stop;
+            return Step::Stop;
         }
     }
     p.SetValueFromText(doc.images(), value);
     p.setHasValue();
 
-    const int lastInstance = scope == Scope::Folder ? 0 : 1;
+    const int lastInstance = run.scope == Scope::Folder ? 0 : 1;
     if (!p.hasSecurityLevel() || p.instance() > lastInstance)
-        return Outcome::Next;
+        return Step::Next;
     std::string levelCommand = command;
     levelCommand[0] = 'X';
     if (!protocol.Send(levelCommand))
-        return Outcome::Stop;
+        return Step::Stop;
     std::string levelReply;
-    const int levelStatus = protocol.Receive(levelReply);
+    const PortStatus levelStatus = protocol.Receive(levelReply);
     if (levelStatus == StatusOk) {
         if (levelReply.size() > kValuePosition)
             p.SetSecurityLevel(doc.images(), levelReply[kValuePosition] - '0');
     } else if (levelStatus != StatusRejected) {
         // A level that could not be read keeps the stored one.
-        switch (protocol.ReportError(ui, std::nullopt, Buttons::AbortRetryIgnore)) {
-        case Answer::Retry: return Outcome::Retry;
+        switch (run.report(std::nullopt, Buttons::AbortRetryIgnore)) {
+        case Answer::Retry: return Step::Retry;
         case Answer::Ignore: break;
-        default: return Outcome::Stop;
+        default: return Step::Stop;
         }
     }
-    return Outcome::Next;
+    return Step::Next;
 }
 
-Outcome DumpCode(CCorvaneDoc& doc, ControllerLink& link, const DBParam& p, Scope scope)
+Step DumpCode(Run& run, const DBParam& p)
 {
-    Interaction& ui = link.interaction();
-    ComProtocol& protocol = *doc.protocol;
-    if (!p.hasValue() || (scope == Scope::Folder && p.isReadOnly()))
-        return Outcome::Next;
+    CCorvaneDoc& doc = run.doc;
+    ComProtocol& protocol = run.protocol();
+    if (!p.hasValue() || (run.scope == Scope::Folder && p.isReadOnly()))
+        return Step::Next;
     const std::string command = CFormat("PC %s %03d %s", std::string(p.DirectoryMnemonic()).c_str(),
                                         p.CommandCode(), p.ValueText(doc.images()).c_str());
     if (!protocol.Send(command)) {
-        ui.showMessage(CFormat("Error in transmission of %s", Named(p).c_str()), "Corvane", MessageIcon::None);
-        return Outcome::Stop;
+        run.show(CFormat("Error in transmission of %s", Named(p).c_str()));
+        return Step::Stop;
     }
     std::string reply;
-    const int status = protocol.Receive(reply);
+    const PortStatus status = protocol.Receive(reply);
     if (status == StatusRejected) {
         const std::string text = CFormat("Unable to write %s", Named(p).c_str());
-        if (scope == Scope::Folder) {
-            protocol.ReportError(ui, text, Buttons::OkCancel);
+        if (run.scope == Scope::Folder) {
+            if (run.report(text, Buttons::OkCancel) == Answer::Cancel)
+                return Step::Cancel;
         } else {
-            ui.showMessage(text, "Corvane", MessageIcon::None);
-            return Outcome::Next;
+            run.show(text);
+            return Step::Next;
         }
     } else if (status != StatusOk) {
-        switch (ui.ask(PortStatusText(protocol.LastStatus()), "Corvane", Buttons::AbortRetryIgnore,
-                       MessageIcon::Warning)) {
-        case Answer::Retry: return Outcome::Retry;
+        switch (run.ask(protocol.LastStatusText(), Buttons::AbortRetryIgnore)) {
+        case Answer::Retry: return Step::Retry;
         case Answer::Ignore:
-            if (scope == Scope::All)
-                return Outcome::Next;
+            if (run.scope == Scope::All)
+                return Step::Next;
             break;
         default:
             doc.updateAllViews();
-            return Outcome::Stop;
+            return Step::Stop;
         }
     }
     const int level = p.SecurityLevel(doc.images());
     if (!p.hasSecurityLevel() || p.instance() > 1 || level == 0)
-        return Outcome::Next;
-    protocol.Send(CFormat("XC %s %03d %d", std::string(p.DirectoryMnemonic()).c_str(), p.CommandCode(), level));
+        return Step::Next;
+    const std::string mnemonic(p.DirectoryMnemonic());
     std::string levelReply;
-    if (protocol.Receive(levelReply) != StatusOk) {
-        ui.showMessage(CFormat("Unable to set security level %d for %s %s\n", level,
-                               std::string(DirectoryName(p.directory())).c_str(), Named(p).c_str()),
-                       "Corvane", MessageIcon::None);
+    if (!protocol.Send(CFormat("XC %s %03d %d", mnemonic.c_str(), p.CommandCode(), level)) ||
+        protocol.Receive(levelReply) != StatusOk) {
+        run.show(CFormat("Unable to set security level %d for %s %s\n", level,
+                         std::string(DirectoryName(p.directory())).c_str(), Named(p).c_str()));
     }
-    return Outcome::Next;
+    return Step::Next;
 }
 
-void Run(CCorvaneDoc& doc, ControllerLink& link, Progress& progress, Scope scope, bool reading)
+Outcome Execute(CCorvaneDoc& doc, ControllerLink& link, Progress& progress, Scope scope, bool reading)
 {
+    Run run{doc, link, progress, scope, reading, TrackingInteraction(link.interaction())};
     CodeRange range = RangeOf(doc, scope);
-    if (!Start(doc, link, progress, reading, range.total))
-        return;
+    if (!Start(run, range.total))
+        return Outcome::Failed(run.lastMessage());
     for (DBParam& p : range.codes) {
         if (!SkippedByMeterRule(p)) {
-            Outcome outcome;
+            Step step;
+            run.ui.forget(); // a stop reports its own message, or none
             do {
-                outcome = reading ? ReadCode(doc, link, p, scope) : DumpCode(doc, link, p, scope);
-            } while (outcome == Outcome::Retry);
-            if (outcome == Outcome::Stop) {
+                step = reading ? ReadCode(run, p) : DumpCode(run, p);
+            } while (step == Step::Retry);
+            if (step == Step::Stop || step == Step::Cancel) {
+                // Values read before a Cancel in a question are kept, as after the window's Cancel.
+                if (step == Step::Cancel && reading)
+                    doc.setModified();
                 progress.close();
-                return;
+                return step == Step::Stop ? Outcome::Failed(run.lastMessage()) : Outcome::Cancelled(run.lastMessage());
             }
         }
         Advance(progress);
@@ -216,37 +249,42 @@ void Run(CCorvaneDoc& doc, ControllerLink& link, Progress& progress, Scope scope
             if (reading)
                 doc.setModified();
             progress.close();
-            return;
+            return Outcome::Cancelled();
         }
     }
     doc.updateAllViews();
-    if (reading)
+    if (reading) {
         doc.setModified();
-    else
-        link.LogOff(doc);
-    progress.finish("Transfer Complete!");
+    } else {
+        // The values are on the controller; a log-off that fails leaves it to the
+        // controller to leave program mode, as a lost link would.
+        (void)link.LogOff(doc);
+    }
+    const std::string done = "Transfer Complete!";
+    progress.finish(done);
+    return Outcome::Completed(done);
 }
 
 } // namespace
 
-void ReadSelectedFolder(CCorvaneDoc& doc, ControllerLink& link, Progress& progress)
+Outcome ReadSelectedFolder(CCorvaneDoc& doc, ControllerLink& link, Progress& progress)
 {
-    Run(doc, link, progress, Scope::Folder, true);
+    return Execute(doc, link, progress, Scope::Folder, true);
 }
 
-void ReadAll(CCorvaneDoc& doc, ControllerLink& link, Progress& progress)
+Outcome ReadAll(CCorvaneDoc& doc, ControllerLink& link, Progress& progress)
 {
-    Run(doc, link, progress, Scope::All, true);
+    return Execute(doc, link, progress, Scope::All, true);
 }
 
-void DumpSelectedFolder(CCorvaneDoc& doc, ControllerLink& link, Progress& progress)
+Outcome DumpSelectedFolder(CCorvaneDoc& doc, ControllerLink& link, Progress& progress)
 {
-    Run(doc, link, progress, Scope::Folder, false);
+    return Execute(doc, link, progress, Scope::Folder, false);
 }
 
-void DumpAll(CCorvaneDoc& doc, ControllerLink& link, Progress& progress)
+Outcome DumpAll(CCorvaneDoc& doc, ControllerLink& link, Progress& progress)
 {
-    Run(doc, link, progress, Scope::All, false);
+    return Execute(doc, link, progress, Scope::All, false);
 }
 
 } // namespace corvane

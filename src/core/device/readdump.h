@@ -1,6 +1,12 @@
 #pragma once
 // Moving program-code values and security levels between a configuration
 // document and its controller: reading and dumping one folder or all.
+//
+// Each returns how it ended: completed ("Transfer Complete!"), failed (the
+// controller did not answer, a send failed, or Abort after a port failure),
+// or cancelled (the progress window's Cancel, or Cancel in a question).
+
+#include "common/outcome.h"
 
 namespace corvane {
 
@@ -9,12 +15,12 @@ class ControllerLink;
 class Progress;
 
 // "&Read Selected Folder": the current directory (directory 1 when none is selected).
-void ReadSelectedFolder(CCorvaneDoc& doc, ControllerLink& link, Progress& progress);
+[[nodiscard]] Outcome ReadSelectedFolder(CCorvaneDoc& doc, ControllerLink& link, Progress& progress);
 // "Read &All".
-void ReadAll(CCorvaneDoc& doc, ControllerLink& link, Progress& progress);
+[[nodiscard]] Outcome ReadAll(CCorvaneDoc& doc, ControllerLink& link, Progress& progress);
 // "&Dump Selected Folder".
-void DumpSelectedFolder(CCorvaneDoc& doc, ControllerLink& link, Progress& progress);
+[[nodiscard]] Outcome DumpSelectedFolder(CCorvaneDoc& doc, ControllerLink& link, Progress& progress);
 // "D&ump All".
-void DumpAll(CCorvaneDoc& doc, ControllerLink& link, Progress& progress);
+[[nodiscard]] Outcome DumpAll(CCorvaneDoc& doc, ControllerLink& link, Progress& progress);
 
 } // namespace corvane

@@ -1,5 +1,6 @@
 #include "device/weblinks.h"
 
+#include "common/ipv4.h"
 #include "common/settings.h"
 #include "device/connection.h"
 
@@ -15,7 +16,7 @@ QString Key() { return QStringLiteral("%1/%2").arg(QLatin1String(kMakerWebSiteSe
 
 std::string ControllerWebAddress(std::uint32_t controllerAddress)
 {
-    return "http://" + DottedAddress(controllerAddress);
+    return "http://" + DottedQuad(controllerAddress);
 }
 
 std::string MakerWebSite(const Settings& settings)

@@ -198,9 +198,11 @@ void TerminalSession::ExecuteLine(const std::string& line)
     AfterLine();
 }
 
+ComProtocol* TerminalSession::linkProtocol() const { return doc_.link() ? doc_.link()->protocol() : nullptr; }
+
 bool TerminalSession::ExchangeCommand()
 {
-    ComProtocol* protocol = doc_.protocol.get();
+    ComProtocol* protocol = linkProtocol();
     if (!protocol) {
         // The transcript shows the message's first line.
         responseText_ = "Communications Not Yet configured.";
@@ -211,7 +213,7 @@ bool TerminalSession::ExchangeCommand()
     protocol->SetAddress(static_cast<std::uint32_t>(terminalAddress_));
     if (!protocol->Send(commandLine_)) {
         host_.setWaitCursor(false);
-        responseText_ = protocol->refusal().empty() ? PortStatusText(protocol->LastStatus()) : protocol->refusal();
+        responseText_ = protocol->refusal().empty() ? protocol->LastStatusText() : protocol->refusal();
         if (!quietExchange_)
             interaction_.showMessage(responseText_, "Terminal Emulator", MessageIcon::Warning);
         return false;
@@ -231,7 +233,7 @@ bool TerminalSession::ExchangeCommand()
         responseText_ = CFormat("NO%.2d - %s", code, ReplyCodeText(code).c_str());
         return false;
     }
-    responseText_ = PortStatusText(result);
+    responseText_ = protocol->LastStatusText();
     if (!runningMacro_ && !quietExchange_)
         interaction_.showMessage(responseText_, "Terminal Emulator", MessageIcon::Warning);
     return false;
@@ -246,7 +248,7 @@ void TerminalSession::CaptureReport()
     host_.statusMessage("Capturing report to file REPORT.TXT... ");
     TerminalLog& log = TerminalLog::shared();
     const bool logging = log.isOpen();
-    ComStream* port = doc_.protocol ? doc_.protocol->port() : nullptr;
+    ComStream* port = linkProtocol() ? linkProtocol()->port() : nullptr;
     int trailing = -1; // bytes still to discard after a form feed
     std::uint8_t byte = 0;
     while (port && trailing != 0 && port->Read(&byte, 1, kNoTerminator) == 1) {
@@ -439,7 +441,7 @@ void TerminalSession::WaitFor(const std::string& line)
         const bool accepted = ExchangeCommand();
         if (accepted && WaitFlagSet(*flag, responseText_) != waitForClear)
             break;
-        if (!doc_.protocol)
+        if (!linkProtocol())
             break; // nothing to poll
         progress.breathe();
         if (progress.cancelled())

@@ -13,6 +13,7 @@
 namespace corvane {
 
 class CCorvaneDoc;
+class ComProtocol;
 class Interaction;
 class Progress;
 
@@ -110,6 +111,8 @@ private:
     void EndRunningMacro();
     MacroDirectiveHost directiveHost();
     bool ensureProgress(const std::string& title);
+    // The framing of the document's link; none before a link was built.
+    ComProtocol* linkProtocol() const;
 
     CCorvaneDoc& doc_;
     Interaction& interaction_;

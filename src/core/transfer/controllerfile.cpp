@@ -1,5 +1,6 @@
 #include "transfer/controllerfile.h"
 
+#include "common/ipv4.h"
 #include "common/cformat.h"
 #include "common/crc32.h"
 #include "common/interaction.h"
@@ -52,7 +53,8 @@ std::optional<ControllerFileTarget> PrepareControllerFileTransfer(const CCorvane
 {
     if (!target)
         return std::nullopt;
-    const bool network = target->protocol ? target->protocol->IsNetwork() : target->commPort == 0;
+    const ComProtocol* protocol = target->link() ? target->link()->protocol() : nullptr;
+    const bool network = protocol ? protocol->IsNetwork() : target->commPort == 0;
     if (!network) {
         ui.showMessage("Either an Ethernet or a SLIP connection is required for this function",
                        "Cannot perform requested operation", MessageIcon::Warning);
@@ -61,7 +63,7 @@ std::optional<ControllerFileTarget> PrepareControllerFileTransfer(const CCorvane
     const auto code = ui.askAccessCode();
     if (!code)
         return std::nullopt;
-    return ControllerFileTarget{DottedAddress(target->controllerAddress), ControllerFtpPort(store), *code};
+    return ControllerFileTarget{DottedQuad(target->controllerAddress), ControllerFtpPort(store), *code};
 }
 
 std::optional<std::string> MakeTemporaryFileName(Interaction& ui)

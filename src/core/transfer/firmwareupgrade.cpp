@@ -1,5 +1,6 @@
 #include "transfer/firmwareupgrade.h"
 
+#include "common/ipv4.h"
 #include "common/crc32.h"
 #include "common/interaction.h"
 #include "common/progress.h"
@@ -112,13 +113,14 @@ UpgradeEnd FirmwareUpgrade::run()
         return UpgradeEnd::Failed;
     }
 
-    const int state = link.Contact(doc, false);
-    if (state == ReadAccess) {
+    (void)link.Contact(doc, false); // the state it ends in decides below
+    const ConnectionState state = link.state();
+    if (state == ConnectionState::ReadAccess) {
         ui.showMessage("Upgrade aborted... Program Mode access via communications is required.", kWizardTitle,
                        MessageIcon::Error);
         return UpgradeEnd::Failed;
     }
-    if (state == ProgramAccess) {
+    if (state == ConnectionState::ProgramAccess) {
         const float controller = doc.controllerRevision;
         if (std::fabs(controller - *imageRevision) < 0.001f) {
             ui.showMessage("Upgrade aborted... the latest firmware image available is already installed in the "
@@ -140,9 +142,9 @@ UpgradeEnd FirmwareUpgrade::run()
     if (cancelled())
         return UpgradeEnd::Cancelled;
 
-    const FtpLogin login{DottedAddress(doc.controllerAddress), ftpPort, kFtpUserName, *accessCode, false};
+    const FtpLogin login{DottedQuad(doc.controllerAddress), ftpPort, kFtpUserName, *accessCode, false};
 
-    if (state > Offline) {
+    if (state > ConnectionState::Offline) {
         {
             auto check = internet.openFtp();
             const int rc = check->connect(login);
@@ -160,10 +162,11 @@ UpgradeEnd FirmwareUpgrade::run()
         progress.setText(kPreparing);
         if (cancelled())
             return UpgradeEnd::Cancelled;
-        if (doc.protocol && doc.protocol->Send("UF")) {
+        if (ComProtocol* protocol = link.protocol(); protocol && protocol->Send("UF")) {
             std::string reply;
-            if (doc.protocol->Receive(reply) == 8) {
-                doc.protocol->ReportError(ui, std::nullopt, Buttons::OkCancel);
+            if (protocol->Receive(reply) == StatusRejected) {
+                // The upgrade ends whichever button is pressed.
+                (void)protocol->ReportError(ui, std::nullopt, Buttons::OkCancel);
                 ui.showMessage("Error loading RAM executive - aborting.", kWizardTitle, MessageIcon::Error);
                 return UpgradeEnd::Failed;
             }
@@ -187,7 +190,7 @@ UpgradeEnd FirmwareUpgrade::run()
     progress.setText("downloading image...");
     ftp->putFile(imagePath, "ULOAD.BIN");
     ftp->disconnect();
-    doc.connectionState = Offline;
+    link.GoOffline(doc);
     progress.setText("Allowing Pellion.net to restart with new image...");
     ui.showMessage("Transfer completed. The Pellion will be factory initialized. ", "Firmware Upgraded Successfully",
                    MessageIcon::Information);
