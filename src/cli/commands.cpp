@@ -15,6 +15,7 @@
 #include <QFileInfo>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -386,15 +387,18 @@ constexpr Command kCommands[] = {
      RunDiff},
 };
 
-const Command& CommandNamed(std::string_view name)
-{
-    for (const Command& c : kCommands)
-        if (c.name == name)
-            return c;
-    return kCommands[0];
-}
+const Command& CommandNamed(std::string_view name) { return CommandIn(kCommands, name); }
 
 } // namespace
+
+const Command& CommandIn(std::span<const Command> table, std::string_view name)
+{
+    for (const Command& c : table)
+        if (c.name == name)
+            return c;
+    PrintError("corvane-cli: internal error: no command named \"" + std::string(name) + "\".");
+    std::abort();
+}
 
 std::span<const Command> Commands()
 {

@@ -266,11 +266,6 @@ NewValue ResolveEditInput(const DBEntry& entry, std::string_view input)
     return CheckGeneralValue(entry, input);
 }
 
-std::optional<std::string> ValidateNewValue(const DBEntry& entry, std::string_view input)
-{
-    return ResolveEditInput(entry, input).error;
-}
-
 std::vector<std::string> OptionListLines(const DBEntry& entry)
 {
     std::vector<std::string> lines;

@@ -96,8 +96,6 @@ NewValue ResolveIPInput(std::string_view input);
 
 // Typed input for the editor the entry gets.
 NewValue ResolveEditInput(const DBEntry& entry, std::string_view input);
-// The same, reporting only the refusal.
-std::optional<std::string> ValidateNewValue(const DBEntry& entry, std::string_view input);
 
 // The list editor's lines: "%0*d %s" with the entry's width, for options 0 to maximum.
 std::vector<std::string> OptionListLines(const DBEntry& entry);
