@@ -266,12 +266,12 @@ int RunImport(std::span<const std::string> args)
             if (*level == 0)
                 level.reset(); // not set: the level stays as it is
         }
-        // A record that matches what the file holds changes nothing and needs no
-        // check (read-only codes read from a controller come back this way).
+        // A record that matches what the file holds changes nothing.
         const bool sameValue = p->hasValue() && ExactValueText(*p, doc->images()) == *record.value;
         if (sameValue && (!level || *level == p->SecurityLevel(doc->images())))
             continue;
-        if (auto refusal = ApplyOfflineEdit(*doc, *p, *record.value, level))
+        // The records are stored values, not edits: read-only codes come back too.
+        if (auto refusal = ApplyOfflineEdit(*doc, *p, *record.value, level, ChangeSource::StoredValue))
             return Fail(LineError(record.line, *refusal));
         ++changed;
     }
