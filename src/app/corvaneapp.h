@@ -102,9 +102,6 @@ public:
     void frameActivated(CMainFrame* frame);
     void frameClosed(CMainFrame* frame);
 
-    // The id of the loaded controller font; -1 when it was not found.
-    int controllerFontId() const { return fontId_; }
-
 signals:
     void lastFrameClosed();
     void framesChanged();

@@ -16,6 +16,7 @@
 #include <QFileInfo>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -266,12 +267,12 @@ int RunImport(std::span<const std::string> args)
             if (*level == 0)
                 level.reset(); // not set: the level stays as it is
         }
-        // A record that matches what the file holds changes nothing and needs no
-        // check (read-only codes read from a controller come back this way).
+        // A record that matches what the file holds changes nothing.
         const bool sameValue = p->hasValue() && ExactValueText(*p, doc->images()) == *record.value;
         if (sameValue && (!level || *level == p->SecurityLevel(doc->images())))
             continue;
-        if (auto refusal = ApplyOfflineEdit(*doc, *p, *record.value, level))
+        // The records are stored values, not edits: read-only codes come back too.
+        if (auto refusal = ApplyOfflineEdit(*doc, *p, *record.value, level, ChangeSource::StoredValue))
             return Fail(LineError(record.line, *refusal));
         ++changed;
     }
@@ -387,15 +388,18 @@ constexpr Command kCommands[] = {
      RunDiff},
 };
 
-const Command& CommandNamed(std::string_view name)
-{
-    for (const Command& c : kCommands)
-        if (c.name == name)
-            return c;
-    return kCommands[0];
-}
+const Command& CommandNamed(std::string_view name) { return CommandIn(kCommands, name); }
 
 } // namespace
+
+const Command& CommandIn(std::span<const Command> table, std::string_view name)
+{
+    for (const Command& c : table)
+        if (c.name == name)
+            return c;
+    PrintError("corvane-cli: internal error: no command named \"" + std::string(name) + "\".");
+    std::abort();
+}
 
 std::span<const Command> Commands()
 {

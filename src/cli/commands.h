@@ -19,6 +19,11 @@ struct Command {
 
 std::span<const Command> Commands();
 
+// The command called `name` in `table`. Every caller names a command of its own
+// table, so a missing name is a programming error: it is reported on stderr and
+// the program aborts.
+const Command& CommandIn(std::span<const Command> table, std::string_view name);
+
 // Exit codes; diff uses 0, 1 and 2 for equal, different and failed.
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailure = 1;

@@ -4,32 +4,22 @@
 #include "common/cformat.h"
 #include "dictionary/directories.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLocale>
+
+#include <algorithm>
 #include <cctype>
+#include <cmath>
 
 namespace corvane::cli {
 namespace {
 
-// Bytes above 127 are written as \u00XX, one per byte, so that the file stays
-// ASCII and reads back to the very same bytes.
-std::string JsonString(std::string_view text)
-{
-    std::string out = "\"";
-    for (unsigned char c : text) {
-        switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        default:
-            if (c < 0x20 || c >= 0x7F)
-                out += CFormat("\\u%04x", c);
-            else
-                out += static_cast<char>(c);
-        }
-    }
-    return out + "\"";
-}
+// A JSON text holds a controller text one character per byte: U+0000 to U+00FF
+// stand for the bytes 0x00 to 0xFF. Older exports wrote bytes above 127 as
+// \u00XX escapes; they read back the same way.
+QString JsonText(std::string_view bytes) { return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size())); }
 
 std::string CsvField(std::string_view text)
 {
@@ -68,230 +58,125 @@ std::vector<ExportRow> Rows(const CCorvaneDoc& doc)
     return rows;
 }
 
-// ---- JSON reading: just enough for an array of flat objects.
+// ---- JSON reading.
 
-class JsonReader {
-public:
-    explicit JsonReader(std::string_view text) : text_(text) {}
-
-    ParsedRecords read()
-    {
-        ParsedRecords out;
-        skipBlanks();
-        if (!take('['))
-            return fail("expected \"[\" to open the list of records");
-        skipBlanks();
-        if (take(']'))
-            return finish(out);
-        for (;;) {
-            skipBlanks();
-            CodeRecord record;
-            record.line = line_;
-            if (!readObject(record))
-                return failed();
-            out.records.push_back(std::move(record));
-            skipBlanks();
-            if (take(','))
-                continue;
-            if (take(']'))
-                return finish(out);
-            return fail("expected \",\" or \"]\" after a record");
+// The line, from 1, at which each element of the top-level array starts. The
+// text is valid JSON already: only strings and nesting need following.
+std::vector<int> ElementLines(std::string_view text)
+{
+    std::vector<int> lines;
+    int line = 1, depth = 0;
+    bool inString = false, escaped = false, elementNext = false;
+    for (char c : text) {
+        if (c == '\n')
+            ++line;
+        if (inString) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+            continue;
+        }
+        if (elementNext && !std::isspace(static_cast<unsigned char>(c)) && c != ']') {
+            lines.push_back(line);
+            elementNext = false;
+        }
+        switch (c) {
+        case '"': inString = true; break;
+        case '[':
+        case '{': elementNext = ++depth == 1; break;
+        case ']':
+        case '}': --depth; break;
+        case ',': elementNext = depth == 1; break;
+        default: break;
         }
     }
+    return lines;
+}
 
-private:
-    ParsedRecords finish(ParsedRecords& out)
-    {
-        skipBlanks();
-        if (pos_ != text_.size())
-            return fail("unexpected text after the list of records");
-        return std::move(out);
+// A field's value as the text a record holds: none for null, an error for
+// objects, arrays and characters that are not one byte.
+std::optional<std::string> ScalarText(const QJsonValue& value, std::string& error)
+{
+    switch (value.type()) {
+    case QJsonValue::Null:
+    case QJsonValue::Undefined: return std::nullopt;
+    case QJsonValue::Bool: return std::string(value.toBool() ? "true" : "false");
+    case QJsonValue::Double: {
+        const double d = value.toDouble();
+        if (d == std::trunc(d) && std::fabs(d) < 1e15)
+            return CFormat("%.0f", d);
+        return QString::number(d, 'g', QLocale::FloatingPointShortest).toStdString();
     }
-
-    ParsedRecords fail(std::string message)
-    {
-        error_ = std::move(message);
-        return failed();
-    }
-    ParsedRecords failed() const
-    {
-        ParsedRecords out;
-        out.error = error_;
-        out.errorLine = line_;
-        return out;
-    }
-    bool setError(std::string message)
-    {
-        error_ = std::move(message);
-        return false;
-    }
-
-    void skipBlanks()
-    {
-        while (pos_ < text_.size() && std::isspace(static_cast<unsigned char>(text_[pos_]))) {
-            if (text_[pos_] == '\n')
-                ++line_;
-            ++pos_;
-        }
-    }
-    bool take(char c)
-    {
-        if (pos_ < text_.size() && text_[pos_] == c) {
-            ++pos_;
-            return true;
-        }
-        return false;
-    }
-
-    // A scalar as text; `isNull` for null. Objects and arrays are refused.
-    bool readScalar(std::string& text, bool& isNull)
-    {
-        isNull = false;
-        if (pos_ >= text_.size())
-            return setError("unexpected end of the text");
-        const char c = text_[pos_];
-        if (c == '"')
-            return readString(text);
-        for (std::string_view word : {"null", "true", "false"}) {
-            if (text_.substr(pos_, word.size()) == word) {
-                pos_ += word.size();
-                isNull = word == "null";
-                text = std::string(word);
-                return true;
+    case QJsonValue::String: {
+        const QString text = value.toString();
+        for (QChar c : text) {
+            if (c.unicode() > 0xFF) {
+                error = CFormat("the character U+%04X is not one byte of a controller text", c.unicode());
+                return std::nullopt;
             }
         }
-        const std::size_t start = pos_;
-        while (pos_ < text_.size() && (std::isdigit(static_cast<unsigned char>(text_[pos_])) ||
-                                       std::string_view("+-.eE").find(text_[pos_]) != std::string_view::npos))
-            ++pos_;
-        if (pos_ == start)
-            return setError("expected a text in quotes, a number or null");
-        text = std::string(text_.substr(start, pos_ - start));
-        return true;
+        return text.toLatin1().toStdString();
     }
-
-    static int Hex(char c)
-    {
-        if (c >= '0' && c <= '9')
-            return c - '0';
-        if (c >= 'a' && c <= 'f')
-            return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F')
-            return c - 'A' + 10;
-        return -1;
+    case QJsonValue::Array:
+    case QJsonValue::Object: break;
     }
+    error = "expected a text in quotes, a number or null";
+    return std::nullopt;
+}
 
-    static void AppendUtf8(std::string& out, unsigned code)
-    {
-        if (code < 0x800) {
-            out += static_cast<char>(0xC0 | (code >> 6));
-        } else {
-            out += static_cast<char>(0xE0 | (code >> 12));
-            out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        }
-        out += static_cast<char>(0x80 | (code & 0x3F));
+ParsedRecords JsonFailure(std::string message, int line)
+{
+    ParsedRecords out;
+    out.error = std::move(message);
+    out.errorLine = line;
+    return out;
+}
+
+ParsedRecords ParseJson(std::string_view text)
+{
+    QJsonParseError parseError;
+    const QJsonDocument document =
+        QJsonDocument::fromJson(QByteArray(text.data(), static_cast<qsizetype>(text.size())), &parseError);
+    if (parseError.error != QJsonParseError::NoError) {
+        const std::size_t offset = std::min(static_cast<std::size_t>(std::max(parseError.offset, 0)), text.size());
+        const auto line = 1 + std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(offset), '\n');
+        return JsonFailure(parseError.errorString().toStdString(), static_cast<int>(line));
     }
-
-    bool readString(std::string& out)
-    {
-        ++pos_; // opening quote
-        out.clear();
-        while (pos_ < text_.size()) {
-            const char c = text_[pos_++];
-            if (c == '"')
-                return true;
-            if (c == '\n')
-                return setError("a text in quotes runs past the end of its line");
-            if (c != '\\') {
-                out += c;
-                continue;
-            }
-            if (pos_ >= text_.size())
-                break;
-            const char e = text_[pos_++];
-            switch (e) {
-            case '"': out += '"'; break;
-            case '\\': out += '\\'; break;
-            case '/': out += '/'; break;
-            case 'b': out += '\b'; break;
-            case 'f': out += '\f'; break;
-            case 'n': out += '\n'; break;
-            case 'r': out += '\r'; break;
-            case 't': out += '\t'; break;
-            case 'u': {
-                unsigned code = 0;
-                for (int i = 0; i < 4; ++i) {
-                    const int h = pos_ < text_.size() ? Hex(text_[pos_++]) : -1;
-                    if (h < 0)
-                        return setError("bad \\u escape in a text");
-                    code = code * 16 + static_cast<unsigned>(h);
-                }
-                // \u0000-\u00ff stand for single bytes (as export writes them).
-                if (code <= 0xFF)
-                    out += static_cast<char>(code);
-                else
-                    AppendUtf8(out, code);
-                break;
-            }
-            default: return setError(std::string("bad escape \\") + e + " in a text");
-            }
-        }
-        return setError("a text in quotes is not closed");
+    if (!document.isArray())
+        return JsonFailure("expected \"[\" to open the list of records", 1);
+    const QJsonArray array = document.array();
+    const std::vector<int> lines = ElementLines(text);
+    ParsedRecords out;
+    for (qsizetype i = 0; i < array.size(); ++i) {
+        const int line = static_cast<std::size_t>(i) < lines.size() ? lines[static_cast<std::size_t>(i)] : 1;
+        if (!array[i].isObject())
+            return JsonFailure("expected \"{\" to open a record", line);
+        const QJsonObject object = array[i].toObject();
+        CodeRecord record;
+        record.line = line;
+        std::string error; // the first field's
+        auto field = [&](const char* name) {
+            std::string problem;
+            std::optional<std::string> text = ScalarText(object.value(QLatin1String(name)), problem);
+            if (!problem.empty() && error.empty())
+                error = "the field \"" + std::string(name) + "\": " + problem;
+            return text;
+        };
+        const std::optional<std::string> directory = field("directory");
+        const std::optional<std::string> directoryName = field("directoryName");
+        record.code = field("code").value_or("");
+        record.value = field("value");
+        record.level = field("level").value_or("");
+        if (!error.empty())
+            return JsonFailure(error, line);
+        record.directory = directory ? *directory : directoryName.value_or("");
+        out.records.push_back(std::move(record));
     }
-
-    bool readObject(CodeRecord& record)
-    {
-        if (!take('{'))
-            return setError("expected \"{\" to open a record");
-        std::string directoryName;
-        bool haveDirectory = false;
-        skipBlanks();
-        if (take('}'))
-            return true;
-        for (;;) {
-            skipBlanks();
-            if (pos_ >= text_.size() || text_[pos_] != '"')
-                return setError("expected a field name in quotes");
-            std::string key;
-            if (!readString(key))
-                return false;
-            skipBlanks();
-            if (!take(':'))
-                return setError("expected \":\" after the field name \"" + key + "\"");
-            skipBlanks();
-            std::string value;
-            bool isNull = false;
-            if (!readScalar(value, isNull))
-                return false;
-            if (key == "directory" && !isNull) {
-                record.directory = value;
-                haveDirectory = true;
-            } else if (key == "directoryName" && !isNull) {
-                directoryName = value;
-            } else if (key == "code" && !isNull) {
-                record.code = value;
-            } else if (key == "value" && !isNull) {
-                record.value = value;
-            } else if (key == "level") {
-                record.level = isNull ? std::string() : value;
-            }
-            skipBlanks();
-            if (take(','))
-                continue;
-            if (take('}'))
-                break;
-            return setError("expected \",\" or \"}\" in a record");
-        }
-        if (!haveDirectory)
-            record.directory = directoryName;
-        return true;
-    }
-
-    std::string_view text_;
-    std::size_t pos_ = 0;
-    int line_ = 1;
-    std::string error_;
-};
+    return out;
+}
 
 // ---- CSV reading.
 
@@ -431,14 +316,19 @@ std::string ExportRecords(const CCorvaneDoc& doc, RecordFormat format)
     const std::vector<ExportRow> rows = Rows(doc);
     std::string out;
     if (format == RecordFormat::Json) {
+        // One compact object per line.
         out = "[\n";
         for (std::size_t i = 0; i < rows.size(); ++i) {
             const ExportRow& r = rows[i];
-            out += CFormat("{\"directory\": %d, \"directoryName\": %s, \"code\": %d, \"description\": %s, "
-                           "\"value\": %s, \"level\": %s}",
-                           r.directory, JsonString(r.directoryName).c_str(), r.code,
-                           JsonString(r.description).c_str(), JsonString(r.value).c_str(),
-                           r.level ? CFormat("%d", *r.level).c_str() : "null");
+            const QJsonObject object{
+                {QStringLiteral("directory"), r.directory},
+                {QStringLiteral("directoryName"), JsonText(r.directoryName)},
+                {QStringLiteral("code"), r.code},
+                {QStringLiteral("description"), JsonText(r.description)},
+                {QStringLiteral("value"), JsonText(r.value)},
+                {QStringLiteral("level"), r.level ? QJsonValue(*r.level) : QJsonValue(QJsonValue::Null)},
+            };
+            out += QJsonDocument(object).toJson(QJsonDocument::Compact).toStdString();
             out += i + 1 < rows.size() ? ",\n" : "\n";
         }
         return out + "]\n";
@@ -458,7 +348,7 @@ ParsedRecords ParseRecords(std::string_view text)
         text.remove_prefix(3); // byte-order mark of spreadsheet exports
     const std::size_t first = text.find_first_not_of(" \t\r\n");
     if (first != std::string_view::npos && (text[first] == '[' || text[first] == '{'))
-        return JsonReader(text).read();
+        return ParseJson(text);
     return ParseCsv(text);
 }
 

@@ -263,7 +263,6 @@ std::string SimController::answer(std::string_view command)
     if (!bare)
         return kInvalidCommand;
     if (code == "LO") {
-        programMode_ = false;
         if (onLogOff)
             onLogOff();
         return "LO";
@@ -272,7 +271,6 @@ std::string SimController::answer(std::string_view command)
         return CFormat("GP %08X", config_.firmwareCrc);
     if (code == "UF") {
         // Into the RAM executive: no replies until a new image has arrived.
-        programMode_ = false;
         ramExecutive_ = true;
         if (onUpgradeStart)
             onUpgradeStart();
@@ -363,7 +361,6 @@ std::string SimController::writeValue(std::string_view command, std::string_view
     }
     if (!doc_.setValue(p, value))
         return kOutOfRange;
-    programMode_ = true;
     return std::string(command);
 }
 
@@ -383,7 +380,6 @@ std::string SimController::writeLevel(std::string_view command, std::string_view
     if (!level || *level < 1 || *level > 3)
         return kOutOfRange;
     found.param->SetSecurityLevel(doc_.images(), static_cast<int>(*level));
-    programMode_ = true;
     return std::string(command);
 }
 

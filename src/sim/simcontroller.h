@@ -55,7 +55,6 @@ public:
     // The reply text to one command text.
     std::string answer(std::string_view command);
 
-    bool programMode() const { return programMode_; }
     CCorvaneDoc& doc() { return doc_; }
     const CCorvaneDoc& doc() const { return doc_; }
     const SimConfig& config() const { return config_; }
@@ -99,7 +98,6 @@ private:
     CCorvaneDoc doc_;
     std::size_t statusIndex_ = 0;
     std::string trailer_;
-    bool programMode_ = false;
     bool ramExecutive_ = false;
 };
 

@@ -31,18 +31,6 @@ std::uint8_t Lrc(std::string_view bytes)
     return lrc;
 }
 
-std::string EncodeRequest(Framing framing, int address, std::string_view command)
-{
-    if (framing == Framing::Terminal)
-        return "*" + AddressDigits(address) + std::string(command) + "\r\n";
-    std::string body = AddressDigits(address) + std::string(command) + kEtx;
-    std::string frame = kStx + body;
-    frame += static_cast<char>(Lrc(body));
-    frame += kDel;
-    frame += '\0';
-    return frame;
-}
-
 std::string EncodeReply(Framing framing, int address, std::string_view text, bool corruptLrc)
 {
     if (framing == Framing::Terminal)

@@ -21,9 +21,6 @@ inline constexpr std::size_t kMaxFrameBytes = 4096;
 // Exclusive-or of the bytes.
 std::uint8_t Lrc(std::string_view bytes);
 
-// What a host sends: the request frame for `command` to `address` (0-99).
-std::string EncodeRequest(Framing framing, int address, std::string_view command);
-
 // What the controller sends back. The minicomputer frame ends in the LRC and a
 // DEL pad; `corruptLrc` sends a wrong LRC instead.
 std::string EncodeReply(Framing framing, int address, std::string_view text, bool corruptLrc = false);

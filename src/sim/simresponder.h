@@ -34,8 +34,6 @@ public:
     Framing framing() const { return framing_; }
     int address() const { return address_; }
     const Misbehaviour& misbehaviour() const { return misbehaviour_; }
-    // Requests addressed to this controller so far.
-    unsigned requestCount() const { return requests_; }
 
     // Sees the command text of every request addressed to this controller.
     std::function<void(std::string_view)> onRequest;

@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <set>
 
 namespace corvane::app {
 namespace {
@@ -170,20 +171,38 @@ TEST(PortSettings, PreselectsStoredSettingsAndStoresTheChoice)
     }
 }
 
-TEST(PortSettings, ListsAreTheFixedChoices)
+TEST(PortSettings, EveryChoiceIsStoredDistinctlyAndShownAgain)
 {
     TempSettings s;
-    CPortSettings dialog(1, s.settings);
-    auto items = [](QComboBox* box) {
-        QStringList list;
-        for (int i = 0; i < box->count(); ++i)
-            list << box->itemText(i);
-        return list.join(QLatin1Char(' '));
-    };
-    EXPECT_EQ(items(dialog.speedList()), QStringLiteral("1200 2400 4800 9600 19200 38400"));
-    EXPECT_EQ(items(dialog.dataParityList()),
-              QStringLiteral("7/None 7/Odd 7/Even 8/None 8/Odd 8/Even 8/None/2 Stop"));
-    EXPECT_EQ(items(dialog.protocolList()), QStringLiteral("Terminal Minicomputer"));
+    int speeds = 0, dataParities = 0, protocols = 0;
+    {
+        CPortSettings dialog(1, s.settings);
+        speeds = dialog.speedList()->count();
+        dataParities = dialog.dataParityList()->count();
+        protocols = dialog.protocolList()->count();
+    }
+    ASSERT_GT(speeds, 1);
+    ASSERT_GT(dataParities, 1);
+    ASSERT_GT(protocols, 1);
+    std::set<std::string> written;
+    for (int speed = 0; speed < speeds; ++speed) {
+        for (int dataParity = 0; dataParity < dataParities; ++dataParity) {
+            const int protocol = (speed + dataParity) % protocols;
+            SCOPED_TRACE(::testing::Message() << speed << " " << dataParity << " " << protocol);
+            {
+                CPortSettings dialog(1, s.settings);
+                dialog.speedList()->setCurrentIndex(speed);
+                dialog.dataParityList()->setCurrentIndex(dataParity);
+                dialog.protocolList()->setCurrentIndex(protocol);
+                dialog.accept();
+            }
+            EXPECT_TRUE(written.insert(s.settings.lineSettings(1)).second) << s.settings.lineSettings(1);
+            CPortSettings again(1, s.settings);
+            EXPECT_EQ(again.speedList()->currentIndex(), speed);
+            EXPECT_EQ(again.dataParityList()->currentIndex(), dataParity);
+            EXPECT_EQ(again.protocolList()->currentIndex(), protocol);
+        }
+    }
 }
 
 TEST(PortSettings, CancelStoresNothing)

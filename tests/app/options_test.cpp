@@ -42,14 +42,6 @@ protected:
     }
 };
 
-QStringList Items(const QComboBox* combo)
-{
-    QStringList items;
-    for (int i = 0; i < combo->count(); ++i)
-        items << combo->itemText(i);
-    return items;
-}
-
 TEST_F(AppOptionsTest, ControlsAndTexts)
 {
     CAppOptionsDlg dialog(*settings);
@@ -77,17 +69,13 @@ TEST_F(AppOptionsTest, ControlsAndTexts)
     struct ComboCase {
         QComboBox* combo;
         const char* label;
-        QStringList items;
         QGroupBox* group;
     };
     const ComboCase combos[] = {
-        {dialog.viewTextCharSet(), "Character set for Text Program Codes:",
-         {"Default (DOS 852 Latin)", "Cyrillic (DOS 866)"}, groups[0]},
-        {dialog.printSuppressBelowLvl(), "Limit printout of parameters to:",
-         {"Print all", "Level 2 and above", "Level 3 only"}, groups[1]},
+        {dialog.viewTextCharSet(), "Character set for Text Program Codes:", groups[0]},
+        {dialog.printSuppressBelowLvl(), "Limit printout of parameters to:", groups[1]},
     };
     for (const ComboCase& c : combos) {
-        EXPECT_EQ(Items(c.combo), c.items);
         EXPECT_EQ(c.combo->currentIndex(), 0);
         EXPECT_EQ(c.combo->parent(), c.group);
         QLabel* label = nullptr;
@@ -126,6 +114,37 @@ TEST_F(AppOptionsTest, OkStoresAllSevenValuesAsIntegers)
     };
     for (auto [key, text] : expected)
         EXPECT_EQ(stored(key), text) << key.section << "/" << key.name;
+}
+
+TEST_F(AppOptionsTest, EveryComboChoiceIsStoredDistinctlyAndShownAgain)
+{
+    struct Combo {
+        QComboBox* (CAppOptionsDlg::*box)() const;
+        IntSetting key;
+    };
+    const Combo combos[] = {
+        {&CAppOptionsDlg::viewTextCharSet, settings::ViewTextCharSet},
+        {&CAppOptionsDlg::printSuppressBelowLvl, settings::PrintSuppressBelowLvl},
+    };
+    for (const Combo& c : combos) {
+        SCOPED_TRACE(c.key.name);
+        const int count = (CAppOptionsDlg(*settings).*c.box)()->count();
+        ASSERT_GT(count, 1);
+        QStringList values;
+        for (int i = 0; i < count; ++i) {
+            {
+                CAppOptionsDlg dialog(*settings);
+                dialog.show();
+                (dialog.*c.box)()->setCurrentIndex(i);
+                clickButton(dialog, QDialogButtonBox::Ok);
+            }
+            EXPECT_FALSE(values.contains(stored(c.key))) << "choice " << i << " stores " << stored(c.key).toStdString();
+            values << stored(c.key);
+            CAppOptionsDlg again(*settings);
+            again.show();
+            EXPECT_EQ((again.*c.box)()->currentIndex(), i);
+        }
+    }
 }
 
 TEST_F(AppOptionsTest, CancelChangesNothingAndTheNextShowReadsTheStore)

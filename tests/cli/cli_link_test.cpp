@@ -189,6 +189,30 @@ TEST_F(CliLink, ReadStoresTheControllersValuesAndLogsOffAfterTheSave)
     EXPECT_EQ(Count(sim.requests(), "PV "), 5 + 3);
 }
 
+TEST_F(CliLink, AReadFileComesBackWholeThroughExportAndImport)
+{
+    // A controller as it starts: clock and address codes that only it sets, and
+    // codes in the cleared state that no editor input gives.
+    startTcp();
+    const std::string file = emptyFile("read.mlb");
+    ASSERT_EQ(runTcp({"read", file}).exit, 0);
+    for (const char* format : {"json", "csv"}) {
+        SCOPED_TRACE(format);
+        const CliRun exported = run({"export", file, "--format", format});
+        ASSERT_EQ(exported.exit, 0) << exported.err;
+        const std::string textFile = path(std::string("values.") + format);
+        std::ofstream(textFile, std::ios::binary) << exported.out;
+
+        const std::string copy = emptyFile(std::string("copy-") + format + ".mlb");
+        const CliRun imported = run({"import", copy, textFile});
+        EXPECT_EQ(imported.exit, 0) << imported.err;
+        EXPECT_EQ(imported.out, "301 record(s) read, 301 code(s) changed.\n");
+        const CliRun diff = run({"diff", file, copy});
+        EXPECT_EQ(diff.exit, 0) << diff.out << diff.err;
+        EXPECT_EQ(diff.out, "");
+    }
+}
+
 TEST_F(CliLink, DumpSendsTheValuesAndLogsOffOnce)
 {
     CCorvaneDoc doc;

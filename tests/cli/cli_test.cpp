@@ -1,5 +1,6 @@
 // Runs the real corvane-cli in a temporary directory.
 
+#include "common/interaction.h"
 #include "configdoc/corvanedoc.h"
 #include "configdoc/datafile.h"
 
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <memory>
 
@@ -228,31 +230,78 @@ TEST_F(Cli, ExportThenImportIntoANewFileGivesTheSameValues)
     EXPECT_EQ(ok({"get", path("b-csv.mlb"), "5", "121"}), " Say \"hi\", ok        \n");
 }
 
-TEST_F(Cli, ImportOfUnchangedRecordsKeepsReadOnlyValues)
+// The characters of a text code as stored, up to the terminating zero.
+std::string StoredText(const std::string& file, int directory, int code)
 {
-    // A file as read from a controller holds read-only codes too.
+    auto doc = std::make_unique<CCorvaneDoc>();
+    SilentInteraction silent;
+    EXPECT_TRUE(LoadDataFile(*doc, file, silent).ok()) << file;
+    auto bytes = doc->chain().find(directory, code)->ValueAddress(doc->images());
+    return std::string(bytes.begin(), std::find(bytes.begin(), bytes.end(), std::uint8_t{0}));
+}
+
+TEST_F(Cli, ExportThenImportRestoresAFileAsReadFromAController)
+{
+    // Read-only codes, codes in the cleared state a controller holds for codes
+    // never set (0 below a range, an empty time), and texts with every byte
+    // from 0x80 to 0xFF next to quotes, backslashes and control bytes.
     const std::string a = path("device.mlb");
     {
         auto doc = std::make_unique<CCorvaneDoc>();
-        ASSERT_TRUE(doc->setValue(*doc->chain().find(5, 101), "12/11/26", 1));
-        ASSERT_TRUE(doc->setValue(*doc->chain().find(5, 131), "7", 1));
+        auto set = [&](int directory, int code, const std::string& text, int level = 0) {
+            ASSERT_TRUE(doc->setValue(*doc->chain().find(directory, code), text, level)) << code;
+        };
+        set(5, 101, "12/11/26");
+        set(5, 102, "21:48:38");
+        set(5, 103, "00:1B:7A:00:00:01");
+        set(5, 195, "0");
+        set(7, 512, "0");
+        set(10, 737, "");
+        set(5, 131, "7", 2);
+        std::string high;
+        for (int b = 0x80; b <= 0xFF; ++b)
+            high += static_cast<char>(b);
+        set(5, 121, "\"q\\\x7F\x01\t" + high.substr(0, 16));
+        set(5, 122, high.substr(16, 21));
+        for (int code = 691; code <= 695; ++code)
+            set(9, code, high.substr(37 + static_cast<std::size_t>(code - 691) * 18, 18));
         ASSERT_TRUE(SaveDataFile(*doc, a).ok());
     }
     const std::string before = read(a);
-    const std::string textFile = path("values.json");
-    write(textFile, ok({"export", a}));
+    for (const char* format : {"json", "csv"}) {
+        SCOPED_TRACE(format);
+        const std::string text = ok({"export", a, "--format", format});
+        const std::string textFile = path(std::string("values.") + format);
+        write(textFile, text);
 
-    EXPECT_EQ(ok({"import", a, textFile}), "2 record(s) read, 0 code(s) changed.\n");
-    EXPECT_EQ(read(a), before);
+        const std::string b = newFile(std::string("b-") + format + ".mlb");
+        EXPECT_EQ(ok({"import", b, textFile}), "14 record(s) read, 14 code(s) changed.\n");
+        CliRun diff = run({"diff", a, b});
+        EXPECT_EQ(diff.exit, 0) << diff.out << diff.err;
+        EXPECT_EQ(diff.out, "");
+        EXPECT_EQ(ok({"export", b, "--format", format}), text);
 
-    // Into a new file the read-only value would be an edit: refused, nothing written.
-    const std::string b = newFile("b.mlb");
-    const std::string empty = read(b);
-    CliRun r = run({"import", b, textFile});
+        // Into the file it came from, nothing changes and nothing is written.
+        EXPECT_EQ(ok({"import", a, textFile}), "14 record(s) read, 0 code(s) changed.\n");
+        EXPECT_EQ(read(a), before);
+    }
+    // A person's edit of a read-only code is still refused.
+    CliRun r = run({"set", path("b-json.mlb"), "5", "101", "01/01/27"});
     EXPECT_EQ(r.exit, 1);
-    EXPECT_EQ(r.err, "line 2: You can only read this program code. Use the SD command in Terminal Emulator to set "
-                     "time/date.\n");
-    EXPECT_EQ(read(b), empty);
+    EXPECT_EQ(r.err, "You can only read this program code. Use the SD command in Terminal Emulator to set time/date.\n");
+    EXPECT_EQ(StoredText(path("b-json.mlb"), 5, 101), "12/11/26");
+}
+
+TEST_F(Cli, ImportReadsTheEscapesOfEarlierExports)
+{
+    // Earlier exports wrote every byte outside printable ASCII as \u00XX.
+    const std::string textFile = path("old.json");
+    write(textFile, "[\n{\"directory\": 5, \"directoryName\": \"General Purpose\", \"code\": 121, \"description\": "
+                    "\"121 Position ID\", \"value\": \"\\u0080\\u00e9\\u00ff\\u007f\\\"\\\\\\u0001\\t\", \"level\": "
+                    "null}\n]\n");
+    const std::string file = newFile("a.mlb");
+    EXPECT_EQ(ok({"import", file, textFile}), "1 record(s) read, 1 code(s) changed.\n");
+    EXPECT_EQ(StoredText(file, 5, 121), "\x80\xE9\xFF\x7F\"\\\x01\t");
 }
 
 TEST_F(Cli, ImportAppliesAllOrNothingAndNamesTheFirstBadLine)
@@ -284,7 +333,17 @@ TEST_F(Cli, ImportAppliesAllOrNothingAndNamesTheFirstBadLine)
                               "\"code\": 999, \"value\": \"1\"}\n]\n",
          "line 4: There is no program code 999 in the Alarms directory."},
         {"json broken", "[\n{\"directory\": 5, \"code\": 131, \"value\": \"12\"}\n{\"directory\": 5}\n]\n",
-         "line 3: expected \",\" or \"]\" after a record"},
+         "line 3: missing value separator"},
+        {"json record not an object", "[\n{\"directory\": 5, \"code\": 131, \"value\": \"12\"},\n\n  7\n]\n",
+         "line 4: expected \"{\" to open a record"},
+        {"json value not a scalar", "[\n{\"directory\": 5, \"code\": 131, \"value\": [12]}\n]\n",
+         "line 2: the field \"value\": expected a text in quotes, a number or null"},
+        {"json character of no byte", "[\n{\"directory\": 5, \"code\": 121, \"value\": \"\\u20ac\"}\n]\n",
+         "line 2: the field \"value\": the character U+20AC is not one byte of a controller text"},
+        // Only the cleared state itself passes outside the editor's checks.
+        {"csv near the cleared state", header + "7,,512,x,1,\n", "line 2: Enter a number between 50 and 90."},
+        {"csv time not in its form", header + "10,,737,x,0,\n",
+         "line 2: Must be valid time string of form HH:MMT where T=A (AM), P (PM) or M (Military)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

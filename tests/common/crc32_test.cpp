@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string_view>
 #include <vector>
 
@@ -41,6 +42,25 @@ TEST(Crc32, AddByteReturnsCrcOfEverythingSoFar)
     for (std::size_t i = 0; i < data.size(); ++i) {
         const uint32_t running = crc.addByte(data[i]);
         ASSERT_EQ(running, blockCrc(std::span(data).first(i + 1))) << "after byte " << i;
+    }
+}
+
+TEST(Crc32, BlocksOfAnySizeGiveTheCrcOfTheWhole)
+{
+    std::vector<uint8_t> data(70000);
+    for (std::size_t i = 0; i < data.size(); ++i)
+        data[i] = static_cast<uint8_t>(i * 131 + i / 257);
+    const uint32_t whole = blockCrc(data);
+    for (std::size_t block : {std::size_t{1}, std::size_t{3}, std::size_t{4096}, std::size_t{65536}, data.size()}) {
+        ImageCrc crc;
+        crc.start();
+        uint32_t running = 0;
+        for (std::size_t at = 0; at < data.size(); at += block) {
+            crc.add({}); // an empty block changes nothing
+            running = crc.add(std::span(data).subspan(at, std::min(block, data.size() - at)));
+        }
+        EXPECT_EQ(running, whole) << "blocks of " << block;
+        EXPECT_EQ(crc.value(), whole) << "blocks of " << block;
     }
 }
 

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
+#include <string>
 
 namespace corvane {
 namespace {
@@ -229,6 +231,43 @@ TEST_F(ValueEdit, RefusedEditsChangeNothing)
         EXPECT_FALSE(p.hasValue());
         EXPECT_FALSE(doc->isModified());
         EXPECT_TRUE(doc->images().configuration == before.configuration && doc->images().runData == before.runData);
+    }
+}
+
+TEST_F(ValueEdit, StoredValuesRestoreReadOnlyCodesAndTheClearedStateOnly)
+{
+    struct Case {
+        int directory, code;
+        const char* text;
+        const char* error; // null when the stored value is taken
+    } cases[] = {
+        {5, 101, "12/11/26", nullptr},          // read-only
+        {5, 103, "00:1B:7A:00:00:01", nullptr}, // read-only
+        {5, 195, "0", nullptr},                 // cleared, below the range 1-3
+        {7, 512, "00", nullptr},                // cleared, below the range 50-90
+        {10, 737, "", nullptr},                 // cleared time of day
+        {7, 512, "0", "Enter a number between 50 and 90."}, // not the text of the cleared state
+        {7, 512, "49", "Enter a number between 50 and 90."},
+        {5, 195, "4", "Enter a number between 1 and 3."},
+        {10, 737, "0", kTimeOfDayMessage},
+        {5, 112, "ABCD", "Enter no more than 3 characters."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.code) + " \"" + c.text + "\"");
+        doc = std::make_unique<CCorvaneDoc>();
+        DBParam& p = code(c.directory, c.code);
+        const auto error = ApplyOfflineEdit(*doc, p, c.text, std::nullopt, ChangeSource::StoredValue);
+        if (c.error) {
+            EXPECT_EQ(error, c.error);
+            EXPECT_FALSE(p.hasValue());
+        } else {
+            EXPECT_EQ(error, std::nullopt);
+            EXPECT_TRUE(p.hasValue());
+            EXPECT_TRUE(doc->isModified());
+            if (p.entry().type == ValueType::Text) {
+                EXPECT_EQ(doc->valueText(p).substr(0, std::strlen(c.text)), c.text);
+            }
+        }
     }
 }
 

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -121,7 +122,16 @@ inline std::string Pattern(std::size_t size)
 inline std::string ImageWithCrc(std::size_t size, std::uint32_t crc)
 {
     std::string image = Pattern(size - 4);
-    const auto& table = detail::kCrc32Table;
+    static const auto table = [] {
+        std::array<std::uint32_t, 256> t{};
+        for (std::uint32_t i = 0; i < 256; ++i) {
+            std::uint32_t r = i;
+            for (int bit = 0; bit < 8; ++bit)
+                r = (r & 1) ? (r >> 1) ^ 0xEDB88320u : r >> 1;
+            t[i] = r;
+        }
+        return t;
+    }();
     // Four bytes fed to register s act like four zero bytes fed to s ^ bytes;
     // undo four zero-byte steps from the wanted final register.
     std::uint32_t r = ~crc;

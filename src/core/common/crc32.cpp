@@ -1,9 +1,22 @@
 #include "common/crc32.h"
 
+#include <zlib.h>
+
 namespace corvane {
 
-static_assert(detail::kCrc32Table[1] == 0x77073096u);
-static_assert(detail::kCrc32Table[255] == 0x2D02EF8Du);
+uint32_t ImageCrc::add(std::span<const uint8_t> bytes)
+{
+    // zlib answers 0 for a null buffer: an empty block must leave the CRC alone.
+    if (!bytes.empty())
+        m_crc = static_cast<uint32_t>(crc32_z(m_crc, bytes.data(), bytes.size()));
+    return m_crc;
+}
+
+uint32_t blockCrc(std::span<const uint8_t> bytes)
+{
+    ImageCrc crc;
+    return crc.add(bytes);
+}
 
 void appendCrcTrailer(std::vector<uint8_t>& image)
 {

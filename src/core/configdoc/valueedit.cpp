@@ -60,6 +60,22 @@ bool WithinLimits(const DBEntry& entry, double value)
     return f >= entry.minimum && f <= entry.maximum;
 }
 
+// Whether `text` is the exported text of a code in its cleared state (all zero
+// bytes): no characters for text codes, else the shown value, and for list
+// codes a blank and the option text.
+bool IsClearedValueText(const DBParam& param, const ValueImages& images, std::string_view text)
+{
+    const std::vector<std::uint8_t> zeros(param.ValueAddress(images).size(), 0);
+    if (zeros.empty())
+        return false;
+    if (param.entry().type == ValueType::Text)
+        return text.empty();
+    std::string shown = FormatValue(param.entry(), zeros);
+    if (param.entry().hasOptions())
+        shown += " " + std::string(OptionText(param.entry(), 0));
+    return shown == text;
+}
+
 } // namespace
 
 EditorKind ChooseEditor(const DBEntry& entry)
@@ -238,11 +254,6 @@ NewValue ResolveEditInput(const DBEntry& entry, std::string_view input)
     return CheckGeneralValue(entry, input);
 }
 
-std::optional<std::string> ValidateNewValue(const DBEntry& entry, std::string_view input)
-{
-    return ResolveEditInput(entry, input).error;
-}
-
 std::vector<std::string> OptionListLines(const DBEntry& entry)
 {
     std::vector<std::string> lines;
@@ -263,13 +274,17 @@ std::vector<std::string> SecurityLevelChoices()
 }
 
 std::optional<std::string> ApplyOfflineEdit(CCorvaneDoc& doc, DBParam& param, std::string_view input,
-                                            std::optional<int> level)
+                                            std::optional<int> level, ChangeSource source)
 {
-    if (param.isReadOnly())
+    const bool restoring = source == ChangeSource::StoredValue;
+    if (param.isReadOnly() && !restoring)
         return std::string(kReadOnlyMessage);
     NewValue value = ResolveEditInput(param.entry(), input);
-    if (!value.ok())
-        return value.error;
+    if (!value.ok()) {
+        if (!restoring || !IsClearedValueText(param, doc.images(), input))
+            return value.error;
+        value = NewValue::accept(std::string(input));
+    }
     if (level) {
         if (!param.hasSecurityLevel())
             return std::string(kNoSecurityLevelMessage);

@@ -94,8 +94,6 @@ NewValue ResolveIPInput(std::string_view input);
 
 // Typed input for the editor the entry gets.
 NewValue ResolveEditInput(const DBEntry& entry, std::string_view input);
-// The same, reporting only the refusal.
-std::optional<std::string> ValidateNewValue(const DBEntry& entry, std::string_view input);
 
 // The list editor's lines: "%0*d %s" with the entry's width, for options 0 to maximum.
 std::vector<std::string> OptionListLines(const DBEntry& entry);
@@ -103,11 +101,19 @@ std::vector<std::string> OptionListLines(const DBEntry& entry);
 // The security level choices: "Level 1" to "Level 3".
 std::vector<std::string> SecurityLevelChoices();
 
-// Offline edit of one code: refuses read-only codes, resolves the input for
-// the code's editor, stores it, stores `level` (1-3) when given, sets the
-// has-value flag and marks the document modified. Returns the refusal, if any;
-// a refused edit changes nothing.
+// Where an offline change comes from. A person's edit refuses read-only codes.
+// Restoring stored values (an import of an export) writes read-only codes too,
+// and also takes a code's cleared state (all zero bytes, as a controller holds
+// a code never set) in the text export writes for it, which some editors have
+// no input for (an empty time of day, 0 below a range). Every other input gets
+// the checks of the code's editor either way.
+enum class ChangeSource { Edit, StoredValue };
+
+// Offline change of one code: resolves the input for the code's editor, stores
+// it, stores `level` (1-3) when given, sets the has-value flag and marks the
+// document modified. Returns the refusal, if any; a refused change changes
+// nothing.
 std::optional<std::string> ApplyOfflineEdit(CCorvaneDoc& doc, DBParam& param, std::string_view input,
-                                            std::optional<int> level);
+                                            std::optional<int> level, ChangeSource source = ChangeSource::Edit);
 
 } // namespace corvane

@@ -323,8 +323,6 @@ bool Dictionary::layOut()
         }
         e->attribute = target->storage;
     }
-    configUsed_ = config;
-    runUsed_ = run;
     if (config > kConfigurationImageSize || run > kRunDataImageSize) {
         error_ = "values do not fit the images";
         return false;

@@ -40,10 +40,6 @@ public:
 
     const DBEntry* findEntry(std::uint32_t registerId) const;
 
-    // Bytes of each image that the layout uses (both within their fixed sizes).
-    std::size_t configurationBytesUsed() const { return configUsed_; }
-    std::size_t runDataBytesUsed() const { return runUsed_; }
-
 private:
     bool load(std::string_view entryTable);
     bool layOut();
@@ -51,8 +47,6 @@ private:
     std::vector<DBEntry> records_[kValueTypeCount][kCategoryCount];
     bool present_[kValueTypeCount] = {};
     std::vector<const DBEntry*> all_;
-    std::size_t configUsed_ = 0;
-    std::size_t runUsed_ = 0;
     std::string error_;
 };
 
