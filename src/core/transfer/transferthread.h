@@ -109,7 +109,8 @@ private:
     enum DialogCall { DialogCreate, DialogCaption, DialogLine0, DialogLine1, DialogRange, DialogPosition, DialogDestroy };
 
     void run();
-    void work(FtpClient& ftp, TransferDialog& dialog, Failure& failure);
+    // True when Cancel stopped it (a download then leaves the local file as it was).
+    bool work(FtpClient& ftp, TransferDialog& dialog, Failure& failure);
     bool connectWithRetries(FtpClient& ftp, TransferDialog& dialog, Failure& failure);
     void post(int message, int parameter, std::string word = {}, int lower = 0, int upper = 0);
     void applyDialogCall(const Notification& call);
