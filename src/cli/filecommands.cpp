@@ -203,27 +203,18 @@ int RunFile(std::span<const std::string> args)
         return Fail(error);
     const ControllerFileTarget target{DottedAddress(s->doc->controllerAddress), *port, *code};
 
+    // A download replaces LOCAL only when the whole file arrived.
     std::unique_ptr<CTransferThread> job;
-    // A download goes to a file beside LOCAL that replaces it only when complete.
-    const std::string partial = localFile + ".part";
     if (get)
-        job = MakeReadJob(target, name, partial);
+        job = MakeReadJob(target, name, localFile);
     else
         job = MakeDumpJob(target, name, localFile, 0);
     job->attempts = std::max(1, *attempts);
     job->retryDelay = *delay;
     RunJob(*job);
-    const bool cancelled = job->errorFlag == 0 && job->resultText.ends_with("cancelled.");
-    if (get && (job->errorFlag || cancelled))
-        std::remove(partial.c_str());
-    if (get && !job->errorFlag && !cancelled && std::rename(partial.c_str(), localFile.c_str()) != 0) {
-        std::remove(partial.c_str());
-        return Fail("Unable to create file " + localFile);
-    }
-    if (job->errorFlag)
-        return Fail(job->resultText);
-    PrintError(job->resultText);
-    return cancelled ? kExitFailure : kExitOk;
+    const Outcome outcome = job->outcome();
+    PrintError(outcome.message);
+    return ExitCode(outcome);
 }
 
 // ---- upgrade

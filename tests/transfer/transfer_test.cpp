@@ -83,6 +83,7 @@ TEST_F(FtpTransferTest, DownloadsByteForByteInBlocks)
         EXPECT_EQ(owner.result, "\"CONFIG/EQUATION.CFG\" successfully downloaded.");
         EXPECT_EQ(owner.statuses, (std::vector<std::string>{"Initializing", "Connecting", "Downloading", "Finished"}));
         EXPECT_EQ(ReadAll(QString::fromStdString(localPath("eq.tmp"))), bytes);
+        EXPECT_EQ(j->outcome().kind, OutcomeKind::Completed);
         StopAndDispose(j.release());
         EXPECT_EQ(reads, c.reads);
     }
@@ -198,6 +199,7 @@ TEST_F(FtpTransferTest, CancelInTheBlockLoopEndsWithoutError)
         EXPECT_EQ(owner.errorFlag, 0);
         EXPECT_EQ(owner.doneParameter, 0);
         EXPECT_EQ(owner.result, download ? "\"CONFIG/BIG.CFG\" download cancelled." : "\"CONFIG/PART.CFG\" upload cancelled.");
+        EXPECT_EQ(j->outcome().kind, OutcomeKind::Cancelled);
         StopAndDispose(j.release());
         // The controller keeps what arrived; a local file is replaced only by a whole download.
         if (download)
@@ -237,6 +239,7 @@ TEST_F(FtpTransferTest, DownloadBrokenOffPartWayKeepsTheEarlierFile)
         }
         EXPECT_EQ(owner.errorFlag, 1);
         EXPECT_EQ(owner.result, c.result);
+        EXPECT_EQ(j->outcome().kind, OutcomeKind::Failed);
         StopAndDispose(j.release());
         EXPECT_EQ(ReadAll(QString::fromStdString(target)), "earlier");
         EXPECT_EQ(QDir(local.path()).entryList(QDir::Files), QStringList{"BIG.CFG"});
@@ -250,6 +253,7 @@ TEST_F(FtpTransferTest, CancelBeforeTheStartEndsAtOnce)
     run(*j);
     EXPECT_EQ(owner.result, "\"CONFIG/X.CFG\" upload cancelled.");
     EXPECT_EQ(owner.errorFlag, 0);
+    EXPECT_EQ(j->outcome().kind, OutcomeKind::Cancelled);
     EXPECT_TRUE(owner.statuses.empty());
     StopAndDispose(j.release());
 }

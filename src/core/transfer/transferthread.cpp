@@ -211,6 +211,7 @@ void CTransferThread::run()
 {
     const int doneMessage = direction_ == TransferDirection::Download ? WM_DOWNLOAD_DONE : WM_UPLOAD_DONE;
     if (cancelEvent.isSet()) {
+        cancelled = true;
         resultText = doneText(direction_ == TransferDirection::Download ? "download cancelled." : "upload cancelled.");
         post(doneMessage, 0);
         finishedEvent.set();
@@ -236,7 +237,7 @@ void CTransferThread::run()
         ftp->setTimeouts({timeout, timeout, timeout});
 
     Failure failure;
-    const bool cancelled = work(*ftp, *dialog, failure);
+    const bool stopped = work(*ftp, *dialog, failure);
     switch (failure.kind) {
     case Failure::Kind::None: break;
     case Failure::Kind::Message: resultText = failure.text; break;
@@ -251,6 +252,8 @@ void CTransferThread::run()
     if (!resultText.empty())
         errorFlag = 1;
     else
+        cancelled = stopped;
+    if (!errorFlag)
         resultText = doneText(direction_ == TransferDirection::Download
                                   ? (cancelled ? "download cancelled." : "successfully downloaded.")
                                   : (cancelled ? "upload cancelled." : "successfully uploaded."));
@@ -432,6 +435,13 @@ bool CTransferThread::work(FtpClient& ftp, TransferDialog& dialog, Failure& fail
     dialog.setLine(0, CFormat("Closing connection to %s", server.c_str()));
     post(WM_TRANSFER_STATUS, 0, "Finished");
     return cancelled;
+}
+
+Outcome CTransferThread::outcome() const
+{
+    if (errorFlag)
+        return Outcome::Failed(resultText);
+    return cancelled ? Outcome::Cancelled(resultText) : Outcome::Completed(resultText);
 }
 
 void StopAndDispose(CTransferThread* job)

@@ -6,9 +6,10 @@
 // owner's thread.
 //
 // The owner fills in the job fields, calls Start(), and after the done
-// notification reads resultText and errorFlag and calls StopAndDispose.
+// notification reads outcome() (or resultText and errorFlag) and calls StopAndDispose.
 // Until then it must not touch the fields: the worker owns them.
 
+#include "common/outcome.h"
 #include "transfer/ftpclient.h"
 #include "transfer/manualresetevent.h"
 #include "transfer/transferdialog.h"
@@ -72,6 +73,10 @@ public:
     TransferOwner* owner = nullptr;
     std::string resultText;
     std::int32_t errorFlag = 0;
+    bool cancelled = false; // Cancel ended it (without an error)
+
+    // How the job ended, with its result text; valid after the done notification.
+    Outcome outcome() const;
 
     ManualResetEvent cancelEvent;
     ManualResetEvent finishedEvent;
