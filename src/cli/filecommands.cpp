@@ -283,9 +283,9 @@ int RunUpgrade(std::span<const std::string> args)
         wizard.imagePath = a.positional[1];
     wizard.ftpPort = *port;
     wizard.rebootWaitSeconds = *wait;
-    const UpgradeEnd end = wizard.run();
+    const Outcome end = wizard.run();
     s->doc->setConnectionHooks(&s->link);
-    return end == UpgradeEnd::Completed ? kExitOk : kExitFailure;
+    return ExitCode(end);
 }
 
 // ---- check-update
@@ -343,7 +343,7 @@ int RunCheckUpdate(std::span<const std::string> args)
     QuietProgress progress(base);
     PrintingShell shell;
     UpdateCheck check{*internet, ui, progress, shell, store, ".", {}};
-    return check.run() == UpdateCheckEnd::NoInformation ? kExitFailure : kExitOk;
+    return ExitCode(check.run().outcome);
 }
 
 const Command kFileCommands[] = {
