@@ -4,6 +4,8 @@
 Prints "listening ftp 127.0.0.1:PORT" on stdout once it accepts connections.
 Every completed upload is appended (its path relative to the root) to the file
 given with --received-log, so that a watcher knows a file arrived whole.
+With --drop-after N every download breaks off after N bytes: the data and the
+control connection close without a reply, as when the controller goes away.
 """
 
 import argparse
@@ -12,7 +14,7 @@ import os
 import sys
 
 from pyftpdlib.authorizers import DummyAuthorizer
-from pyftpdlib.handlers import FTPHandler
+from pyftpdlib.handlers import DTPHandler, FTPHandler
 from pyftpdlib.servers import FTPServer
 
 
@@ -25,6 +27,7 @@ def main():
     parser.add_argument("--password-file", help="file whose first line is the password")
     parser.add_argument("--anonymous", action="store_true", help="also accept anonymous logins (read only)")
     parser.add_argument("--received-log", help="append the name of every completed upload here")
+    parser.add_argument("--drop-after", type=int, help="break every download off after this many bytes")
     parser.add_argument("--exit-with-parent", action="store_true",
                         help="end when the process that started the server ends")
     args = parser.parse_args()
@@ -54,6 +57,18 @@ def main():
             if args.received_log:
                 with open(args.received_log, "a", encoding="utf-8") as log:
                     log.write(os.path.relpath(os.path.realpath(file), root) + "\n")
+
+    if args.drop_after is not None:
+        class DroppingDTPHandler(DTPHandler):
+            def send(self, data):
+                left = args.drop_after - self.tot_bytes_sent
+                if left <= 0:
+                    self.cmd_channel.close()  # closes this data connection as well
+                    return 0
+                return super().send(data[:left])
+
+        Handler.dtp_handler = DroppingDTPHandler
+        Handler.use_sendfile = False
 
     Handler.authorizer = authorizer
     Handler.auth_failed_timeout = 0

@@ -204,27 +204,18 @@ int RunFile(std::span<const std::string> args)
         return Fail(error);
     const ControllerFileTarget target{DottedQuad(s->doc->controllerAddress), *port, *code};
 
+    // A download replaces LOCAL only when the whole file arrived.
     std::unique_ptr<CTransferThread> job;
-    // A download goes to a file beside LOCAL that replaces it only when complete.
-    const std::string partial = localFile + ".part";
     if (get)
-        job = MakeReadJob(target, name, partial);
+        job = MakeReadJob(target, name, localFile);
     else
         job = MakeDumpJob(target, name, localFile, 0);
     job->attempts = std::max(1, *attempts);
     job->retryDelay = *delay;
     RunJob(*job);
-    const bool cancelled = job->errorFlag == 0 && job->resultText.ends_with("cancelled.");
-    if (get && (job->errorFlag || cancelled))
-        std::remove(partial.c_str());
-    if (get && !job->errorFlag && !cancelled && std::rename(partial.c_str(), localFile.c_str()) != 0) {
-        std::remove(partial.c_str());
-        return Fail("Unable to create file " + localFile);
-    }
-    if (job->errorFlag)
-        return Fail(job->resultText);
-    PrintError(job->resultText);
-    return cancelled ? kExitFailure : kExitOk;
+    const Outcome outcome = job->outcome();
+    PrintError(outcome.message);
+    return ExitCode(outcome);
 }
 
 // ---- upgrade
@@ -291,9 +282,9 @@ int RunUpgrade(std::span<const std::string> args)
         wizard.imagePath = a.positional[1];
     wizard.ftpPort = *port;
     wizard.rebootWaitSeconds = *wait;
-    const UpgradeEnd end = wizard.run();
+    const Outcome end = wizard.run();
     link.useInteraction(linkInteraction);
-    return end == UpgradeEnd::Completed ? kExitOk : kExitFailure;
+    return ExitCode(end);
 }
 
 // ---- check-update
@@ -351,7 +342,7 @@ int RunCheckUpdate(std::span<const std::string> args)
     QuietProgress progress(base);
     PrintingShell shell;
     UpdateCheck check{*internet, ui, progress, shell, store, ".", {}};
-    return check.run() == UpdateCheckEnd::NoInformation ? kExitFailure : kExitOk;
+    return ExitCode(check.run().outcome);
 }
 
 const Command kFileCommands[] = {

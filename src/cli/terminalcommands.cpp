@@ -136,9 +136,7 @@ int RunMacro(std::span<const std::string> args)
     t.host.runUntilIdle();
     gHost = nullptr;
     TerminalSession::closeTerminalLog();
-    if (t.terminal->macroCancelled())
-        return kExitFailure;
-    return t.terminal->macroFailed() ? kExitFailure : kExitOk;
+    return ExitCode(t.terminal->macroOutcome());
 }
 
 constexpr Command kTerminalCommands[] = {

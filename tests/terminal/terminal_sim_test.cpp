@@ -5,9 +5,14 @@
 #include "terminal/terminallog.h"
 #include "terminal/terminalsession.h"
 #include "support/contactstate.h"
+#include "support/filesizelimit.h"
+
+#include <QDir>
 
 #include <gmock/gmock.h>
 
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -119,6 +124,7 @@ TEST_F(TerminalSim, ReportAfterPTGoesToReportTxtOrToTheLog)
     EXPECT_THAT(host.openedFiles, ElementsAre(report));
     EXPECT_THAT(host.statusTexts, ::testing::Contains("Capturing report to file REPORT.TXT... "));
     EXPECT_EQ(host.statusTexts.back(), "Report captured. ");
+    EXPECT_EQ(session->reportOutcome().kind, OutcomeKind::Completed);
     EXPECT_NE(session->outputText().find("01PT"), std::string::npos);
 
     host.openedFiles.clear();
@@ -129,6 +135,25 @@ TEST_F(TerminalSim, ReportAfterPTGoesToReportTxtOrToTheLog)
     EXPECT_TRUE(host.openedFiles.empty());
     EXPECT_NE(read(path("term.log")).find("LINE 1\nLINE 2\n\f"), std::string::npos);
     EXPECT_THAT(sim.requests(), ElementsAre("PT", "PT 003"));
+}
+
+TEST_F(TerminalSim, ReportThatCannotBeWrittenKeepsTheEarlierOne)
+{
+    startTcp({"--report", "LINE 1\\nLINE 2\\n\\f\\n"});
+    open();
+    const std::string report = write("REPORT.TXT", "earlier");
+    {
+        FileSizeLimit disk(4);
+        type("PT");
+    }
+    const std::string message = std::string("Unable to write REPORT.TXT: ") + std::strerror(EFBIG);
+    EXPECT_EQ(session->reportOutcome().kind, OutcomeKind::Failed);
+    EXPECT_EQ(session->reportOutcome().message, message);
+    EXPECT_EQ(ui.texts(), (std::vector<std::string>{message}));
+    EXPECT_EQ(host.statusTexts.back(), "Report not captured. ");
+    EXPECT_TRUE(host.openedFiles.empty());
+    EXPECT_EQ(read(report), "earlier");
+    EXPECT_EQ(QDir(dir.path()).entryList({"REPORT*"}, QDir::Files), QStringList{"REPORT.TXT"});
 }
 
 TEST_F(TerminalSim, WaitForPollsTheStatusUntilTheFlagChanges)

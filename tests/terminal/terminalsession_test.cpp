@@ -6,11 +6,16 @@
 #include "terminal/queuedhost.h"
 #include "terminal/terminallog.h"
 #include "terminal/terminalsession.h"
+#include "support/filesizelimit.h"
+
+#include <QDir>
 
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -154,6 +159,40 @@ TEST_F(TerminalOffline, LogOpensWithANameAndTheNextLogClosesItWhateverFollows)
     EXPECT_EQ(session->outputText().find("LOG"), std::string::npos); // LOG lines are not in the transcript
 }
 
+TEST_F(TerminalOffline, LogThatCannotBeCreatedKeepsTheOldOne)
+{
+    const std::string logFile = write("term.log", "old log");
+    {
+        testing::FileSizeLimit disk(10); // less than the "Log started" line
+        type("LOG " + logFile);
+    }
+    EXPECT_EQ(texts(), (std::vector<std::string>{"Error: Must specify log file name"}));
+    EXPECT_FALSE(TerminalLog::shared().isOpen());
+    EXPECT_EQ(read(logFile), "old log");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"term.log"});
+}
+
+TEST_F(TerminalOffline, FailedAppendClosesTheLogWithOneMessage)
+{
+    const std::string logFile = path("term.log");
+    type("LOG " + logFile);
+    type("ECHO kept");
+    const std::string before = read(logFile);
+    ASSERT_NE(before.find("kept"), std::string::npos);
+    {
+        testing::FileSizeLimit disk(before.size()); // full from here on
+        type("ECHO lost");
+        type("ECHO after");
+    }
+    const std::string message =
+        "Error writing log file " + logFile + ": " + std::strerror(EFBIG) + ". Logging stopped.";
+    EXPECT_EQ(texts(), (std::vector<std::string>{message}));
+    EXPECT_FALSE(TerminalLog::shared().isOpen());
+    EXPECT_EQ(read(logFile), before);
+    // The transcript keeps every line.
+    EXPECT_NE(session->outputText().find("after"), std::string::npos);
+}
+
 TEST_F(TerminalOffline, NestedMacrosIndentAndResumeTheParent)
 {
     write("INNER.MAC", "ECHO inner\n");
@@ -170,13 +209,19 @@ TEST_F(TerminalOffline, NestedMacrosIndentAndResumeTheParent)
     EXPECT_EQ(host.progressTitles, (std::vector<std::string>{"Executing macro...."}));
     EXPECT_EQ(TerminalSession::macroDepth(), 0);
     EXPECT_EQ(session->runningMacro(), nullptr);
+    EXPECT_EQ(session->macroOutcome().kind, OutcomeKind::Completed);
+    EXPECT_EQ(session->macroOutcome().message, "Macro complete");
 }
 
 TEST_F(TerminalOffline, MissingMacroFile)
 {
+    EXPECT_EQ(session->macroOutcome().kind, OutcomeKind::Refused); // nothing played yet
     type("PLAY " + path("TEST.TXT"));
-    EXPECT_EQ(texts(), (std::vector<std::string>{"Error executing " + path("TEST.TXT") + "... File not found"}));
+    const std::string message = "Error executing " + path("TEST.TXT") + "... File not found";
+    EXPECT_EQ(texts(), (std::vector<std::string>{message}));
     EXPECT_EQ(session->runningMacro(), nullptr);
+    EXPECT_EQ(session->macroOutcome().kind, OutcomeKind::Failed);
+    EXPECT_EQ(session->macroOutcome().message, message);
 }
 
 TEST_F(TerminalOffline, MacroThatCannotBeReadReportsTheSystemError)
@@ -199,6 +244,7 @@ TEST_F(TerminalOffline, CancelEndsALoopingMacro)
     host.runUntilIdle();
     EXPECT_EQ(session->runningMacro(), nullptr);
     EXPECT_EQ(host.statusTexts.back(), "Macro aborted by user");
+    EXPECT_EQ(session->macroOutcome().kind, OutcomeKind::Cancelled);
     EXPECT_EQ(session->commandLine(), "");
     // The label line went to the controller on the first pass.
     EXPECT_EQ(texts().front(), kNotConfiguredMessage);

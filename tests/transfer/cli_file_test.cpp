@@ -9,6 +9,7 @@
 #include "support/simprocess.h"
 
 #include "support/cliprocess.h"
+#include "support/filesizelimit.h"
 
 namespace corvane::testing {
 namespace {
@@ -37,13 +38,14 @@ protected:
         ASSERT_TRUE(sim.start(args)) << sim.error();
     }
 
-    CliRun run(std::vector<std::string> args, bool link = true) const
+    // With the link options of the simulator; its FTP side or the server on `ftpPort`.
+    CliRun run(std::vector<std::string> args, bool link = true, std::uint16_t ftpPort = 0) const
     {
         if (link) {
             args.insert(args.end(), {"--tcp", CFormat("127.0.0.1:%u", sim.tcpPort()), "--ftp-port",
-                                     std::to_string(sim.ftpPort()), "--timeout", "300"});
+                                     std::to_string(ftpPort ? ftpPort : sim.ftpPort()), "--timeout", "300"});
         }
-        return RunCli(args, {.workingDirectory = dir.path(), .configHome = dir.path()});
+        return RunCli(args, {.workingDirectory = dir.path(), .configHome = dir.path(), .input = {}});
     }
 };
 
@@ -66,12 +68,23 @@ TEST_F(FtpCliTest, PutThenGetAControllerFile)
 TEST_F(FtpCliTest, FailedGetLeavesTheLocalFileAlone)
 {
     start();
-    WriteAll(dir.filePath("keep.bin"), "old");
+    // A server that breaks every download off part-way, with more than the client buffers.
+    QTemporaryDir dropRoot;
+    ASSERT_TRUE(QDir(dropRoot.path()).mkdir("CONFIG"));
+    WriteAll(dropRoot.filePath("CONFIG/BIG.CFG"), Pattern(1 << 20));
+    WriteAll(ftpRoot.filePath("CONFIG/BIG.CFG"), Pattern(1 << 20));
+    FtpServerProcess dropping;
+    ASSERT_TRUE(dropping.start(dropRoot.path().toStdString(), "4711", false, {"--drop-after", "400000"}))
+        << dropping.error();
     struct Case {
         const char* name;
         std::vector<std::string> args;
         std::string err;
+        std::uint16_t ftpPort = 0;          // the simulator's when 0
+        rlim_t sizeLimit = RLIM_INFINITY; // the disk is full beyond this
     };
+    const std::vector<std::string> getBig{"file", "get", path("unit.mlb"), "BIG.CFG", "keep.bin", "--access-code-file",
+                                          "code.txt"};
     const Case cases[] = {
         {"refused access code",
          {"file", "get", path("unit.mlb"), "NONE.CFG", "keep.bin", "--access-code-file", "wrong.txt", "--attempts", "3"},
@@ -80,15 +93,23 @@ TEST_F(FtpCliTest, FailedGetLeavesTheLocalFileAlone)
          "Unable to open remote file NONE.CFG"},
         {"path as a name", {"file", "get", path("unit.mlb"), "../x", "keep.bin", "--access-code-file", "code.txt"},
          "CONFIG folder"},
+        {"connection dropped", getBig, "Internet Exception Error 12030", dropping.port()},
+        {"disk full", getBig, "File Error 27 keep.bin", 0, 100000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const CliRun r = run(c.args);
+        WriteAll(dir.filePath("keep.bin"), "old");
+        CliRun r;
+        {
+            FileSizeLimit disk(c.sizeLimit); // the command inherits it
+            r = run(c.args, true, c.ftpPort);
+        }
         EXPECT_EQ(r.exit, 1);
         EXPECT_TRUE(Has(r.err, c.err)) << r.err;
         EXPECT_FALSE(Has(r.err, "Attempt 2")) << r.err;
         EXPECT_EQ(ReadAll(dir.filePath("keep.bin")), "old");
-        EXPECT_FALSE(QFile::exists(dir.filePath("keep.bin.part")));
+        const QStringList left = QDir(dir.path()).entryList({"keep.bin*"}, QDir::Files);
+        EXPECT_EQ(left, QStringList{"keep.bin"});
     }
 }
 

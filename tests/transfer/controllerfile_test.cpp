@@ -6,6 +6,9 @@
 #include "configdoc/corvanedoc.h"
 #include "device/devicefixture.h"
 #include "transfer/controllerfile.h"
+#include "support/filesizelimit.h"
+
+#include <cstring>
 
 namespace corvane::testing {
 namespace {
@@ -80,15 +83,35 @@ TEST(TransferImageWriter, WritesTheTrailerAndStopsOnCancel)
     QTemporaryDir dir;
     const std::string path = dir.filePath("EQUATION.CFG").toStdString();
     const std::vector<std::uint8_t> body = Bytes("123456789");
+    const std::string image("123456789\xCB\xF4\x39\x26");
     FakeProgress progress;
-    ASSERT_TRUE(WriteControllerImage(path, body, progress));
-    EXPECT_EQ(ReadAll(QString::fromStdString(path)), std::string("123456789\xCB\xF4\x39\x26"));
+    ASSERT_EQ(WriteControllerImage(path, body, progress).kind, OutcomeKind::Completed);
+    EXPECT_EQ(ReadAll(QString::fromStdString(path)), image);
     EXPECT_EQ(progress.steps, 13);
 
     FakeProgress cancelling;
     cancelling.cancelAfter = 600;
-    EXPECT_FALSE(WriteControllerImage(path, Bytes(Pattern(2000)), cancelling));
+    EXPECT_EQ(WriteControllerImage(path, Bytes(Pattern(2000)), cancelling).kind, OutcomeKind::Cancelled);
     EXPECT_EQ(cancelling.steps, 1024); // noticed after the block it happened in
+    EXPECT_EQ(ReadAll(QString::fromStdString(path)), image);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"EQUATION.CFG"});
+}
+
+TEST(TransferImageWriter, FullDiskKeepsTheEarlierImage)
+{
+    QTemporaryDir dir;
+    const std::string path = dir.filePath("EQUATION.CFG").toStdString();
+    WriteAll(QString::fromStdString(path), "earlier");
+    FakeProgress progress;
+    Outcome written;
+    {
+        FileSizeLimit disk(1000);
+        written = WriteControllerImage(path, Bytes(Pattern(3000)), progress);
+    }
+    EXPECT_EQ(written.kind, OutcomeKind::Failed);
+    EXPECT_EQ(written.message, "Unable to write " + path + ": " + std::strerror(EFBIG));
+    EXPECT_EQ(ReadAll(QString::fromStdString(path)), "earlier");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"EQUATION.CFG"});
 }
 
 TEST(TransferTarget, NeedsANetworkPortAndTheAccessCode)
@@ -99,22 +122,25 @@ TEST(TransferTarget, NeedsANetworkPortAndTheAccessCode)
     CCorvaneDoc doc;
     doc.commPort = 1;
     RecordingInteraction ui;
-    EXPECT_FALSE(PrepareControllerFileTransfer(nullptr, ui, store));
+    EXPECT_EQ(PrepareControllerFileTransfer(nullptr, ui, store).outcome.kind, OutcomeKind::Refused);
     EXPECT_TRUE(ui.messages.empty());
-    EXPECT_FALSE(PrepareControllerFileTransfer(&doc, ui, store));
+    const Outcome serial = PrepareControllerFileTransfer(&doc, ui, store).outcome;
+    EXPECT_EQ(serial.kind, OutcomeKind::Refused);
     ASSERT_EQ(ui.messages.size(), 1u);
     EXPECT_EQ(ui.messages[0].text, "Either an Ethernet or a SLIP connection is required for this function");
     EXPECT_EQ(ui.messages[0].caption, "Cannot perform requested operation");
+    EXPECT_EQ(serial.message, ui.messages[0].text);
 
     doc.commPort = 0;
     doc.controllerAddress = 0xC0A80A05;
-    EXPECT_FALSE(PrepareControllerFileTransfer(&doc, ui, store)); // access code dialog cancelled
+    // The access code dialog cancelled.
+    EXPECT_EQ(PrepareControllerFileTransfer(&doc, ui, store).outcome.kind, OutcomeKind::Cancelled);
     ui.accessCodes.push_back("1234");
     const auto target = PrepareControllerFileTransfer(&doc, ui, store);
-    ASSERT_TRUE(target);
-    EXPECT_EQ(target->server, "192.168.10.5");
-    EXPECT_EQ(target->port, 2121);
-    EXPECT_EQ(target->accessCode, "1234");
+    ASSERT_TRUE(target.completed());
+    EXPECT_EQ(target.value.server, "192.168.10.5");
+    EXPECT_EQ(target.value.port, 2121);
+    EXPECT_EQ(target.value.accessCode, "1234");
 }
 
 // The owner of a document: keeps the done notification's job.
@@ -144,29 +170,35 @@ TEST_F(FtpControllerFileTest, DumpThenReadBack)
     const ControllerFileTarget target{"127.0.0.1", server.port(), kCode};
     const std::string image = local.filePath("EQUATION.CFG").toStdString();
     const std::vector<std::uint8_t> body = Bytes(Pattern(3000));
-    ASSERT_TRUE(WriteControllerImage(image, body, progress));
+    ASSERT_TRUE(WriteControllerImage(image, body, progress).completed());
 
     DocumentOwner dumpOwner;
-    ASSERT_TRUE(StartControllerFileDump(target, kWords, image, &dumpOwner, ui, progress).release());
+    auto dump = StartControllerFileDump(target, kWords, image, &dumpOwner, ui, progress);
+    ASSERT_TRUE(dump.completed());
+    dump.value.release(); // the done notification hands the job back
     dumpOwner.waitForDone();
-    EXPECT_TRUE(FinishControllerFileDump(dumpOwner.done, kWords, ui));
+    const Outcome dumped = FinishControllerFileDump(dumpOwner.done, kWords, ui);
+    EXPECT_EQ(dumped.kind, OutcomeKind::Completed);
+    EXPECT_EQ(dumped.message, kWords.sendDoneMessage);
     EXPECT_EQ(ui.texts(), (std::vector<std::string>{kWords.sendDoneMessage}));
     EXPECT_TRUE(QFile::exists(QString::fromStdString(image))); // dump images stay
 
     ui.messages.clear();
     const auto temporary = MakeTemporaryFileName(ui);
-    ASSERT_TRUE(temporary);
+    ASSERT_TRUE(temporary.completed());
     DocumentOwner readOwner;
-    ASSERT_TRUE(StartControllerFileRead(target, kWords, *temporary, &readOwner, ui, progress).release());
+    auto read = StartControllerFileRead(target, kWords, temporary.value, &readOwner, ui, progress);
+    ASSERT_TRUE(read.completed());
+    read.value.release(); // the done notification hands the job back
     EXPECT_EQ(progress.title, kWords.readTitle);
     EXPECT_TRUE(progress.closed);
     readOwner.waitForDone();
     EXPECT_EQ(readOwner.statuses, (std::vector<std::string>{"Initializing", "Connecting", "Downloading", "Finished"}));
     const auto back = FinishControllerFileRead(readOwner.done, kWords, ui);
-    ASSERT_TRUE(back);
-    EXPECT_EQ(*back, body);
+    ASSERT_TRUE(back.completed());
+    EXPECT_EQ(back.value, body);
     EXPECT_TRUE(ui.messages.empty());
-    EXPECT_FALSE(QFile::exists(QString::fromStdString(*temporary)));
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(temporary.value)));
 }
 
 TEST_F(FtpControllerFileTest, FailedReadShowsTheResultUnderTheDocumentsCaption)
@@ -175,12 +207,16 @@ TEST_F(FtpControllerFileTest, FailedReadShowsTheResultUnderTheDocumentsCaption)
     FakeProgress progress;
     const ControllerFileTarget target{"127.0.0.1", server.port(), "wrong"};
     DocumentOwner owner;
-    ASSERT_TRUE(StartControllerFileRead(target, kWords, localPath("t"), &owner, ui, progress).release());
+    auto read = StartControllerFileRead(target, kWords, localPath("t"), &owner, ui, progress);
+    ASSERT_TRUE(read.completed());
+    read.value.release(); // the done notification hands the job back
     owner.waitForDone();
-    EXPECT_FALSE(FinishControllerFileRead(owner.done, kWords, ui));
+    const Outcome failed = FinishControllerFileRead(owner.done, kWords, ui).outcome;
+    EXPECT_EQ(failed.kind, OutcomeKind::Failed);
     ASSERT_EQ(ui.messages.size(), 1u);
     EXPECT_EQ(ui.messages[0].text, InternetErrorText(kInternetIncorrectPassword));
     EXPECT_EQ(ui.messages[0].caption, kWords.readErrorCaption);
+    EXPECT_EQ(failed.message, ui.messages[0].text);
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 
 #include "transferfixture.h"
 
+#include "support/filesizelimit.h"
+
 #include "common/crc32.h"
 #include "device/devicefixture.h"
 #include "transfer/firmwareupgrade.h"
@@ -56,7 +58,7 @@ protected:
 
     void writeImage(const std::string& bytes) { WriteAll(work.filePath("ULOAD.BIN"), bytes); }
 
-    UpgradeEnd upgrade()
+    Outcome upgrade()
     {
         internet->receiveTimeoutMs = 4321;
         FirmwareUpgrade wizard{link, doc, ui, progress, *internet};
@@ -64,7 +66,7 @@ protected:
         wizard.appInfoPath = work.filePath("APPINFO.DAT").toStdString();
         wizard.ftpPort = sim.ftpPort();
         wizard.rebootWaitSeconds = 1;
-        const UpgradeEnd end = wizard.run();
+        Outcome end = wizard.run();
         EXPECT_EQ(internet->receiveTimeoutMs, 4321);
         return end;
     }
@@ -82,7 +84,9 @@ TEST_F(FirmwareUpgradeTest, SameRevisionIsNotInstalledAgain)
     start();
     writeImage(ImageWithCrc(65536, kCrc003));
     ui.answers = {Answer::Ok};
-    EXPECT_EQ(upgrade(), UpgradeEnd::Failed);
+    const Outcome end = upgrade();
+    EXPECT_EQ(end.kind, OutcomeKind::Refused); // nothing to do
+    EXPECT_EQ(end.message, kAlreadyInstalled);
     EXPECT_EQ(ui.texts(), (std::vector<std::string>{kErase, kAlreadyInstalled}));
     EXPECT_EQ(ui.messages[0].caption, "Firmware Upgrade Wizard");
     EXPECT_EQ(ReadAll(work.filePath("APPINFO.DAT")), std::string("\x00\x01\x00\x00\xDF\x69\xBB\xA8", 8));
@@ -97,7 +101,9 @@ TEST_F(FirmwareUpgradeTest, OlderControllerIsUpgradedAndRestartsWithTheNewImage)
     writeImage(image);
     ui.answers = {Answer::Ok};
     ui.accessCodes = {kCode};
-    EXPECT_EQ(upgrade(), UpgradeEnd::Completed);
+    const Outcome end = upgrade();
+    EXPECT_EQ(end.kind, OutcomeKind::Completed);
+    EXPECT_EQ(end.message, kSuccess);
     ASSERT_EQ(ui.messages.size(), 3u) << ::testing::PrintToString(ui.texts());
     EXPECT_EQ(ui.messages[0].text, kErase);
     EXPECT_NE(ui.messages[1].text.find("older revision"), std::string::npos); // the contact's own note
@@ -130,7 +136,7 @@ TEST_F(FirmwareUpgradeTest, SilentControllerGetsTheImageDirectly)
     writeImage(image);
     ui.answers = {Answer::Ok};
     ui.accessCodes = {kCode};
-    EXPECT_EQ(upgrade(), UpgradeEnd::Completed);
+    EXPECT_EQ(upgrade().kind, OutcomeKind::Completed);
     EXPECT_EQ(ui.texts(), (std::vector<std::string>{kErase, kSuccess}));
     EXPECT_FALSE(sent("UF"));
     EXPECT_EQ(uploaded("ULOAD.BIN"), image);
@@ -161,7 +167,7 @@ TEST_F(FirmwareUpgradeTest, RefusedAccessCodeStopsBeforeUF)
     writeImage(ImageWithCrc(600, kCrc003));
     ui.answers = {Answer::Ok};
     ui.accessCodes = {"9999"};
-    EXPECT_EQ(upgrade(), UpgradeEnd::Failed);
+    EXPECT_EQ(upgrade().kind, OutcomeKind::Failed);
     ASSERT_FALSE(ui.messages.empty());
     EXPECT_EQ(ui.messages.back().text, "Invalid access code... aborting operation");
     EXPECT_EQ(ui.messages.back().caption, "Error connecting to Pellion.net");
@@ -176,19 +182,19 @@ TEST_F(FirmwareUpgradeTest, EndsBeforeTheControllerIsTouched)
         std::vector<std::string> simArgs;
         std::deque<Answer> answers;
         std::vector<std::string> texts; // after the erase question
-        UpgradeEnd end;
+        OutcomeKind end;
     };
     const Case cases[] = {
-        {"erase declined", ImageWithCrc(600, kCrc003), {}, {Answer::Cancel}, {}, UpgradeEnd::Cancelled},
-        {"no image", std::nullopt, {}, {Answer::Ok}, {"No new application image found... aborting"}, UpgradeEnd::Failed},
+        {"erase declined", ImageWithCrc(600, kCrc003), {}, {Answer::Cancel}, {}, OutcomeKind::Cancelled},
+        {"no image", std::nullopt, {}, {Answer::Ok}, {"No new application image found... aborting"}, OutcomeKind::Failed},
         {"unknown image", Pattern(600), {}, {Answer::Ok},
          {"This firmware image is unrecognized by Corvane. Verify you have the most recent version of Corvane."},
-         UpgradeEnd::Failed},
+         OutcomeKind::Failed},
         {"no program mode", ImageWithCrc(600, kCrc002), {"--refuse-program"}, {Answer::Ok},
-         {"Upgrade aborted... Program Mode access via communications is required."}, UpgradeEnd::Failed},
+         {"Upgrade aborted... Program Mode access via communications is required."}, OutcomeKind::Failed},
         {"newer controller, declined", ImageWithCrc(600, kCrc002), {}, {Answer::Ok, Answer::Cancel},
          {"WARNING... the existing firmware image is newer than the version you are attempting to download. Continue?"},
-         UpgradeEnd::Cancelled},
+         OutcomeKind::Cancelled},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -200,13 +206,38 @@ TEST_F(FirmwareUpgradeTest, EndsBeforeTheControllerIsTouched)
         ui.answers = c.answers;
         ui.accessCodes = {kCode};
         progress = {};
-        EXPECT_EQ(upgrade(), c.end);
+        const Outcome end = upgrade();
+        EXPECT_EQ(end.kind, c.end);
         std::vector<std::string> expected{kErase};
         expected.insert(expected.end(), c.texts.begin(), c.texts.end());
+        if (end.failed()) {
+            EXPECT_EQ(end.message, expected.back());
+        }
         EXPECT_EQ(ui.texts(), expected);
         EXPECT_FALSE(sent("UF"));
         EXPECT_EQ(ui.accessCodes.size(), 1u); // never asked
     }
+}
+
+TEST_F(FirmwareUpgradeTest, AppInfoThatCannotBeWrittenKeepsTheEarlierOne)
+{
+    start({"--crc", "EB85BEA3"});
+    writeImage(ImageWithCrc(600, kCrc003));
+    WriteAll(work.filePath("APPINFO.DAT"), "earlier");
+    ui.answers = {Answer::Ok};
+    ui.accessCodes = {kCode};
+    Outcome end;
+    {
+        FileSizeLimit disk(4); // less than its 8 bytes
+        end = upgrade();
+    }
+    const char* message = "Error generating APPINFO.DAT... no write access or disk full?";
+    EXPECT_EQ(end.kind, OutcomeKind::Failed);
+    EXPECT_EQ(end.message, message);
+    EXPECT_EQ(ui.texts(), (std::vector<std::string>{kErase, message}));
+    EXPECT_EQ(ReadAll(work.filePath("APPINFO.DAT")), "earlier");
+    EXPECT_EQ(QDir(work.path()).entryList(QDir::Files), (QStringList{"APPINFO.DAT", "ULOAD.BIN"}));
+    EXPECT_FALSE(sent("UF"));
 }
 
 TEST_F(FirmwareUpgradeTest, RejectedUFIsReported)
@@ -215,7 +246,7 @@ TEST_F(FirmwareUpgradeTest, RejectedUFIsReported)
     writeImage(ImageWithCrc(600, kCrc003));
     ui.answers = {Answer::Ok, Answer::Ok};
     ui.accessCodes = {kCode};
-    EXPECT_EQ(upgrade(), UpgradeEnd::Failed);
+    EXPECT_EQ(upgrade().kind, OutcomeKind::Failed);
     ASSERT_GE(ui.messages.size(), 2u);
     EXPECT_EQ(ui.messages.back().text, "Error loading RAM executive - aborting.");
     EXPECT_TRUE(uploaded("ULOAD.BIN") == "<missing>");

@@ -2,6 +2,8 @@
 
 #include "transferfixture.h"
 
+#include "support/filesizelimit.h"
+
 namespace corvane::testing {
 namespace {
 
@@ -57,6 +59,37 @@ TEST_F(FtpClientTest, PassiveModeAndReconnection)
     EXPECT_EQ(ftp->closeFile(), 0);
     EXPECT_EQ(ftp->getFile("BIG.CFG", localPath("again")), 0);
     EXPECT_EQ(ReadAll(QString::fromStdString(localPath("again"))), bytes);
+}
+
+TEST_F(FtpClientTest, GetFileBrokenOffPartWayKeepsTheEarlierFile)
+{
+    WriteAll(remote("BIG.CFG"), Pattern(1 << 20));
+    FtpServerProcess dropping;
+    ASSERT_TRUE(dropping.start(root.path().toStdString(), kCode, false, {"--drop-after", "400000"})) << dropping.error();
+    struct Case {
+        const char* name;
+        std::uint16_t port;
+        rlim_t sizeLimit; // the disk is full beyond this
+        int code;
+    };
+    const Case cases[] = {
+        {"connection dropped", dropping.port(), RLIM_INFINITY, kInternetConnectionAborted},
+        {"disk full", server.port(), 3000, kInternetInternalError},
+    };
+    const std::string target = localPath("BIG.CFG");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteAll(QString::fromStdString(target), "earlier");
+        auto ftp = MakeCurlFtpClient();
+        ASSERT_EQ(ftp->connect({"127.0.0.1", c.port, "Corvane", kCode}), 0);
+        ASSERT_EQ(ftp->setCurrentDirectory("CONFIG"), 0);
+        {
+            FileSizeLimit disk(c.sizeLimit);
+            EXPECT_EQ(ftp->getFile("BIG.CFG", target), c.code);
+        }
+        EXPECT_EQ(ReadAll(QString::fromStdString(target)), "earlier");
+        EXPECT_EQ(QDir(local.path()).entryList(QDir::Files), QStringList{"BIG.CFG"});
+    }
 }
 
 } // namespace

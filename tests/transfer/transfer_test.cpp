@@ -2,6 +2,8 @@
 
 #include "transferfixture.h"
 
+#include "support/filesizelimit.h"
+
 #include <QFileInfo>
 
 #include <sys/socket.h>
@@ -81,6 +83,7 @@ TEST_F(FtpTransferTest, DownloadsByteForByteInBlocks)
         EXPECT_EQ(owner.result, "\"CONFIG/EQUATION.CFG\" successfully downloaded.");
         EXPECT_EQ(owner.statuses, (std::vector<std::string>{"Initializing", "Connecting", "Downloading", "Finished"}));
         EXPECT_EQ(ReadAll(QString::fromStdString(localPath("eq.tmp"))), bytes);
+        EXPECT_EQ(j->outcome().kind, OutcomeKind::Completed);
         StopAndDispose(j.release());
         EXPECT_EQ(reads, c.reads);
     }
@@ -173,11 +176,12 @@ TEST_F(FtpTransferTest, CancelDuringTheRetryWaitEndsWithTheRetryLine)
     StopAndDispose(j.release());
 }
 
-TEST_F(FtpTransferTest, CancelInTheBlockLoopLeavesAPartialFileWithoutError)
+TEST_F(FtpTransferTest, CancelInTheBlockLoopEndsWithoutError)
 {
     const std::string bytes = Pattern(65536);
     WriteAll(remote("BIG.CFG"), bytes);
     WriteAll(QString::fromStdString(localPath("BIG.CFG")), bytes);
+    WriteAll(QString::fromStdString(localPath("part.tmp")), "earlier");
     for (const bool download : {true, false}) {
         SCOPED_TRACE(download ? "download" : "upload");
         owner = {};
@@ -195,9 +199,50 @@ TEST_F(FtpTransferTest, CancelInTheBlockLoopLeavesAPartialFileWithoutError)
         EXPECT_EQ(owner.errorFlag, 0);
         EXPECT_EQ(owner.doneParameter, 0);
         EXPECT_EQ(owner.result, download ? "\"CONFIG/BIG.CFG\" download cancelled." : "\"CONFIG/PART.CFG\" upload cancelled.");
+        EXPECT_EQ(j->outcome().kind, OutcomeKind::Cancelled);
         StopAndDispose(j.release());
-        const QString partial = download ? QString::fromStdString(localPath("part.tmp")) : remote("PART.CFG");
-        EXPECT_EQ(ReadAll(partial), bytes.substr(0, 1024));
+        // The controller keeps what arrived; a local file is replaced only by a whole download.
+        if (download)
+            EXPECT_EQ(ReadAll(QString::fromStdString(localPath("part.tmp"))), "earlier");
+        else
+            EXPECT_EQ(ReadAll(remote("PART.CFG")), bytes.substr(0, 1024));
+    }
+    EXPECT_EQ(QDir(local.path()).entryList(QDir::Files), (QStringList{"BIG.CFG", "part.tmp"}));
+}
+
+TEST_F(FtpTransferTest, DownloadBrokenOffPartWayKeepsTheEarlierFile)
+{
+    // More than the client buffers, so that the break comes in the block loop.
+    WriteAll(remote("BIG.CFG"), Pattern(1 << 20));
+    FtpServerProcess dropping;
+    ASSERT_TRUE(dropping.start(root.path().toStdString(), kCode, false, {"--drop-after", "400000"})) << dropping.error();
+    const std::string target = localPath("BIG.CFG");
+    struct Case {
+        const char* name;
+        std::uint16_t port;
+        rlim_t sizeLimit; // the disk is full beyond this
+        std::string result;
+    };
+    const Case cases[] = {
+        {"connection dropped", dropping.port(), RLIM_INFINITY, "Internet Exception Error 12030"},
+        {"disk full", server.port(), 3000, "File Error 27 " + target},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        owner = {};
+        WriteAll(QString::fromStdString(target), "earlier");
+        auto j = job<CDownloadThread>("CONFIG/BIG.CFG", target);
+        j->port = c.port;
+        {
+            FileSizeLimit disk(c.sizeLimit);
+            run(*j);
+        }
+        EXPECT_EQ(owner.errorFlag, 1);
+        EXPECT_EQ(owner.result, c.result);
+        EXPECT_EQ(j->outcome().kind, OutcomeKind::Failed);
+        StopAndDispose(j.release());
+        EXPECT_EQ(ReadAll(QString::fromStdString(target)), "earlier");
+        EXPECT_EQ(QDir(local.path()).entryList(QDir::Files), QStringList{"BIG.CFG"});
     }
 }
 
@@ -208,6 +253,7 @@ TEST_F(FtpTransferTest, CancelBeforeTheStartEndsAtOnce)
     run(*j);
     EXPECT_EQ(owner.result, "\"CONFIG/X.CFG\" upload cancelled.");
     EXPECT_EQ(owner.errorFlag, 0);
+    EXPECT_EQ(j->outcome().kind, OutcomeKind::Cancelled);
     EXPECT_TRUE(owner.statuses.empty());
     StopAndDispose(j.release());
 }
@@ -228,7 +274,6 @@ TEST_F(FtpTransferTest, FailuresBecomeTheResultText)
         {"remote file missing", true, "CONFIG/MISSING.CFG", localPath("a"), "Unable to open remote file MISSING.CFG"},
         {"local file cannot be created", true, "CONFIG/EQUATION.CFG", missingDir, "Unable to create file " + missingDir},
         {"local file missing", false, "CONFIG/EQUATION.CFG", missingDir, "Unable to open file " + missingDir},
-        {"local write fails", true, "CONFIG/EQUATION.CFG", "/dev/full", "File Error 28 /dev/full"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -33,7 +33,7 @@ protected:
         store.setValue(settings::UpdateServerPort, server.port());
     }
 
-    UpdateCheckEnd check()
+    OutcomeWith<UpdateCheckEnd> check()
     {
         UpdateCheck c{*internet, ui, progress, shell, store, work.path().toStdString(), [this] { ++quits; }};
         return c.run();
@@ -61,7 +61,10 @@ TEST_F(UpdateCheckTest, ComparesTheReleaseWithThisRevision)
         WriteAll(root.filePath("Corvane/REV.TXT"), c.revTxt);
         ui.messages.clear();
         ui.answers = {c.answer};
-        EXPECT_EQ(check(), c.end);
+        const auto end = check();
+        EXPECT_EQ(end.value, c.end);
+        EXPECT_EQ(end.outcome.kind, OutcomeKind::Completed);
+        EXPECT_EQ(end.outcome.message, c.text);
         EXPECT_EQ(ui.texts(), (std::vector<std::string>{c.text}));
         EXPECT_EQ(ReadAll(work.filePath("REV.TXT")), c.revTxt);
         EXPECT_EQ(progress.title, "Firmware Upgrade Wizard");
@@ -77,7 +80,10 @@ TEST_F(UpdateCheckTest, NoServerGivesTheFtpMessageAndNoRevision)
     WriteAll(work.filePath("rev.txt"), "0.04");
     WriteAll(work.filePath("REV.TXT"), "0.04");
     server.stop();
-    EXPECT_EQ(check(), UpdateCheckEnd::NoInformation);
+    const auto end = check();
+    EXPECT_EQ(end.value, UpdateCheckEnd::NoInformation);
+    EXPECT_EQ(end.outcome.kind, OutcomeKind::Failed);
+    EXPECT_EQ(end.outcome.message, "Unable to open FTP connection to server via Internet");
     EXPECT_EQ(ui.texts(), (std::vector<std::string>{"Unable to open FTP connection to server via Internet"}));
     EXPECT_EQ(ui.messages[0].caption, "Pellion.net Upgrade Wizard");
     EXPECT_FALSE(QFile::exists(work.filePath("rev.txt")));
@@ -86,12 +92,17 @@ TEST_F(UpdateCheckTest, NoServerGivesTheFtpMessageAndNoRevision)
 
 TEST_F(UpdateCheckTest, MissingReleaseFile)
 {
-    EXPECT_EQ(check(), UpdateCheckEnd::NoInformation);
+    const auto missing = check();
+    EXPECT_EQ(missing.value, UpdateCheckEnd::NoInformation);
+    EXPECT_EQ(missing.outcome.kind, OutcomeKind::Failed);
+    EXPECT_EQ(missing.outcome.message, "Error retrieving revision information... aborting");
     EXPECT_EQ(ui.texts(), (std::vector<std::string>{"Error retrieving revision information... aborting"}));
     // A server without the folder: no message at all.
     ASSERT_TRUE(QDir(root.path()).rmdir("Corvane"));
     ui.messages.clear();
-    EXPECT_EQ(check(), UpdateCheckEnd::NoInformation);
+    const auto noFolder = check();
+    EXPECT_EQ(noFolder.value, UpdateCheckEnd::NoInformation);
+    EXPECT_EQ(noFolder.outcome.kind, OutcomeKind::Failed);
     EXPECT_TRUE(ui.messages.empty());
 }
 

@@ -129,7 +129,7 @@ void RunFirmwareUpgrade(QWidget* frame, CCorvaneDoc& doc, ControllerLink& link, 
     CProgressWnd progress(frame);
     FirmwareUpgrade wizard{link, doc, interaction, progress, *internet};
     wizard.ftpPort = ControllerFtpPort(settings);
-    wizard.run();
+    (void)wizard.run(); // the wizard showed how it ended; the window has nothing to add
 }
 
 void RunUpdateCheck(QWidget* frame, InternetSession& internet, Interaction& interaction, Shell& shell,
@@ -137,7 +137,7 @@ void RunUpdateCheck(QWidget* frame, InternetSession& internet, Interaction& inte
 {
     CProgressWnd progress(frame);
     UpdateCheck check{internet, interaction, progress, shell, settings, ".", std::move(quit)};
-    check.run();
+    (void)check.run(); // the check showed what it found and ended the program when installing
 }
 
 void ShowPortSettings(QWidget* parent, Settings& settings, int comPort)

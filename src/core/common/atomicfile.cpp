@@ -43,7 +43,7 @@ AtomicFileWriter::AtomicFileWriter(std::string path) : path_(std::move(path))
     temporary_ = path_ + ".XXXXXX";
     fd_ = ::mkstemp(temporary_.data());
     if (fd_ < 0) {
-        error_ = SystemError(errno);
+        fail(errno);
         temporary_.clear();
         return;
     }
@@ -58,7 +58,15 @@ AtomicFileWriter::AtomicFileWriter(std::string path) : path_(std::move(path))
         mode = 0666 & ~mask;
     }
     if (::fchmod(fd_, mode) != 0)
-        error_ = SystemError(errno);
+        fail(errno);
+}
+
+void AtomicFileWriter::fail(int code)
+{
+    if (!ok())
+        return;
+    errorCode_ = code;
+    error_ = SystemError(code);
 }
 
 AtomicFileWriter::~AtomicFileWriter()
@@ -73,7 +81,7 @@ bool AtomicFileWriter::write(std::span<const std::uint8_t> bytes)
         return false;
     int error = 0;
     if (!WriteAll(fd_, bytes.data(), bytes.size(), error)) {
-        error_ = SystemError(error);
+        fail(error);
         return false;
     }
     return true;
@@ -87,14 +95,14 @@ bool AtomicFileWriter::write(std::string_view text)
 IoResult AtomicFileWriter::commit()
 {
     if (ok() && fd_ >= 0 && ::fsync(fd_) != 0)
-        error_ = SystemError(errno);
+        fail(errno);
     if (fd_ >= 0) {
-        if (::close(fd_) != 0 && ok())
-            error_ = SystemError(errno);
+        if (::close(fd_) != 0)
+            fail(errno);
         fd_ = -1;
     }
     if (ok() && ::rename(temporary_.c_str(), path_.c_str()) != 0)
-        error_ = SystemError(errno);
+        fail(errno);
     if (!ok()) {
         discard();
         return IoResult::failure(error_);

@@ -32,6 +32,8 @@ public:
     // False once anything failed; the first failure's reason stays in error().
     bool ok() const { return error_.empty(); }
     const std::string& error() const { return error_; }
+    // The errno of the first failure; 0 when none came from the system.
+    int errorCode() const { return errorCode_; }
     const std::string& path() const { return path_; }
     const std::string& temporaryPath() const { return temporary_; }
 
@@ -48,8 +50,11 @@ private:
     std::string path_;
     std::string temporary_;
     std::string error_;
+    int errorCode_ = 0;
     int fd_ = -1;
     bool committed_ = false;
+
+    void fail(int code);
 };
 
 IoResult WriteFileAtomic(const std::string& path, std::span<const std::uint8_t> bytes);

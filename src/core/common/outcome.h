@@ -31,6 +31,16 @@ struct [[nodiscard]] Outcome {
     static Outcome Refused(std::string message = {}) { return {OutcomeKind::Refused, std::move(message)}; }
 };
 
+// An outcome and what the operation produced; the value means something
+// only when the outcome says so (usually when it completed).
+template <class T>
+struct [[nodiscard]] OutcomeWith {
+    Outcome outcome;
+    T value{};
+
+    bool completed() const { return outcome.completed(); }
+};
+
 // "completed", "failed", "cancelled" or "refused".
 inline const char* OutcomeName(OutcomeKind kind)
 {

@@ -3,6 +3,11 @@
 #include "common/cformat.h"
 #include "terminal/pathcase.h"
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace corvane {
 
 namespace {
@@ -19,34 +24,45 @@ std::string LogStartedLine(std::time_t when)
                    t.tm_mday, t.tm_year + 1900, t.tm_hour, t.tm_min, t.tm_sec);
 }
 
-bool TerminalLog::open(const std::string& path)
+IoResult TerminalLog::open(const std::string& path)
 {
     close();
     if (path.empty())
-        return false;
+        return IoResult::failure("no file name");
     const std::string resolved = ResolvePathIgnoringCase(path, true);
-    file_ = std::fopen(resolved.c_str(), "wb");
-    if (!file_)
-        return false;
+    if (IoResult created = WriteFileAtomic(resolved, LogStartedLine(std::time(nullptr))); !created.ok)
+        return created;
+    fd_ = ::open(resolved.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    if (fd_ < 0)
+        return IoResult::failure(std::strerror(errno));
     path_ = resolved;
-    write(LogStartedLine(std::time(nullptr)));
-    return true;
+    return {};
 }
 
 void TerminalLog::close()
 {
-    if (file_)
-        std::fclose(file_);
-    file_ = nullptr;
+    if (fd_ >= 0)
+        ::close(fd_);
+    fd_ = -1;
     path_.clear();
 }
 
-void TerminalLog::write(std::string_view bytes)
+IoResult TerminalLog::write(std::string_view bytes)
 {
-    if (!file_)
-        return;
-    std::fwrite(bytes.data(), 1, bytes.size(), file_);
-    std::fflush(file_);
+    if (fd_ < 0)
+        return IoResult::failure("the log is not open");
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            const std::string reason = n < 0 ? std::strerror(errno) : "nothing written";
+            close();
+            return IoResult::failure(reason);
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return {};
 }
 
 TerminalLog& TerminalLog::shared()

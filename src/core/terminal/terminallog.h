@@ -2,7 +2,8 @@
 // The terminal log: at most one open text file, shared by every terminal
 // window of the process, that receives the transcript while logging is on.
 
-#include <cstdio>
+#include "common/atomicfile.h"
+
 #include <ctime>
 #include <string>
 #include <string_view>
@@ -16,20 +17,22 @@ public:
     TerminalLog(const TerminalLog&) = delete;
     TerminalLog& operator=(const TerminalLog&) = delete;
 
-    // Creates the file (replacing an old one), turns logging on and writes
-    // "Log started ..." with the local time; false when it cannot be created.
-    bool open(const std::string& path);
+    // Creates the file (replacing an old one only once the new one, holding
+    // "Log started ..." with the local time, is on disk) and turns logging on.
+    // A failure leaves any old file as it was.
+    IoResult open(const std::string& path);
     void close();
-    bool isOpen() const { return file_ != nullptr; }
+    bool isOpen() const { return fd_ >= 0; }
     const std::string& path() const { return path_; }
-    // Writes the bytes as they are (no newline translation).
-    void write(std::string_view bytes);
+    // Appends the bytes as they are (no newline translation). A failed
+    // append closes the log; the result carries the system's reason.
+    IoResult write(std::string_view bytes);
 
     // The one log of the process.
     static TerminalLog& shared();
 
 private:
-    std::FILE* file_ = nullptr;
+    int fd_ = -1;
     std::string path_;
 };
 

@@ -3,6 +3,7 @@
 #include "comm/comprotocol.h"
 #include "comm/portstatus.h"
 #include "comm/replycodes.h"
+#include "common/atomicfile.h"
 #include "common/cformat.h"
 #include "common/interaction.h"
 #include "common/progress.h"
@@ -153,10 +154,22 @@ void TerminalSession::AppendOutput(LineFormat format)
     outputText_ += line;
     if (outputText_.size() > kTranscriptHighMark)
         outputText_.erase(0, outputText_.size() - kTranscriptKeep);
-    TerminalLog& log = TerminalLog::shared();
-    if (log.isOpen())
-        log.write(line);
+    WriteLog(line);
     host_.outputChanged();
+}
+
+void TerminalSession::WriteLog(std::string_view bytes)
+{
+    TerminalLog& log = TerminalLog::shared();
+    if (!log.isOpen())
+        return;
+    const std::string path = log.path();
+    if (const IoResult written = log.write(bytes); !written.ok) {
+        host_.statusMessage("Ready");
+        interaction_.showMessage(CFormat("Error writing log file %s: %s. Logging stopped.", path.c_str(),
+                                         written.error.c_str()),
+                                 "Terminal Emulator", MessageIcon::Warning);
+    }
 }
 
 // ---- the line interpreter
@@ -224,7 +237,7 @@ bool TerminalSession::ExchangeCommand()
     if (result == StatusOk) {
         responseText_ = reply;
         if (commandLine_.rfind("PT", 0) == 0)
-            CaptureReport();
+            reportOutcome_ = CaptureReport();
         return true;
     }
     if (result == StatusRejected) {
@@ -239,16 +252,23 @@ bool TerminalSession::ExchangeCommand()
     return false;
 }
 
-void TerminalSession::CaptureReport()
+Outcome TerminalSession::CaptureReport()
 {
     const std::string path = reportDirectory + "/REPORT.TXT";
-    std::FILE* file = std::fopen(path.c_str(), "w");
-    if (!file)
-        return;
+    // REPORT.TXT is replaced only by a whole report (an empty one while the log takes it).
+    AtomicFileWriter file(path);
+    auto failed = [&](const std::string& reason) {
+        const std::string text = CFormat("Unable to write REPORT.TXT: %s", reason.c_str());
+        host_.statusMessage("Report not captured. ");
+        interaction_.showMessage(text, "Terminal Emulator", MessageIcon::Warning);
+        return Outcome::Failed(text);
+    };
+    if (!file.ok())
+        return failed(file.error());
     host_.statusMessage("Capturing report to file REPORT.TXT... ");
-    TerminalLog& log = TerminalLog::shared();
-    const bool logging = log.isOpen();
+    const bool logging = TerminalLog::shared().isOpen();
     ComStream* port = linkProtocol() ? linkProtocol()->port() : nullptr;
+    std::string report;
     int trailing = -1; // bytes still to discard after a form feed
     std::uint8_t byte = 0;
     while (port && trailing != 0 && port->Read(&byte, 1, kNoTerminator) == 1) {
@@ -256,20 +276,22 @@ void TerminalSession::CaptureReport()
             --trailing;
             continue;
         }
-        if (byte != '\r') {
-            const char c = static_cast<char>(byte);
-            if (logging)
-                log.write(std::string_view(&c, 1));
-            else
-                std::fputc(c, file);
-        }
+        if (byte != '\r')
+            report += static_cast<char>(byte);
         if (byte == 12)
             trailing = 2;
     }
-    std::fclose(file);
-    host_.statusMessage("Report captured. ");
+    if (logging)
+        WriteLog(report);
+    else
+        (void)file.write(report); // a failure shows at the commit
+    if (const IoResult written = file.commit(); !written.ok)
+        return failed(written.error);
+    const char* done = "Report captured. ";
+    host_.statusMessage(done);
     if (!logging)
         host_.openFile(path);
+    return Outcome::Completed(done);
 }
 
 void TerminalSession::LogKeyword(const std::string& line)
@@ -281,7 +303,7 @@ void TerminalSession::LogKeyword(const std::string& line)
         return;
     }
     const std::string name = TrimBlanks(std::string_view(line).substr(3));
-    if (name.empty() || !log.open(name)) {
+    if (name.empty() || !log.open(name).ok) {
         interaction_.showMessage("Error: Must specify log file name", "Terminal Emulator", MessageIcon::Warning);
         return;
     }
@@ -307,13 +329,9 @@ MacroDirectiveHost TerminalSession::directiveHost()
             log.close();
             return true;
         }
-        return log.open(name);
+        return log.open(name).ok;
     };
-    h.logLine = [](const std::string& line) {
-        TerminalLog& log = TerminalLog::shared();
-        if (log.isOpen())
-            log.write(line);
-    };
+    h.logLine = [this](const std::string& line) { WriteLog(line); };
     h.runShell = [this](const std::string& command) { host_.runShell(command); };
     return h;
 }
@@ -344,8 +362,7 @@ void TerminalSession::Play(const std::string& line)
     if (runningMacro_) {
         ++Shared().macroDepth;
     } else {
-        macroFailed_ = false;
-        macroCancelled_ = false;
+        macroOutcome_ = Outcome::Completed("Macro complete");
     }
     auto* macro = new CMacro(runningMacro_);
     runningMacro_ = macro;
@@ -355,8 +372,9 @@ void TerminalSession::Play(const std::string& line)
         macro->Start(); // not loaded: the error code says why
     if (macro->errorCode != MacroNoError || !macro->readError().empty()) {
         const std::string why = macro->readError().empty() ? macro->ErrorText() : macro->readError();
-        interaction_.showMessage(CFormat("Error executing %s... %s", name.c_str(), why.c_str()), "Terminal Emulator",
-                                 MessageIcon::Warning);
+        const std::string text = CFormat("Error executing %s... %s", name.c_str(), why.c_str());
+        interaction_.showMessage(text, "Terminal Emulator", MessageIcon::Warning);
+        MacroFailed(text);
         EndRunningMacro();
     }
     ensureProgress("Executing macro....");
@@ -369,18 +387,26 @@ void TerminalSession::EndRunningMacro()
     if (!macro)
         return;
     runningMacro_ = macro->parentMacro;
-    if ((macro->errorCode != MacroNoError && macro->errorCode != MacroEndOfFile) || !macro->readError().empty())
-        macroFailed_ = true;
+    if (!macro->readError().empty())
+        MacroFailed(macro->readError());
+    else if (macro->errorCode != MacroNoError && macro->errorCode != MacroEndOfFile)
+        MacroFailed(macro->ErrorText());
     delete macro;
     SharedTerminalState& shared = Shared();
     if (shared.macroDepth > 0)
         --shared.macroDepth;
 }
 
+void TerminalSession::MacroFailed(std::string message)
+{
+    if (macroOutcome_.completed()) // the first failure is the one to tell
+        macroOutcome_ = Outcome::Failed(std::move(message));
+}
+
 void TerminalSession::cancelMacros()
 {
     if (runningMacro_)
-        macroCancelled_ = true;
+        macroOutcome_ = Outcome::Cancelled("Macro aborted by user");
     while (runningMacro_)
         EndRunningMacro();
     inputLine_.clear();

@@ -3,6 +3,7 @@
 // keywords, the controller exchange, the transcript, report capture and the
 // macro engine. The window (or the command line) is a thin host around it.
 
+#include "common/outcome.h"
 #include "terminal/macro.h"
 
 #include <functional>
@@ -91,10 +92,15 @@ public:
     // Cancels every running macro, as the progress window's Cancel does.
     void cancelMacros();
 
-    // How the macros started by the last top-level PLAY ended: one of them
-    // failed (not found, unreadable, a GOTO to a missing label), or Cancel.
-    bool macroFailed() const { return macroFailed_; }
-    bool macroCancelled() const { return macroCancelled_; }
+    // How the macros started by the last top-level PLAY ended: completed
+    // ("Macro complete"), failed when one of them did (not found, unreadable,
+    // a GOTO to a missing label; the first failure's message), or cancelled
+    // ("Macro aborted by user"). Refused before any PLAY.
+    const Outcome& macroOutcome() const { return macroOutcome_; }
+
+    // How the report capture of the last "PT" ended: completed with
+    // "Report captured. ", or failed with the message shown (REPORT.TXT as it was).
+    const Outcome& reportOutcome() const { return reportOutcome_; }
 
     // Process-wide: the nesting depth of macros started from macros.
     static int macroDepth();
@@ -106,7 +112,11 @@ private:
     void Delay(const std::string& line);
     void WaitFor(const std::string& line);
     void LogKeyword(const std::string& line);
-    void CaptureReport();
+    Outcome CaptureReport();
+    // Appends to the terminal log when it is open; a failed append closes the
+    // log and is shown once, with the system's reason.
+    void WriteLog(std::string_view bytes);
+    void MacroFailed(std::string message);
     void AfterLine();
     void EndRunningMacro();
     MacroDirectiveHost directiveHost();
@@ -126,8 +136,8 @@ private:
     CMacro* runningMacro_ = nullptr;
     bool quietExchange_ = false; // no message boxes for failed exchanges
     bool closing_ = false;
-    bool macroFailed_ = false;
-    bool macroCancelled_ = false;
+    Outcome macroOutcome_ = Outcome::Refused();
+    Outcome reportOutcome_ = Outcome::Refused();
     std::shared_ptr<bool> alive_;
 };
 

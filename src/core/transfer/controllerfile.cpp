@@ -1,5 +1,6 @@
 #include "transfer/controllerfile.h"
 
+#include "common/atomicfile.h"
 #include "common/ipv4.h"
 #include "common/cformat.h"
 #include "common/crc32.h"
@@ -11,10 +12,11 @@
 
 #include <QDir>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <new>
+#include <span>
 #include <unistd.h>
 
 namespace corvane {
@@ -48,34 +50,36 @@ std::string TransferStatusText(const ControllerFileWords& words, const std::stri
     return CFormat("%s transfer status: %s", words.fileKind.c_str(), word.c_str());
 }
 
-std::optional<ControllerFileTarget> PrepareControllerFileTransfer(const CCorvaneDoc* target, Interaction& ui,
-                                                                  const Settings& store)
+OutcomeWith<ControllerFileTarget> PrepareControllerFileTransfer(const CCorvaneDoc* target, Interaction& ui,
+                                                                const Settings& store)
 {
     if (!target)
-        return std::nullopt;
+        return {Outcome::Refused()};
     const ComProtocol* protocol = target->link() ? target->link()->protocol() : nullptr;
     const bool network = protocol ? protocol->IsNetwork() : target->commPort == 0;
     if (!network) {
-        ui.showMessage("Either an Ethernet or a SLIP connection is required for this function",
-                       "Cannot perform requested operation", MessageIcon::Warning);
-        return std::nullopt;
+        const char* text = "Either an Ethernet or a SLIP connection is required for this function";
+        ui.showMessage(text, "Cannot perform requested operation", MessageIcon::Warning);
+        return {Outcome::Refused(text)};
     }
     const auto code = ui.askAccessCode();
     if (!code)
-        return std::nullopt;
-    return ControllerFileTarget{DottedQuad(target->controllerAddress), ControllerFtpPort(store), *code};
+        return {Outcome::Cancelled()};
+    return {Outcome::Completed(),
+            ControllerFileTarget{DottedQuad(target->controllerAddress), ControllerFtpPort(store), *code}};
 }
 
-std::optional<std::string> MakeTemporaryFileName(Interaction& ui)
+OutcomeWith<std::string> MakeTemporaryFileName(Interaction& ui)
 {
     std::string name = QDir::tempPath().toStdString() + "/corvane-XXXXXX";
     const int fd = mkstemp(name.data());
     if (fd < 0) {
-        ui.showMessage("Cannot create temporary file", "Corvane", MessageIcon::Error);
-        return std::nullopt;
+        const char* text = "Cannot create temporary file";
+        ui.showMessage(text, "Corvane", MessageIcon::Error);
+        return {Outcome::Failed(text)};
     }
     close(fd);
-    return name;
+    return {Outcome::Completed(), name};
 }
 
 std::unique_ptr<CDownloadThread> MakeReadJob(const ControllerFileTarget& target, const std::string& remoteName,
@@ -94,26 +98,29 @@ std::unique_ptr<CUploadThread> MakeDumpJob(const ControllerFileTarget& target, c
     return job;
 }
 
-std::unique_ptr<CDownloadThread> StartControllerFileRead(const ControllerFileTarget& target,
-                                                         const ControllerFileWords& words,
-                                                         const std::string& temporaryPath, TransferOwner* owner,
-                                                         Interaction& ui, Progress& progress)
+OutcomeWith<std::unique_ptr<CDownloadThread>> StartControllerFileRead(const ControllerFileTarget& target,
+                                                                      const ControllerFileWords& words,
+                                                                      const std::string& temporaryPath,
+                                                                      TransferOwner* owner, Interaction& ui,
+                                                                      Progress& progress)
 {
     progress.setTitle(words.readTitle);
     progress.setText("Opening FTP Connection to Pellion ...");
     progress.breathe();
     if (progress.cancelled()) {
         progress.close();
-        return nullptr;
+        return {Outcome::Cancelled()};
     }
     auto job = MakeReadJob(target, words.remoteName, temporaryPath);
     job->owner = owner;
     if (!job->Start()) {
-        job.reset();
-        ui.showMessage("Unable to create thread for read operation", "Error", MessageIcon::Error);
+        const char* text = "Unable to create thread for read operation";
+        ui.showMessage(text, "Error", MessageIcon::Error);
+        progress.close();
+        return {Outcome::Failed(text)};
     }
     progress.close();
-    return job;
+    return {Outcome::Completed(), std::move(job)};
 }
 
 std::optional<std::vector<std::uint8_t>> ReadBackImage(const std::string& path, const ControllerFileWords& words,
@@ -141,56 +148,64 @@ std::optional<std::vector<std::uint8_t>> ReadBackImage(const std::string& path, 
     return buffer;
 }
 
-std::optional<std::vector<std::uint8_t>> FinishControllerFileRead(CTransferThread* job,
-                                                                  const ControllerFileWords& words,
-                                                                  Interaction& ui)
+OutcomeWith<std::vector<std::uint8_t>> FinishControllerFileRead(CTransferThread* job,
+                                                                const ControllerFileWords& words, Interaction& ui)
 {
-    const std::string result = job->resultText;
-    const bool failed = job->errorFlag != 0;
+    const Outcome transfer = job->outcome();
     const std::string path = job->localPath;
     StopAndDispose(job);
-    if (failed) {
-        ui.showMessage(result, words.readErrorCaption, MessageIcon::Error);
+    if (transfer.failed()) {
+        ui.showMessage(transfer.message, words.readErrorCaption, MessageIcon::Error);
         std::remove(path.c_str());
-        return std::nullopt;
+        return {transfer};
     }
+    // A cancelled download left the file short (or empty): the check says so.
     auto image = ReadBackImage(path, words, ui);
     // The caller decodes what it got; the temporary file is not needed again.
     std::remove(path.c_str());
-    return image;
+    if (!image)
+        return {transfer.cancelled() ? Outcome::Cancelled(words.crcMessage) : Outcome::Failed(words.crcMessage)};
+    if (transfer.cancelled())
+        return {Outcome::Cancelled(transfer.message)};
+    return {Outcome::Completed(), std::move(*image)};
 }
 
-bool WriteControllerImage(const std::string& path, const std::vector<std::uint8_t>& body, Progress& progress)
+Outcome WriteControllerImage(const std::string& path, const std::vector<std::uint8_t>& body, Progress& progress)
 {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out)
-        return false;
+    AtomicFileWriter out(path);
     progress.setRange(0, static_cast<int>(body.size() + kCrcTrailerSize));
     ImageCrc crc;
     crc.start();
-    for (std::size_t i = 0; i < body.size(); ++i) {
-        out.put(static_cast<char>(body[i]));
-        crc.addByte(body[i]);
-        progress.stepIt();
-        if ((i + 1) % kImageBlock == 0) {
+    for (std::size_t start = 0; start < body.size() && out.ok(); start += kImageBlock) {
+        const std::size_t end = std::min(body.size(), start + kImageBlock);
+        (void)out.write(std::span(body).subspan(start, end - start)); // a failure shows at the commit
+        for (std::size_t i = start; i < end; ++i) {
+            crc.addByte(body[i]);
+            progress.stepIt();
+        }
+        if (end - start == kImageBlock) {
             progress.breathe();
             if (progress.cancelled())
-                return false;
+                return Outcome::Cancelled(); // the writer leaves `path` as it was
         }
     }
     const std::uint32_t value = crc.value();
-    for (int shift = 24; shift >= 0; shift -= 8) {
-        out.put(static_cast<char>((value >> shift) & 0xFF));
+    std::uint8_t trailer[kCrcTrailerSize];
+    for (std::size_t i = 0; i < kCrcTrailerSize; ++i) {
+        trailer[i] = static_cast<std::uint8_t>(value >> (24 - 8 * i));
         progress.stepIt();
     }
-    out.close();
-    return !out.fail();
+    (void)out.write(trailer); // a failure shows at the commit
+    if (const IoResult written = out.commit(); !written.ok)
+        return Outcome::Failed(CFormat("Unable to write %s: %s", path.c_str(), written.error.c_str()));
+    return Outcome::Completed();
 }
 
-std::unique_ptr<CUploadThread> StartControllerFileDump(const ControllerFileTarget& target,
-                                                       const ControllerFileWords& words,
-                                                       const std::string& imagePath, TransferOwner* owner,
-                                                       Interaction& ui, Progress& progress)
+OutcomeWith<std::unique_ptr<CUploadThread>> StartControllerFileDump(const ControllerFileTarget& target,
+                                                                    const ControllerFileWords& words,
+                                                                    const std::string& imagePath,
+                                                                    TransferOwner* owner, Interaction& ui,
+                                                                    Progress& progress)
 {
     progress.setText("Downloading image to Pellion.net...");
     progress.setPosition(0);
@@ -203,21 +218,23 @@ std::unique_ptr<CUploadThread> StartControllerFileDump(const ControllerFileTarge
     auto job = MakeDumpJob(target, words.remoteName, imagePath, length);
     job->owner = owner;
     if (!job->Start()) {
-        job.reset();
-        ui.showMessage("Unable to create thread for transfer", "Error", MessageIcon::Error);
+        const char* text = "Unable to create thread for transfer";
+        ui.showMessage(text, "Error", MessageIcon::Error);
+        return {Outcome::Failed(text)};
     }
-    return job;
+    return {Outcome::Completed(), std::move(job)};
 }
 
-bool FinishControllerFileDump(CTransferThread* job, const ControllerFileWords& words, Interaction& ui)
+Outcome FinishControllerFileDump(CTransferThread* job, const ControllerFileWords& words, Interaction& ui)
 {
-    const bool failed = job->errorFlag != 0;
-    if (failed)
-        ui.showMessage(job->resultText, words.sendErrorCaption, MessageIcon::Error);
-    else
-        ui.showMessage(words.sendDoneMessage, "Corvane", MessageIcon::Information);
+    const Outcome transfer = job->outcome();
     StopAndDispose(job);
-    return !failed;
+    if (transfer.failed()) {
+        ui.showMessage(transfer.message, words.sendErrorCaption, MessageIcon::Error);
+        return transfer;
+    }
+    ui.showMessage(words.sendDoneMessage, "Corvane", MessageIcon::Information);
+    return {transfer.kind, words.sendDoneMessage};
 }
 
 } // namespace corvane

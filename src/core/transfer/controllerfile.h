@@ -5,10 +5,12 @@
 //
 // Read:  PrepareControllerFileTransfer -> MakeTemporaryFileName ->
 //        StartControllerFileRead; on the done notification
-//        FinishControllerFileRead gives the verified image (or nothing).
+//        FinishControllerFileRead gives the verified image.
 // Dump:  PrepareControllerFileTransfer -> WriteControllerImage ->
 //        StartControllerFileDump; on the done notification FinishControllerFileDump.
+// Each step says how it ended; the caller goes on only after a completed one.
 
+#include "common/outcome.h"
 #include "transfer/transferthread.h"
 
 #include <cstdint>
@@ -56,13 +58,13 @@ inline constexpr std::size_t kReadBackLimit = 65000;
 inline constexpr std::uint32_t kReadExpectedSize = 65535;
 
 // The target must have a network port; then the access code is asked for.
-// None (after the warning, or silently when there is no target or the
-// dialog was cancelled) when the operation ends here.
-std::optional<ControllerFileTarget> PrepareControllerFileTransfer(const CCorvaneDoc* target, Interaction& ui,
-                                                                  const Settings& store);
+// Refused without a target (silently) or without a network port (after the
+// warning); cancelled when the access code dialog was.
+OutcomeWith<ControllerFileTarget> PrepareControllerFileTransfer(const CCorvaneDoc* target, Interaction& ui,
+                                                                const Settings& store);
 
-// A fresh temporary file name; none (after "Cannot create temporary file") when there is none.
-std::optional<std::string> MakeTemporaryFileName(Interaction& ui);
+// A fresh temporary file; failed (after "Cannot create temporary file") when there is none.
+OutcomeWith<std::string> MakeTemporaryFileName(Interaction& ui);
 
 // The jobs as documents build them (3 attempts, 3 s apart, 3000 ms time-out).
 std::unique_ptr<CDownloadThread> MakeReadJob(const ControllerFileTarget& target, const std::string& remoteName,
@@ -70,18 +72,19 @@ std::unique_ptr<CDownloadThread> MakeReadJob(const ControllerFileTarget& target,
 std::unique_ptr<CUploadThread> MakeDumpJob(const ControllerFileTarget& target, const std::string& remoteName,
                                            const std::string& localPath, std::uint32_t imageLength);
 
-// Opens the progress window, builds and starts the download; none when the
-// read ended (cancelled or no thread, with its message).
-std::unique_ptr<CDownloadThread> StartControllerFileRead(const ControllerFileTarget& target,
-                                                         const ControllerFileWords& words,
-                                                         const std::string& temporaryPath, TransferOwner* owner,
-                                                         Interaction& ui, Progress& progress);
+// Opens the progress window, builds and starts the download: completed with
+// the running job, cancelled, or failed when no thread (after its message).
+OutcomeWith<std::unique_ptr<CDownloadThread>> StartControllerFileRead(const ControllerFileTarget& target,
+                                                                      const ControllerFileWords& words,
+                                                                      const std::string& temporaryPath,
+                                                                      TransferOwner* owner, Interaction& ui,
+                                                                      Progress& progress);
 
 // At the download's done notification: disposes of the job, shows the error
-// or verifies the image. The image without its trailer, or none.
-std::optional<std::vector<std::uint8_t>> FinishControllerFileRead(CTransferThread* job,
-                                                                  const ControllerFileWords& words,
-                                                                  Interaction& ui);
+// or verifies the image. Completed with the image without its trailer; a
+// cancelled download is checked like any other and ends cancelled.
+OutcomeWith<std::vector<std::uint8_t>> FinishControllerFileRead(CTransferThread* job,
+                                                                const ControllerFileWords& words, Interaction& ui);
 
 // The read-back check: at most 65000 bytes, the last four the big-endian CRC
 // of the rest. On a mismatch the document's message is shown and the file deleted.
@@ -89,16 +92,21 @@ std::optional<std::vector<std::uint8_t>> ReadBackImage(const std::string& path, 
                                                        Interaction& ui);
 
 // Writes `body` and its CRC trailer to `path`, a progress step per byte and a
-// look at Cancel after each block. False when cancelled or not written.
-bool WriteControllerImage(const std::string& path, const std::vector<std::uint8_t>& body, Progress& progress);
+// look at Cancel after each block. `path` is replaced only by a whole image;
+// a failure carries the message for the caller to show ("Unable to write
+// FILE: reason").
+Outcome WriteControllerImage(const std::string& path, const std::vector<std::uint8_t>& body, Progress& progress);
 
-// Builds and starts the upload of the image file; none (with its message) when no thread.
-std::unique_ptr<CUploadThread> StartControllerFileDump(const ControllerFileTarget& target,
-                                                       const ControllerFileWords& words,
-                                                       const std::string& imagePath, TransferOwner* owner,
-                                                       Interaction& ui, Progress& progress);
+// Builds and starts the upload of the image file: completed with the running
+// job, or failed when no thread (after its message).
+OutcomeWith<std::unique_ptr<CUploadThread>> StartControllerFileDump(const ControllerFileTarget& target,
+                                                                    const ControllerFileWords& words,
+                                                                    const std::string& imagePath,
+                                                                    TransferOwner* owner, Interaction& ui,
+                                                                    Progress& progress);
 
-// At the upload's done notification: the completion or error box; disposes of the job.
-bool FinishControllerFileDump(CTransferThread* job, const ControllerFileWords& words, Interaction& ui);
+// At the upload's done notification: the completion or error box; disposes of
+// the job. A cancelled upload shows the completion box too, and ends cancelled.
+Outcome FinishControllerFileDump(CTransferThread* job, const ControllerFileWords& words, Interaction& ui);
 
 } // namespace corvane

@@ -1,5 +1,7 @@
 #include "transfer/ftpclient.h"
 
+#include "common/atomicfile.h"
+
 #include <curl/curl.h>
 
 #include <algorithm>
@@ -9,6 +11,7 @@
 #include <cstring>
 #include <functional>
 #include <mutex>
+#include <span>
 #include <vector>
 
 namespace corvane {
@@ -33,14 +36,11 @@ int FtpClient::getFile(const std::string& remoteName, const std::string& localPa
 {
     if (int rc = openFile(remoteName, FtpOpenMode::Read))
         return rc;
-    std::FILE* out = std::fopen(localPath.c_str(), "wb");
-    if (!out) {
-        closeFile();
-        return kInternetInternalError;
-    }
+    // The local file is replaced only when the whole remote file arrived.
+    AtomicFileWriter out(localPath);
     char block[4096];
-    int rc = 0;
-    for (;;) {
+    int rc = out.ok() ? 0 : kInternetInternalError;
+    while (rc == 0) {
         const long n = read(block, sizeof block);
         if (n < 0) {
             rc = lastError();
@@ -48,14 +48,12 @@ int FtpClient::getFile(const std::string& remoteName, const std::string& localPa
         }
         if (n == 0)
             break;
-        if (std::fwrite(block, 1, static_cast<std::size_t>(n), out) != static_cast<std::size_t>(n)) {
+        if (!out.write(std::span(reinterpret_cast<const std::uint8_t*>(block), static_cast<std::size_t>(n))))
             rc = kInternetInternalError;
-            break;
-        }
     }
-    if (std::fclose(out) != 0 && rc == 0)
-        rc = kInternetInternalError;
     const int closed = closeFile();
+    if (rc == 0 && closed == 0 && !out.commit().ok)
+        rc = kInternetInternalError;
     return rc ? rc : closed;
 }
 

@@ -1,5 +1,6 @@
 #include "transfer/firmwareupgrade.h"
 
+#include "common/atomicfile.h"
 #include "common/ipv4.h"
 #include "common/crc32.h"
 #include "common/interaction.h"
@@ -47,6 +48,12 @@ std::array<std::uint8_t, 8> AppInfoBytes(std::uint32_t length, std::uint32_t crc
 
 bool CanUpgradeFirmware(const CCorvaneDoc& doc) { return doc.commPort == 0; }
 
+Outcome FirmwareUpgrade::fail(const std::string& text, const std::string& caption, MessageIcon icon)
+{
+    ui.showMessage(text, caption, icon);
+    return Outcome::Failed(text);
+}
+
 bool FirmwareUpgrade::cancelled()
 {
     progress.breathe();
@@ -65,12 +72,12 @@ bool FirmwareUpgrade::waitSeconds(int seconds)
     return !cancelled();
 }
 
-UpgradeEnd FirmwareUpgrade::run()
+Outcome FirmwareUpgrade::run()
 {
     if (ui.ask("This process will erase ALL nonvolatile memory in the Pellion (configuration, reports, equations, "
                "etc.)... continue?",
                kWizardTitle, Buttons::OkCancel, MessageIcon::Warning) != Answer::Ok)
-        return UpgradeEnd::Cancelled;
+        return Outcome::Cancelled();
 
     progress.setTitle(kWizardTitle);
     WizardScope scope{internet, progress, internet.receiveTimeoutMs};
@@ -78,8 +85,7 @@ UpgradeEnd FirmwareUpgrade::run()
 
     std::FILE* image = std::fopen(imagePath.c_str(), "rb");
     if (!image) {
-        ui.showMessage("No new application image found... aborting", "Pellion.net Upgrade Wizard", MessageIcon::Error);
-        return UpgradeEnd::Failed;
+        return fail("No new application image found... aborting", "Pellion.net Upgrade Wizard", MessageIcon::Error);
     }
     ImageCrc crc;
     crc.start();
@@ -90,57 +96,47 @@ UpgradeEnd FirmwareUpgrade::run()
     const std::uint32_t imageCrc = crc.value();
 
     const auto info = AppInfoBytes(length, imageCrc);
-    std::FILE* out = std::fopen(appInfoPath.c_str(), "wb");
-    bool written = out != nullptr;
-    if (out) {
-        written = std::fwrite(info.data(), 1, info.size(), out) == info.size();
-        written = std::fclose(out) == 0 && written;
-    }
-    if (!written) {
-        ui.showMessage("Error generating APPINFO.DAT... no write access or disk full?", kWizardTitle, MessageIcon::Error);
-        return UpgradeEnd::Failed;
-    }
+    if (!WriteFileAtomic(appInfoPath, info).ok)
+        return fail("Error generating APPINFO.DAT... no write access or disk full?", kWizardTitle, MessageIcon::Error);
 
     progress.setText("Image information processing complete...");
     if (cancelled())
-        return UpgradeEnd::Cancelled;
+        return Outcome::Cancelled();
 
     const std::optional<float> imageRevision = RevisionForCrc(imageCrc);
     if (!imageRevision) {
-        ui.showMessage("This firmware image is unrecognized by Corvane. Verify you have the most recent version of "
-                       "Corvane.",
-                       kWizardTitle, MessageIcon::Error);
-        return UpgradeEnd::Failed;
+        return fail("This firmware image is unrecognized by Corvane. Verify you have the most recent version of "
+                    "Corvane.",
+                    kWizardTitle, MessageIcon::Error);
     }
 
     (void)link.Contact(doc, false); // the state it ends in decides below
     const ConnectionState state = link.state();
     if (state == ConnectionState::ReadAccess) {
-        ui.showMessage("Upgrade aborted... Program Mode access via communications is required.", kWizardTitle,
-                       MessageIcon::Error);
-        return UpgradeEnd::Failed;
+        return fail("Upgrade aborted... Program Mode access via communications is required.", kWizardTitle,
+                    MessageIcon::Error);
     }
     if (state == ConnectionState::ProgramAccess) {
         const float controller = doc.controllerRevision;
         if (std::fabs(controller - *imageRevision) < 0.001f) {
-            ui.showMessage("Upgrade aborted... the latest firmware image available is already installed in the "
-                           "Pellion.",
-                           kWizardTitle, MessageIcon::Information);
-            return UpgradeEnd::Failed;
+            const char* text = "Upgrade aborted... the latest firmware image available is already installed in the "
+                               "Pellion.";
+            ui.showMessage(text, kWizardTitle, MessageIcon::Information);
+            return Outcome::Refused(text); // nothing to do
         }
         if (controller > *imageRevision &&
             ui.ask("WARNING... the existing firmware image is newer than the version you are attempting to "
                    "download. Continue?",
                    "Corvane Firmware Upgrade Wizard", Buttons::OkCancel, MessageIcon::Warning) != Answer::Ok)
-            return UpgradeEnd::Cancelled;
+            return Outcome::Cancelled();
     }
 
     const std::optional<std::string> accessCode = ui.askAccessCode();
     if (!accessCode)
-        return UpgradeEnd::Cancelled;
+        return Outcome::Cancelled();
     progress.setText(kPreparing);
     if (cancelled())
-        return UpgradeEnd::Cancelled;
+        return Outcome::Cancelled();
 
     const FtpLogin login{DottedQuad(doc.controllerAddress), ftpPort, kFtpUserName, *accessCode, false};
 
@@ -150,37 +146,33 @@ UpgradeEnd FirmwareUpgrade::run()
             const int rc = check->connect(login);
             check->disconnect();
             if (rc == kInternetIncorrectPassword) {
-                ui.showMessage("Invalid access code... aborting operation", kConnectCaption, MessageIcon::Error);
-                return UpgradeEnd::Failed;
+                return fail("Invalid access code... aborting operation", kConnectCaption, MessageIcon::Error);
             }
             if (rc != 0) {
-                ui.showMessage("Unable to establish FTP connection with Pellion.net", kConnectCaption,
-                               MessageIcon::Error);
-                return UpgradeEnd::Failed;
+                return fail("Unable to establish FTP connection with Pellion.net", kConnectCaption,
+                            MessageIcon::Error);
             }
         }
         progress.setText(kPreparing);
         if (cancelled())
-            return UpgradeEnd::Cancelled;
+            return Outcome::Cancelled();
         if (ComProtocol* protocol = link.protocol(); protocol && protocol->Send("UF")) {
             std::string reply;
             if (protocol->Receive(reply) == StatusRejected) {
                 // The upgrade ends whichever button is pressed.
                 (void)protocol->ReportError(ui, std::nullopt, Buttons::OkCancel);
-                ui.showMessage("Error loading RAM executive - aborting.", kWizardTitle, MessageIcon::Error);
-                return UpgradeEnd::Failed;
+                return fail("Error loading RAM executive - aborting.", kWizardTitle, MessageIcon::Error);
             }
             progress.setText("Allowing Pellion.net to reboot into RAM executive; please wait...");
             if (!waitSeconds(rebootWaitSeconds))
-                return UpgradeEnd::Cancelled;
+                return Outcome::Cancelled();
         }
     }
 
     internet.receiveTimeoutMs = kImageReceiveTimeoutMs;
     auto ftp = internet.openFtp();
     if (ftp->connect(login) != 0) {
-        ui.showMessage("Unable to establish connection with Pellion.net", kWizardTitle, MessageIcon::Error);
-        return UpgradeEnd::Failed;
+        return fail("Unable to establish connection with Pellion.net", kWizardTitle, MessageIcon::Error);
     }
     // Failures from here on are not reported: the controller decides by what arrived.
     progress.setText("Erasing existing application memory (flash)...");
@@ -192,9 +184,9 @@ UpgradeEnd FirmwareUpgrade::run()
     ftp->disconnect();
     link.GoOffline(doc);
     progress.setText("Allowing Pellion.net to restart with new image...");
-    ui.showMessage("Transfer completed. The Pellion will be factory initialized. ", "Firmware Upgraded Successfully",
-                   MessageIcon::Information);
-    return UpgradeEnd::Completed;
+    const char* done = "Transfer completed. The Pellion will be factory initialized. ";
+    ui.showMessage(done, "Firmware Upgraded Successfully", MessageIcon::Information);
+    return Outcome::Completed(done);
 }
 
 } // namespace corvane

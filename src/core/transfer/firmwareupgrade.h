@@ -5,6 +5,8 @@
 // and both files go to its FTP root. Runs on the calling thread, under the
 // progress window; every question and message goes through the interaction.
 
+#include "common/outcome.h"
+
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -18,6 +20,7 @@ class ControllerLink;
 class InternetSession;
 class Interaction;
 class Progress;
+enum class MessageIcon;
 
 inline constexpr int kWizardReceiveTimeoutMs = 1500;
 inline constexpr int kImageReceiveTimeoutMs = 65335;
@@ -27,12 +30,6 @@ std::array<std::uint8_t, 8> AppInfoBytes(std::uint32_t length, std::uint32_t crc
 
 // "&Upgrade Firmware..." is offered only for documents on TCP/IP.
 bool CanUpgradeFirmware(const CCorvaneDoc& doc);
-
-enum class UpgradeEnd {
-    Cancelled, // a question or the progress window was cancelled
-    Failed,    // ended with the step's message
-    Completed, // the files went to the controller
-};
 
 struct FirmwareUpgrade {
     ControllerLink& link;
@@ -47,9 +44,14 @@ struct FirmwareUpgrade {
     // The wait for the controller to reboot into its RAM executive.
     int rebootWaitSeconds = 3;
 
-    UpgradeEnd run();
+    // Completed when the files went to the controller; cancelled at a question
+    // or by the progress window; refused when the image is installed already;
+    // failed with the step's message.
+    Outcome run();
 
 private:
+    // Shows the message and ends failed with it.
+    Outcome fail(const std::string& text, const std::string& caption, MessageIcon icon);
     bool cancelled();
     bool waitSeconds(int seconds);
 };

@@ -1,5 +1,6 @@
 #include "transfer/transferthread.h"
 
+#include "common/atomicfile.h"
 #include "common/cformat.h"
 
 #include <QCoreApplication>
@@ -8,6 +9,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <optional>
+#include <span>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
@@ -208,6 +211,7 @@ void CTransferThread::run()
 {
     const int doneMessage = direction_ == TransferDirection::Download ? WM_DOWNLOAD_DONE : WM_UPLOAD_DONE;
     if (cancelEvent.isSet()) {
+        cancelled = true;
         resultText = doneText(direction_ == TransferDirection::Download ? "download cancelled." : "upload cancelled.");
         post(doneMessage, 0);
         finishedEvent.set();
@@ -233,7 +237,7 @@ void CTransferThread::run()
         ftp->setTimeouts({timeout, timeout, timeout});
 
     Failure failure;
-    work(*ftp, *dialog, failure);
+    const bool stopped = work(*ftp, *dialog, failure);
     switch (failure.kind) {
     case Failure::Kind::None: break;
     case Failure::Kind::Message: resultText = failure.text; break;
@@ -245,10 +249,11 @@ void CTransferThread::run()
         break;
     }
     resultText = CleanResultText(resultText);
-    const bool cancelled = cancelEvent.isSet();
     if (!resultText.empty())
         errorFlag = 1;
     else
+        cancelled = stopped;
+    if (!errorFlag)
         resultText = doneText(direction_ == TransferDirection::Download
                                   ? (cancelled ? "download cancelled." : "successfully downloaded.")
                                   : (cancelled ? "upload cancelled." : "successfully uploaded."));
@@ -299,7 +304,7 @@ bool CTransferThread::connectWithRetries(FtpClient& ftp, TransferDialog& dialog,
     return false;
 }
 
-void CTransferThread::work(FtpClient& ftp, TransferDialog& dialog, Failure& failure)
+bool CTransferThread::work(FtpClient& ftp, TransferDialog& dialog, Failure& failure)
 {
     const bool download = direction_ == TransferDirection::Download;
     dialog.setCaption(download ? "Receiving " + remotePath : "Sending " + localPath);
@@ -308,7 +313,7 @@ void CTransferThread::work(FtpClient& ftp, TransferDialog& dialog, Failure& fail
 
     post(WM_TRANSFER_STATUS, 0, "Connecting");
     if (!connectWithRetries(ftp, dialog, failure))
-        return;
+        return false;
 
     const std::size_t slash = remotePath.rfind('/');
     const std::string before = slash == std::string::npos ? std::string() : remotePath.substr(0, slash);
@@ -323,17 +328,28 @@ void CTransferThread::work(FtpClient& ftp, TransferDialog& dialog, Failure& fail
     }
     if (!remoteFolder.empty() && ftp.setCurrentDirectory(remoteFolder) != 0) {
         failure.message(CleanResultText(Truncated(ftp.lastResponse(), 255)));
-        return;
+        return false;
     }
 
     dialog.setLine(0, download ? name : localPath);
     dialog.setLine(1, "to: " + (download ? localPath : remotePath));
 
-    const int fd = download ? ::open(localPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644)
-                            : ::open(localPath.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        failure.message((download ? "Unable to create file " : "Unable to open file ") + localPath);
-        return;
+    // A download goes through the writer: the local file is replaced only
+    // when the whole remote file arrived.
+    std::optional<AtomicFileWriter> out;
+    int fd = -1;
+    if (download) {
+        out.emplace(localPath);
+        if (!out->ok()) {
+            failure.message("Unable to create file " + localPath);
+            return false;
+        }
+    } else {
+        fd = ::open(localPath.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) {
+            failure.message("Unable to open file " + localPath);
+            return false;
+        }
     }
     struct Closer {
         int fd;
@@ -347,7 +363,7 @@ void CTransferThread::work(FtpClient& ftp, TransferDialog& dialog, Failure& fail
     dialog.setLine(0, "Opening " + name);
     if (ftp.openFile(name, download ? FtpOpenMode::Read : FtpOpenMode::Write) != 0) {
         failure.message("Unable to open remote file " + name);
-        return;
+        return false;
     }
     if (!download) {
         struct stat st {};
@@ -365,18 +381,12 @@ void CTransferThread::work(FtpClient& ftp, TransferDialog& dialog, Failure& fail
             last = ftp.read(block, sizeof block);
             if (last < 0) {
                 failure.internet(ftp.lastError(), ftp.lastResponse());
-                return;
+                return false;
             }
             dialog.pump();
-            for (long done = 0; done < last;) {
-                const ssize_t n = ::write(fd, block + done, static_cast<std::size_t>(last - done));
-                if (n < 0) {
-                    if (errno == EINTR)
-                        continue;
-                    failure.file(errno, localPath);
-                    return;
-                }
-                done += n;
+            if (!out->write(std::span(reinterpret_cast<const std::uint8_t*>(block), static_cast<std::size_t>(last)))) {
+                failure.file(out->errorCode(), localPath);
+                return false;
             }
         } else {
             ssize_t n;
@@ -385,13 +395,13 @@ void CTransferThread::work(FtpClient& ftp, TransferDialog& dialog, Failure& fail
             while (n < 0 && errno == EINTR);
             if (n < 0) {
                 failure.file(errno, localPath);
-                return;
+                return false;
             }
             last = n;
             dialog.pump();
             if (last > 0 && !ftp.write(block, static_cast<std::size_t>(last))) {
                 failure.internet(ftp.lastError(), ftp.lastResponse());
-                return;
+                return false;
             }
         }
         total += static_cast<std::uint32_t>(last);
@@ -400,18 +410,38 @@ void CTransferThread::work(FtpClient& ftp, TransferDialog& dialog, Failure& fail
         dialog.setPosition(expectedSize ? static_cast<int>(static_cast<std::uint64_t>(total) * 100 / expectedSize) : 0);
     }
 
-    if (::close(local.fd) != 0) {
+    // Decided once: a cancelled download leaves the local file as it was.
+    const bool cancelled = cancelEvent.isSet();
+    if (!download) {
+        const int closed = ::close(local.fd);
         local.fd = -1;
-        failure.file(errno, localPath);
-        return;
+        if (closed != 0) {
+            failure.file(errno, localPath);
+            return false;
+        }
     }
-    local.fd = -1;
+    // The server's verdict comes first: a connection that broke after the
+    // last block makes the download incomplete.
     if (const int rc = ftp.closeFile()) {
         failure.internet(rc, ftp.lastResponse());
-        return;
+        return false;
+    }
+    if (download && !cancelled) {
+        if (const IoResult written = out->commit(); !written.ok) {
+            failure.file(out->errorCode(), localPath);
+            return false;
+        }
     }
     dialog.setLine(0, CFormat("Closing connection to %s", server.c_str()));
     post(WM_TRANSFER_STATUS, 0, "Finished");
+    return cancelled;
+}
+
+Outcome CTransferThread::outcome() const
+{
+    if (errorFlag)
+        return Outcome::Failed(resultText);
+    return cancelled ? Outcome::Cancelled(resultText) : Outcome::Completed(resultText);
 }
 
 void StopAndDispose(CTransferThread* job)

@@ -6,9 +6,10 @@
 // owner's thread.
 //
 // The owner fills in the job fields, calls Start(), and after the done
-// notification reads resultText and errorFlag and calls StopAndDispose.
+// notification reads outcome() (or resultText and errorFlag) and calls StopAndDispose.
 // Until then it must not touch the fields: the worker owns them.
 
+#include "common/outcome.h"
 #include "transfer/ftpclient.h"
 #include "transfer/manualresetevent.h"
 #include "transfer/transferdialog.h"
@@ -72,6 +73,10 @@ public:
     TransferOwner* owner = nullptr;
     std::string resultText;
     std::int32_t errorFlag = 0;
+    bool cancelled = false; // Cancel ended it (without an error)
+
+    // How the job ended, with its result text; valid after the done notification.
+    Outcome outcome() const;
 
     ManualResetEvent cancelEvent;
     ManualResetEvent finishedEvent;
@@ -109,7 +114,8 @@ private:
     enum DialogCall { DialogCreate, DialogCaption, DialogLine0, DialogLine1, DialogRange, DialogPosition, DialogDestroy };
 
     void run();
-    void work(FtpClient& ftp, TransferDialog& dialog, Failure& failure);
+    // True when Cancel stopped it (a download then leaves the local file as it was).
+    bool work(FtpClient& ftp, TransferDialog& dialog, Failure& failure);
     bool connectWithRetries(FtpClient& ftp, TransferDialog& dialog, Failure& failure);
     void post(int message, int parameter, std::string word = {}, int lower = 0, int upper = 0);
     void applyDialogCall(const Notification& call);

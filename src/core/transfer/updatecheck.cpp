@@ -46,7 +46,7 @@ std::string InstallerAddress(const std::string& host)
     return "http://" + host + "\\Corvane\\dist\\Corvane for Pellion.net.msi";
 }
 
-UpdateCheckEnd UpdateCheck::run()
+OutcomeWith<UpdateCheckEnd> UpdateCheck::run()
 {
     progress.setTitle("Firmware Upgrade Wizard");
     const std::string local = folder + "/REV.TXT";
@@ -59,8 +59,13 @@ UpdateCheckEnd UpdateCheck::run()
     auto ftp = internet.openFtp();
     const FtpLogin login{host, static_cast<std::uint16_t>(port > 0 && port <= 65535 ? port : 21), "anonymous",
                          StringValue(store, settings::UpdateServerPassword), false};
+    std::string shown;
+    auto show = [&](std::string text, const char* caption, MessageIcon icon) {
+        ui.showMessage(text, caption, icon);
+        shown = std::move(text);
+    };
     if (ftp->connect(login) != 0) {
-        ui.showMessage("Unable to open FTP connection to server via Internet", kServerCaption, MessageIcon::Error);
+        show("Unable to open FTP connection to server via Internet", kServerCaption, MessageIcon::Error);
     } else {
         progress.setText("Getting latest release information...");
         progress.breathe();
@@ -68,27 +73,27 @@ UpdateCheckEnd UpdateCheck::run()
             if (ftp->getFile("REV.TXT", local) == 0)
                 progress.setText("Image information retrieved, processing image data...");
             else
-                ui.showMessage("Error retrieving revision information... aborting", kServerCaption,
-                               MessageIcon::Error);
+                show("Error retrieving revision information... aborting", kServerCaption, MessageIcon::Error);
         }
         ftp->disconnect();
     }
 
-    UpdateCheckEnd end = UpdateCheckEnd::NoInformation;
+    OutcomeWith<UpdateCheckEnd> end{Outcome::Failed(shown), UpdateCheckEnd::NoInformation};
     if (const std::optional<double> release = ReadReleaseRevision(local)) {
         if (Newer(*release)) {
-            end = UpdateCheckEnd::Declined;
-            if (ui.ask(CFormat("A newer revision of Corvane (revision %05.2f) is now available. Upgrade now?", *release),
-                       kUpgradeCaption, Buttons::OkCancel, MessageIcon::Question) == Answer::Ok) {
+            const std::string offer =
+                CFormat("A newer revision of Corvane (revision %05.2f) is now available. Upgrade now?", *release);
+            end = {Outcome::Completed(offer), UpdateCheckEnd::Declined};
+            if (ui.ask(offer, kUpgradeCaption, Buttons::OkCancel, MessageIcon::Question) == Answer::Ok) {
                 shell.open(InstallerAddress(host));
-                end = UpdateCheckEnd::Installing;
+                end.value = UpdateCheckEnd::Installing;
                 if (quit)
                     quit();
             }
         } else {
-            ui.showMessage("You are currently running the latest revision of Corvane for Pellion.net.", kUpgradeCaption,
-                           MessageIcon::Information);
-            end = UpdateCheckEnd::Latest;
+            show("You are currently running the latest revision of Corvane for Pellion.net.", kUpgradeCaption,
+                 MessageIcon::Information);
+            end = {Outcome::Completed(shown), UpdateCheckEnd::Latest};
         }
     }
     progress.close();

@@ -3,6 +3,8 @@
 // anonymous FTP from the maker's update server into the current directory,
 // its revision compared with this tool's, and the installer offered.
 
+#include "common/outcome.h"
+
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -16,6 +18,8 @@ class Progress;
 class Settings;
 class Shell;
 
+// What the check found, next to its outcome: the check failed with
+// NoInformation and completed with any of the others.
 enum class UpdateCheckEnd {
     NoInformation, // nothing was downloaded
     Latest,        // this tool is the latest release
@@ -40,7 +44,9 @@ struct UpdateCheck {
     // Ends the program at once, without offering to save documents.
     std::function<void()> quit;
 
-    UpdateCheckEnd run();
+    // The outcome's message is the last one shown (empty when the server
+    // did not have the folder).
+    OutcomeWith<UpdateCheckEnd> run();
 };
 
 } // namespace corvane
