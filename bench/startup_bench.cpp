@@ -58,7 +58,8 @@ struct Store {
         corvane::CCorvaneDoc doc;
         doc.OnNewDocument();
         doc.commPort = 2;
-        corvane::SaveDataFile(doc, file.toStdString());
+        if (!corvane::SaveDataFile(doc, file.toStdString()).ok())
+            std::abort();
     }
 };
 

@@ -371,13 +371,7 @@ const Command kFileCommands[] = {
      RunCheckUpdate},
 };
 
-const Command& FileCommandNamed(std::string_view name)
-{
-    for (const Command& c : kFileCommands)
-        if (c.name == name)
-            return c;
-    return kFileCommands[0];
-}
+const Command& FileCommandNamed(std::string_view name) { return CommandIn(kFileCommands, name); }
 
 } // namespace
 

@@ -231,13 +231,7 @@ constexpr Command kLinkCommands[] = {
      RunSend},
 };
 
-const Command& LinkCommandNamed(std::string_view name)
-{
-    for (const Command& c : kLinkCommands)
-        if (c.name == name)
-            return c;
-    return kLinkCommands[0];
-}
+const Command& LinkCommandNamed(std::string_view name) { return CommandIn(kLinkCommands, name); }
 
 } // namespace
 

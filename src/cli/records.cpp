@@ -160,10 +160,10 @@ ParsedRecords ParseJson(std::string_view text)
         std::string error; // the first field's
         auto field = [&](const char* name) {
             std::string problem;
-            std::optional<std::string> text = ScalarText(object.value(QLatin1String(name)), problem);
+            std::optional<std::string> scalar = ScalarText(object.value(QLatin1String(name)), problem);
             if (!problem.empty() && error.empty())
                 error = "the field \"" + std::string(name) + "\": " + problem;
-            return text;
+            return scalar;
         };
         const std::optional<std::string> directory = field("directory");
         const std::optional<std::string> directoryName = field("directoryName");

@@ -156,13 +156,7 @@ constexpr Command kTerminalCommands[] = {
      RunMacro},
 };
 
-const Command& TerminalCommandNamed(std::string_view name)
-{
-    for (const Command& c : kTerminalCommands)
-        if (c.name == name)
-            return c;
-    return kTerminalCommands[0];
-}
+const Command& TerminalCommandNamed(std::string_view name) { return CommandIn(kTerminalCommands, name); }
 
 } // namespace
 

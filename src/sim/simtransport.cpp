@@ -81,7 +81,7 @@ bool SetNonBlocking(int fd)
 }
 
 struct Channel {
-    Channel(int fd, bool socket, Framing framing) : fd(fd), socket(socket), decoder(framing) {}
+    Channel(int descriptor, bool isSocket, Framing framing) : fd(descriptor), socket(isSocket), decoder(framing) {}
     int fd;
     bool socket;
     bool closed = false;

@@ -308,8 +308,9 @@ TEST(FramingClosedPort, SendAndReceiveReportCannotOpen)
         const std::string& text = ui.messages[0].text;
         EXPECT_NE(text.find("Cannot open Communications Port"), std::string::npos) << text;
         // A serial line names its device and the system's reason.
-        if (link->port())
+        if (link->port()) {
             EXPECT_NE(text.find("(/nonexistent/ttyCorvane: No such file or directory)"), std::string::npos) << text;
+        }
     }
 }
 

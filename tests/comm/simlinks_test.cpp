@@ -140,7 +140,7 @@ INSTANTIATE_TEST_SUITE_P(CommLinks, CommSimLink,
                          ::testing::Values(LinkKind{"TerminalOverTcp", true, false},
                                            LinkKind{"TerminalOverPty", false, false},
                                            LinkKind{"MiniOverPty", false, true}),
-                         [](const ::testing::TestParamInfo<LinkKind>& info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<LinkKind>& param) { return param.param.name; });
 
 TEST(CommSimMini, WrongLrcIsAProtocolError)
 {

@@ -262,7 +262,7 @@ const ArchiveClassRegistry& testRegistry();
 struct Point : ArchiveObject {
     int32_t x = 0, y = 0;
     Point() = default;
-    Point(int32_t x, int32_t y) : x(x), y(y) {}
+    Point(int32_t px, int32_t py) : x(px), y(py) {}
     static const ArchiveClass& cls()
     {
         static const ArchiveClass c{"Point", 1, [] { return std::make_unique<Point>(); }};

@@ -261,7 +261,7 @@ TEST(DataFile, FailedSaveLeavesTheOldFileIntact)
     CCorvaneDoc small;
     ASSERT_TRUE(SaveDataFile(small, path).ok());
     std::vector<std::uint8_t> before;
-    ReadWholeFile(path, before);
+    ASSERT_TRUE(ReadWholeFile(path, before).ok());
 
     CCorvaneDoc big;
     FillEveryCode(big);
@@ -278,7 +278,7 @@ TEST(DataFile, FailedSaveLeavesTheOldFileIntact)
     EXPECT_EQ(result.status, FileStatus::CannotSave);
     EXPECT_EQ(result.message, "Failed to save document.");
     std::vector<std::uint8_t> after;
-    ReadWholeFile(path, after);
+    ASSERT_TRUE(ReadWholeFile(path, after).ok());
     EXPECT_EQ(after, before);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 1); // no temporary file left
 }

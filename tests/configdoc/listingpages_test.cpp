@@ -110,10 +110,12 @@ TEST_F(ListingPagesTest, PageBreakRules)
                 lastY = line.y;
                 if (line.y == 3)
                     continue;
-                if (line.kind == Kind::Title)
+                if (line.kind == Kind::Title) {
                     EXPECT_LE(line.y, L - 7) << line.text;
-                if (line.kind == Kind::Code)
+                }
+                if (line.kind == Kind::Code) {
                     EXPECT_LE(line.y, L - 3) << line.text;
+                }
             }
         }
     }

@@ -99,8 +99,9 @@ TEST_F(ParamListing, NewDocumentListsEveryDirectoryWithBlankValues)
             // One blank after a title; two after the section before it.
             ASSERT_LT(i + 1, lines.size());
             EXPECT_EQ(lines[i + 1], "") << line;
-            if (i > 0)
+            if (i > 0) {
                 EXPECT_TRUE(i >= 2 && lines[i - 1].empty() && lines[i - 2].empty()) << line;
+            }
             continue;
         }
         ++codeLines;

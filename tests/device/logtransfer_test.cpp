@@ -1,12 +1,14 @@
 #include "device/logtransfer.h"
 
 #include "device/devicefixture.h"
+#include "support/filesizelimit.h"
 
 #include <gmock/gmock.h>
 
 #include <QDir>
 #include <QFileInfo>
 
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -163,6 +165,27 @@ TEST_F(LogTransferTest, FailedLatestNumberCreatesNoFile)
     EXPECT_THAT(ui.fileRequests, IsEmpty());
     EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(path("log.txt"))));
     EXPECT_TRUE(progress.title.empty());
+}
+
+TEST_F(LogTransferTest, FullDiskLeavesTheEarlierLogAndSaysSo)
+{
+    startWith({"--events", "3"});
+    {
+        std::ofstream(path("log.txt")) << "earlier log\n";
+    }
+    LogTransferResult result;
+    {
+        FileSizeLimit disk(16);
+        result = run(LogKind::Event);
+    }
+    const std::string message = "Error writing " + path("log.txt") + ": " + std::strerror(EFBIG);
+    EXPECT_TRUE(result.outcome.failed());
+    EXPECT_EQ(result.outcome.message, message);
+    EXPECT_THAT(ui.texts(), ElementsAre(message));
+    EXPECT_TRUE(result.path.empty());
+    EXPECT_EQ(written(), "earlier log\n");
+    EXPECT_EQ(QDir(dir.path()).entryList({"log*"}, QDir::Files), QStringList{"log.txt"});
+    EXPECT_TRUE(progress.closed);
 }
 
 TEST_F(LogTransferTest, DialogCancelStopsBeforeAnyEntry)

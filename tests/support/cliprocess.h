@@ -15,10 +15,10 @@ struct CliRun {
 };
 
 struct CliOptions {
-    QString workingDirectory;
+    QString workingDirectory{};
     // A settings store of the test's own (XDG_CONFIG_HOME), so that the user's settings play no part.
-    QString configHome;
-    std::string input;         // written to stdin, which is then closed
+    QString configHome{};
+    std::string input{};       // written to stdin, which is then closed
     int interruptAfterMs = -1; // SIGINT after this long, when not ended by then
     int timeoutMs = 60000;
 };

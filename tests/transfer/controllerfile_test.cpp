@@ -206,12 +206,12 @@ TEST_F(FtpControllerFileTest, FailedReadShowsTheResultUnderTheDocumentsCaption)
     RecordingInteraction ui;
     FakeProgress progress;
     const ControllerFileTarget target{"127.0.0.1", server.port(), "wrong"};
-    DocumentOwner owner;
-    auto read = StartControllerFileRead(target, kWords, localPath("t"), &owner, ui, progress);
+    DocumentOwner documentOwner;
+    auto read = StartControllerFileRead(target, kWords, localPath("t"), &documentOwner, ui, progress);
     ASSERT_TRUE(read.completed());
     read.value.release(); // the done notification hands the job back
-    owner.waitForDone();
-    const Outcome failed = FinishControllerFileRead(owner.done, kWords, ui).outcome;
+    documentOwner.waitForDone();
+    const Outcome failed = FinishControllerFileRead(documentOwner.done, kWords, ui).outcome;
     EXPECT_EQ(failed.kind, OutcomeKind::Failed);
     ASSERT_EQ(ui.messages.size(), 1u);
     EXPECT_EQ(ui.messages[0].text, InternetErrorText(kInternetIncorrectPassword));

@@ -25,7 +25,7 @@ inline constexpr const char* kFailedToSaveDocument = "Failed to save document.";
 
 enum class FileStatus { Ok, BadFormat, CannotOpen, CannotSave };
 
-struct FileResult {
+struct [[nodiscard]] FileResult {
     FileStatus status = FileStatus::Ok;
     std::string message; // the text to show; empty on success
     std::string detail;  // the system's reason, when there is one

@@ -44,8 +44,8 @@ EditorSetup PrepareEditor(const CCorvaneDoc& doc, const DBParam& param);
 
 // The controls of an editor when OK is pressed.
 struct EditorInput {
-    std::string typed;                // general editor
-    std::optional<int> option;        // list editor; none when nothing is selected
+    std::string typed{};              // general editor
+    std::optional<int> option{};      // list editor; none when nothing is selected
     std::uint32_t address = 0;        // IP editor
     std::array<bool, 4> alarmChecks{}; // alarm editor
     int securityIndex = -1;           // -1: no level chosen

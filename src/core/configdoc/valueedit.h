@@ -47,7 +47,7 @@ std::string AmbiguousOptionMessage(const DBEntry& entry, const std::string& inpu
 std::string TextLengthMessage(double maximum);
 
 // The text to store for an accepted value, or the message that refuses it.
-struct NewValue {
+struct [[nodiscard]] NewValue {
     std::string text;
     std::optional<std::string> error;
 

@@ -178,11 +178,11 @@ Outcome WriteControllerImage(const std::string& path, const std::vector<std::uin
     crc.start();
     for (std::size_t start = 0; start < body.size() && out.ok(); start += kImageBlock) {
         const std::size_t end = std::min(body.size(), start + kImageBlock);
-        (void)out.write(std::span(body).subspan(start, end - start)); // a failure shows at the commit
-        for (std::size_t i = start; i < end; ++i) {
-            crc.addByte(body[i]);
+        const auto block = std::span(body).subspan(start, end - start);
+        (void)out.write(block); // a failure shows at the commit
+        crc.add(block);
+        for (std::size_t i = start; i < end; ++i)
             progress.stepIt();
-        }
         if (end - start == kImageBlock) {
             progress.breathe();
             if (progress.cancelled())

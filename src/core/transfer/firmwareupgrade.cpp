@@ -12,8 +12,8 @@
 
 #include <chrono>
 #include <cmath>
-#include <cstdio>
 #include <thread>
+#include <vector>
 
 namespace corvane {
 namespace {
@@ -83,17 +83,11 @@ Outcome FirmwareUpgrade::run()
     WizardScope scope{internet, progress, internet.receiveTimeoutMs};
     internet.receiveTimeoutMs = kWizardReceiveTimeoutMs;
 
-    std::FILE* image = std::fopen(imagePath.c_str(), "rb");
-    if (!image) {
+    std::vector<std::uint8_t> imageBytes;
+    if (!ReadFileBytes(imagePath, imageBytes).ok)
         return fail("No new application image found... aborting", "Pellion.net Upgrade Wizard", MessageIcon::Error);
-    }
-    ImageCrc crc;
-    crc.start();
-    std::uint32_t length = 0;
-    for (int c; (c = std::fgetc(image)) != EOF; ++length)
-        crc.addByte(static_cast<std::uint8_t>(c));
-    std::fclose(image);
-    const std::uint32_t imageCrc = crc.value();
+    const auto length = static_cast<std::uint32_t>(imageBytes.size());
+    const std::uint32_t imageCrc = blockCrc(imageBytes);
 
     const auto info = AppInfoBytes(length, imageCrc);
     if (!WriteFileAtomic(appInfoPath, info).ok)

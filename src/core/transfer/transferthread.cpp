@@ -411,7 +411,7 @@ bool CTransferThread::work(FtpClient& ftp, TransferDialog& dialog, Failure& fail
     }
 
     // Decided once: a cancelled download leaves the local file as it was.
-    const bool cancelled = cancelEvent.isSet();
+    const bool stopped = cancelEvent.isSet();
     if (!download) {
         const int closed = ::close(local.fd);
         local.fd = -1;
@@ -426,7 +426,7 @@ bool CTransferThread::work(FtpClient& ftp, TransferDialog& dialog, Failure& fail
         failure.internet(rc, ftp.lastResponse());
         return false;
     }
-    if (download && !cancelled) {
+    if (download && !stopped) {
         if (const IoResult written = out->commit(); !written.ok) {
             failure.file(out->errorCode(), localPath);
             return false;
@@ -434,7 +434,7 @@ bool CTransferThread::work(FtpClient& ftp, TransferDialog& dialog, Failure& fail
     }
     dialog.setLine(0, CFormat("Closing connection to %s", server.c_str()));
     post(WM_TRANSFER_STATUS, 0, "Finished");
-    return cancelled;
+    return stopped;
 }
 
 Outcome CTransferThread::outcome() const
