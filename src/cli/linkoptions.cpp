@@ -181,13 +181,11 @@ void PrintMessage(std::string_view text)
 
 void LinkInteraction::showMessage(const std::string& text, const std::string&, MessageIcon)
 {
-    ++messagesShown_;
     PrintMessage(text);
 }
 
 Answer LinkInteraction::ask(const std::string& text, const std::string& caption, Buttons buttons, MessageIcon icon)
 {
-    ++messagesShown_;
     PrintMessage(text);
     if (buttons != Buttons::AbortRetryIgnore)
         return SilentInteraction::ask(text, caption, buttons, icon);
@@ -207,7 +205,6 @@ Answer LinkInteraction::ask(const std::string& text, const std::string& caption,
 
 void QuietProgress::finish(const std::string& text)
 {
-    finished_ = true;
     PrintMessage(text);
 }
 

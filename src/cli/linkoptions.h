@@ -73,26 +73,22 @@ public:
 
     // The work moved on: the retry count starts again.
     void progressMade() { retriesInARow_ = 0; }
-    int messagesShown() const { return messagesShown_; }
 
 private:
     ErrorPolicy policy_;
     int retriesInARow_ = 0;
-    int messagesShown_ = 0;
 };
 
-// Prints only the closing text ("Transfer Complete!") and remembers it came.
+// Prints only the closing text ("Transfer Complete!").
 class QuietProgress : public NullProgress {
 public:
     explicit QuietProgress(LinkInteraction& interaction) : interaction_(interaction) {}
 
     void stepIt() override { interaction_.progressMade(); }
     void finish(const std::string& text) override;
-    bool finished() const { return finished_; }
 
 private:
     LinkInteraction& interaction_;
-    bool finished_ = false;
 };
 
 // Opens nothing: a command-line run starts no other program.
