@@ -1,7 +1,7 @@
 # Fails when a core area includes a header of an area above it. The areas in
 # order, lowest first; each may include only itself and the areas before it.
 # Run: cmake -DCORE_DIR=<src/core> -P check_layers.cmake
-set(LAYERS common dictionary comm configdoc device terminal transfer)
+set(LAYERS common dictionary comm configdoc device terminal transfer equations translation reports carddb)
 
 file(GLOB AREA_DIRS LIST_DIRECTORIES true RELATIVE ${CORE_DIR} ${CORE_DIR}/*)
 set(problems "")
