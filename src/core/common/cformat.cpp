@@ -53,11 +53,11 @@ std::string CFormat(const char* format, ...)
     return out;
 }
 
-std::string CFormatDynamic(const std::string& format, ...)
+std::string CFormatDynamic(const char* format, ...)
 {
     va_list args;
     va_start(args, format);
-    std::string out = VFormat(format.c_str(), args);
+    std::string out = VFormat(format, args);
     va_end(args);
     return out;
 }

@@ -11,7 +11,7 @@ std::string CFormat(const char* format, ...) __attribute__((format(printf, 1, 2)
 
 // The same with a format built at run time; the caller guarantees that the
 // arguments fit the conversions.
-std::string CFormatDynamic(const std::string& format, ...);
+std::string CFormatDynamic(const char* format, ...);
 
 // Parses a number the way the C library's atof does, in the C locale: leading
 // blanks, an optional sign, the longest valid prefix; 0 when there is none.

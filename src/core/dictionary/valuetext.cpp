@@ -53,22 +53,22 @@ std::string FormatValue(const DBEntry& entry, std::span<const std::uint8_t> byte
     const int precision = entry.precision;
     switch (entry.type) {
     case ValueType::Text:
-        return CFormatDynamic(format, width, precision, StoredText(bytes).c_str());
+        return CFormatDynamic(format.c_str(), width, precision, StoredText(bytes).c_str());
     case ValueType::Float32:
-        return CFormatDynamic(format, width, precision, static_cast<double>(LoadLE<float>(bytes)));
+        return CFormatDynamic(format.c_str(), width, precision, static_cast<double>(LoadLE<float>(bytes)));
     case ValueType::Float64:
-        return CFormatDynamic(format, width, precision, LoadLE<double>(bytes));
+        return CFormatDynamic(format.c_str(), width, precision, LoadLE<double>(bytes));
     default: break;
     }
     const int digits = precision != 0 ? precision : width;
     const std::uint32_t value = WidenedInteger(entry.type, bytes);
     switch (entry.conversion) {
     case Conversion::Signed:
-    case Conversion::ZeroSigned: return CFormatDynamic(format, width, digits, static_cast<int>(value));
+    case Conversion::ZeroSigned: return CFormatDynamic(format.c_str(), width, digits, static_cast<int>(value));
     case Conversion::Unsigned:
-    case Conversion::ZeroUnsigned: return CFormatDynamic(format, width, digits, static_cast<unsigned>(value));
+    case Conversion::ZeroUnsigned: return CFormatDynamic(format.c_str(), width, digits, static_cast<unsigned>(value));
     case Conversion::UnsignedLong:
-    case Conversion::ZeroHexLong: return CFormatDynamic(format, width, digits, static_cast<unsigned long>(value));
+    case Conversion::ZeroHexLong: return CFormatDynamic(format.c_str(), width, digits, static_cast<unsigned long>(value));
     default: return {};
     }
 }
