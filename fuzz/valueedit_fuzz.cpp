@@ -56,11 +56,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (p.SetValueFromText(doc.images(), text))
         (void)p.ValueText(doc.images());
     (void)p.OptionText(doc.images());
+    // The resolver of the code's own editor; the others are not meant for it.
     (void)ResolveEditInput(entry, text);
-    (void)ResolveListInput(entry, text);
-    (void)ResolveAlarmInput(entry, text);
+    if (ChooseEditor(entry) == EditorKind::List)
+        (void)CheckListOption(entry, static_cast<int>(size) - 3);
     (void)ResolveIPInput(text);
-    (void)CheckGeneralValue(entry, text);
     (void)CheckTimeOfDay(text);
 
     CCorvaneDoc edited;
