@@ -8,7 +8,8 @@
 #
 # Seeds come from fuzz/corpus/<harness>/ (and the test fixtures for the data
 # file loader); they are copied into BUILD/fuzz-corpus/<harness>/, which keeps
-# what the runs add, so the source tree is never written.
+# what the runs add, so the source tree is never written. A reproducer runs
+# again with: BUILD/fuzz/fuzz_<harness> FILE
 set -uo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$PWD
