@@ -3,11 +3,17 @@
 #            a configuration document connected to pellion-sim (needs a display;
 #            without one: xvfb-run -a make run).
 # make install: the program, its manual, desktop entry and file types under PREFIX.
+# make fuzz: the fuzz harnesses (clang, sanitizers) in their own build folder,
+#            each run for FUZZ_SECONDS; fails on any finding. make test runs
+#            them too, for FUZZ_TEST_SECONDS each.
 BUILD  ?= build
 JOBS   ?= $(shell nproc)
 PREFIX ?= /usr/local
+FUZZ_BUILD        ?= build-fuzz
+FUZZ_SECONDS      ?= 60
+FUZZ_TEST_SECONDS ?= 20
 
-.PHONY: deps configure build test run bench install clean
+.PHONY: deps configure build test run bench install clean fuzz-build fuzz
 
 deps:
 	@bash scripts/install-deps.sh
@@ -20,6 +26,7 @@ build: configure
 
 test: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	@$(MAKE) --no-print-directory fuzz FUZZ_SECONDS=$(FUZZ_TEST_SECONDS)
 
 run: build
 	@bash scripts/run.sh $(BUILD)
@@ -32,5 +39,13 @@ install: build
 bench: build
 	@for b in $(BUILD)/bench/*_bench; do $$b; done
 
+fuzz-build: deps
+	@cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+	       -DCORVANE_FUZZ=ON >/dev/null
+	@cmake --build $(FUZZ_BUILD) -j $(JOBS)
+
+fuzz: fuzz-build
+	@bash scripts/run-fuzz.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
+
 clean:
-	@rm -rf $(BUILD)
+	@rm -rf $(BUILD) $(FUZZ_BUILD)
