@@ -29,27 +29,10 @@ const Command& CommandNamed(std::string_view name);
 
 void PrintOut(const std::string& text) { std::fwrite(text.data(), 1, text.size(), stdout); }
 
-// Parses a command's arguments; prints its help or the one-line complaint.
-// Returns the exit code when the command is to stop here.
 std::optional<int> Begin(std::string_view name, std::span<const std::string> args, std::span<const OptionDef> definitions,
-                         std::size_t minPositional, std::size_t maxPositional, int failure, ParsedArgs& parsed)
+                         std::size_t minPositional, std::size_t maxPositional, ParsedArgs& parsed)
 {
-    const Command& command = CommandNamed(name);
-    parsed = ParseArgs(args, definitions);
-    if (parsed.help) {
-        PrintOut("Usage: corvane-cli " + std::string(command.synopsis) + "\n\n" + std::string(command.help));
-        return kExitOk;
-    }
-    std::string problem = parsed.error;
-    if (problem.empty() && parsed.positional.size() < minPositional)
-        problem = "missing arguments";
-    if (problem.empty() && parsed.positional.size() > maxPositional)
-        problem = "too many arguments";
-    if (problem.empty())
-        return std::nullopt;
-    PrintError("corvane-cli " + std::string(name) + ": " + problem + ". Usage: corvane-cli " +
-               std::string(command.synopsis));
-    return failure;
+    return BeginCommand(CommandNamed(name), args, definitions, minPositional, maxPositional, parsed);
 }
 
 int Fail(const std::string& message, int code = kExitFailure)
@@ -71,7 +54,7 @@ int RunNew(std::span<const std::string> args)
 {
     static constexpr OptionDef definitions[] = {{"force", false}};
     ParsedArgs a;
-    if (auto exit = Begin("new", args, definitions, 1, 1, kExitFailure, a))
+    if (auto exit = Begin("new", args, definitions, 1, 1, a))
         return *exit;
     const std::string& path = a.positional[0];
     if (QFileInfo::exists(QString::fromStdString(path)) && !a.has("force"))
@@ -88,7 +71,7 @@ int RunNew(std::span<const std::string> args)
 int RunInfo(std::span<const std::string> args)
 {
     ParsedArgs a;
-    if (auto exit = Begin("info", args, {}, 1, 1, kExitFailure, a))
+    if (auto exit = Begin("info", args, {}, 1, 1, a))
         return *exit;
     auto doc = std::make_unique<CCorvaneDoc>();
     LoadedFile loaded;
@@ -124,7 +107,7 @@ int RunList(std::span<const std::string> args)
 {
     static constexpr OptionDef definitions[] = {{"dir", true}, {"levels", false}, {"min-level", true}};
     ParsedArgs a;
-    if (auto exit = Begin("list", args, definitions, 1, 1, kExitFailure, a))
+    if (auto exit = Begin("list", args, definitions, 1, 1, a))
         return *exit;
     std::optional<int> selection;
     std::string error;
@@ -157,7 +140,7 @@ int RunGet(std::span<const std::string> args)
 {
     static constexpr OptionDef definitions[] = {{"level", false}};
     ParsedArgs a;
-    if (auto exit = Begin("get", args, definitions, 3, 3, kExitFailure, a))
+    if (auto exit = Begin("get", args, definitions, 3, 3, a))
         return *exit;
     std::string error;
     auto dir = ParseDirectory(a.positional[1], error);
@@ -179,7 +162,7 @@ int RunSet(std::span<const std::string> args)
 {
     static constexpr OptionDef definitions[] = {{"level", true}};
     ParsedArgs a;
-    if (auto exit = Begin("set", args, definitions, 4, 4, kExitFailure, a))
+    if (auto exit = Begin("set", args, definitions, 4, 4, a))
         return *exit;
     std::string error;
     auto dir = ParseDirectory(a.positional[1], error);
@@ -211,7 +194,7 @@ int RunExport(std::span<const std::string> args)
 {
     static constexpr OptionDef definitions[] = {{"format", true}};
     ParsedArgs a;
-    if (auto exit = Begin("export", args, definitions, 1, 1, kExitFailure, a))
+    if (auto exit = Begin("export", args, definitions, 1, 1, a))
         return *exit;
     RecordFormat format = RecordFormat::Json;
     if (auto f = a.value("format")) {
@@ -234,7 +217,7 @@ std::string LineError(int line, std::string_view message) { return CFormat("line
 int RunImport(std::span<const std::string> args)
 {
     ParsedArgs a;
-    if (auto exit = Begin("import", args, {}, 2, 2, kExitFailure, a))
+    if (auto exit = Begin("import", args, {}, 2, 2, a))
         return *exit;
     const std::string& path = a.positional[0];
     const std::string& textPath = a.positional[1];
@@ -304,7 +287,7 @@ std::string DiffSide(const DBParam& p, const ValueImages& images)
 int RunDiff(std::span<const std::string> args)
 {
     ParsedArgs a;
-    if (auto exit = Begin("diff", args, {}, 2, 2, kDiffFailure, a))
+    if (auto exit = Begin("diff", args, {}, 2, 2, a))
         return *exit;
     auto left = std::make_unique<CCorvaneDoc>();
     auto right = std::make_unique<CCorvaneDoc>();
@@ -392,6 +375,28 @@ constexpr Command kCommands[] = {
 const Command& CommandNamed(std::string_view name) { return CommandIn(kCommands, name); }
 
 } // namespace
+
+std::optional<int> BeginCommand(const Command& command, std::span<const std::string> args,
+                                std::span<const OptionDef> definitions, std::size_t minPositional,
+                                std::size_t maxPositional, ParsedArgs& parsed, std::string_view helpTail)
+{
+    parsed = ParseArgs(args, definitions);
+    if (parsed.help) {
+        PrintOut("Usage: corvane-cli " + std::string(command.synopsis) + "\n\n" + std::string(command.help) +
+                 std::string(helpTail));
+        return kExitOk;
+    }
+    std::string problem = parsed.error;
+    if (problem.empty() && parsed.positional.size() < minPositional)
+        problem = "missing arguments";
+    if (problem.empty() && parsed.positional.size() > maxPositional)
+        problem = "too many arguments";
+    if (problem.empty())
+        return std::nullopt;
+    PrintError("corvane-cli " + std::string(command.name) + ": " + problem + ". Usage: corvane-cli " +
+               std::string(command.synopsis));
+    return kExitUsage;
+}
 
 const Command& CommandIn(std::span<const Command> table, std::string_view name)
 {

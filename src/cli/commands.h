@@ -1,8 +1,11 @@
 #pragma once
 // The subcommands of corvane-cli.
 
+#include "args.h"
+
 #include "common/outcome.h"
 
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -19,15 +22,23 @@ struct Command {
 
 std::span<const Command> Commands();
 
+// Parses a command's arguments. After --help prints the usage and the help
+// (and `helpTail`) on stdout; after a bad argument prints one line on stderr.
+// Returns the exit code when the command is to stop here: 0 after --help,
+// kExitUsage for a bad argument or the wrong number of positionals.
+std::optional<int> BeginCommand(const Command& command, std::span<const std::string> args,
+                                std::span<const OptionDef> definitions, std::size_t minPositional,
+                                std::size_t maxPositional, ParsedArgs& parsed, std::string_view helpTail = {});
+
 // The command called `name` in `table`. Every caller names a command of its own
 // table, so a missing name is a programming error: it is reported on stderr and
 // the program aborts.
 const Command& CommandIn(std::span<const Command> table, std::string_view name);
 
-// Exit codes; diff uses 0, 1 and 2 for equal, different and failed.
+// Exit codes: 0 done, 1 refused or failed, 2 a usage error; diff uses 0, 1
+// and 2 for equal, different and failed.
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailure = 1;
-// The exit code of a usage error, for commands whose 1 means "refused" or "not found".
 inline constexpr int kExitUsage = 2;
 inline constexpr int kDiffDifferent = 1;
 inline constexpr int kDiffFailure = 2;

@@ -21,17 +21,11 @@ int RunRegisters(std::span<const std::string> args)
 {
     const Command& command = DictionaryCommandNamed("registers");
     static constexpr OptionDef definitions[] = {{"search", true}, {"ignore-case", false}, {"no-text", false}};
-    const ParsedArgs a = ParseArgs(args, definitions);
-    if (a.help) {
-        const std::string text =
-            "Usage: corvane-cli " + std::string(command.synopsis) + "\n\n" + std::string(command.help);
-        std::fwrite(text.data(), 1, text.size(), stdout);
-        return kExitOk;
-    }
-    std::string problem = a.error;
-    if (problem.empty() && !a.positional.empty())
-        problem = "too many arguments";
-    if (problem.empty() && a.has("ignore-case") && !a.has("search"))
+    ParsedArgs a;
+    if (auto exit = BeginCommand(command, args, definitions, 0, 0, a))
+        return *exit;
+    std::string problem;
+    if (a.has("ignore-case") && !a.has("search"))
         problem = "--ignore-case needs --search";
     if (problem.empty() && a.has("search") && a.value("search")->empty())
         problem = "--search needs a text";

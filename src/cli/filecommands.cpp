@@ -177,7 +177,8 @@ int RunFile(std::span<const std::string> args)
                        stdout);
             return kExitOk;
         }
-        return Fail("corvane-cli file: give get or put. Usage: corvane-cli " + std::string(command.synopsis));
+        PrintError("corvane-cli file: give get or put. Usage: corvane-cli " + std::string(command.synopsis));
+        return kExitUsage;
     }
     ParsedArgs a;
     std::unique_ptr<Session> s;
@@ -304,15 +305,9 @@ int RunCheckUpdate(std::span<const std::string> args)
 {
     const Command& command = FileCommandNamed("check-update");
     const OptionDef definitions[] = {{"server", true}, {"yes", false}};
-    ParsedArgs a = ParseArgs(args, definitions);
-    if (a.help) {
-        std::fputs(("Usage: corvane-cli " + std::string(command.synopsis) + "\n\n" + std::string(command.help)).c_str(),
-                   stdout);
-        return kExitOk;
-    }
-    if (!a.error.empty() || !a.positional.empty())
-        return Fail("corvane-cli check-update: " + (a.error.empty() ? std::string("too many arguments") : a.error) +
-                    ". Usage: corvane-cli " + std::string(command.synopsis));
+    ParsedArgs a;
+    if (auto exit = BeginCommand(command, args, definitions, 0, 0, a))
+        return *exit;
     // --server applies to this run only: the check reads a private copy of the settings.
     Settings user;
     QTemporaryDir scratch;

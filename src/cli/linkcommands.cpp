@@ -141,8 +141,10 @@ int RunLogs(std::span<const std::string> args)
     if (auto exit = Open(LinkCommandNamed("logs"), spelled, {{"output", true}}, 2, 1, false, a, s))
         return *exit;
     const auto kind = ParseLogKind(a.positional[0]);
-    if (!kind)
-        return Fail("The log is event, audit or transaction, not \"" + a.positional[0] + "\".");
+    if (!kind) {
+        PrintError("The log is event, audit or transaction, not \"" + a.positional[0] + "\".");
+        return kExitUsage;
+    }
     CCorvaneDoc& doc = *s->doc;
     const std::string output = a.value("output").value_or(DefaultLogFileName(*kind, doc.title()));
     if (output.empty())

@@ -9,8 +9,6 @@ namespace corvane::cli {
 
 namespace {
 
-void PrintOut(const std::string& text) { std::fwrite(text.data(), 1, text.size(), stdout); }
-
 int Fail(const std::string& message)
 {
     PrintError(message);
@@ -26,25 +24,14 @@ std::optional<int> Open(const Command& command, std::span<const std::string> arg
                         std::initializer_list<OptionDef> extra, std::size_t positionals, std::size_t fileIndex,
                         bool forRewrite, ParsedArgs& parsed, std::unique_ptr<Session>& session)
 {
-    const std::string_view name = command.name;
     const auto definitions = LinkOptionDefs(extra);
-    parsed = ParseArgs(args, definitions);
-    if (parsed.help) {
-        PrintOut("Usage: corvane-cli " + std::string(command.synopsis) + "\n\n" + std::string(command.help) +
-                 kLinkOptionsHelp);
-        return kExitOk;
-    }
-    std::string problem = parsed.error;
-    if (problem.empty() && parsed.positional.size() < positionals)
-        problem = "missing arguments";
-    if (problem.empty() && parsed.positional.size() > positionals)
-        problem = "too many arguments";
-    if (!problem.empty())
-        return Fail("corvane-cli " + std::string(name) + ": " + problem + ". Usage: corvane-cli " +
-                    std::string(command.synopsis));
+    if (auto exit = BeginCommand(command, args, definitions, positionals, positionals, parsed, kLinkOptionsHelp))
+        return exit;
     LinkOptions options;
-    if (auto error = ParseLinkOptions(parsed, options))
-        return Fail(*error);
+    if (auto error = ParseLinkOptions(parsed, options)) {
+        PrintError(*error);
+        return kExitUsage;
+    }
     session = std::make_unique<Session>(options.onError);
     const std::string& path = parsed.positional[fileIndex];
     if (auto error = forRewrite ? LoadFileForRewrite(path, *session->doc) : LoadFile(path, *session->doc))

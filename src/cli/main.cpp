@@ -41,5 +41,5 @@ int main(int argc, char** argv)
         if (command.name == args[0])
             return command.run(std::span<const std::string>(args).subspan(1));
     corvane::cli::PrintError("Unknown command \"" + args[0] + "\"; run corvane-cli --help for the list of commands.");
-    return corvane::cli::kExitFailure;
+    return corvane::cli::kExitUsage;
 }

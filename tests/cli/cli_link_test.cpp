@@ -384,37 +384,41 @@ TEST_F(CliLink, BadInputGivesOneLineAndTouchesNothing)
     const std::string tcpFile = save(tcpDoc, "tcp.mlb");
     const std::string file = emptyFile("a.mlb");
     const std::string before = bytes(file);
-    const std::vector<std::vector<std::string>> cases = {
-        {"read", file, "--tcp", "1.2.3"},
-        {"read", file, "--tcp", "1.2.3.4.5"},
-        {"read", file, "--tcp", "256.1.1.1"},
-        {"read", file, "--tcp", "1.2.3.4:0"},
-        {"read", file, "--tcp", "1.2.3.4:70000"},
-        {"read", file, "--com", "0"},
-        {"read", file, "--com", "100"},
-        {"read", file, "--line", "9600,X,7,1"},
-        {"read", file, "--line", "fast"},
-        {"read", file, "--terminal", "--mini"},
-        {"read", file, "--address", "100"},
-        {"read", file, "--on-error", "sometimes"},
-        {"read", file, "--timeout", "-1"},
-        {"read", file, "--tcp", "127.0.0.1", "--com", "2"},
-        {"read", file, "--dir", "Nowhere"},
-        {"read", tcpFile, "--line", "9600,E,7,1"},
-        {"read", path("missing.mlb"), "--tcp", "127.0.0.1:9"},
-        {"read", file, "--speed", "9600"},
-        {"read"},
-        {"logs", "events", file},
-        {"logs", "event", file, "-o"},
-        {"send", file},
+    struct Case {
+        std::vector<std::string> args;
+        int exit; // 2: the command line is wrong; 1: the command refuses
     };
-    for (const auto& args : cases) {
+    const Case cases[] = {
+        {{"read", file, "--tcp", "1.2.3"}, 2},
+        {{"read", file, "--tcp", "1.2.3.4.5"}, 2},
+        {{"read", file, "--tcp", "256.1.1.1"}, 2},
+        {{"read", file, "--tcp", "1.2.3.4:0"}, 2},
+        {{"read", file, "--tcp", "1.2.3.4:70000"}, 2},
+        {{"read", file, "--com", "0"}, 2},
+        {{"read", file, "--com", "100"}, 2},
+        {{"read", file, "--line", "9600,X,7,1"}, 2},
+        {{"read", file, "--line", "fast"}, 2},
+        {{"read", file, "--terminal", "--mini"}, 2},
+        {{"read", file, "--address", "100"}, 2},
+        {{"read", file, "--on-error", "sometimes"}, 2},
+        {{"read", file, "--timeout", "-1"}, 2},
+        {{"read", file, "--tcp", "127.0.0.1", "--com", "2"}, 2},
+        {{"read", file, "--speed", "9600"}, 2},
+        {{"read"}, 2},
+        {{"logs", "events", file}, 2},
+        {{"logs", "event", file, "-o"}, 2},
+        {{"send", file}, 2},
+        {{"read", file, "--dir", "Nowhere"}, 1},
+        {{"read", tcpFile, "--line", "9600,E,7,1"}, 1},
+        {{"read", path("missing.mlb"), "--tcp", "127.0.0.1:9"}, 1},
+    };
+    for (const Case& c : cases) {
         std::string joined;
-        for (const std::string& a : args)
+        for (const std::string& a : c.args)
             joined += a + " ";
         SCOPED_TRACE(joined);
-        const CliRun r = run(args);
-        EXPECT_EQ(r.exit, 1);
+        const CliRun r = run(c.args);
+        EXPECT_EQ(r.exit, c.exit);
         EXPECT_EQ(Lines(r.err).size(), 1u) << r.err;
         EXPECT_EQ(r.out, "");
     }

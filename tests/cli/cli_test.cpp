@@ -71,7 +71,7 @@ TEST_F(Cli, UsageListsCommandsAndEveryCommandHasHelp)
         EXPECT_EQ(ok({c, "--help"}).rfind(std::string("Usage: corvane-cli ") + c, 0), 0u) << c;
 
     CliRun unknown = run({"frobnicate"});
-    EXPECT_EQ(unknown.exit, 1);
+    EXPECT_EQ(unknown.exit, 2);
     EXPECT_EQ(Lines(unknown.err).size(), 1u);
 }
 
@@ -143,6 +143,7 @@ TEST_F(Cli, RefusalsPrintOneLineAndLeaveTheFileUnchanged)
     struct Case {
         std::vector<std::string> args; // after "set FILE"
         const char* message;
+        int exit = 1; // 2 when the command line itself is wrong
     } cases[] = {
         {{"5", "131", "100"}, "Enter a number between 0 and 99."},
         {{"5", "101", "01/01/26"},
@@ -155,15 +156,16 @@ TEST_F(Cli, RefusalsPrintOneLineAndLeaveTheFileUnchanged)
         {{"5", "194", "1", "--level", "1"}, "This program code has no security level."},
         {{"5", "999", "1"}, "There is no program code 999 in the General Purpose directory."},
         {{"Nowhere", "131", "1"}, "Unknown directory \"Nowhere\": give a number 0-23 or a directory name."},
-        {{"5", "131"}, "corvane-cli set: missing arguments. Usage: corvane-cli set FILE.mlb DIR CODE VALUE [--level L]"},
+        {{"5", "131"}, "corvane-cli set: missing arguments. Usage: corvane-cli set FILE.mlb DIR CODE VALUE [--level L]",
+         2},
         {{"5", "131", "1", "--bogus"},
-         "corvane-cli set: unknown option --bogus. Usage: corvane-cli set FILE.mlb DIR CODE VALUE [--level L]"},
+         "corvane-cli set: unknown option --bogus. Usage: corvane-cli set FILE.mlb DIR CODE VALUE [--level L]", 2},
     };
     for (const Case& c : cases) {
         std::vector<std::string> args{"set", file};
         args.insert(args.end(), c.args.begin(), c.args.end());
         CliRun r = run(args);
-        EXPECT_EQ(r.exit, 1) << c.message;
+        EXPECT_EQ(r.exit, c.exit) << c.message;
         EXPECT_EQ(r.err, std::string(c.message) + "\n");
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(read(file), before) << c.message;
