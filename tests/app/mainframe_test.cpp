@@ -256,7 +256,7 @@ TEST_F(MainFrame, SelectConfigurationDocument)
     CCorvaneDoc& first = app->frames()[0]->document();
     EXPECT_EQ(app->SelectConfigurationDocument(), &first);
 
-    CMainFrame* second = app->openDocument(dataFile(QStringLiteral("tcp.mlb"), 0, kLoopback));
+    auto* second = qobject_cast<CMainFrame*>(app->openDocument(dataFile(QStringLiteral("tcp.mlb"), 0, kLoopback)));
     ASSERT_TRUE(second);
     QStringList rows;
     whenModal([&](QDialog& dialog) {
