@@ -2,6 +2,7 @@
 
 #include "args.h"
 #include "clidoc.h"
+#include "dictionarycommands.h"
 #include "linkcommands.h"
 #include "terminalcommands.h"
 #include "filecommands.h"
@@ -411,6 +412,8 @@ std::span<const Command> Commands()
         commands.insert(commands.end(), terminal.begin(), terminal.end());
         const auto files = FileCommands();
         commands.insert(commands.end(), files.begin(), files.end());
+        const auto dictionary = DictionaryCommands();
+        commands.insert(commands.end(), dictionary.begin(), dictionary.end());
         return commands;
     }();
     return all;

@@ -27,6 +27,8 @@ const Command& CommandIn(std::span<const Command> table, std::string_view name);
 // Exit codes; diff uses 0, 1 and 2 for equal, different and failed.
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailure = 1;
+// The exit code of a usage error, for commands whose 1 means "refused" or "not found".
+inline constexpr int kExitUsage = 2;
 inline constexpr int kDiffDifferent = 1;
 inline constexpr int kDiffFailure = 2;
 

@@ -1,0 +1,92 @@
+#include "dictionarycommands.h"
+
+#include "args.h"
+#include "clidoc.h"
+
+#include "common/cformat.h"
+#include "common/textsearch.h"
+#include "dictionary/dataitemtree.h"
+#include "dictionary/dictionary.h"
+
+#include <cstdio>
+
+namespace corvane::cli {
+namespace {
+
+const Command& DictionaryCommandNamed(std::string_view name);
+
+// ---- registers
+
+int RunRegisters(std::span<const std::string> args)
+{
+    const Command& command = DictionaryCommandNamed("registers");
+    static constexpr OptionDef definitions[] = {{"search", true}, {"ignore-case", false}, {"no-text", false}};
+    const ParsedArgs a = ParseArgs(args, definitions);
+    if (a.help) {
+        const std::string text =
+            "Usage: corvane-cli " + std::string(command.synopsis) + "\n\n" + std::string(command.help);
+        std::fwrite(text.data(), 1, text.size(), stdout);
+        return kExitOk;
+    }
+    std::string problem = a.error;
+    if (problem.empty() && !a.positional.empty())
+        problem = "too many arguments";
+    if (problem.empty() && a.has("ignore-case") && !a.has("search"))
+        problem = "--ignore-case needs --search";
+    if (problem.empty() && a.has("search") && a.value("search")->empty())
+        problem = "--search needs a text";
+    if (!problem.empty()) {
+        PrintError("corvane-cli registers: " + problem + ". Usage: corvane-cli " + std::string(command.synopsis));
+        return kExitUsage;
+    }
+
+    const DataItemTree tree = DataItemTree::Build(a.has("no-text"));
+    std::optional<SearchRequest> search;
+    if (auto text = a.value("search"))
+        search.emplace(*text, a.has("ignore-case"), false, SearchDirection::Forward);
+    std::string out;
+    for (const DataItemCategory& category : tree.categories()) {
+        std::string lines;
+        for (const DBEntry* entry : category.entries) {
+            const std::string description(entry->shownDescription());
+            if (search && !search->Match(description))
+                continue;
+            lines += CFormat("  0x%08X  %2d  %s\n", MakeRegisterId(*entry, 0), static_cast<int>(entry->instanceCount),
+                             description.c_str());
+        }
+        if (search && lines.empty() && !search->Match(category.name))
+            continue;
+        out += std::string(category.name) + "\n" + lines;
+    }
+    if (out.empty()) {
+        PrintError(kTextNotFound);
+        return kExitFailure;
+    }
+    std::fwrite(out.data(), 1, out.size(), stdout);
+    return kExitOk;
+}
+
+constexpr Command kDictionaryCommands[] = {
+    {"registers", "registers [--search TEXT [--ignore-case]] [--no-text]",
+     "list the registers of the data item browser",
+     "Lists the registers that reports, displays and equations can use, as the data\n"
+     "item browser shows them: each category, then its registers in alphabetical\n"
+     "order, one per line with the register id (offset byte 0), the number of\n"
+     "instances (0 for a single value) and the description.\n"
+     "  --search TEXT   keep only registers whose description contains TEXT, with\n"
+     "                  their categories; a category whose name contains TEXT is\n"
+     "                  listed even when none of its registers is. Exits 1 with\n"
+     "                  \"Text Not Found\" when nothing matches.\n"
+     "  --ignore-case   compare upper-cased texts\n"
+     "  --no-text       leave out text registers, as the equation editor does\n"
+     "Exits 2 on a usage error.\n",
+     RunRegisters},
+};
+
+const Command& DictionaryCommandNamed(std::string_view name) { return CommandIn(kDictionaryCommands, name); }
+
+} // namespace
+
+std::span<const Command> DictionaryCommands() { return kDictionaryCommands; }
+
+} // namespace corvane::cli
