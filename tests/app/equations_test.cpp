@@ -2,6 +2,7 @@
 // clipboard, the limit, the file through the frame, help and printing.
 
 #include "app/appfixture.h"
+#include "common/dataitemdialog.h"
 #include "common/docframe.h"
 #include "common/recentfiles.h"
 #include "configdoc/paramprinter.h"
@@ -10,6 +11,7 @@
 #include "equations/equationdoc.h"
 #include "equations/equationpart.h"
 #include "equations/equationview.h"
+#include "support/ftpserver.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -174,6 +176,17 @@ TEST_F(EquationDialog, ARegisterWithInstancesIsInsertedWithAnOffsetOfAtLeastOne)
     EXPECT_EQ(dlg->expressionField()->text(), withOffset);
     dlg->expressionField()->clear();
     dlg->insertRegister(*single, 3);
+    EXPECT_EQ(dlg->expressionField()->text(),
+              QString::asprintf(" @%07lu ", static_cast<unsigned long>(MakeRegisterId(*single, 0))));
+
+    // The button opens the data item browser; Cancel inserts nothing.
+    bool browsed = false;
+    WhenModal([&](QDialog& d) {
+        browsed = qobject_cast<CDataItemDialog*>(&d) != nullptr;
+        d.reject();
+    });
+    dlg->registerButton()->click();
+    EXPECT_TRUE(browsed);
     EXPECT_EQ(dlg->expressionField()->text(),
               QString::asprintf(" @%07lu ", static_cast<unsigned long>(MakeRegisterId(*single, 0))));
 }
@@ -485,6 +498,45 @@ TEST_F(EquationFrame, ASecondStartHandsAnEqbFileToTheRunningInstance)
     CDocumentFrame* handed = app->documentFrames()[2];
     EXPECT_EQ(handed->kind(), DocumentKind::EquationSet);
     EXPECT_EQ(QString::fromStdString(handed->documentPath()), path);
+}
+
+TEST_F(EquationFrame, DumpAndReadBackThroughTheConfigurationDocumentChosen)
+{
+    QTemporaryDir root;
+    ASSERT_TRUE(QDir(root.path()).mkdir(QStringLiteral("CONFIG")));
+    testing::FtpServerProcess server;
+    ASSERT_TRUE(server.start(root.path().toStdString(), "4711")) << server.error();
+    settings->setValue(settings::ControllerFtpPort, server.port());
+    // The controller is the one TCP/IP document left open.
+    app->frames().front()->close();
+    ASSERT_TRUE(app->openDocument(dataFile(QStringLiteral("tcp.mlb"), 0, kLoopback)));
+    // The image is written into the working folder.
+    struct CurrentFolder {
+        QString saved = QDir::currentPath();
+        explicit CurrentFolder(const QString& path) { QDir::setCurrent(path); }
+        ~CurrentFolder() { QDir::setCurrent(saved); }
+    } folder(dir.path());
+    fill(2);
+
+    ui.messages.clear();
+    ui.accessCodes = {"4711"};
+    trigger("Dump Equations to Pellion.net");
+    const std::string done = "Equation set transfer to Pellion.net complete.";
+    EXPECT_TRUE(WaitFor([&] { return !ui.messages.empty() && ui.messages.back().text == done; }, 30000))
+        << (ui.messages.empty() ? "" : ui.messages.back().text);
+    EXPECT_TRUE(QFile::exists(root.filePath(QStringLiteral("CONFIG/EQUATION.CFG"))));
+    EXPECT_TRUE(WaitFor([&] { return !frame->busy(); }));
+
+    ui.accessCodes = {"4711"};
+    trigger("Read Equations from Pellion.net");
+    ASSERT_TRUE(WaitFor([&] { return app->OpenDocumentCount() == 3; }, 30000));
+    auto* read = qobject_cast<CDocFrame*>(app->documentFrames()[2]);
+    ASSERT_TRUE(read);
+    auto& part = static_cast<CEquationPart&>(read->part());
+    ASSERT_EQ(part.equationView()->count(), 2);
+    EXPECT_EQ(part.equationView()->item(1)->text(), QStringLiteral("USERFLOAT2 = 2"));
+    EXPECT_TRUE(read->documentModified());
+    EXPECT_EQ(read->documentPath(), "");
 }
 
 QString ScreenshotPath(const char* name)
