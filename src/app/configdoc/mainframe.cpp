@@ -2,12 +2,9 @@
 
 #include "terminal/emulatorframe.h"
 
-#include "common/cformat.h"
-#include "common/documenttypes.h"
-#include "common/guiinteraction.h"
 #include "common/help.h"
 #include "common/helptopics.h"
-#include "common/recentfiles.h"
+#include "common/interaction.h"
 #include "common/settings.h"
 #include "configdoc/configsplitter.h"
 #include "configdoc/corvanedoc.h"
