@@ -60,7 +60,7 @@ protected:
 
 TEST_F(Cli, UsageListsCommandsAndEveryCommandHasHelp)
 {
-    const char* commands[] = {"new", "info", "list", "get", "set", "export", "import", "diff"};
+    const char* commands[] = {"new", "info", "list", "get", "set", "export", "import", "diff", "registers"};
     for (const auto& args : {std::vector<std::string>{}, std::vector<std::string>{"--help"}}) {
         const std::string usage = ok(args.empty() ? std::vector<std::string>{"--help"} : args);
         for (const char* c : commands)

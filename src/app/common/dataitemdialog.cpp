@@ -59,7 +59,9 @@ CDataItemDialog::CDataItemDialog(const DataItemRequest& request, Interaction& in
     fields->addWidget(arm_, 1, 1);
     armLabel_->setVisible(arms_ > 1);
     arm_->setVisible(arms_ > 1);
-    fields->setColumnStretch(1, 1);
+    offset_->setMaximumWidth(80);
+    arm_->setMaximumWidth(80);
+    fields->setColumnStretch(2, 1);
     layout->addLayout(fields);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);

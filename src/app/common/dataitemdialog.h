@@ -25,7 +25,7 @@ class Interaction;
 namespace corvane::app {
 
 struct DataItemRequest {
-    std::optional<std::uint32_t> preselect; // register id whose node is selected at first
+    std::optional<std::uint32_t> preselect{}; // register id whose node is selected at first
     int offset = 0;                         // shown for an entry with several instances
     int arms = 1;                           // the arm field shows with more than one
     int arm = 1;
