@@ -1,6 +1,7 @@
 #include "corvaneapp.h"
 
 #include "common/cformat.h"
+#include "common/docframe.h"
 #include "common/documenttypes.h"
 #include "common/guiinteraction.h"
 #include "common/help.h"
@@ -108,6 +109,7 @@ CCorvaneApp::CCorvaneApp(Settings& settings, Interaction* interaction, Shell* sh
     print_ = [this](QWidget* frame, CCorvaneDoc& doc, const QString& printer) {
         return PrintListing(frame, doc, settings_, PrintAction::Direct, printer);
     };
+    RegisterBuiltInParts(parts_);
 }
 
 CCorvaneApp::~CCorvaneApp()
@@ -197,11 +199,8 @@ bool CCorvaneApp::InitInstance(const QStringList& arguments)
         break;
     case CommandLine::Action::NewTcp: {
         CMainFrame* frame = createFrame();
-        frames_.push_back(frame);
-        frame->show();
-        frameActivated(frame);
+        addFrame(frame);
         frame->newDocument(cl.tcpAddress);
-        emit framesChanged();
         break;
     }
     case CommandLine::Action::Open:
@@ -235,7 +234,7 @@ void CCorvaneApp::createInternetConnection()
     setUpdateCheckFlag(true);
 }
 
-void CCorvaneApp::checkForUpdates(CMainFrame& frame)
+void CCorvaneApp::checkForUpdates(CDocumentFrame& frame)
 {
     if (!updateCheckFlag_ || !internet_) {
         QApplication::beep();
@@ -277,10 +276,10 @@ void CCorvaneApp::ExitInstance()
     exiting_ = true;
     if (qApp)
         qApp->removeEventFilter(this);
-    const std::vector<CMainFrame*> frames = frames_;
+    const std::vector<CDocumentFrame*> frames = frames_;
     frames_.clear();
     mainFrame_ = nullptr;
-    for (CMainFrame* frame : frames)
+    for (CDocumentFrame* frame : frames)
         delete frame;
     instance_.reset();
     internet_.reset();
@@ -296,71 +295,97 @@ CMainFrame* CCorvaneApp::createFrame()
     return new CMainFrame(*this, interaction_);
 }
 
-CMainFrame* CCorvaneApp::newConfigurationDocument()
+CDocumentFrame* CCorvaneApp::createFrame(DocumentKind kind)
 {
-    CMainFrame* frame = createFrame();
+    if (kind == DocumentKind::Configuration)
+        return createFrame();
+    if (!parts_.has(kind))
+        return nullptr;
+    return new CDocFrame(*this, kind, interaction_);
+}
+
+void CCorvaneApp::addFrame(CDocumentFrame* frame)
+{
     frames_.push_back(frame);
     frame->show();
     frameActivated(frame);
-    frame->newDocument();
     emit framesChanged();
+}
+
+CMainFrame* CCorvaneApp::newConfigurationDocument()
+{
+    CMainFrame* frame = createFrame();
+    addFrame(frame);
+    frame->newDocument();
     return frame;
 }
 
-CMainFrame* CCorvaneApp::findFrame(const QString& path) const
+CDocumentFrame* CCorvaneApp::newDocument(DocumentKind kind)
+{
+    if (kind == DocumentKind::Configuration)
+        return newConfigurationDocument();
+    CDocumentFrame* frame = createFrame(kind);
+    if (frame)
+        addFrame(frame);
+    return frame;
+}
+
+CDocumentFrame* CCorvaneApp::findFrame(const QString& path) const
 {
     const QString wanted = CanonicalPath(path);
-    for (CMainFrame* frame : frames_) {
-        const std::string& p = frame->document().pathName();
+    for (CDocumentFrame* frame : frames_) {
+        const std::string p = frame->documentPath();
         if (!p.empty() && CanonicalPath(QString::fromStdString(p)) == wanted)
             return frame;
     }
     return nullptr;
 }
 
-CMainFrame* CCorvaneApp::openDocument(const QString& path)
+CDocumentFrame* CCorvaneApp::openDocument(const QString& path)
 {
     if (path.isEmpty())
         return newConfigurationDocument();
-    if (CMainFrame* open = findFrame(path)) {
+    if (CDocumentFrame* open = findFrame(path)) {
         open->show();
         open->raise();
         open->activateWindow();
         frameActivated(open);
         return open;
     }
-    // Every file opens by its type; the configuration document is the only type
-    // built so far, and a file of no known type is tried as one (its load says
-    // when it is not).
+    // A file of no known type is tried as a data file: its load says when it is not.
     const QString absolute = QFileInfo(path).absoluteFilePath();
-    CMainFrame* frame = createFrame();
-    if (!frame->openFile(absolute)) {
-        delete frame;
+    const DocumentKind kind = DocumentKindForFile(absolute.toStdString()).value_or(DocumentKind::Configuration);
+    std::unique_ptr<CDocumentFrame> frame(createFrame(kind));
+    if (!frame || !frame->openFile(absolute))
         return nullptr;
-    }
-    frames_.push_back(frame);
-    frame->show();
-    frameActivated(frame);
-    recentFiles_->add(frame->document().pathName());
-    emit framesChanged();
-    return frame;
+    CDocumentFrame* opened = frame.release();
+    addFrame(opened);
+    recentFiles_->add(opened->documentPath());
+    return opened;
 }
 
 bool CCorvaneApp::printDocument(const QString& path, const QString& printer)
 {
-    if (CMainFrame* open = findFrame(path))
-        return print_(open, open->document(), printer);
-    std::unique_ptr<CMainFrame> frame(createFrame());
-    if (!frame->openFile(QFileInfo(path).absoluteFilePath()))
+    auto printIn = [&](CDocumentFrame* frame) {
+        if (auto* configuration = qobject_cast<CMainFrame*>(frame))
+            return print_(configuration, configuration->document(), printer);
+        return frame->print(PrintAction::Direct, printer);
+    };
+    if (CDocumentFrame* open = findFrame(path))
+        return printIn(open);
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    const DocumentKind kind = DocumentKindForFile(absolute.toStdString()).value_or(DocumentKind::Configuration);
+    std::unique_ptr<CDocumentFrame> frame(createFrame(kind));
+    if (!frame || !frame->openFile(absolute))
         return false;
-    return print_(frame.get(), frame->document(), printer);
+    return printIn(frame.get());
 }
 
 void CCorvaneApp::handleRequest(const InstanceRequest& request)
 {
     switch (request.kind) {
     case InstanceRequest::Kind::Open:
-        if (CMainFrame* frame = openDocument(QString::fromStdString(request.file))) {
+        if (CDocumentFrame* frame = openDocument(QString::fromStdString(request.file))) {
             frame->raise();
             frame->activateWindow();
         }
@@ -372,15 +397,25 @@ void CCorvaneApp::handleRequest(const InstanceRequest& request)
     }
 }
 
+std::vector<CMainFrame*> CCorvaneApp::frames() const
+{
+    std::vector<CMainFrame*> configurations;
+    for (CDocumentFrame* frame : frames_)
+        if (auto* configuration = qobject_cast<CMainFrame*>(frame))
+            configurations.push_back(configuration);
+    return configurations;
+}
+
 CCorvaneDoc* CCorvaneApp::SelectConfigurationDocument()
 {
-    if (frames_.empty())
+    const std::vector<CMainFrame*> configurations = frames();
+    if (configurations.empty())
         return nullptr;
-    if (frames_.size() == 1)
-        return &frames_.front()->document();
+    if (configurations.size() == 1)
+        return &configurations.front()->document();
     QStringList rows;
     std::vector<CCorvaneDoc*> docs;
-    for (CMainFrame* frame : frames_) {
+    for (CMainFrame* frame : configurations) {
         CCorvaneDoc& doc = frame->document();
         rows << QString::fromStdString(ConfigurationDocumentRow(doc.title(), doc.commPort, doc.controllerAddress));
         docs.push_back(&doc);
@@ -394,13 +429,18 @@ CCorvaneDoc* CCorvaneApp::SelectConfigurationDocument()
 
 int CCorvaneApp::OpenDocumentCount() const
 {
-    // Only configuration documents exist so far; terminals will not count.
     return static_cast<int>(frames_.size());
+}
+
+bool CCorvaneApp::hasConfigurationDocument() const
+{
+    return std::any_of(frames_.begin(), frames_.end(),
+                       [](CDocumentFrame* frame) { return frame->kind() == DocumentKind::Configuration; });
 }
 
 CMainFrame* CCorvaneApp::frameOf(const CCorvaneDoc& doc) const
 {
-    for (CMainFrame* frame : frames_)
+    for (CMainFrame* frame : frames())
         if (&frame->document() == &doc)
             return frame;
     return nullptr;
@@ -408,16 +448,16 @@ CMainFrame* CCorvaneApp::frameOf(const CCorvaneDoc& doc) const
 
 void CCorvaneApp::refreshAllViews()
 {
-    for (CMainFrame* frame : frames_) {
+    for (CMainFrame* frame : frames())
         frame->splitter()->refresh();
+    for (CDocumentFrame* frame : frames_)
         frame->updateStatus();
-    }
 }
 
 bool CCorvaneApp::closeAllFrames()
 {
-    const std::vector<CMainFrame*> frames = frames_;
-    for (CMainFrame* frame : frames)
+    const std::vector<CDocumentFrame*> frames = frames_;
+    for (CDocumentFrame* frame : frames)
         if (std::find(frames_.begin(), frames_.end(), frame) != frames_.end() && !frame->close())
             return false;
     return true;
@@ -438,17 +478,17 @@ void CCorvaneApp::showHelpTopic(int topic)
 void CCorvaneApp::setUpdateCheckFlag(bool on)
 {
     updateCheckFlag_ = on;
-    for (CMainFrame* frame : frames_)
+    for (CDocumentFrame* frame : frames_)
         frame->updateStatus();
 }
 
-void CCorvaneApp::frameActivated(CMainFrame* frame)
+void CCorvaneApp::frameActivated(CDocumentFrame* frame)
 {
     if (std::find(frames_.begin(), frames_.end(), frame) != frames_.end())
         mainFrame_ = frame;
 }
 
-void CCorvaneApp::frameClosed(CMainFrame* frame)
+void CCorvaneApp::frameClosed(CDocumentFrame* frame)
 {
     auto it = std::find(frames_.begin(), frames_.end(), frame);
     if (it == frames_.end())

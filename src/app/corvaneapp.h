@@ -3,6 +3,8 @@
 // list, and the commands that belong to no single document.
 
 #include "common/commandline.h"
+#include "common/documentpart.h"
+#include "common/documenttypes.h"
 
 #include <QObject>
 #include <QStringList>
@@ -24,6 +26,7 @@ class Shell;
 
 namespace corvane::app {
 
+class CDocumentFrame;
 class CMainFrame;
 class SingleInstance;
 
@@ -44,22 +47,35 @@ public:
     int exitCode() const { return exitCode_; }
 
     CMainFrame* newConfigurationDocument();
-    // Opens a data file, or brings its frame to the front when it is open
-    // already; null when it could not be loaded (the reason was shown).
-    CMainFrame* openDocument(const QString& path);
-    // Prints a file's listing directly; a file that was not open is opened
-    // for that and closed again.
+    // A new, empty document of any available type in a frame of its own;
+    // null when the type is not available.
+    CDocumentFrame* newDocument(DocumentKind kind);
+    // Opens a file by its type (a file of no known type is tried as a data
+    // file), or brings its frame to the front when it is open already; null
+    // when it could not be loaded (the reason was shown).
+    CDocumentFrame* openDocument(const QString& path);
+    // Prints a file directly; a file that was not open is opened for that and
+    // closed again.
     bool printDocument(const QString& path, const QString& printer = {});
 
     // The configuration document another document talks to; null when none
     // is open or the person chose none.
     CCorvaneDoc* SelectConfigurationDocument();
+    // Every open document; the terminal is none of its own.
     int OpenDocumentCount() const;
-    const std::vector<CMainFrame*>& frames() const { return frames_; }
+    bool hasConfigurationDocument() const;
+    // The frames of every kind, in the order they were opened.
+    const std::vector<CDocumentFrame*>& documentFrames() const { return frames_; }
+    // The configuration frames, in the order they were opened.
+    std::vector<CMainFrame*> frames() const;
     CMainFrame* frameOf(const CCorvaneDoc& doc) const;
     // The frame created or activated last.
-    CMainFrame* mainFrame() const { return mainFrame_; }
+    CDocumentFrame* mainFrame() const { return mainFrame_; }
     void refreshAllViews();
+
+    // The designer documents this program provides; a part added here makes
+    // its type available.
+    DocumentParts& parts() { return parts_; }
 
     // "E&xit": closes every frame, each asking to save; false when one refused.
     bool closeAllFrames();
@@ -87,7 +103,7 @@ public:
     bool updateCheckFlag() const { return updateCheckFlag_; }
     void setUpdateCheckFlag(bool on);
     // "&Check for Updates...".
-    void checkForUpdates(CMainFrame& frame);
+    void checkForUpdates(CDocumentFrame& frame);
     // Ends the program at once: no document is offered for saving.
     void quitAtOnce();
 
@@ -99,8 +115,8 @@ public:
     void handleRequest(const InstanceRequest& request);
 
     // Called by the frames.
-    void frameActivated(CMainFrame* frame);
-    void frameClosed(CMainFrame* frame);
+    void frameActivated(CDocumentFrame* frame);
+    void frameClosed(CDocumentFrame* frame);
 
 signals:
     void lastFrameClosed();
@@ -112,7 +128,11 @@ protected:
 
 private:
     CMainFrame* createFrame();
-    CMainFrame* findFrame(const QString& path) const;
+    // A frame of the kind, with an empty document not yet loaded; null when
+    // the kind is not available.
+    CDocumentFrame* createFrame(DocumentKind kind);
+    void addFrame(CDocumentFrame* frame);
+    CDocumentFrame* findFrame(const QString& path) const;
     bool writeNewTcpDocument(const CommandLine& commandLine);
     void createInternetConnection();
 
@@ -125,8 +145,9 @@ private:
     InternetFactory internetFactory_;
     std::unique_ptr<InternetSession> internet_;
     std::unique_ptr<SingleInstance> instance_;
-    std::vector<CMainFrame*> frames_;
-    CMainFrame* mainFrame_ = nullptr;
+    DocumentParts parts_;
+    std::vector<CDocumentFrame*> frames_;
+    CDocumentFrame* mainFrame_ = nullptr;
     PrintFunction print_;
     int exitCode_ = 0;
     int fontId_ = -1;

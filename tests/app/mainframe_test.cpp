@@ -256,7 +256,7 @@ TEST_F(MainFrame, SelectConfigurationDocument)
     CCorvaneDoc& first = app->frames()[0]->document();
     EXPECT_EQ(app->SelectConfigurationDocument(), &first);
 
-    CMainFrame* second = app->openDocument(dataFile(QStringLiteral("tcp.mlb"), 0, kLoopback));
+    auto* second = qobject_cast<CMainFrame*>(app->openDocument(dataFile(QStringLiteral("tcp.mlb"), 0, kLoopback)));
     ASSERT_TRUE(second);
     QStringList rows;
     whenModal([&](QDialog& dialog) {
@@ -343,13 +343,14 @@ TEST_F(MainFrame, MenusOfferOnlyWhatIsBuilt)
         if (a->menu())
             newMenu = a->menu();
     ASSERT_TRUE(newMenu);
-    ASSERT_EQ(newMenu->actions().size(), 1);
+    ASSERT_EQ(newMenu->actions().size(), 2);
     EXPECT_EQ(newMenu->actions()[0]->shortcut(), QKeySequence(QStringLiteral("Ctrl+N")));
+    EXPECT_EQ(ActionObjectName(newMenu->actions()[1]->text()), QStringLiteral("Equation Set"));
     for (const char* name : {"Save As...", "Print...", "Print Preview", "Print Setup...", "Large Icons",
                              "Small Icons", "List", "Details", "Arrange Icons", "General Options...",
                              "About Corvane for Pellion.net...", "Halvard Meter on the Web", "Terminal Emulator"})
         EXPECT_TRUE(frame->action(QString::fromLatin1(name))) << name;
-    for (const char* name : {"Report Configuration", "Equation Set", "Translation", "Display Configuration"})
+    for (const char* name : {"Report Configuration", "Translation", "Display Configuration"})
         EXPECT_FALSE(frame->action(QString::fromLatin1(name))) << name;
     EXPECT_EQ(app->frames().front()->action(QStringLiteral("Open..."))->shortcut(),
               QKeySequence(QStringLiteral("Ctrl+O")));

@@ -232,7 +232,7 @@ TEST_F(TransferCommands, FirmwareUpgradeThroughTheMenu)
 TEST_F(TransferCommands, UpgradeIsOfferedOnTcpIpDocuments)
 {
     ASSERT_TRUE(start());
-    CMainFrame* tcp = app->openDocument(dataFile(QStringLiteral("tcp.mlb"), 0, kLoopback));
+    auto* tcp = qobject_cast<CMainFrame*>(app->openDocument(dataFile(QStringLiteral("tcp.mlb"), 0, kLoopback)));
     ASSERT_TRUE(tcp);
     tcp->updateStatus(); // not contacted: the command needs no answering controller
     EXPECT_TRUE(tcp->action(QStringLiteral("Upgrade Firmware..."))->isEnabled());

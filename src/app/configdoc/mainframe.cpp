@@ -2,12 +2,9 @@
 
 #include "terminal/emulatorframe.h"
 
-#include "common/cformat.h"
-#include "common/documenttypes.h"
-#include "common/guiinteraction.h"
 #include "common/help.h"
 #include "common/helptopics.h"
-#include "common/recentfiles.h"
+#include "common/interaction.h"
 #include "common/settings.h"
 #include "configdoc/configsplitter.h"
 #include "configdoc/corvanedoc.h"
@@ -19,75 +16,27 @@
 
 #include <QAction>
 #include <QActionGroup>
-#include <QApplication>
-#include <QCloseEvent>
-#include <QDragEnterEvent>
-#include <QDropEvent>
-#include <QMimeData>
-#include <QFileInfo>
 #include <QLabel>
 #include <QMenuBar>
-#include <QStatusBar>
-#include <QStyle>
 #include <QToolBar>
-
-#include <algorithm>
-
-// The resources of a static library are linked in only when asked for.
-static void InitAppResources()
-{
-    Q_INIT_RESOURCE(app);
-}
 
 namespace corvane::app {
 
 namespace {
-
-constexpr const char* kDataFileFilter = "Corvane Files (*.mlb)|*.mlb|All Files (*.*)|*.*||";
 
 QString Blank3()
 {
     return QStringLiteral("   ");
 }
 
-QIcon AppIcon(const char* name, QStyle::StandardPixmap fallback)
-{
-    QIcon icon(QStringLiteral(":/app/%1.svg").arg(QLatin1String(name)));
-    if (icon.pixmap(16, 16).isNull())
-        return QApplication::style()->standardIcon(fallback);
-    return icon;
-}
-
 } // namespace
 
-QString ActionObjectName(const QString& menuText)
+CMainFrame::CMainFrame(CCorvaneApp& app, Interaction* interaction)
+    : CDocumentFrame(app, DocumentKind::Configuration, interaction)
 {
-    QString text = menuText.section(QLatin1Char('\t'), 0, 0);
-    QString name;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i] == QLatin1Char('&')) {
-            if (i + 1 < text.size() && text[i + 1] == QLatin1Char('&'))
-                name += QLatin1Char('&'), ++i;
-            continue;
-        }
-        name += text[i];
-    }
-    return name.trimmed();
-}
-
-CMainFrame::CMainFrame(CCorvaneApp& app, Interaction* interaction) : app_(app)
-{
-    InitAppResources();
-    setAttribute(Qt::WA_DeleteOnClose, false);
     setObjectName(QStringLiteral("mainFrame"));
-    if (interaction) {
-        interaction_ = interaction;
-    } else {
-        ownInteraction_ = std::make_unique<GuiInteraction>(this);
-        interaction_ = ownInteraction_.get();
-    }
     doc_ = std::make_unique<CCorvaneDoc>();
-    link_ = &InstallLink(*doc_, app_.settings(), *interaction_);
+    link_ = &InstallLink(*doc_, app_.settings(), this->interaction());
     link_->statusLine = [this](const std::string& text) {
         showMessage(QString::fromStdString(text));
         updateStatus();
@@ -98,7 +47,7 @@ CMainFrame::CMainFrame(CCorvaneApp& app, Interaction* interaction) : app_(app)
         updateStatus();
     };
 
-    splitter_ = new CConfigSplitter(*doc_, *link_, app_.settings(), *interaction_, this);
+    splitter_ = new CConfigSplitter(*doc_, *link_, app_.settings(), this->interaction(), this);
     SetHelpTopic(splitter_, helptopic::ConfigurationWindow);
     setCentralWidget(splitter_);
 
@@ -108,7 +57,6 @@ CMainFrame::CMainFrame(CCorvaneApp& app, Interaction* interaction) : app_(app)
     updateTitle();
     updateStatus();
     resize(640, 420);
-    setAcceptDrops(true);
 }
 
 CMainFrame::~CMainFrame()
@@ -123,97 +71,13 @@ CMainFrame::~CMainFrame()
     link_ = nullptr;
 }
 
-QLabel* CMainFrame::statusPane(int index)
-{
-    return index >= 0 && index < PaneCount ? panes_[index] : nullptr;
-}
-
-QAction* CMainFrame::action(const QString& name) const
-{
-    return findChild<QAction*>(name);
-}
-
-QAction* CMainFrame::addAction(QMenu* menu, const QString& text, const QKeySequence& shortcut)
-{
-    QString shown = text.section(QLatin1Char('\t'), 0, 0);
-    auto* a = new QAction(shown, this);
-    a->setObjectName(ActionObjectName(text));
-    if (!shortcut.isEmpty())
-        a->setShortcut(shortcut);
-    if (menu)
-        menu->addAction(a);
-    return a;
-}
-
 void CMainFrame::buildMenus()
 {
-    // File
-    fileMenu_ = menuBar()->addMenu(QStringLiteral("&File"));
-    QMenu* newMenu = fileMenu_->addMenu(QStringLiteral("&New"));
-    for (const DocumentTypeInfo& type : DocumentTypes()) {
-        if (!type.available || type.newCommand.empty())
-            continue;
-        QString text = QString::fromUtf8(type.newCommand.data(), static_cast<qsizetype>(type.newCommand.size()));
-        QAction* a = addAction(newMenu, text);
-        if (type.kind == DocumentKind::Configuration) {
-            a->setShortcut(QKeySequence::New);
-            a->setIcon(AppIcon("new", QStyle::SP_FileIcon));
-            connect(a, &QAction::triggered, &app_, [this] { app_.newConfigurationDocument(); });
-        }
-    }
-    QAction* open = addAction(fileMenu_, QStringLiteral("&Open...\tCtrl+O"), QKeySequence::Open);
-    open->setIcon(AppIcon("open", QStyle::SP_DialogOpenButton));
-    connect(open, &QAction::triggered, this, [this] {
-        FileDialogRequest request;
-        request.title = "Open";
-        request.filter = OpenFileFilter();
-        request.save = false;
-        if (auto path = interaction_->askFile(request))
-            app_.openDocument(QString::fromStdString(*path));
-    });
-    QAction* close = addAction(fileMenu_, QStringLiteral("&Close"));
-    connect(close, &QAction::triggered, this, &QWidget::close);
-    QAction* save = addAction(fileMenu_, QStringLiteral("&Save\tCtrl+S"), QKeySequence::Save);
-    save->setIcon(AppIcon("save", QStyle::SP_DialogSaveButton));
-    connect(save, &QAction::triggered, this, &CMainFrame::save);
-    QAction* saveAsAction = addAction(fileMenu_, QStringLiteral("Save &As..."));
-    connect(saveAsAction, &QAction::triggered, this, &CMainFrame::saveAs);
-    fileMenu_->addSeparator();
-
-    auto print = [this](PrintAction how) {
-        PrintListing(this, *doc_, app_.settings(), how);
-    };
-    QAction* printAction = addAction(fileMenu_, QStringLiteral("&Print...\tCtrl+P"), QKeySequence::Print);
-    printAction->setIcon(AppIcon("print", QStyle::SP_FileDialogDetailedView));
-    connect(printAction, &QAction::triggered, this, [print] { print(PrintAction::Dialog); });
-    QAction* direct = addAction(nullptr, QStringLiteral("Print &Direct"));
-    direct->setIcon(AppIcon("print", QStyle::SP_FileDialogDetailedView));
-    connect(direct, &QAction::triggered, this, [print] { print(PrintAction::Direct); });
-    QAction* preview = addAction(fileMenu_, QStringLiteral("Print Pre&view"));
-    connect(preview, &QAction::triggered, this, [print] { print(PrintAction::Preview); });
-    QAction* setup = addAction(fileMenu_, QStringLiteral("P&rint Setup..."));
-    connect(setup, &QAction::triggered, this, [this] { PrintSetup(this); });
-
-    recentSeparator_ = fileMenu_->addSeparator();
-    fileMenu_->addSeparator();
-    exitAction_ = addAction(fileMenu_, QStringLiteral("E&xit"));
-    connect(exitAction_, &QAction::triggered, &app_, [this] { app_.closeAllFrames(); });
-    connect(fileMenu_, &QMenu::aboutToShow, this, &CMainFrame::rebuildRecentFiles);
-    rebuildRecentFiles();
+    buildFileMenu();
 
     // View
     QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
-    QAction* toolBarToggle = addAction(view, QStringLiteral("&Toolbar"));
-    toolBarToggle->setCheckable(true);
-    toolBarToggle->setChecked(true);
-    connect(toolBarToggle, &QAction::toggled, this, [this](bool on) {
-        if (auto* bar = findChild<QToolBar*>(QStringLiteral("toolBar")))
-            bar->setVisible(on);
-    });
-    QAction* statusToggle = addAction(view, QStringLiteral("&Status Bar"));
-    statusToggle->setCheckable(true);
-    statusToggle->setChecked(true);
-    connect(statusToggle, &QAction::toggled, this, [this](bool on) { statusBar()->setVisible(on); });
+    addBarToggles(view);
     view->addSeparator();
     auto* modes = new QActionGroup(this);
     const std::pair<const char*, ListViewMode> modeTexts[] = {
@@ -270,36 +134,12 @@ void CMainFrame::buildMenus()
     connect(terminal, &QAction::triggered, this, &CMainFrame::openTerminal);
     connect(comm, &QMenu::aboutToShow, this, &CMainFrame::updateStatus);
 
-    // Help
-    QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
-    QAction* topics = addAction(help, QStringLiteral("&Help Topics"));
-    topics->setIcon(AppIcon("help", QStyle::SP_DialogHelpButton));
-    connect(topics, &QAction::triggered, this, [this] { app_.showHelpTopic(helptopic::Default); });
-    QAction* web = addAction(help, QStringLiteral("Halvard Meter on the &Web"));
-    connect(web, &QAction::triggered, this, [this] { OpenMakerWebSite(app_.shell(), app_.settings()); });
-    checkForUpdates_ = addAction(help, QStringLiteral("&Check for Updates..."));
-    connect(checkForUpdates_, &QAction::triggered, this, [this] {
-        busy_ = true;
-        app_.checkForUpdates(*this);
-        busy_ = false;
-    });
-    help->addSeparator();
-    QAction* about = addAction(help, QStringLiteral("&About Corvane for Pellion.net..."));
-    connect(about, &QAction::triggered, this, [this] {
-        CAboutDlg dialog(this);
-        dialog.exec();
-    });
-    connect(help, &QMenu::aboutToShow, this, &CMainFrame::updateStatus);
+    buildHelpMenu();
 }
 
 void CMainFrame::buildToolBar()
 {
-    QToolBar* bar = addToolBar(QStringLiteral("Standard"));
-    bar->setObjectName(QStringLiteral("toolBar"));
-    bar->setMovable(false);
-    bar->setIconSize(QSize(16, 16));
-    for (const char* name : {"Pellion.net Data File", "Open...", "Save"})
-        bar->addAction(action(QString::fromLatin1(name)));
+    QToolBar* bar = CDocumentFrame::buildToolBar();
     bar->addSeparator();
     bar->addAction(action(QStringLiteral("Print Direct")));
     bar->addSeparator();
@@ -309,64 +149,13 @@ void CMainFrame::buildToolBar()
     bar->addAction(action(QStringLiteral("Help Topics")));
 }
 
-void CMainFrame::buildStatusBar()
-{
-    QStatusBar* bar = statusBar();
-    bar->setSizeGripEnabled(true);
-    const QFontMetrics metrics(bar->font());
-    for (int i = 0; i < PaneCount; ++i) {
-        panes_[i] = new QLabel(this);
-        panes_[i]->setObjectName(QStringLiteral("statusPane%1").arg(i));
-    }
-    panes_[MessagePane]->setText(QStringLiteral("Ready"));
-    bar->addWidget(panes_[MessagePane], 1);
-
-    panes_[DocumentPane]->setText(Blank3());
-    panes_[DocumentPane]->setMinimumWidth(metrics.horizontalAdvance(QStringLiteral("Line:    0    Column:    0")) + 8);
-    panes_[PortPane]->setText(Blank3());
-    panes_[PortPane]->setMinimumWidth(metrics.averageCharWidth() * 31 + 8);
-    panes_[CapsPane]->setText(QStringLiteral("CAP"));
-    panes_[NumPane]->setText(QStringLiteral("NUM"));
-    // The lock states cannot be read on every platform: the indicators stay greyed.
-    panes_[CapsPane]->setEnabled(false);
-    panes_[NumPane]->setEnabled(false);
-    for (int i = DocumentPane; i < PaneCount; ++i) {
-        panes_[i]->setFrameShape(QFrame::Panel);
-        panes_[i]->setFrameShadow(QFrame::Sunken);
-        bar->addPermanentWidget(panes_[i]);
-    }
-}
-
-void CMainFrame::rebuildRecentFiles()
-{
-    for (QAction* a : recentActions_)
-        delete a;
-    recentActions_.clear();
-    const RecentFiles& recent = app_.recentFiles();
-    QAction* before = fileMenu_->actions().value(fileMenu_->actions().indexOf(recentSeparator_) + 1);
-    for (int i = 0; i < static_cast<int>(recent.files().size()); ++i) {
-        const QString path = QString::fromStdString(recent.files()[i]);
-        auto* a = new QAction(QString::fromStdString(recent.menuText(i)), this);
-        a->setObjectName(ActionObjectName(a->text()));
-        a->setStatusTip(path);
-        a->setToolTip(path);
-        connect(a, &QAction::triggered, &app_, [this, path] {
-            if (!app_.openDocument(path))
-                app_.recentFiles().remove(path.toStdString());
-        });
-        fileMenu_->insertAction(before, a);
-        recentActions_.push_back(a);
-    }
-    recentSeparator_->setVisible(!recentActions_.empty());
-}
-
 void CMainFrame::runCommand(DocumentCommand command)
 {
     busy_ = true;
     if (command == DocumentCommand::UpgradeFirmware)
-        RunFirmwareUpgrade(this, *doc_, *link_, app_.settings(), app_.internet(), *interaction_);
+        RunFirmwareUpgrade(this, *doc_, *link_, app_.settings(), app_.internet(), interaction());
     else
-        RunDocumentCommand(command, this, *doc_, *link_, app_.settings(), *interaction_, app_.shell());
+        RunDocumentCommand(command, this, *doc_, *link_, app_.settings(), interaction(), app_.shell());
     busy_ = false;
     updateTitle();
     updateStatus();
@@ -392,9 +181,9 @@ void CMainFrame::newDocument(std::optional<std::uint32_t> tcpAddress)
 
 bool CMainFrame::openFile(const QString& path)
 {
-    FileResult result = LoadDataFile(*doc_, path.toStdString(), *interaction_);
+    FileResult result = LoadDataFile(*doc_, path.toStdString(), interaction());
     if (!result.ok()) {
-        interaction_->showMessage(result.message, "Corvane", MessageIcon::Warning);
+        interaction().showMessage(result.message, "Corvane", MessageIcon::Warning);
         return false;
     }
     doc_->updateAllViews();
@@ -403,88 +192,40 @@ bool CMainFrame::openFile(const QString& path)
     return true;
 }
 
-bool CMainFrame::save()
+std::string CMainFrame::documentTitle() const
 {
-    if (doc_->pathName().empty())
-        return saveAs();
-    return saveTo(doc_->pathName());
+    return doc_->title();
 }
 
-bool CMainFrame::saveAs()
+std::string CMainFrame::documentPath() const
 {
-    FileDialogRequest request;
-    request.title = "Save As";
-    request.filter = kDataFileFilter;
-    request.defaultExtension = ".mlb";
-    request.save = true;
-    std::string name = doc_->pathName().empty() ? doc_->title() : doc_->pathName();
-    if (QFileInfo(QString::fromStdString(name)).suffix().isEmpty())
-        name += ".mlb";
-    request.defaultName = name;
-    auto path = interaction_->askFile(request);
-    if (!path)
-        return false;
-    std::string chosen = *path;
-    if (QFileInfo(QString::fromStdString(chosen)).suffix().isEmpty())
-        chosen += ".mlb";
-    return saveTo(chosen);
+    return doc_->pathName();
 }
 
-bool CMainFrame::saveTo(const std::string& path)
+bool CMainFrame::documentModified() const
 {
-    FileResult result = SaveDataFile(*doc_, path);
-    if (!result.ok()) {
-        interaction_->showMessage(result.message, "Corvane", MessageIcon::Warning);
-        return false;
-    }
-    app_.recentFiles().add(doc_->pathName());
-    updateTitle();
-    updateStatus();
-    return true;
+    return doc_->isModified();
 }
 
-bool CMainFrame::saveModified()
+FileResult CMainFrame::writeDocument(const std::string& path)
 {
-    if (!doc_->isModified())
-        return true;
-    const std::string name = doc_->pathName().empty() ? doc_->title() : doc_->pathName();
-    switch (interaction_->ask(CFormat("Save changes to %s?", name.c_str()), "Corvane", Buttons::YesNoCancel,
-                              MessageIcon::Warning)) {
-    case Answer::Yes: return save();
-    case Answer::No: return true;
-    default: return false;
-    }
+    return SaveDataFile(*doc_, path);
 }
 
-void CMainFrame::updateTitle()
+bool CMainFrame::print(PrintAction action, const QString& printerName)
 {
-    setWindowTitle(QString::fromStdString(doc_->title()) + QStringLiteral("[*] - Corvane"));
-    setWindowModified(doc_->isModified());
+    return PrintListing(this, *doc_, app_.settings(), action, printerName);
 }
 
 void CMainFrame::updateStatus()
 {
-    panes_[DocumentPane]->setText(link_->contacted() ? QString::fromUtf8(link_->stateText()) : Blank3());
-    const std::string link = link_->protocol() ? link_->protocol()->LinkText() : std::string();
-    panes_[PortPane]->setText(link.empty() ? Blank3() : QString::fromStdString(link));
+    CDocumentFrame::updateStatus();
+    statusPane(DocumentPane)->setText(link_->contacted() ? QString::fromUtf8(link_->stateText()) : Blank3());
+    const std::string text = link_->protocol() ? link_->protocol()->LinkText() : std::string();
+    statusPane(PortPane)->setText(text.empty() ? Blank3() : QString::fromStdString(text));
 
     for (auto& [command, a] : commandActions_)
         a->setEnabled(CommandAvailable(command, *doc_));
-    checkForUpdates_->setEnabled(app_.updateCheckFlag());
-    setWindowModified(doc_->isModified());
-}
-
-void CMainFrame::showMessage(const QString& text)
-{
-    panes_[MessagePane]->setText(text);
-    // Contact phases are shown while the link waits: let them appear.
-    panes_[MessagePane]->repaint();
-}
-
-void CMainFrame::closeWithoutAsking()
-{
-    forceClose_ = true;
-    close();
 }
 
 CEmulatorFrame* CMainFrame::openTerminal()
@@ -493,47 +234,7 @@ CEmulatorFrame* CMainFrame::openTerminal()
     actions.saveAs = [this] { saveAs(); };
     actions.generalOptions = [this] { app_.showGeneralOptions(this); };
     actions.stateChanged = [this] { updateStatus(); };
-    return CEmulatorFrame::Open(*doc_, *link_, app_.settings(), *interaction_, app_.shell(), std::move(actions));
-}
-
-void CMainFrame::closeEvent(QCloseEvent* event)
-{
-    // A command is still running, or a link waits with events let through:
-    // the document must outlive the exchange under way.
-    const bool busy = busy_ || LinkBusy();
-    if (busy || (!forceClose_ && !saveModified())) {
-        if (busy)
-            QApplication::beep();
-        event->ignore();
-        return;
-    }
-    event->accept();
-    app_.frameClosed(this);
-}
-
-void CMainFrame::dragEnterEvent(QDragEnterEvent* event)
-{
-    const QList<QUrl> urls = event->mimeData()->urls();
-    if (std::any_of(urls.begin(), urls.end(), [](const QUrl& url) { return url.isLocalFile(); }))
-        event->acceptProposedAction();
-}
-
-void CMainFrame::dropEvent(QDropEvent* event)
-{
-    const QList<QUrl> urls = event->mimeData()->urls();
-    event->acceptProposedAction();
-    for (const QUrl& url : urls)
-        if (url.isLocalFile())
-            app_.openDocument(url.toLocalFile());
-}
-
-void CMainFrame::changeEvent(QEvent* event)
-{
-    QMainWindow::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
-        app_.frameActivated(this);
-        updateStatus();
-    }
+    return CEmulatorFrame::Open(*doc_, *link_, app_.settings(), interaction(), app_.shell(), std::move(actions));
 }
 
 } // namespace corvane::app

@@ -37,12 +37,12 @@ QString LineText(const ListingLine& line)
 // The selection range makes sense only while a directory is shown.
 bool HasSelection(const CCorvaneDoc& doc) { return doc.currentDirectory() >= 0; }
 
-bool RunPrintDialog(QWidget* parent, QPrinter& printer, const CCorvaneDoc& doc)
+bool RunPrintDialog(QWidget* parent, QPrinter& printer, bool hasSelection)
 {
     QPrintDialog dialog(&printer, parent);
     QAbstractPrintDialog::PrintDialogOptions options =
         QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintShowPageSize;
-    if (HasSelection(doc))
+    if (hasSelection)
         options |= QAbstractPrintDialog::PrintSelection;
     dialog.setOptions(options);
     printer.setPrintRange(QPrinter::AllPages);
@@ -96,19 +96,19 @@ bool PaintListing(QPrinter& printer, const CCorvaneDoc& doc, const Settings& set
     return painter.end();
 }
 
-bool PrintListing(QWidget* parent, CCorvaneDoc& doc, const Settings& settings, PrintAction action,
-                  const QString& printerName)
+bool PrintPages(QWidget* parent, PrintAction action, const QString& printerName, bool hasSelection,
+                const PagePainter& paint)
 {
     QPrinter& shared = SharedPrinter();
     switch (action) {
     case PrintAction::Dialog:
-        if (!RunPrintDialog(parent, shared, doc))
+        if (!RunPrintDialog(parent, shared, hasSelection))
             return false;
-        return PaintListing(shared, doc, settings, shared.printRange() == QPrinter::Selection);
+        return paint(shared, shared.printRange() == QPrinter::Selection);
     case PrintAction::Direct: {
         if (printerName.isEmpty()) {
             shared.setPrintRange(QPrinter::AllPages);
-            return PaintListing(shared, doc, settings, false);
+            return paint(shared, false);
         }
         QPrinter named(QPrinter::HighResolution);
         named.setPageLayout(shared.pageLayout());
@@ -120,20 +120,28 @@ bool PrintListing(QWidget* parent, CCorvaneDoc& doc, const Settings& settings, P
         } else {
             named.setPrinterName(printerName);
         }
-        return PaintListing(named, doc, settings, false);
+        return paint(named, false);
     }
     case PrintAction::Preview: {
         shared.setPrintRange(QPrinter::AllPages);
         QPrintPreviewDialog preview(&shared, parent);
         bool painted = true;
         QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview, [&](QPrinter* printer) {
-            painted = PaintListing(*printer, doc, settings, printer->printRange() == QPrinter::Selection);
+            painted = paint(*printer, printer->printRange() == QPrinter::Selection);
         });
         preview.exec();
         return painted;
     }
     }
     return false;
+}
+
+bool PrintListing(QWidget* parent, CCorvaneDoc& doc, const Settings& settings, PrintAction action,
+                  const QString& printerName)
+{
+    return PrintPages(parent, action, printerName, HasSelection(doc), [&](QPrinter& printer, bool selectionOnly) {
+        return PaintListing(printer, doc, settings, selectionOnly);
+    });
 }
 
 void PrintSetup(QWidget* parent)

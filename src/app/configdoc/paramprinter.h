@@ -6,6 +6,8 @@
 #include <QDateTime>
 #include <QString>
 
+#include <functional>
+
 class QFont;
 class QPrinter;
 class QWidget;
@@ -31,6 +33,16 @@ QPrinter& SharedPrinter();
 // Preview: the pages could not be drawn).
 bool PrintListing(QWidget* parent, CCorvaneDoc& doc, const Settings& settings, PrintAction action,
                   const QString& printerName = {});
+
+// Draws a document's pages on a printer that is set up; false when the
+// printer could not be opened.
+using PagePainter = std::function<bool(QPrinter& printer, bool selectionOnly)>;
+
+// The printing path of every document: the print dialog (offering the
+// selection when there is one), direct to the shared or the named printer
+// (".pdf": that file), or the preview. False when nothing was printed.
+bool PrintPages(QWidget* parent, PrintAction action, const QString& printerName, bool hasSelection,
+                const PagePainter& paint);
 
 // "P&rint Setup...": the page setup of the shared printer.
 void PrintSetup(QWidget* parent);

@@ -1,6 +1,6 @@
 #include "transfer/viewtransferowner.h"
 
-#include "configdoc/mainframe.h"
+#include "common/documentframe.h"
 #include "corvaneapp.h"
 
 namespace corvane::app {
@@ -10,7 +10,7 @@ void ViewTransferOwner::transferStatus(CTransferThread&, const std::string& word
     const std::string text = TransferStatusText(words_, word);
     if (text.empty())
         return;
-    if (CMainFrame* frame = app_.mainFrame())
+    if (CDocumentFrame* frame = app_.mainFrame())
         frame->showMessage(QString::fromStdString(text));
 }
 

@@ -9,7 +9,8 @@ namespace corvane {
 
 namespace {
 
-constexpr DocumentTypeInfo kTypes[] = {
+// Only the availability changes after start-up.
+DocumentTypeInfo kTypes[] = {
     {DocumentKind::Configuration, 4,
      "Corvane\nPellion.net Config\nPellion.net Configuration File\nCorvane Files (*.mlb)\n.mlb\n"
      "Corvane.Document\nCorvane.Document",
@@ -55,6 +56,13 @@ const DocumentTypeInfo& DocumentType(DocumentKind kind)
         if (t.kind == kind)
             return t;
     return kTypes[0];
+}
+
+void SetDocumentTypeAvailable(DocumentKind kind, bool available)
+{
+    for (DocumentTypeInfo& t : kTypes)
+        if (t.kind == kind)
+            t.available = available;
 }
 
 std::string_view DocumentTypeField(const DocumentTypeInfo& type, DocTypeField field)

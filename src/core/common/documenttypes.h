@@ -1,8 +1,9 @@
 #pragma once
 // The document types the application knows, in registration order: their
 // strings, file extensions and "New" commands, and whether their document is
-// built into this program yet. A type that is not available offers neither
-// "New" nor "Open".
+// built into this program. A type that is not available offers neither "New"
+// nor "Open"; the front end that provides a type's document marks it
+// available at start-up.
 
 #include <cstdint>
 #include <optional>
@@ -46,6 +47,10 @@ enum class DocTypeField {
 // All types, in registration order.
 std::span<const DocumentTypeInfo> DocumentTypes();
 const DocumentTypeInfo& DocumentType(DocumentKind kind);
+
+// Marks a type's document as provided (or no longer provided). Called while
+// the program starts, before any window reads the table.
+void SetDocumentTypeAvailable(DocumentKind kind, bool available);
 
 // One field of a type string; empty when the type has none.
 std::string_view DocumentTypeField(const DocumentTypeInfo& type, DocTypeField field);

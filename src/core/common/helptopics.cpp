@@ -18,6 +18,8 @@ constexpr TopicRange kTopics[] = {
     {helptopic::ConfigurationWindow, helptopic::ConfigurationWindow, "configuration-window.html"},
     {helptopic::Communications, helptopic::Communications, "communications.html"},
     {helptopic::Printing, helptopic::Printing, "options-printing.html#printing"},
+    {helptopic::EquationEditor, helptopic::EquationEditor, "equations.html"},
+    {helptopic::EquationLine, helptopic::EquationLine, "equations.html#edit-line"},
     {helptopic::GeneralOptions, helptopic::GeneralOptions, "options-printing.html#general-options"},
     {10000, 10999, "value-editors.html#class-configuration"},
     {11000, 11999, "value-editors.html#class-system"},

@@ -10,6 +10,8 @@ inline constexpr int Default = 100;            // no window names a topic
 inline constexpr int ConfigurationWindow = 200; // directory tree and parameter list
 inline constexpr int Communications = 300;      // the Communications menu and its dialogs
 inline constexpr int Printing = 400;            // print, print preview, print setup
+inline constexpr int EquationEditor = 500;      // the equation set window and its options
+inline constexpr int EquationLine = 510;        // "Edit Equation Line"
 inline constexpr int GeneralOptions = 1140;     // "Corvane General Options"
 // A program code's editor: 10000 + 1000 * directory class + code number.
 inline constexpr int FirstProgramCode = 10000;

@@ -1,0 +1,55 @@
+#pragma once
+// The frame of a designer document (equation set, report, display,
+// translation, card database): the document's part gives the view, the file,
+// the Edit and Options commands, printing and the help topic; the frame adds
+// what every document frame has.
+
+#include "common/documentframe.h"
+#include "common/documentpart.h"
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace corvane::app {
+
+class CDocFrame : public CDocumentFrame, public DocumentPartHost {
+    Q_OBJECT
+public:
+    // The kind must have a registered part; the frame starts with a new,
+    // empty document.
+    CDocFrame(CCorvaneApp& app, DocumentKind kind, Interaction* interaction = nullptr);
+    ~CDocFrame() override;
+
+    DocumentPart& part() { return *part_; }
+
+    std::string documentTitle() const override;
+    std::string documentPath() const override;
+    bool documentModified() const override;
+    bool openFile(const QString& path) override;
+    bool print(PrintAction action, const QString& printerName = {}) override;
+    void updateStatus() override;
+    bool busy() const override;
+
+    // DocumentPartHost
+    CCorvaneApp& app() override { return app_; }
+    Interaction& interaction() override { return CDocumentFrame::interaction(); }
+    QWidget* frameWidget() override { return this; }
+    void partChanged() override;
+    void showMessage(const QString& text) override { CDocumentFrame::showMessage(text); }
+
+protected:
+    FileResult writeDocument(const std::string& path) override;
+
+private:
+    void buildMenus();
+
+    std::unique_ptr<DocumentPart> part_;
+    struct Command {
+        PartCommand command;
+        QAction* action;
+    };
+    std::vector<Command> commands_;
+};
+
+} // namespace corvane::app

@@ -1,0 +1,390 @@
+#include "common/documentframe.h"
+
+#include "common/cformat.h"
+#include "common/guiinteraction.h"
+#include "common/help.h"
+#include "common/helptopics.h"
+#include "common/recentfiles.h"
+#include "configdoc/paramprinter.h"
+#include "corvaneapp.h"
+#include "device/commcommands.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QStatusBar>
+#include <QToolBar>
+
+#include <algorithm>
+
+// The resources of a static library are linked in only when asked for.
+static void InitAppResources()
+{
+    Q_INIT_RESOURCE(app);
+}
+
+namespace corvane::app {
+
+namespace {
+
+QString Blank3()
+{
+    return QStringLiteral("   ");
+}
+
+QString FromView(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+} // namespace
+
+QString ActionObjectName(const QString& menuText)
+{
+    QString text = menuText.section(QLatin1Char('\t'), 0, 0);
+    QString name;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == QLatin1Char('&')) {
+            if (i + 1 < text.size() && text[i + 1] == QLatin1Char('&'))
+                name += QLatin1Char('&'), ++i;
+            continue;
+        }
+        name += text[i];
+    }
+    return name.trimmed();
+}
+
+QIcon AppIcon(const char* name, QStyle::StandardPixmap fallback)
+{
+    QIcon icon(QStringLiteral(":/app/%1.svg").arg(QLatin1String(name)));
+    if (icon.pixmap(16, 16).isNull())
+        return QApplication::style()->standardIcon(fallback);
+    return icon;
+}
+
+CDocumentFrame::CDocumentFrame(CCorvaneApp& app, DocumentKind kind, Interaction* interaction)
+    : app_(app), kind_(kind)
+{
+    InitAppResources();
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    if (interaction) {
+        interaction_ = interaction;
+    } else {
+        ownInteraction_ = std::make_unique<GuiInteraction>(this);
+        interaction_ = ownInteraction_.get();
+    }
+    setAcceptDrops(true);
+    // Commands that need a configuration document follow the open frames.
+    connect(&app_, &CCorvaneApp::framesChanged, this, &CDocumentFrame::updateStatus);
+}
+
+CDocumentFrame::~CDocumentFrame() = default;
+
+QLabel* CDocumentFrame::statusPane(int index)
+{
+    return index >= 0 && index < PaneCount ? panes_[index] : nullptr;
+}
+
+QAction* CDocumentFrame::action(const QString& name) const
+{
+    return findChild<QAction*>(name);
+}
+
+QAction* CDocumentFrame::addAction(QMenu* menu, const QString& text, const QKeySequence& shortcut)
+{
+    QString shown = text.section(QLatin1Char('\t'), 0, 0);
+    auto* a = new QAction(shown, this);
+    a->setObjectName(ActionObjectName(text));
+    if (!shortcut.isEmpty())
+        a->setShortcut(shortcut);
+    if (menu)
+        menu->addAction(a);
+    return a;
+}
+
+void CDocumentFrame::buildFileMenu()
+{
+    fileMenu_ = menuBar()->addMenu(QStringLiteral("&File"));
+    QMenu* newMenu = fileMenu_->addMenu(QStringLiteral("&New"));
+    for (const DocumentTypeInfo& type : DocumentTypes()) {
+        if (!type.available || type.newCommand.empty())
+            continue;
+        QAction* a = addAction(newMenu, FromView(type.newCommand));
+        if (type.kind == DocumentKind::Configuration) {
+            a->setShortcut(QKeySequence::New);
+            a->setIcon(AppIcon("new", QStyle::SP_FileIcon));
+        } else if (type.kind == kind_) {
+            a->setIcon(AppIcon("new", QStyle::SP_FileIcon));
+        }
+        connect(a, &QAction::triggered, &app_, [this, k = type.kind] { app_.newDocument(k); });
+    }
+    QAction* open = addAction(fileMenu_, QStringLiteral("&Open...\tCtrl+O"), QKeySequence::Open);
+    open->setIcon(AppIcon("open", QStyle::SP_DialogOpenButton));
+    connect(open, &QAction::triggered, this, [this] {
+        FileDialogRequest request;
+        request.title = "Open";
+        request.filter = OpenFileFilter();
+        request.save = false;
+        if (auto path = interaction_->askFile(request))
+            app_.openDocument(QString::fromStdString(*path));
+    });
+    QAction* close = addAction(fileMenu_, QStringLiteral("&Close"));
+    connect(close, &QAction::triggered, this, &QWidget::close);
+    QAction* saveAction = addAction(fileMenu_, QStringLiteral("&Save\tCtrl+S"), QKeySequence::Save);
+    saveAction->setIcon(AppIcon("save", QStyle::SP_DialogSaveButton));
+    connect(saveAction, &QAction::triggered, this, &CDocumentFrame::save);
+    QAction* saveAsAction = addAction(fileMenu_, QStringLiteral("Save &As..."));
+    connect(saveAsAction, &QAction::triggered, this, &CDocumentFrame::saveAs);
+    fileMenu_->addSeparator();
+
+    QAction* printAction = addAction(fileMenu_, QStringLiteral("&Print...\tCtrl+P"), QKeySequence::Print);
+    printAction->setIcon(AppIcon("print", QStyle::SP_FileDialogDetailedView));
+    connect(printAction, &QAction::triggered, this, [this] { print(PrintAction::Dialog); });
+    QAction* direct = addAction(nullptr, QStringLiteral("Print &Direct"));
+    direct->setIcon(AppIcon("print", QStyle::SP_FileDialogDetailedView));
+    connect(direct, &QAction::triggered, this, [this] { print(PrintAction::Direct); });
+    QAction* preview = addAction(fileMenu_, QStringLiteral("Print Pre&view"));
+    connect(preview, &QAction::triggered, this, [this] { print(PrintAction::Preview); });
+    QAction* setup = addAction(fileMenu_, QStringLiteral("P&rint Setup..."));
+    connect(setup, &QAction::triggered, this, [this] { PrintSetup(this); });
+
+    recentSeparator_ = fileMenu_->addSeparator();
+    fileMenu_->addSeparator();
+    QAction* exitAction = addAction(fileMenu_, QStringLiteral("E&xit"));
+    connect(exitAction, &QAction::triggered, &app_, [this] { app_.closeAllFrames(); });
+    connect(fileMenu_, &QMenu::aboutToShow, this, &CDocumentFrame::rebuildRecentFiles);
+    rebuildRecentFiles();
+}
+
+void CDocumentFrame::buildHelpMenu()
+{
+    QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
+    QAction* topics = addAction(help, QStringLiteral("&Help Topics"));
+    topics->setIcon(AppIcon("help", QStyle::SP_DialogHelpButton));
+    connect(topics, &QAction::triggered, this, [this] { app_.showHelpTopic(helptopic::Default); });
+    QAction* web = addAction(help, QStringLiteral("Halvard Meter on the &Web"));
+    connect(web, &QAction::triggered, this, [this] { OpenMakerWebSite(app_.shell(), app_.settings()); });
+    checkForUpdates_ = addAction(help, QStringLiteral("&Check for Updates..."));
+    connect(checkForUpdates_, &QAction::triggered, this, [this] {
+        busy_ = true;
+        app_.checkForUpdates(*this);
+        busy_ = false;
+    });
+    help->addSeparator();
+    QAction* about = addAction(help, QStringLiteral("&About Corvane for Pellion.net..."));
+    connect(about, &QAction::triggered, this, [this] {
+        CAboutDlg dialog(this);
+        dialog.exec();
+    });
+    connect(help, &QMenu::aboutToShow, this, &CDocumentFrame::updateStatus);
+}
+
+QToolBar* CDocumentFrame::buildToolBar()
+{
+    QToolBar* bar = addToolBar(QStringLiteral("Standard"));
+    bar->setObjectName(QStringLiteral("toolBar"));
+    bar->setMovable(false);
+    bar->setIconSize(QSize(16, 16));
+    if (QAction* newAction = action(ActionObjectName(FromView(DocumentType(kind_).newCommand))))
+        bar->addAction(newAction);
+    bar->addAction(action(QStringLiteral("Open...")));
+    bar->addAction(action(QStringLiteral("Save")));
+    return bar;
+}
+
+void CDocumentFrame::addBarToggles(QMenu* menu)
+{
+    QAction* toolBarToggle = addAction(menu, QStringLiteral("&Toolbar"));
+    toolBarToggle->setCheckable(true);
+    toolBarToggle->setChecked(true);
+    connect(toolBarToggle, &QAction::toggled, this, [this](bool on) {
+        if (auto* bar = findChild<QToolBar*>(QStringLiteral("toolBar")))
+            bar->setVisible(on);
+    });
+    QAction* statusToggle = addAction(menu, QStringLiteral("&Status Bar"));
+    statusToggle->setCheckable(true);
+    statusToggle->setChecked(true);
+    connect(statusToggle, &QAction::toggled, this, [this](bool on) { statusBar()->setVisible(on); });
+}
+
+void CDocumentFrame::buildStatusBar()
+{
+    QStatusBar* bar = statusBar();
+    bar->setSizeGripEnabled(true);
+    const QFontMetrics metrics(bar->font());
+    for (int i = 0; i < PaneCount; ++i) {
+        panes_[i] = new QLabel(this);
+        panes_[i]->setObjectName(QStringLiteral("statusPane%1").arg(i));
+    }
+    panes_[MessagePane]->setText(QStringLiteral("Ready"));
+    bar->addWidget(panes_[MessagePane], 1);
+
+    panes_[DocumentPane]->setText(Blank3());
+    panes_[DocumentPane]->setMinimumWidth(metrics.horizontalAdvance(QStringLiteral("Line:    0    Column:    0")) + 8);
+    panes_[PortPane]->setText(Blank3());
+    panes_[PortPane]->setMinimumWidth(metrics.averageCharWidth() * 31 + 8);
+    panes_[CapsPane]->setText(QStringLiteral("CAP"));
+    panes_[NumPane]->setText(QStringLiteral("NUM"));
+    // The lock states cannot be read on every platform: the indicators stay greyed.
+    panes_[CapsPane]->setEnabled(false);
+    panes_[NumPane]->setEnabled(false);
+    for (int i = DocumentPane; i < PaneCount; ++i) {
+        panes_[i]->setFrameShape(QFrame::Panel);
+        panes_[i]->setFrameShadow(QFrame::Sunken);
+        bar->addPermanentWidget(panes_[i]);
+    }
+}
+
+void CDocumentFrame::rebuildRecentFiles()
+{
+    for (QAction* a : recentActions_)
+        delete a;
+    recentActions_.clear();
+    const RecentFiles& recent = app_.recentFiles();
+    QAction* before = fileMenu_->actions().value(fileMenu_->actions().indexOf(recentSeparator_) + 1);
+    for (int i = 0; i < static_cast<int>(recent.files().size()); ++i) {
+        const QString path = QString::fromStdString(recent.files()[i]);
+        auto* a = new QAction(QString::fromStdString(recent.menuText(i)), this);
+        a->setObjectName(ActionObjectName(a->text()));
+        a->setStatusTip(path);
+        a->setToolTip(path);
+        connect(a, &QAction::triggered, &app_, [this, path] {
+            if (!app_.openDocument(path))
+                app_.recentFiles().remove(path.toStdString());
+        });
+        fileMenu_->insertAction(before, a);
+        recentActions_.push_back(a);
+    }
+    recentSeparator_->setVisible(!recentActions_.empty());
+}
+
+bool CDocumentFrame::save()
+{
+    const std::string path = documentPath();
+    if (path.empty())
+        return saveAs();
+    return saveTo(path);
+}
+
+bool CDocumentFrame::saveAs()
+{
+    const DocumentTypeInfo& type = DocumentType(kind_);
+    const std::string extension(type.extension);
+    FileDialogRequest request;
+    request.title = "Save As";
+    request.filter = std::string(DocumentTypeField(type, DocTypeField::FilterName)) + "|*" + extension +
+                     "|All Files (*.*)|*.*||";
+    request.defaultExtension = extension;
+    request.save = true;
+    std::string name = documentPath().empty() ? documentTitle() : documentPath();
+    if (QFileInfo(QString::fromStdString(name)).suffix().isEmpty())
+        name += extension;
+    request.defaultName = name;
+    auto path = interaction_->askFile(request);
+    if (!path)
+        return false;
+    std::string chosen = *path;
+    if (QFileInfo(QString::fromStdString(chosen)).suffix().isEmpty())
+        chosen += extension;
+    return saveTo(chosen);
+}
+
+bool CDocumentFrame::saveTo(const std::string& path)
+{
+    FileResult result = writeDocument(path);
+    if (!result.ok()) {
+        interaction_->showMessage(result.message, "Corvane", MessageIcon::Warning);
+        return false;
+    }
+    app_.recentFiles().add(documentPath());
+    updateTitle();
+    updateStatus();
+    return true;
+}
+
+bool CDocumentFrame::saveModified()
+{
+    if (!documentModified())
+        return true;
+    const std::string name = documentPath().empty() ? documentTitle() : documentPath();
+    switch (interaction_->ask(CFormat("Save changes to %s?", name.c_str()), "Corvane", Buttons::YesNoCancel,
+                              MessageIcon::Warning)) {
+    case Answer::Yes: return save();
+    case Answer::No: return true;
+    default: return false;
+    }
+}
+
+void CDocumentFrame::updateTitle()
+{
+    setWindowTitle(QString::fromStdString(documentTitle()) + QStringLiteral("[*] - Corvane"));
+    setWindowModified(documentModified());
+}
+
+void CDocumentFrame::updateStatus()
+{
+    if (checkForUpdates_)
+        checkForUpdates_->setEnabled(app_.updateCheckFlag());
+    setWindowModified(documentModified());
+}
+
+void CDocumentFrame::showMessage(const QString& text)
+{
+    panes_[MessagePane]->setText(text);
+    // Messages are shown while a link waits: let them appear.
+    panes_[MessagePane]->repaint();
+}
+
+void CDocumentFrame::closeWithoutAsking()
+{
+    forceClose_ = true;
+    close();
+}
+
+void CDocumentFrame::closeEvent(QCloseEvent* event)
+{
+    // A command is still running, or a link waits with events let through:
+    // the document must outlive the exchange under way.
+    const bool isBusy = busy() || LinkBusy();
+    if (isBusy || (!forceClose_ && !saveModified())) {
+        if (isBusy)
+            QApplication::beep();
+        event->ignore();
+        return;
+    }
+    event->accept();
+    app_.frameClosed(this);
+}
+
+void CDocumentFrame::dragEnterEvent(QDragEnterEvent* event)
+{
+    const QList<QUrl> urls = event->mimeData()->urls();
+    if (std::any_of(urls.begin(), urls.end(), [](const QUrl& url) { return url.isLocalFile(); }))
+        event->acceptProposedAction();
+}
+
+void CDocumentFrame::dropEvent(QDropEvent* event)
+{
+    const QList<QUrl> urls = event->mimeData()->urls();
+    event->acceptProposedAction();
+    for (const QUrl& url : urls)
+        if (url.isLocalFile())
+            app_.openDocument(url.toLocalFile());
+}
+
+void CDocumentFrame::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
+        app_.frameActivated(this);
+        updateStatus();
+    }
+}
+
+} // namespace corvane::app

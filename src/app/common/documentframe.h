@@ -1,0 +1,115 @@
+#pragma once
+// What every document frame shares: the File menu (New of every available
+// type, Open, Close, Save, Save As, printing, the recent files, Exit), the
+// Help menu, the toolbar's file buttons, the five-pane status bar (message
+// line, document status, port status, CAP, NUM), the save prompt, closing,
+// dropped files and becoming the main window when activated.
+
+#include "common/documenttypes.h"
+#include "configdoc/datafile.h"
+
+#include <QMainWindow>
+#include <QStyle>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class QAction;
+class QLabel;
+class QMenu;
+class QToolBar;
+
+namespace corvane {
+class Interaction;
+} // namespace corvane
+
+namespace corvane::app {
+
+class CCorvaneApp;
+enum class PrintAction;
+
+class CDocumentFrame : public QMainWindow {
+    Q_OBJECT
+public:
+    enum StatusPane { MessagePane, DocumentPane, PortPane, CapsPane, NumPane, PaneCount };
+
+    ~CDocumentFrame() override;
+
+    DocumentKind kind() const { return kind_; }
+    Interaction& interaction() { return *interaction_; }
+    QLabel* statusPane(int index);
+    // An action by its menu text without "&" and shortcut, e.g. "Save As...".
+    QAction* action(const QString& name) const;
+
+    virtual std::string documentTitle() const = 0;
+    // Empty while the document has no file.
+    virtual std::string documentPath() const = 0;
+    virtual bool documentModified() const = 0;
+
+    // Loads a file; false (with the reason shown) when it failed.
+    virtual bool openFile(const QString& path) = 0;
+    bool save();
+    bool saveAs();
+    // Asks to save a modified document: false when the person cancelled or the save failed.
+    bool saveModified();
+    // Prints the document; false when nothing was printed.
+    virtual bool print(PrintAction action, const QString& printerName = {}) = 0;
+
+    // Shows the document's state and enables the commands.
+    virtual void updateStatus();
+    void updateTitle();
+    void showMessage(const QString& text);
+
+    // Closes without asking (the app's exit, a document opened only to print).
+    void closeWithoutAsking();
+    // A command of this frame is running: the document must stay.
+    virtual bool busy() const { return busy_; }
+
+protected:
+    // interaction: null gives the frame message boxes of its own.
+    CDocumentFrame(CCorvaneApp& app, DocumentKind kind, Interaction* interaction);
+
+    // Writes the document; on success it carries the new name.
+    virtual FileResult writeDocument(const std::string& path) = 0;
+
+    // The shared menus and bars; a frame builds its own between File and Help.
+    void buildFileMenu();
+    void buildHelpMenu();
+    // "New" of the frame's own type, Open, Save.
+    QToolBar* buildToolBar();
+    void buildStatusBar();
+    // "&Toolbar" and "&Status Bar", checked while shown.
+    void addBarToggles(QMenu* menu);
+    QAction* addAction(QMenu* menu, const QString& text, const QKeySequence& shortcut = {});
+
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+    CCorvaneApp& app_;
+    bool busy_ = false;
+
+private:
+    void rebuildRecentFiles();
+    bool saveTo(const std::string& path);
+
+    DocumentKind kind_;
+    std::unique_ptr<Interaction> ownInteraction_;
+    Interaction* interaction_;
+    QLabel* panes_[PaneCount] = {};
+    QMenu* fileMenu_ = nullptr;
+    QAction* recentSeparator_ = nullptr;
+    std::vector<QAction*> recentActions_;
+    QAction* checkForUpdates_ = nullptr;
+    bool forceClose_ = false;
+};
+
+// The name an action is found by: its text without "&", shortcut and outer blanks.
+QString ActionObjectName(const QString& menuText);
+
+// An icon of the app's resources, or the style's when it has none.
+QIcon AppIcon(const char* name, QStyle::StandardPixmap fallback);
+
+} // namespace corvane::app

@@ -1,0 +1,13 @@
+// The designer documents built into the program: each registers its part here.
+
+#include "common/documentpart.h"
+#include "equations/equationpart.h"
+
+namespace corvane::app {
+
+void RegisterBuiltInParts(DocumentParts& parts)
+{
+    RegisterEquationPart(parts);
+}
+
+} // namespace corvane::app
