@@ -2,6 +2,7 @@
 // clipboard, the limit, the file through the frame, help and printing.
 
 #include "app/appfixture.h"
+#include "app/dialogwatch.h"
 #include "common/dataitemdialog.h"
 #include "common/docframe.h"
 #include "common/recentfiles.h"
@@ -520,10 +521,14 @@ TEST_F(EquationFrame, DumpAndReadBackThroughTheConfigurationDocumentChosen)
 
     ui.messages.clear();
     ui.accessCodes = {"4711"};
+    DialogWatch watch;
     trigger("Dump Equations to Pellion.net");
     const std::string done = "Equation set transfer to Pellion.net complete.";
+    // The job shows its progress window above the equation frame while it runs.
     EXPECT_TRUE(WaitFor([&] { return !ui.messages.empty() && ui.messages.back().text == done; }, 30000))
         << (ui.messages.empty() ? "" : ui.messages.back().text);
+    EXPECT_EQ(watch.shown, 1);
+    EXPECT_EQ(watch.parent, frame);
     EXPECT_TRUE(QFile::exists(root.filePath(QStringLiteral("CONFIG/EQUATION.CFG"))));
     EXPECT_TRUE(WaitFor([&] { return !frame->busy(); }));
 

@@ -3,6 +3,7 @@
 // pellion-sim and the update check, both through the menus.
 
 #include "appfixture.h"
+#include "dialogwatch.h"
 #include "transfer/transferfixture.h"
 
 #include "configdoc/mainframe.h"
@@ -43,33 +44,6 @@ ControllerFileWords EquationWords()
     words.fileKind = "equation file";
     return words;
 }
-
-// Sees each transfer dialog that appears and every title it takes, with the
-// first line at that moment.
-class DialogWatch : public QObject {
-public:
-    int shown = 0;
-    QWidget* parent = nullptr;
-    QStringList titles;
-    QString lastFirstLine;
-
-    DialogWatch() { qApp->installEventFilter(this); }
-    ~DialogWatch() override { qApp->removeEventFilter(this); }
-
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (auto* dialog = qobject_cast<CProgressDlg*>(watched)) {
-            if (event->type() == QEvent::Show) {
-                ++shown;
-                parent = dialog->parentWidget();
-            } else if (event->type() == QEvent::WindowTitleChange) {
-                titles << dialog->windowTitle();
-                lastFirstLine = dialog->line(0);
-            }
-        }
-        return false;
-    }
-};
 
 // Runs the working folder of the program in a folder of the test's own.
 struct CurrentFolder {

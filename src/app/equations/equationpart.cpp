@@ -155,7 +155,8 @@ void CEquationPart::read()
                 return;
             if (auto* frame = qobject_cast<CDocFrame*>(app.newDocument(DocumentKind::EquationSet)))
                 static_cast<CEquationPart&>(frame->part()).adopt(std::move(*read));
-        });
+        },
+        host_.frameWidget());
     CProgressWnd progress(host_.frameWidget());
     auto started = StartEquationRead(*transfer_->readInto, target, transfer_->owner.get(), host_.interaction(),
                                      progress, app.settings());
@@ -181,7 +182,8 @@ void CEquationPart::dump()
                                                            [this](CTransferThread& job, int, int) {
                                                                (void)FinishEquationDump(&job, host_.interaction());
                                                                endTransfer();
-                                                           });
+                                                           },
+                                                           host_.frameWidget());
     CProgressWnd progress(host_.frameWidget());
     auto started =
         StartEquationDump(*doc_, target, transfer_->owner.get(), host_.interaction(), progress, app.settings());

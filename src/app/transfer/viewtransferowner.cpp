@@ -2,6 +2,7 @@
 
 #include "common/documentframe.h"
 #include "corvaneapp.h"
+#include "transfer/progressdlg.h"
 
 namespace corvane::app {
 
@@ -18,6 +19,14 @@ void ViewTransferOwner::transferDone(CTransferThread& job, int message, int para
 {
     if (done_)
         done_(job, message, parameter);
+}
+
+TransferDialogFactory ViewTransferOwner::progressWindow() const
+{
+    QWidget* parent = window_;
+    if (!parent)
+        parent = app_.mainFrame();
+    return ProgressDlgFactory(parent);
 }
 
 } // namespace corvane::app

@@ -8,6 +8,8 @@
 
 #include <functional>
 
+class QWidget;
+
 namespace corvane::app {
 
 class CCorvaneApp;
@@ -16,18 +18,21 @@ class ViewTransferOwner : public TransferOwner {
 public:
     using DoneHandler = std::function<void(CTransferThread& job, int message, int parameter)>;
 
-    ViewTransferOwner(CCorvaneApp& app, const ControllerFileWords& words, DoneHandler done)
-        : app_(app), words_(words), done_(std::move(done))
+    // `window`: the frame above which the job's progress window stands.
+    ViewTransferOwner(CCorvaneApp& app, const ControllerFileWords& words, DoneHandler done, QWidget* window = nullptr)
+        : app_(app), words_(words), done_(std::move(done)), window_(window)
     {
     }
 
     void transferStatus(CTransferThread& job, const std::string& word) override;
     void transferDone(CTransferThread& job, int message, int parameter) override;
+    TransferDialogFactory progressWindow() const override;
 
 private:
     CCorvaneApp& app_;
     const ControllerFileWords& words_;
     DoneHandler done_;
+    QWidget* window_;
 };
 
 } // namespace corvane::app

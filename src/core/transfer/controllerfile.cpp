@@ -113,6 +113,8 @@ OutcomeWith<std::unique_ptr<CDownloadThread>> StartControllerFileRead(const Cont
     }
     auto job = MakeReadJob(target, words.remoteName, temporaryPath);
     job->owner = owner;
+    if (owner)
+        job->ownerDialogFactory = owner->progressWindow();
     if (!job->Start()) {
         const char* text = "Unable to create thread for read operation";
         ui.showMessage(text, "Error", MessageIcon::Error);
@@ -217,6 +219,8 @@ OutcomeWith<std::unique_ptr<CUploadThread>> StartControllerFileDump(const Contro
     }
     auto job = MakeDumpJob(target, words.remoteName, imagePath, length);
     job->owner = owner;
+    if (owner)
+        job->ownerDialogFactory = owner->progressWindow();
     if (!job->Start()) {
         const char* text = "Unable to create thread for transfer";
         ui.showMessage(text, "Error", MessageIcon::Error);

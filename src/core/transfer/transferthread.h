@@ -45,6 +45,9 @@ public:
     virtual void transferStatus(CTransferThread& job, const std::string& word) = 0;
     // WM_DOWNLOAD_DONE (second parameter 0) or WM_UPLOAD_DONE (1 when complete, else 0).
     virtual void transferDone(CTransferThread& job, int message, int parameter) = 0;
+    // The window a job started for this owner shows its progress in, made on
+    // the owner's thread; none: the job shows nothing.
+    virtual TransferDialogFactory progressWindow() const { return {}; }
 };
 
 enum class TransferDirection { Download, Upload };
