@@ -354,26 +354,28 @@ std::string OperandText(int kind, double value)
     }
     case kSmallInteger: {
         const auto n = ToInt(value);
-        return n ? CFormat("%d", *n) : "?";
+        return n ? std::to_string(*n) : "?";
     }
     case kFloatConstant: return CFormat("%G", value);
     case kDataRegister: {
         if (!(value >= 0 && value <= 4294967295.0))
             return "?";
-        return CFormat("@%08lu", static_cast<unsigned long>(value));
+        // "@%08lu" without the formatter: views refresh every line often.
+        std::string digits = std::to_string(static_cast<unsigned long>(value));
+        return "@" + std::string(digits.size() < 8 ? 8 - digits.size() : 0, '0') + digits;
     }
     case kUserRegister: {
         const auto v = ToInt(value);
         if (!v || *v < 0 || *v / 256 >= kTargetCount)
             return "?";
-        return CFormat("%s%d", std::string(kTargets[static_cast<std::size_t>(*v / 256)].name).c_str(), *v % 256);
+        return std::string(kTargets[static_cast<std::size_t>(*v / 256)].name) + std::to_string(*v % 256);
     }
     case kTempBoolRef:
     case kTempFloatRef: {
         const auto n = ToInt(value);
         if (!n)
             return "?";
-        return CFormat("%s%d", kind == kTempBoolRef ? "TEMPBOOL" : "TEMPFLOAT", *n);
+        return std::string(kind == kTempBoolRef ? "TEMPBOOL" : "TEMPFLOAT") + std::to_string(*n);
     }
     default: return "?";
     }
