@@ -293,10 +293,17 @@ std::unique_ptr<FtpStore> MakeFtpStore(const ParsedArgs& a, const Settings& user
 int RunRead(std::span<const std::string> args)
 {
     const Command& command = SubcommandNamed("equations read");
+    const std::vector<std::string> spelled = Spelled(args);
+    // A missing -o is a usage error, found before the data file is loaded.
+    const bool hasOutput = std::any_of(spelled.begin(), spelled.end(), [](const std::string& arg) {
+        return arg == "--output" || arg.starts_with("--output=") || arg == "--help";
+    });
+    if (!hasOutput)
+        return UsageError(command, "-o FILE is required");
     ParsedArgs a;
     std::unique_ptr<Session> s;
-    if (auto exit = Open(command, Spelled(args), {{"ftp-port", true}, {"access-code-file", true}, {"output", true}},
-                         1, 0, false, a, s))
+    if (auto exit = Open(command, spelled, {{"ftp-port", true}, {"access-code-file", true}, {"output", true}}, 1, 0,
+                         false, a, s))
         return *exit;
     int exit = kExitOk;
     const auto output = RequiredOutput(command, a, exit);
