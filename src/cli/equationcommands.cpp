@@ -25,8 +25,6 @@ namespace {
 
 using namespace equations;
 
-inline constexpr const char* kSetFullMessage = "Cannot add any more equation lines... maximum reached";
-
 const Command& SubcommandNamed(std::string_view name);
 
 void PrintOut(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stdout); }
@@ -137,7 +135,7 @@ int RunAdd(std::span<const std::string> args)
     if (auto error = LoadSet(doc, path))
         return Fail(*error);
     if (doc.lineCount() >= kMaxEquationLines)
-        return Fail(kSetFullMessage);
+        return Fail(kEquationSetFullMessage);
     if (at && *at > doc.lineCount() + 1)
         return Fail(CFormat("--at %d: the set has %d line(s); give 1 to %d.", *at, doc.lineCount(),
                             doc.lineCount() + 1));
@@ -155,7 +153,7 @@ int RunAdd(std::span<const std::string> args)
     line.text = v.label;
     const int position = at ? *at - 1 : doc.lineCount();
     if (!doc.insertAfter(position - 1, std::move(line)))
-        return Fail(kSetFullMessage);
+        return Fail(kEquationSetFullMessage);
     if (auto error = SaveSet(doc, path))
         return Fail(*error);
     PrintOut(v.label + "\n");

@@ -550,7 +550,7 @@ std::optional<EquationTextError> ParseEquationSetText(std::string_view text, CEq
             line.target = kComment;
             line.text = kCommentPrefix + *value;
             if (!doc.append(std::move(line)))
-                return fail("Cannot add any more equation lines... maximum reached");
+                return fail(kEquationSetFullMessage);
             continue;
         }
         if (words[0] == "disable-all") {
@@ -567,7 +567,7 @@ std::optional<EquationTextError> ParseEquationSetText(std::string_view text, CEq
         if (auto problem = ParseEquationLine(row, line))
             return fail(*problem);
         if (!doc.append(std::move(line)))
-            return fail("Cannot add any more equation lines... maximum reached");
+            return fail(kEquationSetFullMessage);
     }
     if (!started)
         return EquationTextError{number == 0 ? 1 : number,

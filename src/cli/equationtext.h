@@ -13,6 +13,7 @@
 namespace corvane::cli {
 
 inline constexpr const char* kEquationTextMagic = "corvane-equations 1";
+inline constexpr const char* kEquationSetFullMessage = "Cannot add any more equation lines... maximum reached";
 
 // The --help paragraph that describes the form.
 extern const char* const kEquationTextHelp;

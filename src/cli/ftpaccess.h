@@ -3,7 +3,6 @@
 // code, the FTP port option, and waiting for a running transfer job.
 
 #include "args.h"
-#include "linkoptions.h"
 
 #include "common/interaction.h"
 #include "transfer/transferthread.h"
