@@ -3,6 +3,7 @@
 #include "args.h"
 #include "clidoc.h"
 #include "dictionarycommands.h"
+#include "equationcommands.h"
 #include "linkcommands.h"
 #include "terminalcommands.h"
 #include "filecommands.h"
@@ -419,6 +420,8 @@ std::span<const Command> Commands()
         commands.insert(commands.end(), files.begin(), files.end());
         const auto dictionary = DictionaryCommands();
         commands.insert(commands.end(), dictionary.begin(), dictionary.end());
+        const auto equations = EquationCommands();
+        commands.insert(commands.end(), equations.begin(), equations.end());
         return commands;
     }();
     return all;

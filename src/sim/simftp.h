@@ -1,7 +1,8 @@
 #pragma once
 // The controller's FTP side: a real FTP server (scripts/sim-ftpd.py) on
-// 127.0.0.1 as a child process, serving a root that holds "CONFIG/", and the
-// check of a firmware image uploaded to that root.
+// 127.0.0.1 as a child process, serving a root that holds "CONFIG/" (with a
+// sample EQUATION.CFG when it has none), and the check of a firmware image
+// uploaded to that root.
 
 #include <cstdint>
 #include <optional>

@@ -1,0 +1,120 @@
+#include "ftpaccess.h"
+
+#include "clidoc.h"
+
+#include "transfer/transfersettings.h"
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
+#include <termios.h>
+#include <unistd.h>
+
+namespace corvane::cli {
+
+const char* const kAccessCodeHelp =
+    "The access code (the FTP password of the user \"Corvane\") is read from the terminal\n"
+    "without echo, or from the first line of the file given with --access-code-file.\n"
+    "  --ftp-port N          the controller's FTP port (default: the settings' FtpPort, 21)\n"
+    "  --access-code-file F  read the access code from F\n";
+
+// The access code: the first line of --access-code-file, or typed at the terminal unseen.
+std::optional<std::string> ReadAccessCode(const ParsedArgs& a, std::string& error)
+{
+    if (auto file = a.value("access-code-file")) {
+        std::ifstream in(*file, std::ios::binary);
+        std::string line;
+        if (!in || !std::getline(in, line)) {
+            error = "cannot read the access code from " + *file;
+            return std::nullopt;
+        }
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        return line;
+    }
+    const int tty = open("/dev/tty", O_RDWR | O_CLOEXEC);
+    if (tty < 0) {
+        error = "no terminal to read the access code from; give --access-code-file FILE";
+        return std::nullopt;
+    }
+    static constexpr char kPrompt[] = "Access code: ";
+    [[maybe_unused]] ssize_t n = write(tty, kPrompt, sizeof kPrompt - 1);
+    termios saved{};
+    const bool isTerminal = tcgetattr(tty, &saved) == 0;
+    if (isTerminal) {
+        termios quiet = saved;
+        quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+        quiet.c_lflag |= ECHONL;
+        tcsetattr(tty, TCSAFLUSH, &quiet);
+    }
+    std::string code;
+    char c;
+    while (read(tty, &c, 1) == 1 && c != '\n')
+        if (c != '\r')
+            code += c;
+    if (isTerminal)
+        tcsetattr(tty, TCSAFLUSH, &saved);
+    close(tty);
+    return code;
+}
+
+std::optional<std::uint16_t> FtpPortOption(const ParsedArgs& a, const Settings& store, std::string& error)
+{
+    auto text = a.value("ftp-port");
+    if (!text)
+        return ControllerFtpPort(store);
+    char* end = nullptr;
+    const long port = std::strtol(text->c_str(), &end, 10);
+    if (text->empty() || *end || port < 1 || port > 65535) {
+        error = "--ftp-port needs a port number 1-65535";
+        return std::nullopt;
+    }
+    return static_cast<std::uint16_t>(port);
+}
+
+namespace {
+
+// Ctrl+C: the waiting thread sets the running job's cancel event.
+volatile std::sig_atomic_t gInterrupted = 0;
+extern "C" void OnTransferInterrupt(int) { gInterrupted = 1; }
+
+} // namespace
+
+void PrintingOwner::transferStatus(CTransferThread&, const std::string& word)
+{
+    if (word == "Retrying")
+        PrintError("Retrying the connection");
+}
+
+void PrintingDialog::setLine(int line, const std::string& text)
+{
+    if (line == 0 && (text.starts_with("Failed to connect") || text.starts_with("Connecting to")))
+        PrintError(text);
+}
+
+void WaitForJob(CTransferThread& job)
+{
+    struct sigaction sa {}, old {};
+    sa.sa_handler = OnTransferInterrupt;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGINT, &sa, &old);
+    gInterrupted = 0;
+    while (!job.finishedEvent.waitFor(std::chrono::milliseconds(100)))
+        if (gInterrupted)
+            job.cancelEvent.set();
+    job.DeliverNotifications();
+    sigaction(SIGINT, &old, nullptr);
+}
+
+std::optional<std::string> AccessCodeInteraction::askAccessCode()
+{
+    std::string error;
+    auto code = ReadAccessCode(args_, error);
+    if (!code)
+        PrintError(error);
+    return code;
+}
+
+} // namespace corvane::cli

@@ -1,0 +1,74 @@
+#pragma once
+// What the commands that use the controller's FTP side share: the access
+// code, the FTP port option, and waiting for a running transfer job.
+
+#include "args.h"
+
+#include "common/interaction.h"
+#include "transfer/transferthread.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace corvane {
+class Settings;
+} // namespace corvane
+
+namespace corvane::cli {
+
+// The --help paragraph of --ftp-port and --access-code-file.
+extern const char* const kAccessCodeHelp;
+
+// The access code: the first line of --access-code-file, or typed at the terminal unseen.
+std::optional<std::string> ReadAccessCode(const ParsedArgs& a, std::string& error);
+
+// --ftp-port, or the settings' FtpPort; none (and `error`) when the option is bad.
+std::optional<std::uint16_t> FtpPortOption(const ParsedArgs& a, const Settings& store, std::string& error);
+
+// Prints the status word "Retrying" on stderr and notes the done notification.
+class PrintingOwner : public TransferOwner {
+public:
+    void transferStatus(CTransferThread&, const std::string& word) override;
+    void transferDone(CTransferThread&, int, int) override { done = true; }
+    bool done = false;
+};
+
+// Prints the job's connection lines (attempts and retries).
+class PrintingDialog : public TransferDialog {
+public:
+    void setCaption(const std::string&) override {}
+    void setLine(int line, const std::string& text) override;
+    void setRange(int, int) override {}
+    void setPosition(int) override {}
+};
+
+// Waits on this thread for a started job to end, Ctrl+C setting its cancel
+// event, then delivers its notifications to its owner.
+void WaitForJob(CTransferThread& job);
+
+// Messages and questions go to the link's interaction; the access code is
+// read as ReadAccessCode does (a failure is printed and cancels).
+class AccessCodeInteraction : public Interaction {
+public:
+    AccessCodeInteraction(Interaction& base, const ParsedArgs& args) : base_(base), args_(args) {}
+    void showMessage(const std::string& text, const std::string& caption, MessageIcon icon) override
+    {
+        base_.showMessage(text, caption, icon);
+    }
+    Answer ask(const std::string& text, const std::string& caption, Buttons buttons, MessageIcon icon) override
+    {
+        return base_.ask(text, caption, buttons, icon);
+    }
+    std::optional<std::string> askFileName(const std::string&, const std::string&, bool) override
+    {
+        return std::nullopt;
+    }
+    std::optional<std::string> askAccessCode() override;
+
+private:
+    Interaction& base_;
+    const ParsedArgs& args_;
+};
+
+} // namespace corvane::cli
