@@ -2,7 +2,6 @@
 
 #include "args.h"
 #include "clidoc.h"
-#include "equationtext.h"
 #include "ftpaccess.h"
 #include "linksession.h"
 
@@ -11,6 +10,7 @@
 #include "common/progress.h"
 #include "common/settings.h"
 #include "equations/equationdoc.h"
+#include "equations/equationtext.h"
 
 #include <QFileInfo>
 #include <QTemporaryDir>

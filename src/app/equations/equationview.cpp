@@ -126,7 +126,7 @@ bool CEquationView::full()
 {
     if (doc_.lineCount() < kMaxEquationLines)
         return false;
-    interaction_.showMessage(kEquationSetFull, "Corvane", MessageIcon::Warning);
+    interaction_.showMessage(kEquationSetFullMessage, "Corvane", MessageIcon::Warning);
     return true;
 }
 

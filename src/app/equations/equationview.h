@@ -16,7 +16,6 @@ class Interaction;
 namespace corvane::app {
 
 inline constexpr const char* kEquationClipboardFormat = "CorvaneEquationItem";
-inline constexpr const char* kEquationSetFull = "Cannot add any more equation lines... maximum reached";
 
 // A line as the clipboard carries it, and back; none for other data.
 QByteArray EncodeEquationItem(const CEquation& line);

@@ -33,6 +33,8 @@ inline constexpr std::int32_t kEquationFileTypeId = 31054;
 inline constexpr const char* kEquationFileProduct = "Corvane for Pellion.net";
 inline constexpr const char* kEquationFileNotice = "Pellion.net Equation File";
 inline constexpr int kMaxEquationLines = 50;
+// Insert New or Paste on a full set.
+inline constexpr const char* kEquationSetFullMessage = "Cannot add any more equation lines... maximum reached";
 inline constexpr std::size_t kEquationNameField = 43;
 inline constexpr std::size_t kEquationNameMax = kEquationNameField - 1;
 

@@ -1,4 +1,4 @@
-#include "equationtext.h"
+#include "equations/equationtext.h"
 
 #include "common/cformat.h"
 
@@ -10,7 +10,7 @@
 #include <limits>
 #include <vector>
 
-namespace corvane::cli {
+namespace corvane {
 
 using namespace equations;
 
@@ -577,4 +577,4 @@ std::optional<EquationTextError> ParseEquationSetText(std::string_view text, CEq
     return std::nullopt;
 }
 
-} // namespace corvane::cli
+} // namespace corvane

@@ -10,10 +10,9 @@
 #include <string>
 #include <string_view>
 
-namespace corvane::cli {
+namespace corvane {
 
 inline constexpr const char* kEquationTextMagic = "corvane-equations 1";
-inline constexpr const char* kEquationSetFullMessage = "Cannot add any more equation lines... maximum reached";
 
 // The --help paragraph that describes the form.
 extern const char* const kEquationTextHelp;
@@ -38,4 +37,4 @@ struct TargetSpec {
 };
 std::optional<TargetSpec> ParseTarget(std::string_view word);
 
-} // namespace corvane::cli
+} // namespace corvane
