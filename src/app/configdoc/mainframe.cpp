@@ -392,7 +392,8 @@ void CMainFrame::newDocument(std::optional<std::uint32_t> tcpAddress)
 
 bool CMainFrame::openFile(const QString& path)
 {
-    FileResult result = LoadDataFile(*doc_, path.toStdString(), *interaction_);
+    LoadReport report;
+    FileResult result = LoadDataFile(*doc_, path.toStdString(), *interaction_, &report);
     if (!result.ok()) {
         interaction_->showMessage(result.message, "Corvane", MessageIcon::Warning);
         return false;
@@ -400,6 +401,9 @@ bool CMainFrame::openFile(const QString& path)
     doc_->updateAllViews();
     updateTitle();
     updateStatus();
+    // Values no editor accepts stay as stored, but never silently.
+    if (const std::string damaged = OutOfRangeMessage(report); !damaged.empty())
+        interaction_->showMessage(damaged, "Corvane", MessageIcon::Warning);
     return true;
 }
 
