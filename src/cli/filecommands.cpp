@@ -2,6 +2,7 @@
 
 #include "args.h"
 #include "clidoc.h"
+#include "interrupt.h"
 #include "linkoptions.h"
 #include "linksession.h"
 
@@ -18,7 +19,6 @@
 
 #include <cerrno>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <fcntl.h>
 #include <fstream>
@@ -110,10 +110,6 @@ std::optional<int> PositiveOption(const ParsedArgs& a, const char* name, int fal
     return static_cast<int>(v);
 }
 
-// Ctrl+C: the waiting thread sets the running job's cancel event.
-volatile std::sig_atomic_t gInterrupted = 0;
-extern "C" void OnTransferInterrupt(int) { gInterrupted = 1; }
-
 // Prints the status words on stderr and keeps the result.
 class PrintingOwner : public TransferOwner {
 public:
@@ -139,27 +135,22 @@ public:
     void setPosition(int) override {}
 };
 
-// Runs a job to its end on this thread; the result text and error flag are then final.
+// Runs a job to its end on this thread; the result text and error flag are then
+// final. Ctrl+C sets the job's cancel event, as the dialog's Cancel does.
 void RunJob(CTransferThread& job)
 {
     PrintingOwner owner;
     job.owner = &owner;
     job.dialogFactory = [](CTransferThread&) { return std::make_unique<PrintingDialog>(); };
-    struct sigaction sa {}, old {};
-    sa.sa_handler = OnTransferInterrupt;
-    sigemptyset(&sa.sa_mask);
-    sigaction(SIGINT, &sa, &old);
-    gInterrupted = 0;
     if (job.Start()) {
         while (!job.finishedEvent.waitFor(std::chrono::milliseconds(100)))
-            if (gInterrupted)
+            if (Interrupted())
                 job.cancelEvent.set();
         job.DeliverNotifications();
     } else {
         job.resultText = "Unable to create thread for transfer";
         job.errorFlag = 1;
     }
-    sigaction(SIGINT, &old, nullptr);
 }
 
 // ---- file get / put
