@@ -194,8 +194,8 @@ TEST_F(TerminalSim, AWaitThatCannotSendEndsAndSaysWhy)
 {
     startTcp();
     open();
-    type("ADDRESS 150");
-    enter("WAITFOR KY");
+    // A typed line starts from the document's address again: the macro keeps it.
+    enter("PLAY " + write("wait.mac", "ADDRESS 150\nWAITFOR KY\n"));
     EXPECT_TRUE(sim.requests().empty());
     EXPECT_NE(session->outputText().find("Controller address 150 cannot be framed"), std::string::npos)
         << session->outputText();
