@@ -3,6 +3,7 @@
 #include "common/bytes.h"
 #include "common/cformat.h"
 #include "configdoc/archive.h"
+#include "configdoc/valueedit.h"
 #include "dictionary/directories.h"
 
 #include <algorithm>
@@ -122,6 +123,11 @@ DBParam* FindCode(CCorvaneDoc& doc, int directory, std::string_view code, std::s
         error = CFormat("There is no program code %d in the %s directory.", number,
                         std::string(DirectoryName(directory)).c_str());
     return p;
+}
+
+std::string ExactLevelText(int level)
+{
+    return level > kHighestSecurityLevel ? CFormat("%s%d", kStoredLevelPrefix, level) : CFormat("%d", level);
 }
 
 std::string ExactValueText(const DBParam& param, const ValueImages& images)

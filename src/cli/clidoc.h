@@ -53,4 +53,9 @@ DBParam* FindCode(CCorvaneDoc& doc, int directory, std::string_view code, std::s
 // not give back the stored number, in which case the shortest text that does.
 std::string ExactValueText(const DBParam& param, const ValueImages& images);
 
+// The level text export writes: the number, and for a level above 3 (which no
+// editor sets; a damaged file's) "stored 255", which import alone takes back.
+inline constexpr const char* kStoredLevelPrefix = "stored ";
+std::string ExactLevelText(int level);
+
 } // namespace corvane::cli

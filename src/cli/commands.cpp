@@ -49,6 +49,21 @@ std::optional<int> ParseLevel(const std::string& text)
     return text[0] - '0';
 }
 
+// A record's level: 0 to 3, or "stored N" (N up to 255) for a level no editor
+// sets, as export writes it.
+std::optional<int> ParseRecordLevel(const std::string& text)
+{
+    if (!text.starts_with(kStoredLevelPrefix)) {
+        auto level = ParseLevel(text);
+        return level && *level <= kHighestSecurityLevel ? level : std::nullopt;
+    }
+    const std::string number = text.substr(std::string_view(kStoredLevelPrefix).size());
+    if (number.empty() || number.size() > 3 || number.find_first_not_of("0123456789") != std::string::npos)
+        return std::nullopt;
+    const int level = std::stoi(number);
+    return level <= 255 ? std::optional<int>(level) : std::nullopt;
+}
+
 // ---- new
 
 int RunNew(std::span<const std::string> args)
@@ -98,6 +113,8 @@ int RunInfo(std::span<const std::string> args)
         out += CFormat("Records of the wrong kind (not loaded): %d\n", r.recordsDropped);
     if (r.recordsConverted > 0)
         out += CFormat("Records converted to the code's own type: %d\n", r.recordsConverted);
+    if (r.valuesOutOfRange > 0)
+        out += CFormat("Values out of range (kept as stored): %d\n", r.valuesOutOfRange);
     PrintOut(out);
     return kExitOk;
 }
@@ -246,8 +263,8 @@ int RunImport(std::span<const std::string> args)
             return Fail(LineError(record.line, "no value"));
         std::optional<int> level;
         if (!record.level.empty() && record.level != "N/A") {
-            level = ParseLevel(record.level);
-            if (!level || *level > 3)
+            level = ParseRecordLevel(record.level);
+            if (!level)
                 return Fail(LineError(record.line, kSecurityLevelRangeMessage));
             if (*level == 0)
                 level.reset(); // not set: the level stays as it is

@@ -1,11 +1,11 @@
 #include "ftpaccess.h"
 
 #include "clidoc.h"
+#include "interrupt.h"
 
 #include "transfer/transfersettings.h"
 
 #include <chrono>
-#include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
@@ -74,13 +74,6 @@ std::optional<std::uint16_t> FtpPortOption(const ParsedArgs& a, const Settings& 
     return static_cast<std::uint16_t>(port);
 }
 
-namespace {
-
-// Ctrl+C: the waiting thread sets the running job's cancel event.
-volatile std::sig_atomic_t gInterrupted = 0;
-extern "C" void OnTransferInterrupt(int) { gInterrupted = 1; }
-
-} // namespace
 
 void PrintingOwner::transferStatus(CTransferThread&, const std::string& word)
 {
@@ -96,16 +89,10 @@ void PrintingDialog::setLine(int line, const std::string& text)
 
 void WaitForJob(CTransferThread& job)
 {
-    struct sigaction sa {}, old {};
-    sa.sa_handler = OnTransferInterrupt;
-    sigemptyset(&sa.sa_mask);
-    sigaction(SIGINT, &sa, &old);
-    gInterrupted = 0;
     while (!job.finishedEvent.waitFor(std::chrono::milliseconds(100)))
-        if (gInterrupted)
+        if (Interrupted())
             job.cancelEvent.set();
     job.DeliverNotifications();
-    sigaction(SIGINT, &old, nullptr);
 }
 
 std::optional<std::string> AccessCodeInteraction::askAccessCode()

@@ -158,7 +158,8 @@ int RunLogs(std::span<const std::string> args)
     if (result.outcome.completed())
         PrintMessage(CFormat("%d log entries written to %s", result.entries, output.c_str()));
     else if (!result.path.empty())
-        PrintMessage(CFormat("The log transfer was cancelled; %d log entries written to %s", result.entries,
+        PrintMessage(CFormat("The log transfer %s; %d log entries written to %s",
+                             result.outcome.cancelled() ? "was cancelled" : "stopped", result.entries,
                              output.c_str()));
     else
         PrintError("The log transfer failed; " + output + " was not written.");
@@ -221,8 +222,10 @@ constexpr Command kLinkCommands[] = {
      "copy a controller log into a text file",
      "Copies the event, audit or transaction log, newest entry first, one line per\n"
      "entry, into OUT.txt (default: the file's name up to its last \".\" followed by\n"
-     "-EventLog.txt, -AuditLog.txt or -TransLog.txt, in the current directory). The\n"
-     "text file appears only when the whole transfer succeeded.\n"
+     "-EventLog.txt, -AuditLog.txt or -TransLog.txt, in the current directory). An\n"
+     "entry without a reply leaves an empty line; 3 in a row stop the transfer (exit 1)\n"
+     "and the file keeps the entries before them, as Ctrl+C does. Any other failure\n"
+     "leaves the earlier file as it was.\n"
      "  -o, --output OUT.txt  the text file to write\n",
      RunLogs},
     {"send", "send FILE.mlb COMMAND [LINK OPTIONS]", "send one command and print the reply",

@@ -1,5 +1,7 @@
 #include "linkoptions.h"
 
+#include "interrupt.h"
+
 #include "comm/comprotocol.h"
 #include "comm/linesettings.h"
 #include "common/cformat.h"
@@ -41,7 +43,9 @@ const char* const kLinkOptionsHelp =
     "  --on-error abort|retry|ignore\n"
     "                        the answer to every abort/retry/ignore question (default\n"
     "                        abort); retry gives up and aborts after 3 retries in a row\n"
-    "Every message the operation shows is written to stderr as it is.\n";
+    "Every message the operation shows is written to stderr as it is. Ctrl+C is the\n"
+    "progress window's Cancel: the operation stops at its next step and exits 1; a\n"
+    "second Ctrl+C ends the program at once.\n";
 
 std::vector<OptionDef> LinkOptionDefs(std::initializer_list<OptionDef> extra)
 {
@@ -201,6 +205,11 @@ Answer LinkInteraction::ask(const std::string& text, const std::string& caption,
     case ErrorPolicy::Abort: break;
     }
     return Answer::Abort;
+}
+
+bool QuietProgress::cancelled() const
+{
+    return Interrupted();
 }
 
 void QuietProgress::finish(const std::string& text)

@@ -79,12 +79,13 @@ private:
     int retriesInARow_ = 0;
 };
 
-// Prints only the closing text ("Transfer Complete!").
+// Prints only the closing text ("Transfer Complete!"); Ctrl+C is its Cancel.
 class QuietProgress : public NullProgress {
 public:
     explicit QuietProgress(LinkInteraction& interaction) : interaction_(interaction) {}
 
     void stepIt() override { interaction_.progressMade(); }
+    bool cancelled() const override;
     void finish(const std::string& text) override;
 
 private:

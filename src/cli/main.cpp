@@ -3,6 +3,7 @@
 
 #include "clidoc.h"
 #include "commands.h"
+#include "interrupt.h"
 
 #include <cstdio>
 #include <string>
@@ -37,6 +38,7 @@ int main(int argc, char** argv)
         PrintUsage();
         return corvane::cli::kExitOk;
     }
+    corvane::cli::CatchInterrupt();
     for (const auto& command : corvane::cli::Commands())
         if (command.name == args[0])
             return command.run(std::span<const std::string>(args).subspan(1));

@@ -2,6 +2,7 @@
 
 #include "clidoc.h"
 #include "common/cformat.h"
+#include "configdoc/valueedit.h"
 #include "dictionary/directories.h"
 
 #include <QJsonArray>
@@ -326,7 +327,9 @@ std::string ExportRecords(const CCorvaneDoc& doc, RecordFormat format)
                 {QStringLiteral("code"), r.code},
                 {QStringLiteral("description"), JsonText(r.description)},
                 {QStringLiteral("value"), JsonText(r.value)},
-                {QStringLiteral("level"), r.level ? QJsonValue(*r.level) : QJsonValue(QJsonValue::Null)},
+                {QStringLiteral("level"), !r.level                        ? QJsonValue(QJsonValue::Null)
+                                          : *r.level > kHighestSecurityLevel ? QJsonValue(JsonText(ExactLevelText(*r.level)))
+                                                                             : QJsonValue(*r.level)},
             };
             out += QJsonDocument(object).toJson(QJsonDocument::Compact).toStdString();
             out += i + 1 < rows.size() ? ",\n" : "\n";
@@ -337,7 +340,7 @@ std::string ExportRecords(const CCorvaneDoc& doc, RecordFormat format)
     for (const ExportRow& r : rows) {
         out += CFormat("%d,%s,%d,%s,%s,%s\n", r.directory, CsvField(r.directoryName).c_str(), r.code,
                        CsvField(r.description).c_str(), CsvField(r.value).c_str(),
-                       r.level ? CFormat("%d", *r.level).c_str() : "");
+                       r.level ? ExactLevelText(*r.level).c_str() : "");
     }
     return out;
 }

@@ -1,12 +1,12 @@
 #include "terminalcommands.h"
 
 #include "clidoc.h"
+#include "interrupt.h"
 #include "linksession.h"
 
 #include "terminal/queuedhost.h"
 #include "terminal/terminalsession.h"
 
-#include <csignal>
 #include <cstdio>
 #include <iostream>
 #include <unistd.h>
@@ -15,26 +15,6 @@ namespace corvane::cli {
 namespace {
 
 const Command& TerminalCommandNamed(std::string_view name);
-
-// Ctrl+C presses the progress window's Cancel; at the prompt it ends the terminal.
-QueuedTerminalHost* gHost = nullptr;
-volatile std::sig_atomic_t gInterrupted = 0;
-
-extern "C" void OnInterrupt(int)
-{
-    gInterrupted = 1;
-    if (gHost)
-        gHost->cancel = true;
-}
-
-void CatchInterrupt()
-{
-    struct sigaction sa {};
-    sa.sa_handler = OnInterrupt;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = 0; // no restart: a prompt waiting for input ends
-    sigaction(SIGINT, &sa, nullptr);
-}
 
 // Prints each transcript line as it is appended.
 class PrintingHost : public QueuedTerminalHost {
@@ -79,8 +59,8 @@ std::optional<int> Start(const Command& command, std::span<const std::string> ar
     t.host.onStatus = PrintStatus;
     t.terminal = std::make_unique<TerminalSession>(*t.session->doc, t.session->ui, t.host);
     t.host.session = t.terminal.get();
-    gHost = &t.host;
-    CatchInterrupt();
+    // Ctrl+C presses the progress window's Cancel; at the prompt it ends the terminal.
+    SetInterruptTarget(&t.host.cancel);
     return std::nullopt;
 }
 
@@ -110,7 +90,7 @@ int RunTerminal(std::span<const std::string> args)
             std::fflush(stdout);
         }
         std::string line;
-        gInterrupted = 0;
+        ClearInterrupt();
         if (!std::getline(std::cin, line))
             break;
         if (!line.empty() && line.back() == '\r')
@@ -121,7 +101,7 @@ int RunTerminal(std::span<const std::string> args)
         if (t.host.closed)
             break;
     }
-    gHost = nullptr;
+    SetInterruptTarget(nullptr);
     TerminalSession::closeTerminalLog();
     return kExitOk;
 }
@@ -134,7 +114,7 @@ int RunMacro(std::span<const std::string> args)
         return *exit;
     t.terminal->ExecuteLine("PLAY " + a.positional[1]);
     t.host.runUntilIdle();
-    gHost = nullptr;
+    SetInterruptTarget(nullptr);
     TerminalSession::closeTerminalLog();
     return ExitCode(t.terminal->macroOutcome());
 }

@@ -2,6 +2,7 @@
 // a configuration document, help, recent files; and their screenshots.
 
 #include "app/appfixture.h"
+#include "common/bytes.h"
 #include "common/help.h"
 #include "common/recentfiles.h"
 #include "configdoc/configsplitter.h"
@@ -18,6 +19,9 @@
 #include <QSignalSpy>
 #include <QTimer>
 #include <QtTest/QTest>
+
+#include <algorithm>
+#include <limits>
 
 namespace corvane::app::apptest {
 namespace {
@@ -190,6 +194,32 @@ TEST_F(MainFrame, OpenGoesThroughTheFileQuestionAndAnOpenFileIsNotOpenedTwice)
     app->frames()[0]->action(QStringLiteral("Open..."))->trigger();
     EXPECT_EQ(app->OpenDocumentCount(), 2);
     EXPECT_EQ(app->mainFrame(), app->frames()[1]);
+}
+
+TEST_F(MainFrame, OpeningAFileWithValuesOutOfRangeSaysHowManyOnce)
+{
+    const QString path = dir.filePath(QStringLiteral("damaged.mlb"));
+    {
+        CCorvaneDoc doc;
+        doc.OnNewDocument();
+        doc.commPort = 2;
+        for (DBParam& p : doc.chain().all()) {
+            if (p.entry().type == ValueType::Float32) {
+                StoreLE(p.ValueAddress(doc.images()), std::numeric_limits<float>::quiet_NaN());
+                p.setHasValue();
+                break;
+            }
+        }
+        ASSERT_TRUE(SaveDataFile(doc, path.toStdString()).ok());
+    }
+    ASSERT_TRUE(start());
+    ui.fileNames = {path.toStdString()};
+    app->frames()[0]->action(QStringLiteral("Open..."))->trigger();
+    ASSERT_EQ(app->OpenDocumentCount(), 2);
+    const std::string message = "1 value in this file is out of range. It is kept as stored; check it before dumping.";
+    EXPECT_EQ(std::count_if(ui.messages.begin(), ui.messages.end(),
+                            [&](const auto& m) { return m.text == message; }),
+              1);
 }
 
 TEST_F(MainFrame, FilesDroppedOnAFrameAreOpened)

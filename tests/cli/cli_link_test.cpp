@@ -348,6 +348,52 @@ TEST_F(CliLink, AFailedLogTransferLeavesNoFile)
     EXPECT_EQ(entries(), QStringList{"plant.mlb"});
 }
 
+TEST_F(CliLink, ASilentControllerEndsTheLogTransferAfterARunOfMissingEntries)
+{
+    const std::string file = emptyFile("plant.mlb");
+    startTcp({"--events", "4294967295", "--silent-after", "4"});
+    CliRun r = runTcp({"logs", "event", file, "-o", path("out.txt"), "--timeout", "200"});
+    EXPECT_EQ(r.exit, 1);
+    EXPECT_TRUE(Has(r.err, "Pellion.net did not answer 3 log entries in a row - transfer stopped\n")) << r.err;
+    EXPECT_TRUE(Has(r.err, "The log transfer stopped; ")) << r.err;
+    for (const std::string& line : Lines(bytes(path("out.txt"))))
+        EXPECT_TRUE(Has(line, " Event 42949672")) << line;
+    EXPECT_EQ(entries(), (QStringList{"out.txt", "plant.mlb"}));
+}
+
+// Ctrl+C is Cancel: the read leaves the file as it was; the log keeps the
+// entries read so far or the earlier file, and no temporary file stays.
+TEST_F(CliLink, CtrlCCancelsAReadAndALogTransfer)
+{
+    const std::string file = emptyFile("plant.mlb");
+    const std::string before = bytes(file);
+    startTcp({"--delay-ms", "40", "--events", "100000"});
+    auto interrupted = [&](std::vector<std::string> args) {
+        for (const std::string& a : tcp())
+            args.push_back(a);
+        return testing::RunCli(args, {.workingDirectory = dir.path(), .configHome = dir.path(),
+                                      .interruptAfterMs = 1500, .timeoutMs = 8000});
+    };
+    CliRun r = interrupted({"read", file});
+    EXPECT_EQ(r.exit, 1) << r.err;
+    EXPECT_TRUE(Has(r.err, "is left unchanged")) << r.err;
+    EXPECT_EQ(bytes(file), before);
+    EXPECT_EQ(entries(), QStringList{"plant.mlb"});
+
+    std::ofstream(path("out.txt")) << "earlier\n";
+    r = interrupted({"logs", "event", file, "-o", path("out.txt")});
+    EXPECT_EQ(r.exit, 1) << r.err;
+    const std::string log = bytes(path("out.txt"));
+    if (log != "earlier\n") {
+        EXPECT_TRUE(Has(r.err, "The log transfer was cancelled; ")) << r.err;
+        const std::vector<std::string> lines = Lines(log);
+        ASSERT_FALSE(lines.empty());
+        EXPECT_TRUE(Has(lines.front(), " Event 100000:")) << lines.front();
+        EXPECT_LT(lines.size(), 100u);
+    }
+    EXPECT_EQ(entries(), (QStringList{"out.txt", "plant.mlb"}));
+}
+
 TEST_F(CliLink, SendPrintsTheReplyTheRejectionOrThePortStatus)
 {
     const std::string file = emptyFile("a.mlb");

@@ -67,6 +67,15 @@ TEST_F(CliTerminal, CtrlCCancelsAWaitingMacro)
     EXPECT_NE(err.find("Macro aborted by user"), std::string::npos) << err;
 }
 
+TEST_F(CliTerminal, CtrlCCancelsAMacroThatOnlyJumps)
+{
+    write("spin.mac", "L:\nGOTO L\n");
+    const testing::CliRun r = testing::RunCli({"macro", path("t.mlb"), path("spin.mac"), "--tcp", target()},
+                                              {.workingDirectory = dir.path(), .interruptAfterMs = 1000, .timeoutMs = 10000});
+    EXPECT_EQ(r.exit, 1);
+    EXPECT_NE(r.err.find("Macro aborted by user"), std::string::npos) << r.err;
+}
+
 TEST_F(CliTerminal, TerminalRunsTypedLines)
 {
     // Typing upper-cases the first seven characters only: "ECHO   " then "done".

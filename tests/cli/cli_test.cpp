@@ -3,6 +3,8 @@
 #include "common/interaction.h"
 #include "configdoc/corvanedoc.h"
 #include "configdoc/datafile.h"
+#include "common/bytes.h"
+#include "configdoc/valueedit.h"
 
 #include "support/cliprocess.h"
 
@@ -13,6 +15,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <limits>
 #include <memory>
 
 namespace corvane {
@@ -292,6 +295,67 @@ TEST_F(Cli, ExportThenImportRestoresAFileAsReadFromAController)
     EXPECT_EQ(r.exit, 1);
     EXPECT_EQ(r.err, "You can only read this program code. Use the SD command in Terminal Emulator to set time/date.\n");
     EXPECT_EQ(StoredText(path("b-json.mlb"), 5, 101), "12/11/26");
+}
+
+// Values no editor accepts (a damaged file, a controller's odd reply) are the
+// user's: info counts them, and export then import gives them back exactly.
+TEST_F(Cli, ValuesOutOfRangeAreCountedAndComeBackThroughExportAndImport)
+{
+    const std::string a = path("damaged.mlb");
+    std::vector<const DBParam*> damaged;
+    {
+        auto doc = std::make_unique<CCorvaneDoc>();
+        ValueImages& images = doc->images();
+        auto first = [&](auto match) -> DBParam& {
+            for (DBParam& p : doc->chain().all())
+                if (match(p) && std::find(damaged.begin(), damaged.end(), &p) == damaged.end()) {
+                    damaged.push_back(&p);
+                    return p;
+                }
+            ADD_FAILURE();
+            return doc->chain().all().front();
+        };
+        auto floatCode = [](const DBParam& p) { return p.entry().type == ValueType::Float32; };
+        DBParam& nan = first(floatCode);
+        DBParam& inf = first(floatCode);
+        DBParam& list = first([](const DBParam& p) {
+            return ChooseEditor(p.entry()) == EditorKind::List && ScalarWidth(p.entry().type) == 1 &&
+                   p.entry().maximum < 100 && p.hasSecurityLevel();
+        });
+        StoreLE(nan.ValueAddress(images), std::numeric_limits<float>::quiet_NaN());
+        StoreLE(inf.ValueAddress(images), -std::numeric_limits<float>::infinity());
+        list.ValueAddress(images)[0] = 200;
+        list.SetSecurityLevel(images, 255);
+        for (const DBParam* p : damaged)
+            const_cast<DBParam*>(p)->setHasValue();
+        doc->commPort = -5;
+        ASSERT_TRUE(SaveDataFile(*doc, a).ok());
+    }
+    const std::string info = ok({"info", a});
+    EXPECT_NE(info.find("Comm port: COM-5\n"), std::string::npos) << info;
+    EXPECT_NE(info.find("Values out of range (kept as stored): 5\n"), std::string::npos) << info;
+
+    SilentInteraction silent;
+    CCorvaneDoc original;
+    ASSERT_TRUE(LoadDataFile(original, a, silent).ok());
+    for (const char* format : {"json", "csv"}) {
+        SCOPED_TRACE(format);
+        const std::string textFile = path(std::string("damaged.") + format);
+        write(textFile, ok({"export", a, "--format", format}));
+        const std::string b = newFile(std::string("b-") + format + ".mlb");
+        EXPECT_EQ(ok({"import", b, textFile}), "3 record(s) read, 3 code(s) changed.\n");
+        CCorvaneDoc restored;
+        ASSERT_TRUE(LoadDataFile(restored, b, silent).ok());
+        for (const DBParam* p : damaged) {
+            const DBParam& back = *restored.chain().find(p->directory(), p->codeNumber());
+            const auto want = p->ValueAddress(original.images());
+            const auto got = back.ValueAddress(restored.images());
+            EXPECT_TRUE(std::equal(want.begin(), want.end(), got.begin(), got.end())) << p->codeNumber();
+            if (original.securityLevel(*p) != 0) { // 0 in a record leaves the level as it is
+                EXPECT_EQ(restored.securityLevel(back), original.securityLevel(*p)) << p->codeNumber();
+            }
+        }
+    }
 }
 
 TEST_F(Cli, ImportReadsTheEscapesOfEarlierExports)

@@ -308,6 +308,22 @@ struct Node : ArchiveObject {
     void load(ArchiveReader& r) override { child = r.readObject(testRegistry()); }
 };
 
+// A Node that counts its live instances, so a test can see every one freed.
+struct CountedNode : ArchiveObject {
+    static inline int alive = 0;
+    std::shared_ptr<ArchiveObject> child;
+    CountedNode() { ++alive; }
+    ~CountedNode() override { --alive; }
+    static const ArchiveClass& cls()
+    {
+        static const ArchiveClass c{"Counted", 1, [] { return std::make_unique<CountedNode>(); }};
+        return c;
+    }
+    const ArchiveClass& archiveClass() const override { return cls(); }
+    void save(ArchiveWriter& w) const override { w.writeObject(child.get()); }
+    void load(ArchiveReader& r) override { child = r.readObject(testRegistry()); }
+};
+
 struct Tick : ArchiveObject {
     static const ArchiveClass& cls()
     {
@@ -327,6 +343,7 @@ const ArchiveClassRegistry& testRegistry()
         reg.add(Label::cls());
         reg.add(Node::cls());
         reg.add(Tick::cls());
+        reg.add(CountedNode::cls());
         return reg;
     }();
     return registry;
@@ -504,6 +521,53 @@ TEST(ArchiveObjects, DeepNestingFailsCleanly)
     ArchiveReader r(input);
     EXPECT_EQ(r.readObject(testRegistry()), nullptr);
     EXPECT_EQ(r.status(), ArchiveStatus::BadFormat);
+}
+
+// An object whose fields refer to itself, or to an object that holds it, would
+// own itself; such input is refused and every object read is freed.
+TEST(ArchiveObjects, ReferenceToAnObjectStillBeingReadIsBadFormatAndLeaksNothing)
+{
+    const Bytes head = Bytes{0xFF, 0xFF, 0x01, 0x00, 0x07, 0x00} + raw("Counted"); // class 1, first object 2
+    struct Case {
+        const char* name;
+        Bytes input;
+        bool list;
+    };
+    const Case cases[] = {
+        {"itself", head + Bytes{0x02, 0x00}, false},
+        {"its holder", head + Bytes{0x01, 0x80, 0x02, 0x00}, false},             // 3 inside 2 names 2
+        {"holder two up", head + Bytes{0x01, 0x80, 0x01, 0x80, 0x02, 0x00}, false}, // 4 inside 3 inside 2
+        {"in a list", Bytes{0x01, 0x00} + head + Bytes{0x02, 0x00}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            ArchiveReader r(c.input);
+            if (c.list)
+                EXPECT_TRUE(r.readObjectList(testRegistry()).empty());
+            else
+                EXPECT_EQ(r.readObject(testRegistry()), nullptr);
+            EXPECT_EQ(r.status(), ArchiveStatus::BadFormat);
+        }
+        EXPECT_EQ(CountedNode::alive, 0);
+    }
+
+    // An object read to its end may be named again, also from inside another.
+    {
+        auto shared = std::make_shared<CountedNode>();
+        CountedNode holder;
+        holder.child = shared;
+        ArchiveWriter w;
+        w.writeObjectList({shared.get(), &holder});
+        ArchiveReader r(w.bytes());
+        const auto list = r.readObjectList(testRegistry());
+        ASSERT_TRUE(r.ok());
+        ASSERT_EQ(list.size(), 2u);
+        const auto* holderRead = dynamic_cast<const CountedNode*>(list[1].get());
+        ASSERT_NE(holderRead, nullptr);
+        EXPECT_EQ(holderRead->child, list[0]);
+    }
+    EXPECT_EQ(CountedNode::alive, 0);
 }
 
 } // namespace

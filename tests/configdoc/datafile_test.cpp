@@ -2,6 +2,9 @@
 
 #include "common/bytes.h"
 #include "configdoc/corvanedoc.h"
+#include "configdoc/fileheader.h"
+#include "configdoc/valueedit.h"
+#include "configdoc/archive.h"
 #include "support/fakeinteraction.h"
 
 #include <QDir>
@@ -11,7 +14,9 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <sys/resource.h>
 
 namespace corvane {
@@ -186,6 +191,106 @@ TEST(DataFile, RecordsOfAnotherTypeAreConvertedOrDropped)
     EXPECT_FALSE(doc.chain().find(10, 711)->hasValue());          // text for a number: dropped
     EXPECT_EQ(doc.securityLevel(*doc.chain().find(10, 711)), 0);
     EXPECT_FALSE(doc.chain().find(5, 112)->hasValue()); // number for a text: dropped
+}
+
+// The first code of the chain that `match` accepts.
+template <class Match> DBParam& FirstCode(CCorvaneDoc& doc, Match match)
+{
+    for (DBParam& p : doc.chain().all())
+        if (match(p))
+            return p;
+    ADD_FAILURE() << "no such code";
+    return doc.chain().all().front();
+}
+
+// A data file written by hand: a header of `revision`, COM `commPort`, and
+// one record per (code, type, level, value bytes).
+struct HandRecord {
+    const DBParam* code;
+    ValueType type;
+    std::uint8_t level;
+    std::vector<std::uint8_t> value;
+};
+std::vector<std::uint8_t> HandWrittenFile(float revision, std::int32_t commPort, const std::vector<HandRecord>& records)
+{
+    ArchiveWriter out;
+    CFileHeader header;
+    header.fileTypeId = kDataFileTypeId;
+    header.revision = revision;
+    header.product = kDataFileProduct;
+    header.notice = kDataFileNotice;
+    header.write(out);
+    out.writeInt32(commPort);
+    out.writeUInt32(1);
+    out.writeInt32(0);
+    out.writeInt32(0);
+    for (const HandRecord& r : records) {
+        out.writeInt32(r.code->rangeRow() + r.code->instance());
+        out.writeInt32(r.code->codeNumber());
+        out.writeInt32(r.code->instance());
+        out.writeInt32(r.code->count());
+        out.writeUInt8(static_cast<std::uint8_t>(r.type));
+        out.writeUInt8(r.level);
+        out.writeBlock(r.value.data(), r.value.size());
+    }
+    out.writeInt32(kDataFileEndMarker);
+    return out.take();
+}
+
+template <class T> std::vector<std::uint8_t> LE(T value)
+{
+    std::vector<std::uint8_t> bytes(sizeof value);
+    StoreLE(std::span<std::uint8_t>(bytes), value);
+    return bytes;
+}
+
+TEST(DataFile, ValuesNoEditorAcceptsAreKeptAndCounted)
+{
+    CCorvaneDoc doc;
+    DBParam& leveled = FirstCode(doc, [](const DBParam& p) {
+        return p.hasSecurityLevel() && p.entry().type == ValueType::UInt16 && !p.entry().hasOptions();
+    });
+    DBParam& real = FirstCode(doc, [&](const DBParam& p) {
+        return p.entry().type == ValueType::Float32 && p.hasSecurityLevel() && &p != &leveled;
+    });
+    DBParam& other = FirstCode(doc, [&](const DBParam& p) {
+        return p.entry().type == ValueType::Float32 && &p.entry() != &real.entry();
+    });
+    DBParam& list = FirstCode(doc, [](const DBParam& p) {
+        return ChooseEditor(p.entry()) == EditorKind::List && ScalarWidth(p.entry().type) == 1 &&
+               p.entry().maximum < 100;
+    });
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const auto bytes = HandWrittenFile(nan, -5,
+                                       {{&leveled, ValueType::UInt16, 255, LE<std::uint16_t>(1)},
+                                        {&real, ValueType::Float32, 1, LE(nan)},
+                                        {&other, ValueType::Float32, 0, LE(-std::numeric_limits<float>::infinity())},
+                                        {&list, ValueType::Float64, 0, LE(1e300)}});
+    FakeInteraction interaction;
+    LoadReport report;
+    ASSERT_TRUE(DecodeDataFile(bytes, doc, interaction, &report).ok());
+    // An unknown revision, NaN included, gets the revision message.
+    ASSERT_EQ(interaction.messages.size(), 1u);
+    EXPECT_EQ(interaction.messages[0].text.rfind("This file was created with a newer revision Corvane (Rev", 0), 0u);
+    // Level 255, NaN, -inf, 1e300 in a one-byte list code, COM -5.
+    EXPECT_EQ(report.valuesOutOfRange, 5);
+    EXPECT_EQ(OutOfRangeMessage(report),
+              "5 values in this file are out of range. They are kept as stored; check them before dumping.");
+    EXPECT_EQ(doc.securityLevel(leveled), 255);
+    EXPECT_TRUE(std::isnan(LoadLE<float>(real.ValueAddress(doc.images()))));
+    EXPECT_EQ(LoadLE<float>(other.ValueAddress(doc.images())), -std::numeric_limits<float>::infinity());
+    EXPECT_GT(list.ValueAddress(doc.images())[0], list.entry().maximum);
+    EXPECT_EQ(doc.commPort, -5);
+
+    // A file an editor could have written counts nothing.
+    CCorvaneDoc filled;
+    FillEveryCode(filled);
+    CCorvaneDoc loaded;
+    FakeInteraction quiet;
+    LoadReport clean;
+    ASSERT_TRUE(DecodeDataFile(EncodeDataFile(filled), loaded, quiet, &clean).ok());
+    EXPECT_EQ(clean.valuesOutOfRange, 0);
+    EXPECT_EQ(OutOfRangeMessage(clean), "");
 }
 
 TEST(DataFile, DamagedFilesAreUnexpectedFormatAndLeaveNoValues)

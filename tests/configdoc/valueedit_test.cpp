@@ -271,5 +271,45 @@ TEST_F(ValueEdit, StoredValuesRestoreReadOnlyCodesAndTheClearedStateOnly)
     }
 }
 
+// What a damaged file or an odd controller left: restoring takes it back as
+// stored (so an export imports exactly), a person's edit never does.
+TEST_F(ValueEdit, ValuesOutOfRangeAreRestoredOnlyAsStoredValues)
+{
+    struct Case {
+        int directory, code;
+        const char* text;
+        std::optional<int> level;
+        bool restored;
+    } cases[] = {
+        {4, 402, "nan", std::nullopt, true},
+        {4, 402, "-inf", std::nullopt, true},
+        {4, 402, "1e39", std::nullopt, false}, // finite: the editor's limits hold
+        {4, 402, "nan x", std::nullopt, false},
+        {2, 201, "200 ", std::nullopt, true}, // list code past its last option, as exported
+        {2, 201, "10 ", 255, true},
+        {2, 201, "10", std::nullopt, false}, // typed, not the exported form
+        {2, 201, "256", std::nullopt, false}, // more than its byte holds
+        {2, 201, "-1", std::nullopt, false},
+        {2, 201, "3", 256, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.code) + " \"" + c.text + "\"");
+        for (ChangeSource source : {ChangeSource::Edit, ChangeSource::StoredValue}) {
+            doc = std::make_unique<CCorvaneDoc>();
+            DBParam& p = code(c.directory, c.code);
+            const bool taken = !ApplyOfflineEdit(*doc, p, c.text, c.level, source).has_value();
+            EXPECT_EQ(taken, c.restored && source == ChangeSource::StoredValue);
+            EXPECT_EQ(IsValueOutOfRange(p, doc->images()), taken);
+            if (taken && c.level) {
+                EXPECT_EQ(doc->securityLevel(p), *c.level);
+            }
+        }
+    }
+    doc = std::make_unique<CCorvaneDoc>();
+    EXPECT_FALSE(IsValueOutOfRange(code(2, 201), doc->images())); // cleared
+    ASSERT_FALSE(ApplyOfflineEdit(*doc, code(2, 201), "9", std::nullopt).has_value());
+    EXPECT_FALSE(IsValueOutOfRange(code(2, 201), doc->images()));
+}
+
 } // namespace
 } // namespace corvane

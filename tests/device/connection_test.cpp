@@ -152,8 +152,12 @@ TEST_F(ConnectionContact, FailedExchangeLowersAnOnlineDocument)
     startTcp();
     connect();
     sim.stop();
-    EXPECT_EQ(ContactState(link, doc, false), ConnectionState::Offline);
+    const Outcome contacted = link.Contact(doc, false);
+    EXPECT_EQ(link.state(), ConnectionState::Offline);
     EXPECT_FALSE(ControllerLink::CanRead(doc));
+    // The connection opened and then dropped: the reason is the drop, never empty.
+    EXPECT_THAT(contacted.message, ::testing::MatchesRegex(R"(Cannot open Communications Port \(127\.0\.0\.1:[0-9]+: )"
+                                                           R"((Connection closed by the controller|Connection reset by peer|Broken pipe)\))"));
 }
 
 TEST_F(ConnectionContact, UnknownFramingForTheComPortGivesNoComm)

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -136,6 +137,53 @@ TEST_F(LogTransferTest, UnansweredEntryLeavesAnEmptyLineAndGoesOn)
     EXPECT_THAT(sim.requests(), ElementsAre("ES", "ER 3", "ER 2", "ER 1"));
     EXPECT_EQ(written(), "Event 3: power up\n\nEvent 1: program mode entered\n");
     EXPECT_THAT(ui.messages, IsEmpty());
+}
+
+// A controller that names a huge latest entry and then falls silent: the
+// transfer ends after a run of unanswered entries, keeping what came before.
+TEST_F(LogTransferTest, ARunOfUnansweredEntriesStopsTheTransferKeepingTheEntriesBefore)
+{
+    const std::string stopped = "Pellion.net did not answer 3 log entries in a row - transfer stopped";
+    struct Case {
+        LogKind kind;
+        std::vector<std::string> sim;
+        std::vector<std::string> requests;
+        std::string file;
+    };
+    const Case cases[] = {
+        {LogKind::Event,
+         {"--events", "4294967295", "--silent-after", "6"},
+         {"ES", "ER 4294967295", "ER 4294967294", "ER 4294967293", "ER 4294967292", "ER 4294967291"},
+         // The entry text starts at a fixed place of the reply, inside a ten-digit number.
+         "967295 Event 4294967295: power up\n967294 Event 4294967294: program mode left\n"},
+        {LogKind::Transaction,
+         {"--transactions", "4294967295", "--silent-after", "4"},
+         {"TS", "TR 4294967295", "TR 4294967294", "TR 4294967293"},
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.requests.front());
+        ui.messages.clear();
+        startWith(c.sim);
+        const LogTransferResult result = run(c.kind);
+        EXPECT_TRUE(result.outcome.failed());
+        EXPECT_EQ(result.outcome.message, stopped);
+        EXPECT_THAT(ui.texts(), ElementsAre(stopped));
+        EXPECT_EQ(sim.requests(), c.requests);
+        EXPECT_EQ(result.path, path("log.txt"));
+        EXPECT_EQ(written(), c.file);
+        EXPECT_EQ(result.entries, static_cast<int>(std::count(c.file.begin(), c.file.end(), '\n')));
+        EXPECT_THAT(shell.opened, IsEmpty());
+        sim.stop();
+    }
+
+    // Fewer than the run, at the end of the log: their empty lines stay.
+    ui.messages.clear();
+    startWith({"--events", "3", "--silent-after", "5"});
+    const LogTransferResult result = run(LogKind::Event);
+    EXPECT_TRUE(result.outcome.completed());
+    EXPECT_EQ(written(), "Event 3: power up\n\n\n");
+    EXPECT_EQ(result.entries, 3);
 }
 
 TEST_F(LogTransferTest, NoEntriesGivesAnEmptyFile)

@@ -342,6 +342,26 @@ TEST_F(ReadDumpRead, RejectedLevelKeepsTheStoredLevelSilently)
     expectCompleted();
 }
 
+TEST_F(ReadDumpRead, ALevelReplyOutsideZeroToThreeKeepsTheStoredLevel)
+{
+    // The simulator serves a file whose Pulse Outputs levels are 9.
+    {
+        CCorvaneDoc served;
+        for (DBParam& p : served.chain().directory(kPulseOutputs))
+            ASSERT_TRUE(served.setValue(p, "1", 9));
+        ASSERT_TRUE(SaveDataFile(served, path("served.mlb")).ok());
+    }
+    startTcp({"--file", path("served.mlb")});
+    connect();
+    doc.setCurrentDirectory(kPulseOutputs);
+    fillPulseOutputs(3);
+    outcome = ReadSelectedFolder(doc, link, progress);
+    EXPECT_THAT(ui.messages, IsEmpty());
+    for (DBParam& p : doc.chain().directory(kPulseOutputs))
+        EXPECT_EQ(doc.securityLevel(p), 3);
+    expectCompleted();
+}
+
 TEST_F(ReadDumpRead, FailedSendsStop)
 {
     startTcp();

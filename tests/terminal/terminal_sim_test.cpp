@@ -12,6 +12,8 @@
 #include <gmock/gmock.h>
 
 #include <cerrno>
+#include <chrono>
+#include <thread>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -185,6 +187,35 @@ TEST_F(TerminalSim, CancelEndsAWait)
     host.cancel = true;
     enter("WAITFOR AU");
     EXPECT_THAT(sim.requests(), ElementsAre("EQ"));
+    EXPECT_EQ(host.statusTexts.back(), "Macro aborted by user");
+}
+
+TEST_F(TerminalSim, AWaitThatCannotSendEndsAndSaysWhy)
+{
+    startTcp();
+    open();
+    // A typed line starts from the document's address again: the macro keeps it.
+    enter("PLAY " + write("wait.mac", "ADDRESS 150\nWAITFOR KY\n"));
+    EXPECT_TRUE(sim.requests().empty());
+    EXPECT_NE(session->outputText().find("Controller address 150 cannot be framed"), std::string::npos)
+        << session->outputText();
+    EXPECT_EQ(host.statusTexts.back(), "Macro complete");
+    EXPECT_TRUE(ui.messages.empty());
+}
+
+TEST_F(TerminalSim, AWaitPollsAtASteadyPace)
+{
+    startTcp(); // AU never set
+    open();
+    std::thread cancel([this] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(650));
+        host.cancel = true;
+    });
+    enter("WAITFOR AU");
+    cancel.join();
+    // One poll per kWaitForPollInterval (100 ms): about seven, never hundreds.
+    EXPECT_GE(sim.requests().size(), 3u);
+    EXPECT_LE(sim.requests().size(), 9u);
     EXPECT_EQ(host.statusTexts.back(), "Macro aborted by user");
 }
 

@@ -15,6 +15,8 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
+#include <thread>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -248,6 +250,77 @@ TEST_F(TerminalOffline, CancelEndsALoopingMacro)
     EXPECT_EQ(session->commandLine(), "");
     // The label line went to the controller on the first pass.
     EXPECT_EQ(texts().front(), kNotConfiguredMessage);
+}
+
+// Cancel pressed from elsewhere (the window, Ctrl+C) after `ms`.
+class CancelLater {
+public:
+    CancelLater(QueuedTerminalHost& host, int ms)
+        : thread_([&host, ms] {
+              std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+              host.cancel = true;
+          })
+    {
+    }
+    ~CancelLater() { thread_.join(); }
+
+private:
+    std::thread thread_;
+};
+
+TEST_F(TerminalOffline, ALoopOfDirectivesOnlyYieldsBetweenFetchesAndCancelEndsIt)
+{
+    write("spin.mac", "L:\nGOTO L\n");
+    session->inputChanged("PLAY " + path("spin.mac") + "\r\n");
+    // Each fetch gives up after a bounded number of jumps and posts the next one.
+    EXPECT_EQ(host.runSteps(20), 20);
+    EXPECT_NE(session->runningMacro(), nullptr);
+
+    const auto start = std::chrono::steady_clock::now();
+    {
+        CancelLater cancel(host, 100);
+        host.runUntilIdle();
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_EQ(session->runningMacro(), nullptr);
+    EXPECT_EQ(session->macroOutcome().kind, OutcomeKind::Cancelled);
+    EXPECT_EQ(host.statusTexts.back(), "Macro aborted by user");
+}
+
+TEST(DelayCount, LeadingDigitsSaturatedAndNothingElse)
+{
+    const std::pair<const char*, unsigned long> cases[] = {
+        {" 5", 5},
+        {"0", 0},
+        {"12 secs", 12},
+        {"9223372036854775807", 9223372036854775807UL},
+        {"18446744073709551615", 18446744073709551615UL},
+        {"18446744073709551616", 18446744073709551615UL},
+        {"99999999999999999999999999", 18446744073709551615UL},
+        {"-1", 0},
+        {"+3", 0},
+        {"x", 0},
+        {"", 0},
+    };
+    for (const auto& [text, seconds] : cases)
+        EXPECT_EQ(ParseDelaySeconds(text), seconds) << '"' << text << '"';
+}
+
+TEST_F(TerminalOffline, AHugeDelayWaitsUntilCancelAndANegativeOneIsZero)
+{
+    const auto start = std::chrono::steady_clock::now();
+    {
+        CancelLater cancel(host, 300);
+        type("DELAY 9223372036854775807");
+    }
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(250));
+    EXPECT_NE(session->outputText().find("Delaying 9223372036854775807 secs"), std::string::npos);
+    EXPECT_EQ(host.statusTexts.back(), "Macro aborted by user");
+
+    host.cancel = false;
+    type("DELAY -1");
+    EXPECT_NE(session->outputText().find("Delaying 0 secs"), std::string::npos);
+    EXPECT_EQ(host.statusTexts.back(), "Macro complete");
 }
 
 TEST_F(TerminalOffline, DelayZeroEndsAtOnceAndUnknownWaitFlagIsReported)

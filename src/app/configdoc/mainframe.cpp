@@ -181,7 +181,8 @@ void CMainFrame::newDocument(std::optional<std::uint32_t> tcpAddress)
 
 bool CMainFrame::openFile(const QString& path)
 {
-    FileResult result = LoadDataFile(*doc_, path.toStdString(), interaction());
+    LoadReport report;
+    FileResult result = LoadDataFile(*doc_, path.toStdString(), interaction(), &report);
     if (!result.ok()) {
         interaction().showMessage(result.message, "Corvane", MessageIcon::Warning);
         return false;
@@ -189,6 +190,9 @@ bool CMainFrame::openFile(const QString& path)
     doc_->updateAllViews();
     updateTitle();
     updateStatus();
+    // Values no editor accepts stay as stored, but never silently.
+    if (const std::string damaged = OutOfRangeMessage(report); !damaged.empty())
+        interaction().showMessage(damaged, "Corvane", MessageIcon::Warning);
     return true;
 }
 

@@ -38,7 +38,7 @@ int TCPPort::Write(const std::uint8_t* data, std::size_t length)
         setSystemError(error);
         status = StatusReceiveError;
         if (error != ETIMEDOUT)
-            lost();
+            lost(std::strerror(error));
         return 0;
     }
     return static_cast<int>(length);
@@ -58,8 +58,7 @@ int TCPPort::Read(std::uint8_t* buffer, std::size_t length, int terminator)
         int n = socket_->Receive(buffer, length);
         if (n <= 0) {
             status = StatusTimeout;
-            if (n == 0 || (socket_->lastError() != ETIMEDOUT && socket_->lastError() != EINPROGRESS))
-                lost();
+            lostOnReceive(n);
             return 0;
         }
         openState = 2;
@@ -70,8 +69,7 @@ int TCPPort::Read(std::uint8_t* buffer, std::size_t length, int terminator)
         int n = socket_->Receive(buffer + stored, 1);
         if (n <= 0) {
             status = StatusTimeout;
-            if (n == 0 || (socket_->lastError() != ETIMEDOUT && socket_->lastError() != EINPROGRESS))
-                lost();
+            lostOnReceive(n);
             return 0;
         }
         if (buffer[stored++] == terminator) {
@@ -84,11 +82,20 @@ int TCPPort::Read(std::uint8_t* buffer, std::size_t length, int terminator)
     return 0;
 }
 
-void TCPPort::lost()
+void TCPPort::lost(std::string reason)
 {
     // The controller closed or reset the connection (a restart, a cable pulled):
     // the port counts as closed, so the next contact connects afresh.
     openState = 0;
+    connectError_ = std::move(reason);
+}
+
+void TCPPort::lostOnReceive(int n)
+{
+    if (n == 0)
+        lost("Connection closed by the controller");
+    else if (const int error = socket_->lastError(); error != ETIMEDOUT && error != EINPROGRESS)
+        lost(std::strerror(error));
 }
 
 std::string TCPPort::StatusText(int) const

@@ -24,12 +24,16 @@ public:
 
     const std::string& host() const { return host_; }
     CTimeoutSocket& socket() { return *socket_; }
-    // A readable reason for a failed connect ("Connection refused"), else empty.
+    // Why the port is not open: a failed connect ("Connection refused") or a
+    // connection lost later ("Connection closed by the controller", "Connection
+    // reset by peer"); empty while it is open.
     const std::string& connectError() const { return connectError_; }
     std::string OpenFailure() const override { return connectError_.empty() ? std::string() : host_ + ": " + connectError_; }
 
 private:
-    void lost();
+    void lost(std::string reason);
+    // After a failed Receive: closed by the peer (n == 0), or the socket's error.
+    void lostOnReceive(int n);
     std::unique_ptr<CTimeoutSocket> socket_;
     std::string host_;
     std::string connectError_;

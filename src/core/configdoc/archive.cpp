@@ -358,7 +358,9 @@ std::shared_ptr<ArchiveObject> ArchiveReader::readObject(const ArchiveClassRegis
             index = tag & ~kClassTag;
         }
         const Entry* entry = index > 0 && index < m_table.size() ? &m_table[index] : nullptr;
-        if (!entry || (isClass ? !entry->cls : !entry->object)) {
+        // An object still being read cannot be referred to: its owner would
+        // hold itself (a cycle of shared owners that is never freed).
+        if (!entry || (isClass ? !entry->cls : !entry->object || entry->loading)) {
             fail();
             return nullptr;
         }
@@ -377,10 +379,12 @@ std::shared_ptr<ArchiveObject> ArchiveReader::readObject(const ArchiveClassRegis
         return nullptr;
     }
     // Numbered before its fields are read, as the writer does.
-    m_table.push_back(Entry{nullptr, obj});
+    const std::size_t number = m_table.size();
+    m_table.push_back(Entry{nullptr, obj, true});
     ++m_depth;
     obj->load(*this);
     --m_depth;
+    m_table[number].loading = false;
     return ok() ? obj : nullptr;
 }
 

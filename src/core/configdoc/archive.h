@@ -120,7 +120,9 @@ public:
     std::vector<std::string> readStringArray();
 
     // None gives nullptr with the status still Ok; a repeated reference gives
-    // the same pointer as the first. `registry` must outlive the reader, as
+    // the same pointer as the first. A reference to an object whose fields are
+    // still being read (the object itself or one holding it) is BadFormat:
+    // shared owners cannot hold a cycle. `registry` must outlive the reader, as
     // classes already read are remembered by address.
     std::shared_ptr<ArchiveObject> readObject(const ArchiveClassRegistry& registry);
     std::vector<std::shared_ptr<ArchiveObject>> readObjectList(const ArchiveClassRegistry& registry);
@@ -142,6 +144,7 @@ private:
     struct Entry {
         const ArchiveClass* cls = nullptr;
         std::shared_ptr<ArchiveObject> object;
+        bool loading = false; // its fields are still being read
     };
 
     std::span<const uint8_t> m_bytes;

@@ -7,6 +7,7 @@
 #include "common/revision.h"
 #include "configdoc/archive.h"
 #include "configdoc/fileheader.h"
+#include "configdoc/valueedit.h"
 #include "dictionary/valuetext.h"
 
 #include <algorithm>
@@ -80,7 +81,7 @@ void ShowRevisionMessage(float revision, Interaction& interaction)
                                         "after Revision %.2f will not yet have values programmed.",
                                         file, file),
                                 "Corvane", MessageIcon::None);
-    } else if (revision > TOOL_REVISION) {
+    } else if (revision > TOOL_REVISION || std::isnan(revision)) { // NaN: no revision this tool knows
         interaction.showMessage(CFormat("This file was created with a newer revision Corvane (Rev%.2f). Not all "
                                         "data will be loaded.\nWarning: Saving the file from this Corvane (rev "
                                         "%.2f) may result in data loss.",
@@ -90,6 +91,9 @@ void ShowRevisionMessage(float revision, Interaction& interaction)
 }
 
 FileResult BadFormat() { return {FileStatus::BadFormat, kUnexpectedFileFormat, {}}; }
+
+// 0 is TCP/IP; serial links are COM 1 to COM 99.
+constexpr std::int32_t kHighestComPort = 99;
 
 } // namespace
 
@@ -182,7 +186,13 @@ FileResult DecodeDataFile(std::span<const std::uint8_t> bytes, CCorvaneDoc& doc,
         }
         p->SetSecurityLevel(images, level);
         p->setHasValue();
+        if (level > kHighestSecurityLevel)
+            ++counts.valuesOutOfRange;
+        if (IsValueOutOfRange(*p, images))
+            ++counts.valuesOutOfRange;
     }
+    if (doc.commPort < 0 || doc.commPort > kHighestComPort)
+        ++counts.valuesOutOfRange;
     if (!in.ok()) {
         doc.clearValues();
         return BadFormat();
@@ -190,6 +200,16 @@ FileResult DecodeDataFile(std::span<const std::uint8_t> bytes, CCorvaneDoc& doc,
     if (report)
         *report = counts;
     return FileResult::success();
+}
+
+std::string OutOfRangeMessage(const LoadReport& report)
+{
+    const int n = report.valuesOutOfRange;
+    if (n <= 0)
+        return {};
+    return CFormat("%d value%s in this file %s out of range. %s kept as stored; check %s before dumping.", n,
+                   n == 1 ? "" : "s", n == 1 ? "is" : "are", n == 1 ? "It is" : "They are",
+                   n == 1 ? "it" : "them");
 }
 
 FileResult WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes)

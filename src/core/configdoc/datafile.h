@@ -40,7 +40,14 @@ struct LoadReport {
     int recordsSkipped = 0;   // no such code in that directory
     int recordsConverted = 0; // numeric record of another numeric type
     int recordsDropped = 0;   // text where a number was expected, or the reverse
+    // Values kept as the file holds them though no editor would accept them:
+    // a security level above 3, a float that is not a number or infinite, a
+    // list code's number past its options, a COM port that does not exist.
+    int valuesOutOfRange = 0;
 };
+
+// "1 value in this file is out of range ..." for a report that has any; empty otherwise.
+std::string OutOfRangeMessage(const LoadReport& report);
 
 // Encoding in memory. The save does not run the program-mode log-off; see SaveDataFile.
 std::vector<std::uint8_t> EncodeDataFile(const CCorvaneDoc& doc);

@@ -7,6 +7,10 @@
 #include "dictionary/literals.h"
 #include "dictionary/valuetext.h"
 
+#include <algorithm>
+#include <cstdlib>
+#include <cerrno>
+#include <charconv>
 #include <cfloat>
 #include <cmath>
 
@@ -65,18 +69,75 @@ bool WithinLimits(const DBEntry& entry, double value)
 // codes a blank and the option text.
 bool IsClearedValueText(const DBParam& param, const ValueImages& images, std::string_view text)
 {
-    const std::vector<std::uint8_t> zeros(param.ValueAddress(images).size(), 0);
-    if (zeros.empty())
+    const std::size_t size = param.ValueAddress(images).size();
+    if (size == 0)
         return false;
     if (param.entry().type == ValueType::Text)
         return text.empty();
-    std::string shown = FormatValue(param.entry(), zeros);
+    const std::array<std::uint8_t, 8> zeros{}; // the widest scalar
+    std::string shown = FormatValue(param.entry(), std::span(zeros.data(), std::min(size, zeros.size())));
     if (param.entry().hasOptions())
         shown += " " + std::string(OptionText(param.entry(), 0));
     return shown == text;
 }
 
+// Restoring a stored value no editor accepts: a float that is not a number or
+// infinite ("nan", "-inf"), or a list code's number past its options that the
+// code's type holds, in the form export writes ("255 ": no option text). The
+// number text, else none.
+std::optional<std::string> StoredNumberText(const DBEntry& entry, std::string_view text)
+{
+    const bool list = ChooseEditor(entry) == EditorKind::List;
+    const std::string number(list ? text.substr(0, text.find(' ')) : Trimmed(text)); // floats show padded
+    if (number.empty())
+        return std::nullopt;
+    if (IsFloatType(entry.type)) {
+        // As the store reads it: one sign, then the number.
+        const std::size_t start = number[0] == '-' || number[0] == '+' ? 1 : 0;
+        double value = 0;
+        const char* last = number.data() + number.size();
+        const auto [end, ec] = std::from_chars(number.data() + start, last, value);
+        const bool whole = end == last && end != number.data() + start && ec == std::errc();
+        return whole && !std::isfinite(value) ? std::optional<std::string>(number) : std::nullopt;
+    }
+    if (!list)
+        return std::nullopt;
+    char* end = nullptr;
+    errno = 0;
+    const long long value = std::strtoll(number.c_str(), &end, 10);
+    if (*end != '\0' || errno == ERANGE)
+        return std::nullopt;
+    const std::size_t bits = 8 * ScalarWidth(entry.type);
+    const bool isSigned = entry.type == ValueType::Int8 || entry.type == ValueType::Int16 || entry.type == ValueType::Int32;
+    const long long lowest = isSigned ? -(1LL << (bits - 1)) : 0;
+    const long long highest = isSigned ? (1LL << (bits - 1)) - 1 : (1LL << bits) - 1;
+    if (value < lowest || value > highest)
+        return std::nullopt;
+    // Only the form export writes for it (the number, a blank, no option
+    // text), not a number typed past the options.
+    std::array<std::uint8_t, 8> storage{};
+    const std::span<std::uint8_t> bytes(storage.data(), ScalarWidth(entry.type));
+    (void)StoreValueFromText(static_cast<int>(entry.type), bytes, number, 0);
+    if (text != FormatValue(entry, bytes) + " " + std::string(OptionText(entry, static_cast<int>(value))))
+        return std::nullopt;
+    return number;
+}
+
 } // namespace
+
+bool IsValueOutOfRange(const DBParam& param, const ValueImages& images)
+{
+    const DBEntry& entry = param.entry();
+    const auto bytes = param.ValueAddress(images);
+    if (entry.type == ValueType::Text || bytes.empty())
+        return false;
+    if (std::all_of(bytes.begin(), bytes.end(), [](std::uint8_t b) { return b == 0; }))
+        return false;
+    const double value = NumericValue(entry.type, bytes);
+    if (!std::isfinite(value))
+        return true;
+    return ChooseEditor(entry) == EditorKind::List && !WithinLimits(entry, value);
+}
 
 EditorKind ChooseEditor(const DBEntry& entry)
 {
@@ -281,14 +342,18 @@ std::optional<std::string> ApplyOfflineEdit(CCorvaneDoc& doc, DBParam& param, st
         return std::string(kReadOnlyMessage);
     NewValue value = ResolveEditInput(param.entry(), input);
     if (!value.ok()) {
-        if (!restoring || !IsClearedValueText(param, doc.images(), input))
+        if (!restoring)
             return value.error;
-        value = NewValue::accept(std::string(input));
+        const std::optional<std::string> stored = StoredNumberText(param.entry(), input);
+        if (!stored && !IsClearedValueText(param, doc.images(), input))
+            return value.error;
+        value = NewValue::accept(stored.value_or(std::string(input)));
     }
+    const int highestLevel = restoring ? 255 : kHighestSecurityLevel;
     if (level) {
         if (!param.hasSecurityLevel())
             return std::string(kNoSecurityLevelMessage);
-        if (*level < 1 || *level > 3)
+        if (*level < 1 || *level > highestLevel)
             return std::string(kSecurityLevelRangeMessage);
     }
     if (!doc.setValue(param, value.text, level.value_or(0)))

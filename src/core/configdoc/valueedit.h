@@ -16,6 +16,7 @@ namespace corvane {
 
 class CCorvaneDoc;
 class DBParam;
+struct ValueImages;
 
 enum class EditorKind {
     Alarm,     // categories 5 and 6: check boxes for the alarm bits
@@ -105,9 +106,19 @@ std::vector<std::string> SecurityLevelChoices();
 // Restoring stored values (an import of an export) writes read-only codes too,
 // and also takes a code's cleared state (all zero bytes, as a controller holds
 // a code never set) in the text export writes for it, which some editors have
-// no input for (an empty time of day, 0 below a range). Every other input gets
-// the checks of the code's editor either way.
+// no input for (an empty time of day, 0 below a range), the values
+// IsValueOutOfRange names ("nan", "-inf", 255 in a list code of three options),
+// and any level up to 255. Every other input gets the checks of the code's
+// editor either way.
 enum class ChangeSource { Edit, StoredValue };
+
+// The highest security level an editor sets.
+inline constexpr int kHighestSecurityLevel = 3;
+
+// Whether the stored value is one no editor of the code accepts and no
+// controller sets: a float that is not a number or infinite, a list code's
+// number outside its options. The cleared state (all zero bytes) never is.
+bool IsValueOutOfRange(const DBParam& param, const ValueImages& images);
 
 // Offline change of one code: resolves the input for the code's editor, stores
 // it, stores `level` (1-3) when given, sets the has-value flag and marks the

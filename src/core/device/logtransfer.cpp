@@ -121,8 +121,22 @@ LogTransferResult LogToFile(LogKind kind, CCorvaneDoc& doc, ControllerLink& link
     progress.setStep(1);
     progress.setPosition(0);
 
-    // A controller that has never logged anything gives an empty file.
+    // A controller that has never logged anything gives an empty file. An
+    // entry that cannot be read leaves an empty line, written once a later
+    // entry is read; a run of kLogFailureRun of them ends the transfer
+    // without those lines (the controller is gone, whatever number it gave).
     bool cancelled = false;
+    int failuresInARow = 0;
+    auto writeFailedEntries = [&] {
+        (void)file.write(std::string(static_cast<std::size_t>(failuresInARow), '\n'));
+        result.entries += failuresInARow;
+        failuresInARow = 0;
+    };
+    auto entryRead = [&](const std::string& lines) {
+        writeFailedEntries();
+        (void)file.write(lines);
+        ++result.entries;
+    };
     while (n != 0 && file.ok()) {
         if (kind == LogKind::Transaction) {
             progress.setText(CFormat(log.line, n));
@@ -147,17 +161,21 @@ LogTransferResult LogToFile(LogKind kind, CCorvaneDoc& doc, ControllerLink& link
                         break;
                     line += From(batchLine, kTransactionPosition) + '\n';
                 }
-                (void)file.write(line); // a failure ends the loop and is reported below
+                entryRead(line); // a write failure ends the loop and is reported below
             } else {
-                (void)file.write("\n"); // an entry that could not be read stays an empty line
+                ++failuresInARow;
             }
         } else {
             const int status = Exchange(protocol, CFormat(log.entryCommand, n), reply);
             if (status == -1 || status == StatusRejected)
                 break;
-            (void)file.write((status == StatusOk ? From(reply, kLogEntryPosition) : std::string()) + '\n');
+            if (status == StatusOk)
+                entryRead(From(reply, kLogEntryPosition) + '\n');
+            else
+                ++failuresInARow;
         }
-        ++result.entries;
+        if (failuresInARow == kLogFailureRun)
+            break;
         --n;
         progress.stepIt();
         progress.breathe();
@@ -168,7 +186,10 @@ LogTransferResult LogToFile(LogKind kind, CCorvaneDoc& doc, ControllerLink& link
         if (kind != LogKind::Transaction)
             progress.setText(CFormat(log.line, n));
     }
-    // A cancelled log keeps the entries read so far.
+    // A cancelled or stopped log keeps the entries read so far.
+    const bool stopped = failuresInARow == kLogFailureRun;
+    if (!stopped)
+        writeFailedEntries(); // fewer than a run: their empty lines stay
     const IoResult written = file.commit();
     progress.close();
     if (!written.ok) {
@@ -178,6 +199,13 @@ LogTransferResult LogToFile(LogKind kind, CCorvaneDoc& doc, ControllerLink& link
     result.path = path;
     if (cancelled) {
         result.outcome = Outcome::Cancelled();
+        return result;
+    }
+    if (stopped) {
+        const std::string text =
+            CFormat("Pellion.net did not answer %d log entries in a row - transfer stopped", kLogFailureRun);
+        ui.showMessage(text, "Corvane", MessageIcon::Warning);
+        result.outcome = Outcome::Failed(text);
         return result;
     }
     if (kind == LogKind::Transaction) {

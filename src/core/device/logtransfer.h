@@ -16,9 +16,15 @@ class Shell;
 
 enum class LogKind { Event, Audit, Transaction };
 
+// Entries that cannot be read (no reply, a broken reply) leave an empty line
+// and the transfer goes on; this many in a row end it.
+inline constexpr int kLogFailureRun = 3;
+
 // How a transfer ended. Completed: every entry up to the first one the
 // controller no longer keeps was written. Cancelled: the file holds the
-// entries read before Cancel. Failed or refused: the file is as it was.
+// entries read before Cancel. Failed with `path` set: kLogFailureRun entries
+// in a row could not be read, and the file holds the entries before them.
+// Failed without `path`, or refused: the file is as it was.
 struct [[nodiscard]] LogTransferResult {
     Outcome outcome;
     std::string path; // the file written; empty when none was

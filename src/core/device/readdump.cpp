@@ -162,7 +162,9 @@ Step ReadCode(Run& run, DBParam& p)
     std::string levelReply;
     const PortStatus levelStatus = protocol.Receive(levelReply);
     if (levelStatus == StatusOk) {
-        if (levelReply.size() > kValuePosition)
+        // Levels run from 0 to 3; any other character keeps the stored level.
+        if (levelReply.size() > kValuePosition && levelReply[kValuePosition] >= '0' &&
+            levelReply[kValuePosition] <= '3')
             p.SetSecurityLevel(doc.images(), levelReply[kValuePosition] - '0');
     } else if (levelStatus != StatusRejected) {
         // A level that could not be read keeps the stored one.

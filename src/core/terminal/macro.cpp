@@ -92,7 +92,12 @@ std::string CMacro::ErrorText() const
 
 std::string CMacro::NextLine(const MacroDirectiveHost& host)
 {
-    for (;;) {
+    fetchPending = false;
+    for (int directives = 0;; ++directives) {
+        if (directives == kDirectivesPerFetch) {
+            fetchPending = true;
+            return {};
+        }
         if (lineIndex >= lines.size()) {
             errorCode = MacroEndOfFile;
             macroState = MacroEnded;

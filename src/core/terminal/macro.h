@@ -48,6 +48,9 @@ public:
     void Start();
 
     // The next line for the terminal; "" with the macro ended at the end of the file.
+    // Hands back "" with fetchPending set after kDirectivesPerFetch directives
+    // in a row (a GOTO loop without a line for the terminal): the caller lets
+    // the host breathe, looks at Cancel, and asks again.
     std::string NextLine(const MacroDirectiveHost& host);
     // 1 the line was consumed, -1 an empty line is to run instead, 0 the line goes to the terminal.
     int Directive(const std::string& line, const MacroDirectiveHost& host);
@@ -59,6 +62,9 @@ public:
     int errorCode = MacroNoError;
     std::size_t lineIndex = 0;
     std::string fileName; // the file that was read
+    bool fetchPending = false; // the last NextLine stopped before finding a line
+
+    static constexpr int kDirectivesPerFetch = 64;
     const std::string& readError() const { return readError_; }
 
 private:

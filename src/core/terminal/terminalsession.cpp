@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <limits>
 #include <spawn.h>
 #include <strings.h>
 #include <sys/wait.h>
@@ -223,9 +224,11 @@ bool TerminalSession::ExchangeCommand()
         return false;
     }
     host_.setWaitCursor(true);
+    notSent_ = false;
     protocol->SetAddress(static_cast<std::uint32_t>(terminalAddress_));
     if (!protocol->Send(commandLine_)) {
         host_.setWaitCursor(false);
+        notSent_ = true;
         responseText_ = protocol->refusal().empty() ? protocol->LastStatusText() : protocol->refusal();
         if (!quietExchange_)
             interaction_.showMessage(responseText_, "Terminal Emulator", MessageIcon::Warning);
@@ -413,17 +416,39 @@ void TerminalSession::cancelMacros()
     commandLine_.clear();
 }
 
+unsigned long ParseDelaySeconds(std::string_view text)
+{
+    std::size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t'))
+        ++i;
+    constexpr unsigned long kMax = std::numeric_limits<unsigned long>::max();
+    unsigned long seconds = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        const auto digit = static_cast<unsigned long>(text[i] - '0');
+        if (seconds > (kMax - digit) / 10)
+            return kMax;
+        seconds = seconds * 10 + digit;
+    }
+    return seconds;
+}
+
 void TerminalSession::Delay(const std::string& line)
 {
-    const unsigned long seconds = std::strtoul(line.c_str() + 5, nullptr, 10);
+    const unsigned long seconds = ParseDelaySeconds(std::string_view(line).substr(5));
     responseText_ = CFormat("Delaying %lu secs", seconds);
     AppendOutput(LineFormat::Keyword);
     if (!ensureProgress("Executing delay...."))
         return;
     Progress& progress = *Shared().progress;
     progress.setText(responseText_);
-    const std::time_t end = std::time(nullptr) + static_cast<std::time_t>(seconds);
-    while (std::time(nullptr) < end) {
+    // Elapsed whole seconds against the count: no end time to overflow; a
+    // clock set back counts as no time passed.
+    const std::time_t start = std::time(nullptr);
+    auto elapsed = [start] {
+        const std::time_t now = std::time(nullptr);
+        return now > start ? static_cast<unsigned long long>(now - start) : 0ULL;
+    };
+    while (elapsed() < seconds) {
         progress.breathe();
         if (progress.cancelled())
             break;
@@ -464,32 +489,54 @@ void TerminalSession::WaitFor(const std::string& line)
     // A failing line must not raise a message box on every poll.
     quietExchange_ = true;
     for (;;) {
+        const auto polled = std::chrono::steady_clock::now();
         const bool accepted = ExchangeCommand();
         if (accepted && WaitFlagSet(*flag, responseText_) != waitForClear)
             break;
         if (!linkProtocol())
             break; // nothing to poll
-        progress.breathe();
-        if (progress.cancelled())
+        if (notSent_) {
+            // "EQ" cannot go out at all (a closed port, an address that cannot
+            // be framed): the reason goes into the transcript and the wait ends.
+            AppendOutput(LineFormat::Controller);
+            break;
+        }
+        bool cancelled = false;
+        while (!cancelled) {
+            progress.breathe();
+            cancelled = progress.cancelled();
+            const auto now = std::chrono::steady_clock::now();
+            if (now - polled >= kWaitForPollInterval)
+                break;
+            std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(
+                kWaitForPollInterval - (now - polled), std::chrono::milliseconds(10)));
+        }
+        if (cancelled)
             break;
     }
     quietExchange_ = false;
     progress.setText("");
 }
 
+bool TerminalSession::FetchMacroLine()
+{
+    const MacroDirectiveHost directives = directiveHost();
+    inputLine_ = runningMacro_->NextLine(directives);
+    while (runningMacro_ && runningMacro_->macroState == MacroEnded) {
+        EndRunningMacro();
+        if (runningMacro_)
+            inputLine_ = runningMacro_->NextLine(directives);
+    }
+    return !(runningMacro_ && runningMacro_->fetchPending);
+}
+
 void TerminalSession::AfterLine()
 {
     if (closing_)
         return;
-    const MacroDirectiveHost directives = directiveHost();
-    if (runningMacro_ && runningMacro_->macroState == MacroRunning) {
-        inputLine_ = runningMacro_->NextLine(directives);
-        while (runningMacro_ && runningMacro_->macroState == MacroEnded) {
-            EndRunningMacro();
-            if (runningMacro_)
-                inputLine_ = runningMacro_->NextLine(directives);
-        }
-    }
+    bool lineReady = true;
+    if (runningMacro_ && runningMacro_->macroState == MacroRunning)
+        lineReady = FetchMacroLine();
     SharedTerminalState& shared = Shared();
     if (shared.progress) {
         shared.progress->breathe();
@@ -503,14 +550,23 @@ void TerminalSession::AfterLine()
             shared.macroDepth = 0;
         }
     }
-    if (runningMacro_) {
-        const std::string next = inputLine_;
-        std::weak_ptr<bool> alive = alive_;
-        host_.post([this, alive, next] {
+    if (!runningMacro_)
+        return;
+    std::weak_ptr<bool> alive = alive_;
+    if (!lineReady) {
+        // Only directives so far (a GOTO loop): give the host a moment, then go on fetching.
+        host_.post([this, alive] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
             if (auto a = alive.lock(); a && *a && runningMacro_)
-                ExecuteLine(next);
+                AfterLine();
         });
+        return;
     }
+    const std::string next = inputLine_;
+    host_.post([this, alive, next] {
+        if (auto a = alive.lock(); a && *a && runningMacro_)
+            ExecuteLine(next);
+    });
 }
 
 } // namespace corvane

@@ -6,6 +6,7 @@
 #include "common/outcome.h"
 #include "terminal/macro.h"
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -45,6 +46,14 @@ public:
 // oldest characters go so that the low mark remains.
 inline constexpr std::size_t kTranscriptKeep = 20000;
 inline constexpr std::size_t kTranscriptHighMark = 20256;
+
+// WAITFOR asks for the status at most this often.
+inline constexpr std::chrono::milliseconds kWaitForPollInterval{100};
+
+// The count of a DELAY line from its argument text: the leading decimal digits
+// after blanks, saturated at the largest unsigned long; no digits (a sign, a
+// word) count 0.
+unsigned long ParseDelaySeconds(std::string_view text);
 
 inline constexpr const char* kNotConfiguredMessage =
     "Communications Not Yet configured.\n                       Close Terminal Emulator and select "
@@ -118,6 +127,9 @@ private:
     void WriteLog(std::string_view bytes);
     void MacroFailed(std::string message);
     void AfterLine();
+    // The running macro's next line into inputLine_, ending macros that
+    // reached their end; false when the fetch stopped after many directives.
+    bool FetchMacroLine();
     void EndRunningMacro();
     MacroDirectiveHost directiveHost();
     bool ensureProgress(const std::string& title);
@@ -135,6 +147,7 @@ private:
     int terminalAddress_ = 1;
     CMacro* runningMacro_ = nullptr;
     bool quietExchange_ = false; // no message boxes for failed exchanges
+    bool notSent_ = false;       // the last exchange failed before sending
     bool closing_ = false;
     Outcome macroOutcome_ = Outcome::Refused();
     Outcome reportOutcome_ = Outcome::Refused();

@@ -1,0 +1,21 @@
+#pragma once
+// Ctrl+C in corvane-cli is the progress window's Cancel: the first SIGINT
+// sets a flag that every command's progress reports as cancelled(), so the
+// running operation stops at its next step with the Cancelled outcome. A
+// second SIGINT before the flag is cleared ends the process at once.
+
+#include <atomic>
+
+namespace corvane::cli {
+
+// Installs the handler, without SA_RESTART: a prompt waiting for input ends.
+void CatchInterrupt();
+
+bool Interrupted();
+// Forgets an earlier Ctrl+C (the terminal, before it reads the next line).
+void ClearInterrupt();
+
+// Another flag that Ctrl+C sets (a terminal host's Cancel); nullptr for none.
+void SetInterruptTarget(std::atomic<bool>* target);
+
+} // namespace corvane::cli
