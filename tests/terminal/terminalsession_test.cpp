@@ -215,6 +215,28 @@ TEST_F(TerminalOffline, NestedMacrosIndentAndResumeTheParent)
     EXPECT_EQ(session->macroOutcome().message, "Macro complete");
 }
 
+TEST_F(TerminalOffline, AMacroThatPlaysItselfStopsAtTheNestingLimit)
+{
+    const std::string self = write("self.mac", "ECHO level\nPLAY " + path("self.mac") + "\nECHO back\n");
+    type("PLAY " + self);
+    const std::string message = "Error executing " + self + "... macros may be nested " +
+                                std::to_string(kMaxMacroNesting) + " deep at most";
+    EXPECT_EQ(texts(), (std::vector<std::string>{message}));
+    EXPECT_EQ(session->macroOutcome().kind, OutcomeKind::Failed);
+    EXPECT_EQ(session->macroOutcome().message, message);
+    // Every level but the refused one ran to its end.
+    const std::string out = session->outputText();
+    std::size_t levels = 0, backs = 0;
+    for (std::size_t at = 0; (at = out.find("level", at)) != std::string::npos; ++at)
+        ++levels;
+    for (std::size_t at = 0; (at = out.find("back", at)) != std::string::npos; ++at)
+        ++backs;
+    EXPECT_EQ(levels, static_cast<std::size_t>(kMaxMacroNesting));
+    EXPECT_EQ(backs, static_cast<std::size_t>(kMaxMacroNesting));
+    EXPECT_EQ(TerminalSession::macroDepth(), 0);
+    EXPECT_EQ(session->runningMacro(), nullptr);
+}
+
 TEST_F(TerminalOffline, MissingMacroFile)
 {
     EXPECT_EQ(session->macroOutcome().kind, OutcomeKind::Refused); // nothing played yet

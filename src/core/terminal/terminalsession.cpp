@@ -362,6 +362,14 @@ void TerminalSession::Play(const std::string& line)
             log.close();
     }
     AppendOutput(LineFormat::Keyword);
+    // A macro that plays itself (or a ring of macros) would nest for ever.
+    if (runningMacro_ && Shared().macroDepth + 1 >= kMaxMacroNesting) {
+        const std::string text = CFormat("Error executing %s... macros may be nested %d deep at most", name.c_str(),
+                                         kMaxMacroNesting);
+        interaction_.showMessage(text, "Terminal Emulator", MessageIcon::Warning);
+        MacroFailed(text);
+        return;
+    }
     if (runningMacro_) {
         ++Shared().macroDepth;
     } else {

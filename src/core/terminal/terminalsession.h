@@ -49,6 +49,8 @@ inline constexpr std::size_t kTranscriptHighMark = 20256;
 
 // WAITFOR asks for the status at most this often.
 inline constexpr std::chrono::milliseconds kWaitForPollInterval{100};
+// How deep PLAY may nest macros; a macro that plays itself stops there.
+inline constexpr int kMaxMacroNesting = 16;
 
 // The count of a DELAY line from its argument text: the leading decimal digits
 // after blanks, saturated at the largest unsigned long; no digits (a sign, a
