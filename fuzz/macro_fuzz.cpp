@@ -124,7 +124,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         doc.setLink(std::make_unique<FuzzLink>(replies, static_cast<std::size_t>(end - replies)));
         TerminalSession session(doc, ui, host);
         session.ExecuteLine("PLAY FUZZ.MAC");
+        // A macro may loop for as long as its author wants; a person ends it
+        // with Cancel. After a while the harness presses Cancel, and then the
+        // macro must end within a few steps.
+        constexpr int kStepsBeforeCancel = 2000;
+        constexpr int kStepsAfterCancel = 50;
+        int steps = 0;
         while (!host.posted.empty()) {
+            if (++steps == kStepsBeforeCancel)
+                session.cancelMacros();
+            if (steps > kStepsBeforeCancel + kStepsAfterCancel) {
+                std::fprintf(stderr, "a macro goes on after Cancel\n");
+                std::abort();
+            }
             auto work = std::move(host.posted.front());
             host.posted.pop_front();
             work();
