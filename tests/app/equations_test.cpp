@@ -44,21 +44,6 @@ CEquation Line(int target, int index, const std::string& expression, const std::
     return line;
 }
 
-// Answers the next modal dialog with `act` once it is shown.
-void WhenModal(std::function<void(QDialog&)> act)
-{
-    auto* timer = new QTimer;
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, act] {
-        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
-            timer->stop();
-            timer->deleteLater();
-            act(*dialog);
-        }
-    });
-    timer->start();
-}
-
 class EquationDialog : public ::testing::Test {
 protected:
     testing::FakeInteraction ui;

@@ -30,21 +30,6 @@ using testing::SimProcess;
 
 class MainFrame : public AppFixture {
 protected:
-    // Answers the next modal dialog with `act` once it is shown.
-    void whenModal(std::function<void(QDialog&)> act)
-    {
-        auto* timer = new QTimer;
-        timer->setInterval(10);
-        QObject::connect(timer, &QTimer::timeout, [timer, act] {
-            if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
-                timer->stop();
-                timer->deleteLater();
-                act(*dialog);
-            }
-        });
-        timer->start();
-    }
-
     CMainFrame* online(SimProcess& sim)
     {
         if (!sim.start({"--tcp", "0"})) {
@@ -289,7 +274,7 @@ TEST_F(MainFrame, SelectConfigurationDocument)
     auto* second = qobject_cast<CMainFrame*>(app->openDocument(dataFile(QStringLiteral("tcp.mlb"), 0, kLoopback)));
     ASSERT_TRUE(second);
     QStringList rows;
-    whenModal([&](QDialog& dialog) {
+    WhenModal([&](QDialog& dialog) {
         EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Select an Entry from the List"));
         auto* list = dialog.findChild<QListWidget*>(QStringLiteral("entries"));
         for (int i = 0; i < list->count(); ++i)
@@ -301,9 +286,9 @@ TEST_F(MainFrame, SelectConfigurationDocument)
     EXPECT_EQ(rows, (QStringList{QStringLiteral("Untitled     \t\t(Com1,  Address 1)"),
                                  QStringLiteral("tcp.mlb      \t\t(TCP/IP,  Address 1)")}));
 
-    whenModal([](QDialog& dialog) { dialog.reject(); });
+    WhenModal([](QDialog& dialog) { dialog.reject(); });
     EXPECT_EQ(app->SelectConfigurationDocument(), nullptr);
-    whenModal([](QDialog& dialog) { dialog.accept(); }); // OK with no row chosen
+    WhenModal([](QDialog& dialog) { dialog.accept(); }); // OK with no row chosen
     EXPECT_EQ(app->SelectConfigurationDocument(), nullptr);
 
     app->closeAllFrames();
@@ -413,7 +398,6 @@ public:
     using MainFrame::dataFile;
     using MainFrame::online;
     using MainFrame::start;
-    using MainFrame::whenModal;
 };
 
 TEST(Screenshots, MainFrame)
@@ -440,7 +424,7 @@ TEST(Screenshots, AboutAndSelectEntry)
     f.SetUp();
     ASSERT_TRUE(f.start());
     f.app->openDocument(f.dataFile(QStringLiteral("Terminal 4.mlb"), 0, kLoopback));
-    f.whenModal([](QDialog& dialog) {
+    WhenModal([](QDialog& dialog) {
         dialog.findChild<QListWidget*>()->setCurrentRow(0);
         EXPECT_TRUE(dialog.grab().save(ScreenshotPath("select-entry")));
         dialog.reject();

@@ -135,14 +135,21 @@ void CEquationPart::endTransfer()
     host_.partChanged();
 }
 
-void CEquationPart::read()
+CCorvaneDoc* CEquationPart::beginTransfer()
 {
     if (transfer_)
-        return;
+        return nullptr;
     CCorvaneDoc* target = host_.app().SelectConfigurationDocument();
+    if (target)
+        transfer_ = std::make_unique<Transfer>();
+    return target;
+}
+
+void CEquationPart::read()
+{
+    CCorvaneDoc* target = beginTransfer();
     if (!target)
         return;
-    transfer_ = std::make_unique<Transfer>();
     transfer_->readInto = std::make_unique<CEquationDoc>();
     CCorvaneApp& app = host_.app();
     transfer_->owner = std::make_unique<ViewTransferOwner>(
@@ -171,12 +178,9 @@ void CEquationPart::read()
 
 void CEquationPart::dump()
 {
-    if (transfer_)
-        return;
-    CCorvaneDoc* target = host_.app().SelectConfigurationDocument();
+    CCorvaneDoc* target = beginTransfer();
     if (!target)
         return;
-    transfer_ = std::make_unique<Transfer>();
     CCorvaneApp& app = host_.app();
     transfer_->owner = std::make_unique<ViewTransferOwner>(app, EquationFileWords(),
                                                            [this](CTransferThread& job, int, int) {

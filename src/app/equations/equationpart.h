@@ -50,6 +50,9 @@ public:
     void adopt(CEquationDoc&& doc);
 
 private:
+    // The controller a read or dump talks to, with the transfer begun; none
+    // while one runs or when the person chose none.
+    CCorvaneDoc* beginTransfer();
     struct Transfer;
     void endTransfer();
 
