@@ -2,9 +2,10 @@
 // text, and moved to and from pellion-sim's FTP side.
 
 #include "common/cformat.h"
-#include "common/crc32.h"
+#include "common/progress.h"
 #include "configdoc/corvanedoc.h"
 #include "configdoc/datafile.h"
+#include "equations/equationdoc.h"
 
 #include "support/cliprocess.h"
 #include "support/simprocess.h"
@@ -195,22 +196,17 @@ TEST_F(CliEquations, BuildWritesTheDumpImageOrRefusesWithTheDumpMessages)
     ok({"new", "one.eqb"});
     ok({"add", "one.eqb", "TEMPBOOL1", "1"});
     ok({"build", "one.eqb"});
-    // Header, the record "1 IF", the terminator, a byte section of 1 and its filler, the end mark, a zero, the CRC.
-    std::vector<std::uint8_t> expected{'E', 'Q', 'U', 'A', 'T', 'I', 'O', 'N', 'S', 0};
-    expected.resize(20, 0);
-    const std::vector<std::uint8_t> rest{
-        1, 5, 0, 141, 0, 1, 0x01, 0xF4, 0, 0,
-        0, 1, 0, 1, 1, 25, 0, 0, 0, 0,
-        0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-        0, 0, 1, 0x0C, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0,
-        0, 0, 0, 0};
-    expected.insert(expected.end(), rest.begin(), rest.end());
-    expected.resize(expected.size() + 50, 0);
-    const std::vector<std::uint8_t> constants{0, 25, 0, 2, 1, 0, 0, 0, 0, 0, 0};
-    expected.insert(expected.end(), constants.begin(), constants.end());
-    appendCrcTrailer(expected);
-    ASSERT_EQ(expected.size(), 145u);
-    EXPECT_EQ(bytes("EQUATION.CFG"), std::string(expected.begin(), expected.end()));
+    // The same image as the core builds for the set (whose bytes the core's tests pin down).
+    CEquationDoc oneLine;
+    CEquation line;
+    line.kinds[0] = 2;
+    line.values[0] = 1; // TEMPBOOL1 = 1
+    ASSERT_TRUE(oneLine.append(line));
+    NullProgress progress;
+    const auto expected = BuildEquationImage(oneLine, progress);
+    ASSERT_TRUE(expected.completed());
+    ASSERT_EQ(expected.value.size(), 145u);
+    EXPECT_EQ(bytes("EQUATION.CFG"), std::string(expected.value.begin(), expected.value.end()));
     ok({"build", "one.eqb", "-o", "copy.cfg"});
     EXPECT_EQ(bytes("copy.cfg"), bytes("EQUATION.CFG"));
 
