@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace corvane {
 
@@ -12,6 +13,13 @@ enum class MessageIcon { None, Information, Warning, Error, Question };
 enum class Buttons { Ok, OkCancel, YesNo, YesNoCancel, RetryCancel, AbortRetryIgnore };
 
 enum class Answer { Ok, Cancel, Yes, No, Retry, Abort, Ignore };
+
+// One of a few exclusive choices (radio buttons with OK and Cancel).
+struct ChoiceRequest {
+    std::string title;
+    std::vector<std::string> choices;
+    int preselect = 0;
+};
 
 // A file dialog's question.
 struct FileDialogRequest {
@@ -46,6 +54,10 @@ public:
 
     // The controller access code; none when cancelled.
     virtual std::optional<std::string> askAccessCode() = 0;
+
+    // The index of the choice made; none when cancelled. By default the
+    // preselected one, as where nobody is asked.
+    virtual std::optional<int> askChoice(const ChoiceRequest& request) { return request.preselect; }
 };
 
 // Answers every question with its first sensible default and shows nothing.
@@ -83,6 +95,7 @@ public:
     }
     std::optional<std::string> askFile(const FileDialogRequest& request) override { return inner_.askFile(request); }
     std::optional<std::string> askAccessCode() override { return inner_.askAccessCode(); }
+    std::optional<int> askChoice(const ChoiceRequest& request) override { return inner_.askChoice(request); }
 
     const std::string& lastMessage() const { return last_; }
     void forget() { last_.clear(); }

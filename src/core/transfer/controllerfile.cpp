@@ -50,18 +50,25 @@ std::string TransferStatusText(const ControllerFileWords& words, const std::stri
     return CFormat("%s transfer status: %s", words.fileKind.c_str(), word.c_str());
 }
 
-OutcomeWith<ControllerFileTarget> PrepareControllerFileTransfer(const CCorvaneDoc* target, Interaction& ui,
-                                                                const Settings& store)
+Outcome CheckNetworkTarget(const CCorvaneDoc* target, Interaction& ui)
 {
     if (!target)
-        return {Outcome::Refused()};
+        return Outcome::Refused();
     const ComProtocol* protocol = target->link() ? target->link()->protocol() : nullptr;
     const bool network = protocol ? protocol->IsNetwork() : target->commPort == 0;
     if (!network) {
         const char* text = "Either an Ethernet or a SLIP connection is required for this function";
         ui.showMessage(text, "Cannot perform requested operation", MessageIcon::Warning);
-        return {Outcome::Refused(text)};
+        return Outcome::Refused(text);
     }
+    return Outcome::Completed();
+}
+
+OutcomeWith<ControllerFileTarget> PrepareControllerFileTransfer(const CCorvaneDoc* target, Interaction& ui,
+                                                                const Settings& store)
+{
+    if (const Outcome checked = CheckNetworkTarget(target, ui); !checked.completed())
+        return {checked};
     const auto code = ui.askAccessCode();
     if (!code)
         return {Outcome::Cancelled()};
@@ -130,7 +137,7 @@ std::optional<std::vector<std::uint8_t>> ReadBackImage(const std::string& path, 
 {
     std::vector<std::uint8_t> buffer;
     try {
-        buffer.resize(kReadBackLimit);
+        buffer.resize(words.readLimit);
     } catch (const std::bad_alloc&) {
         ui.showMessage("Unable to allocate sufficient memory for this operation!", "Corvane", MessageIcon::Error);
         return std::nullopt;

@@ -26,6 +26,10 @@ class Interaction;
 class Progress;
 class Settings;
 
+inline constexpr const char* kFtpUserName = "Corvane";
+inline constexpr std::size_t kReadBackLimit = 65000;
+inline constexpr std::uint32_t kReadExpectedSize = 65535;
+
 // The words of one document kind; the equation set's are the example.
 struct ControllerFileWords {
     std::string remoteName;        // "EQUATION.CFG"
@@ -40,6 +44,8 @@ struct ControllerFileWords {
     // What the status bar calls the file ("equation file"); empty when the
     // view shows no transfer status (the card database).
     std::string fileKind;
+    // The largest returned image taken whole; a longer one fails its CRC check.
+    std::size_t readLimit = kReadBackLimit;
 };
 
 // A status word of a view's transfer as the main window's status bar shows it:
@@ -53,9 +59,9 @@ struct ControllerFileTarget {
     std::string accessCode;
 };
 
-inline constexpr const char* kFtpUserName = "Corvane";
-inline constexpr std::size_t kReadBackLimit = 65000;
-inline constexpr std::uint32_t kReadExpectedSize = 65535;
+// The target must exist (refused silently without one) and have a network
+// port (refused after the warning).
+Outcome CheckNetworkTarget(const CCorvaneDoc* target, Interaction& ui);
 
 // The target must have a network port; then the access code is asked for.
 // Refused without a target (silently) or without a network port (after the
@@ -86,7 +92,7 @@ OutcomeWith<std::unique_ptr<CDownloadThread>> StartControllerFileRead(const Cont
 OutcomeWith<std::vector<std::uint8_t>> FinishControllerFileRead(CTransferThread* job,
                                                                 const ControllerFileWords& words, Interaction& ui);
 
-// The read-back check: at most 65000 bytes, the last four the big-endian CRC
+// The read-back check: at most the words' read limit, the last four the big-endian CRC
 // of the rest. On a mismatch the document's message is shown and the file deleted.
 std::optional<std::vector<std::uint8_t>> ReadBackImage(const std::string& path, const ControllerFileWords& words,
                                                        Interaction& ui);
