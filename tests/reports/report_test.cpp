@@ -425,6 +425,15 @@ TEST(ReportImage, BuildProgressCancelAndRefusals)
     EXPECT_TRUE(refused.outcome.refused());
     EXPECT_EQ(refused.outcome.message, "No Entries Defined. Nothing to download.");
 
+    // Nothing is dumped that a read could not take back whole.
+    CReport huge;
+    for (int i = 0; i < 4100; ++i)
+        huge.addItem(Text(i / 80, i % 80, std::string(1000, 'x')));
+    ASSERT_GT(ReportImageLength(huge), kMaxReportImage);
+    const auto tooLarge = BuildReportImage(huge, progress);
+    EXPECT_TRUE(tooLarge.outcome.refused());
+    EXPECT_EQ(tooLarge.outcome.message, kReportTooLargeMessage);
+
     doc->items()[3]->registerId = 0x02000101;
     const auto unknown = BuildReportImage(*doc, progress);
     EXPECT_TRUE(unknown.outcome.refused());

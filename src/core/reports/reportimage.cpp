@@ -14,6 +14,10 @@
 namespace corvane {
 namespace {
 
+// A description travels as text and comes back as the same text, longer
+// than a typed one may be; a damaged string area gives no more than this.
+constexpr std::size_t kMaxImageText = 255;
+
 ReportDestination WordsOf(const CReport& doc)
 {
     return doc.isDisplay() ? ReportDestination::Display : ReportDestination::Transaction;
@@ -41,7 +45,7 @@ std::optional<std::string> AreaText(const ReportItem& item)
 {
     if (item.itemType == ItemType::UserText) {
         std::string_view text = item.text;
-        return std::string(text.substr(0, std::min(text.find('\0'), kItemTextMax)));
+        return std::string(text.substr(0, text.find('\0')));
     }
     if (item.itemType == ItemType::DataDescription) {
         if (const DBEntry* entry = item.entry())
@@ -190,7 +194,7 @@ Outcome DecodeReportImage(std::span<const std::uint8_t> body, CReport& doc, Prog
         if (!text)
             *item = ReportItem(item->line, item->column, "???"); // the image ends before its text
         else
-            item->text = text->substr(0, kItemTextMax);
+            item->text = text->substr(0, kMaxImageText);
     }
 
     doc.endWithFormFeed = 0;
