@@ -475,6 +475,24 @@ TEST(ReportImage, DamagedImagesNeverFailTheRead)
     ASSERT_TRUE(DecodeReportImage(std::span(body).first(50 * 8), noStrings, progress).completed());
     EXPECT_EQ(noStrings.items()[0]->text, "???");
 
+    // An unknown record shown as "???" takes no string from the texts that follow.
+    CReport texts;
+    texts.endWithFormFeed = 0;
+    texts.addItem(Item(ItemType::DataValue, FloatEntry(), 0, 0, 0));
+    texts.addItem(Text(0, 9, "first"));
+    texts.addItem(Item(ItemType::DataDescription, FloatEntry(), 0, 1, 0));
+    texts.addItem(Text(2, 0, "second"));
+    auto unknown = Build(texts);
+    unknown[50 + 33] = 0x34; // the value record's code
+    unknown.resize(unknown.size() - 4);
+    appendCrcTrailer(unknown);
+    CReport shifted;
+    ASSERT_TRUE(ParseImage(unknown, shifted, ui, progress).completed());
+    std::vector<std::string> shown;
+    for (const auto& item : shifted.items())
+        shown.push_back(item->text);
+    EXPECT_EQ(shown, (std::vector<std::string>{"???", "first", "102 Pulse Out 1 Pulses/Amount", "second"}));
+
     // A header with no size keeps the page the document had.
     auto sizeless = body;
     sizeless[5] = 0;
