@@ -187,25 +187,26 @@ int RunNew(std::span<const std::string> args)
             return UsageError(command, CFormat("--title takes at most %zu characters", kReportTitleMax));
         doc->setTitle(*title);
     }
-    // Sizes through the setters, which keep what they are given only when it is above 0.
-    auto size = [&](std::string_view name) -> std::optional<int> {
+    // Sizes through the setters, which keep what they are given only when it
+    // is above 0 and within the page limits.
+    auto size = [&](std::string_view name, int most) -> std::optional<int> {
         const auto text = a.value(name);
         if (!text)
             return 0;
         const auto n = ParseInteger(*text);
-        if (!n || *n < 1 || *n > 9999)
+        if (!n || *n < 1 || *n > most)
             return std::nullopt;
         return *n;
     };
-    const auto columns = size("columns");
+    const auto columns = size("columns", kMaxPageColumns);
     if (!columns)
-        return UsageError(command, "--columns takes a number of columns from 1 to 9999");
-    const auto lines = size("lines");
+        return UsageError(command, CFormat("--columns takes a number of columns from 1 to %d", kMaxPageColumns));
+    const auto lines = size("lines", kMaxPageLines);
     if (!lines)
-        return UsageError(command, "--lines takes a number of lines from 1 to 9999");
-    const auto pages = size("pages");
+        return UsageError(command, CFormat("--lines takes a number of lines from 1 to %d", kMaxPageLines));
+    const auto pages = size("pages", kMaxReportPages);
     if (!pages)
-        return UsageError(command, "--pages takes a number of pages from 1 to 9999");
+        return UsageError(command, CFormat("--pages takes a number of pages from 1 to %d", kMaxReportPages));
     doc->setPageSize(*columns, *lines);
     doc->setPages(*pages);
     if (auto text = a.value("form-feed")) {
