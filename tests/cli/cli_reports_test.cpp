@@ -135,7 +135,7 @@ TEST_F(CliReports, AddRefusesWithTheItemDialogsMessagesAndLeavesTheFile)
          "Invalid Format String - Type specifier does not match item data type"},
         {{"2", "1", "--value", kEventSequence, "--format", "%5d"},
          "Invalid Format String - Missing required modifier.(ld for Long Integer?)."},
-        {{"2", "1", "--value", kIndicatedVolume, "--format", "%12345678.12f"},
+        {{"2", "1", "--value", kIndicatedVolume, "--format", "%1234567.1234f"},
          "Invalid Format String - Format string exceeds maximum length."},
         {{"2", "1", "--description", kIndicatedVolume, "--format", "%.2s"},
          "Invalid Format String - Illegal flag character - must be <SPACE>,+, or -"},
@@ -293,9 +293,9 @@ TEST_F(CliReports, BuildWritesTheDumpImageAndDecodeReadsItBack)
         {"display", "CRC of returned display does not match expected value."},
     };
     for (const auto& [group, message] : damaged) {
-        std::string image = bytes(std::string(group) == "report" ? "r.cfg" : "USERDISP.CFG");
-        image[60] = static_cast<char>(image[60] ^ 1);
-        write("damaged.cfg", image);
+        std::string damagedImage = bytes(std::string(group) == "report" ? "r.cfg" : "USERDISP.CFG");
+        damagedImage[60] = static_cast<char>(damagedImage[60] ^ 1);
+        write("damaged.cfg", damagedImage);
         const CliRun r = run({group, "decode", "damaged.cfg", "-o", "bad.rpb"});
         EXPECT_EQ(r.exit, 1);
         EXPECT_EQ(r.err, std::string(message) + "\n");

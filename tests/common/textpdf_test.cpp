@@ -113,7 +113,7 @@ TEST(TextPdf, CellsShrinkToFitWidePagesAndTextsStayOnTheGrid)
     double last = 1000;
     for (const int columns : {21, 80, 132, 300}) {
         SCOPED_TRACE(columns);
-        const std::string pdf = Text(WriteTextPdf({Page(columns, 60, {{0, 0, "x"}})}));
+        const std::string pdf = Text(WriteTextPdf({Page(columns, 8, {{0, 0, "x"}})}));
         const auto sizes = GridFontSizes(pdf);
         ASSERT_EQ(sizes.size(), 1u);
         EXPECT_LE(sizes[0] * 0.6 * columns, width + 0.01);

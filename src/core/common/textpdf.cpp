@@ -3,6 +3,7 @@
 #include "common/cformat.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string_view>
 
 namespace corvane {
@@ -74,7 +75,7 @@ std::string PageContent(const PdfPage& page)
     if (!page.heading.empty()) {
         const std::string heading = Printable(page.heading);
         const double fit = width / (kAdvance * static_cast<double>(heading.size()));
-        const double size = std::max(std::min(kHeadingFont, fit), kSmallestHeadingFont);
+        const double size = std::max(std::floor(std::min(kHeadingFont, fit) * 100) / 100, kSmallestHeadingFont);
         top -= size;
         out += "0 g BT /F2 " + Number(size) + " Tf 1 0 0 1 " + Number(kMargin) + " " + Number(top) + " Tm " +
                PdfString(heading) + " Tj ET\n";
@@ -83,7 +84,9 @@ std::string PageContent(const PdfPage& page)
 
     // The cells as large as the grid allows in both directions.
     const double height = top - kMargin;
-    const double size = std::min({kLargestFont, width / (kAdvance * columns), height / (kLineHeight * lines)});
+    // Rounded down to what the file writes, so the glyphs and the cells agree.
+    const double size =
+        std::floor(std::min({kLargestFont, width / (kAdvance * columns), height / (kLineHeight * lines)}) * 100) / 100;
     const double cellWidth = kAdvance * size;
     const double cellHeight = kLineHeight * size;
     if (page.framed)
