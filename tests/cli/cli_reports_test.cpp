@@ -202,6 +202,7 @@ TEST_F(CliReports, UsageErrorsExitTwoAndHelpExitsZero)
         {"report", "add", "a.rpb", "1", "1", "--value", "4294967296"},
         {"report", "add", "a.rpb", "1", "1", "--text", "t", "--condition", "7"},
         {"report", "add", "a.rpb", "1", "1", "--text", std::string(24, 't')},
+        {"report", "add", "a.rpb", "1", "1", "--text", "form\ffeed"},
         {"report", "add", "a.rpb", "1", "1", "--text", "t", "--font", "1"},
         {"report", "list", "a.rpb", "b.rpb"},
         {"report", "build", "a.rpb", "--frobnicate"},
@@ -352,7 +353,8 @@ protected:
 TEST_F(CliReportsFtp, ReadsTheSimulatorsSamples)
 {
     const std::pair<std::vector<std::string>, const char*> reads[] = {
-        {{"report", "read", "unit.mlb", "--type", "transaction", "-o", "t.rpb"}, "1\t1\t2\t0\t%s\tPellion-sim Transaction"},
+        {{"report", "read", "unit.mlb", "--type", "transaction", "-o", "t.rpb"},
+         "1\t1\t2\t0\t%s\tPellion-sim Transaction"},
         {{"report", "read", "unit.mlb", "--type", "prove", "-o", "p.rpb"}, "1\t1\t2\t0\t%s\tPellion-sim Meter Prove"},
         {{"display", "read", "unit.mlb", "-o", "d.dpb"}, "1\t1\t2\t0\t%s\t PELLION-SIM \t1\t48"},
     };

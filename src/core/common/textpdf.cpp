@@ -104,8 +104,8 @@ std::string PageContent(const PdfPage& page)
         const double bottom = top - cellHeight * (text.line + 1);
         const double scale = text.large ? 2 : 1; // tall glyphs rise into the cell above
         if (text.inverse)
-            out += "0 g " + Number(x) + " " + Number(bottom) + " " + Number(cellWidth * static_cast<double>(shown.size())) +
-                   " " + Number(cellHeight * scale) + " re f\n";
+            out += "0 g " + Number(x) + " " + Number(bottom) + " " +
+                   Number(cellWidth * static_cast<double>(shown.size())) + " " + Number(cellHeight * scale) + " re f\n";
         out += std::string(text.inverse ? "1 g" : "0 g") + " BT /F1 " + Number(size) + " Tf 1 0 0 " + Number(scale) +
                " " + Number(x) + " " + Number(bottom + kBaselineRise * size * scale) + " Tm " + PdfString(shown) +
                " Tj ET\n";
