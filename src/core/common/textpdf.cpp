@@ -83,12 +83,19 @@ std::string PageContent(const PdfPage& page)
     }
 
     // The cells as large as the grid allows in both directions.
+    // A tall text on the first line rises above the grid: a line's room is
+    // kept free for it there.
+    const bool tallOnTop = std::any_of(page.texts.begin(), page.texts.end(),
+                                       [](const PdfText& text) { return text.large && text.line == 0; });
+    const int rows = lines + (tallOnTop ? 1 : 0);
     const double height = top - kMargin;
     // Rounded down to what the file writes, so the glyphs and the cells agree.
     const double size =
-        std::floor(std::min({kLargestFont, width / (kAdvance * columns), height / (kLineHeight * lines)}) * 100) / 100;
+        std::floor(std::min({kLargestFont, width / (kAdvance * columns), height / (kLineHeight * rows)}) * 100) / 100;
     const double cellWidth = kAdvance * size;
     const double cellHeight = kLineHeight * size;
+    if (tallOnTop)
+        top -= cellHeight;
     if (page.framed)
         out += "0.5 G 0.5 w " + Number(kMargin) + " " + Number(top - cellHeight * lines) + " " +
                Number(cellWidth * columns) + " " + Number(cellHeight * lines) + " re S\n";
