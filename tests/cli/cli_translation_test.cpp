@@ -3,6 +3,7 @@
 // pellion-sim's FTP side.
 
 #include "common/cformat.h"
+#include "common/interaction.h"
 #include "configdoc/corvanedoc.h"
 #include "configdoc/datafile.h"
 #include "translation/translation.h"

@@ -2,9 +2,11 @@
 // LANGUAGE.CFG image and its reading back, code pages, the exchange forms and
 // the editor's search.
 
+#include "common/atomicfile.h"
 #include "common/crc32.h"
 #include "common/progress.h"
 #include "configdoc/archive.h"
+#include "configdoc/fileheader.h"
 #include "device/devicefixture.h"
 #include "dictionary/literals.h"
 #include "translation/codepage.h"
@@ -284,9 +286,11 @@ TEST(TranslationConversion, Revision000MovesTextsAsItsEditListSays)
     EXPECT_EQ(doc.text(346), Text(346));
     EXPECT_EQ(doc.text(403), Text(403));
     EXPECT_EQ(doc.text(406), Text(404));
-    // One empty text before old 1263; old 1504, 1507, 1509 and 1515 dropped.
-    EXPECT_EQ(doc.text(1263), "");
-    EXPECT_EQ(doc.text(1264), Text(1263));
+    // Two texts more by now: one empty text before old 1263 (at 1265); old 1504,
+    // 1507, 1509 and 1515 dropped.
+    EXPECT_EQ(doc.text(1264), Text(1262));
+    EXPECT_EQ(doc.text(1265), "");
+    EXPECT_EQ(doc.text(1266), Text(1263));
     std::vector<std::string> texts = doc.texts();
     for (const char* gone : {"text 1504", "text 1507", "text 1509", "text 1515"})
         EXPECT_EQ(std::count(texts.begin(), texts.end(), gone), 0) << gone;
