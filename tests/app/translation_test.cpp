@@ -357,11 +357,12 @@ TEST(Screenshots, TranslationView)
     f.frame->resize(760, 420);
     WaitFor([] { return false; }, 200);
     EXPECT_TRUE(f.frame->grab().save(ScreenshotPath("translation-view")));
-    CTextEditDlg dlg("Press SET key", f.doc().text(3), 0, f.frame->interaction(), f.frame);
-    dlg.show();
-    WaitFor([] { return false; }, 200);
-    EXPECT_TRUE(dlg.grab().save(ScreenshotPath("translation-edit-text")));
-    dlg.close();
+    {
+        CTextEditDlg dlg("Press SET key", f.doc().text(3), 0, f.frame->interaction());
+        dlg.show();
+        WaitFor([] { return false; }, 200);
+        EXPECT_TRUE(dlg.grab().save(ScreenshotPath("translation-edit-text")));
+    }
     f.TearDown();
 }
 

@@ -288,6 +288,21 @@ TEST_F(CliTranslationFtp, ReadsTheSampleDumpsAndReadsBack)
     EXPECT_TRUE(Has(empty.err, "No entries defined... nothing to download")) << empty.err;
 }
 
+TEST_F(CliTranslationFtp, TheLongestTranslationADumpSendsIsReadBack)
+{
+    startSim();
+    CTranslation doc;
+    for (int i = 0; i < kTranslatableTexts; ++i)
+        ASSERT_TRUE(doc.setText(i, std::string(kMaxTranslationText, static_cast<char>('A' + i % 26))).completed());
+    ASSERT_TRUE(SaveTranslationFile(doc, path("long.lgb")).ok());
+    const CliRun dump = remote({"dump", "unit.mlb", "long.lgb"});
+    ASSERT_EQ(dump.exit, 0) << dump.err;
+    EXPECT_EQ(onServer().size(), kMaxTranslationImage); // far more than 65000 bytes
+    const CliRun read = remote({"read", "unit.mlb", "-o", "back.lgb"});
+    ASSERT_EQ(read.exit, 0) << read.err;
+    EXPECT_EQ(bytes("back.lgb"), bytes("long.lgb"));
+}
+
 TEST_F(CliTranslationFtp, AControllerOfAnotherRevisionRefusesTheDump)
 {
     startSim({"--crc", "BB1C1A88"}); // firmware revision 0.01
