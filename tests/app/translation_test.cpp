@@ -24,6 +24,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPrinter>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QUrl>
@@ -253,6 +254,24 @@ TEST_F(TranslationFrame, HelpAndThePrintedList)
     };
     EXPECT_EQ(pages(52), 1);
     EXPECT_EQ(pages(53), 2);
+}
+
+TEST_F(TranslationFrame, ASecondStartHandsAnLgbFileToTheRunningInstance)
+{
+    const QString path = dir.filePath(QStringLiteral("handed.LGB"));
+    ASSERT_TRUE(SaveTranslationFile(doc(), path.toStdString()).ok());
+    QProcess second;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    second.setProcessEnvironment(env);
+    second.start(QStringLiteral(CORVANE_APP), {QStringLiteral("--settings"), ini, path});
+    ASSERT_TRUE(second.waitForStarted(5000));
+    ASSERT_TRUE(WaitFor([&] { return second.state() == QProcess::NotRunning; }, 15000));
+    EXPECT_EQ(second.exitCode(), 0);
+    ASSERT_TRUE(WaitFor([&] { return app->OpenDocumentCount() == 3; }));
+    CDocumentFrame* handed = app->documentFrames()[2];
+    EXPECT_EQ(handed->kind(), DocumentKind::Translation);
+    EXPECT_EQ(QString::fromStdString(handed->documentPath()), path);
 }
 
 // Read and dump through a configuration document on TCP/IP to pellion-sim.
