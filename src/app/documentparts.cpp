@@ -2,12 +2,14 @@
 
 #include "common/documentpart.h"
 #include "equations/equationpart.h"
+#include "translation/translationpart.h"
 
 namespace corvane::app {
 
 void RegisterBuiltInParts(DocumentParts& parts)
 {
     RegisterEquationPart(parts);
+    RegisterTranslationPart(parts);
 }
 
 } // namespace corvane::app

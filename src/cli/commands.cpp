@@ -5,6 +5,7 @@
 #include "dictionarycommands.h"
 #include "equationcommands.h"
 #include "reportcommands.h"
+#include "translationcommands.h"
 #include "linkcommands.h"
 #include "terminalcommands.h"
 #include "filecommands.h"
@@ -441,6 +442,7 @@ std::span<const Command> Commands()
         const auto equations = EquationCommands();
         commands.insert(commands.end(), equations.begin(), equations.end());
         commands.insert(commands.end(), ReportCommands().begin(), ReportCommands().end());
+        commands.insert(commands.end(), TranslationCommands().begin(), TranslationCommands().end());
         return commands;
     }();
     return all;

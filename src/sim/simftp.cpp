@@ -2,6 +2,7 @@
 
 #include "sampleequations.h"
 #include "samplereports.h"
+#include "sampletranslation.h"
 
 #include "common/crc32.h"
 
@@ -59,6 +60,8 @@ bool SimFtpServer::start(const FtpOptions& o, std::string* error)
     mkdir(root_.c_str(), 0755);
     mkdir((root_ + "/CONFIG").c_str(), 0755);
     if (!EnsureSampleEquations(root_ + "/CONFIG", error) || !EnsureSampleReports(root_ + "/CONFIG", error))
+        return false;
+    if (!EnsureSampleTranslation(root_ + "/CONFIG", error))
         return false;
     char logTemplate[] = "/tmp/pellion-sim-ftp-XXXXXX";
     const int logFd = mkstemp(logTemplate);

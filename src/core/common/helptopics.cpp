@@ -20,6 +20,8 @@ constexpr TopicRange kTopics[] = {
     {helptopic::Printing, helptopic::Printing, "options-printing.html#printing"},
     {helptopic::EquationEditor, helptopic::EquationEditor, "equations.html"},
     {helptopic::EquationLine, helptopic::EquationLine, "equations.html#edit-line"},
+    {helptopic::TranslationEditor, helptopic::TranslationEditor, "translation.html"},
+    {helptopic::TranslationText, helptopic::TranslationText, "translation.html#edit-text"},
     {helptopic::GeneralOptions, helptopic::GeneralOptions, "options-printing.html#general-options"},
     {10000, 10999, "value-editors.html#class-configuration"},
     {11000, 11999, "value-editors.html#class-system"},

@@ -1,0 +1,79 @@
+#pragma once
+// The translation in a document frame: its view, its .LGB file (an older one
+// backed up and saved at its first display), Find, reading and dumping
+// through the configuration document chosen, the options, the printed list,
+// and the counts in the status bar.
+
+#include "common/documentpart.h"
+#include "translation/translation.h"
+
+#include <QDateTime>
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+class QPrinter;
+
+namespace corvane::app {
+
+class CTransView;
+class ViewTransferOwner;
+
+class CTranslationPart : public DocumentPart {
+public:
+    explicit CTranslationPart(DocumentPartHost& host);
+    ~CTranslationPart() override;
+
+    CTranslation& document() { return *doc_; }
+    CTransView* transView() const { return view_; }
+
+    DocumentKind kind() const override { return DocumentKind::Translation; }
+    QWidget* view() override;
+    void newDocument() override;
+    FileResult load(const std::string& path) override;
+    FileResult save(const std::string& path) override;
+    std::string title() const override;
+    std::string pathName() const override { return path_; }
+    bool isModified() const override { return doc_->isModified(); }
+    std::vector<PartCommand> commands() override;
+    bool print(QWidget* parent, PrintAction action, const QString& printerName) override;
+    int helpTopic() const override;
+    bool busy() const override { return transfer_ != nullptr; }
+
+    // "&Read all translation entries from Pellion.net": into a new document, shown once read.
+    void read();
+    // "&Dump translated text to Pellion.net".
+    void dump();
+    // "Translation Options"; OK stores the name and a changed character set.
+    void editOptions();
+    // Takes over a document read from a controller: untitled and modified.
+    void adopt(CTranslation&& doc);
+
+    // "12 of 1574 translated, 3 too long", as the status bar shows it.
+    QString countsText() const;
+
+private:
+    CCorvaneDoc* beginTransfer();
+    struct Transfer;
+    void endTransfer();
+    void changed();
+    void updateCounts();
+
+    DocumentPartHost& host_;
+    std::unique_ptr<CTranslation> doc_;
+    std::string path_;
+    CTransView* view_ = nullptr;
+    std::unique_ptr<Transfer> transfer_;
+};
+
+// The printed list: "<title> - <date>", then from four line heights down each
+// literal beside its translation ("%-38.38s   %-38.38s"); a new page once the
+// position passes 55 line heights.
+bool PaintTranslation(QPrinter& printer, const std::string& title, const std::vector<std::pair<QString, QString>>& rows,
+                      const QDateTime& when = QDateTime::currentDateTime());
+
+void RegisterTranslationPart(DocumentParts& parts);
+
+} // namespace corvane::app

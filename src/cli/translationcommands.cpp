@@ -1,0 +1,541 @@
+#include "translationcommands.h"
+
+#include "args.h"
+#include "clidoc.h"
+#include "ftpaccess.h"
+#include "linksession.h"
+
+#include "common/atomicfile.h"
+#include "common/cformat.h"
+#include "common/progress.h"
+#include "common/settings.h"
+#include "translation/codepage.h"
+#include "translation/translation.h"
+#include "translation/translationtext.h"
+
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+namespace corvane::cli {
+namespace {
+
+const Command& SubcommandNamed(std::string_view name);
+
+void PrintOut(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stdout); }
+
+int Fail(const std::string& message)
+{
+    PrintError(message);
+    return kExitFailure;
+}
+
+int UsageError(const Command& command, const std::string& problem)
+{
+    PrintError("corvane-cli " + std::string(command.name) + ": " + problem + ". Usage: corvane-cli " +
+               std::string(command.synopsis));
+    return kExitUsage;
+}
+
+std::string FileError(const FileResult& result, const std::string& path)
+{
+    std::string line = result.message + " " + path;
+    if (!result.detail.empty())
+        line += ": " + result.detail;
+    return line;
+}
+
+// "-o FILE" is "--output FILE".
+std::vector<std::string> Spelled(std::span<const std::string> args)
+{
+    std::vector<std::string> out(args.begin(), args.end());
+    for (std::string& arg : out)
+        if (arg == "-o")
+            arg = "--output";
+    return out;
+}
+
+std::optional<std::string> LoadTranslation(CTranslation& doc, const std::string& path, Interaction& ui)
+{
+    const FileResult loaded = LoadTranslationFile(doc, path, ui);
+    if (!loaded.ok())
+        return FileError(loaded, path);
+    return std::nullopt;
+}
+
+// Loads without the conversion's messages; an older file is converted in memory only.
+std::optional<std::string> LoadTranslation(CTranslation& doc, const std::string& path)
+{
+    SilentInteraction quiet;
+    return LoadTranslation(doc, path, quiet);
+}
+
+std::optional<std::string> SaveTranslation(CTranslation& doc, const std::string& path)
+{
+    const FileResult saved = SaveTranslationFile(doc, path);
+    if (!saved.ok())
+        return FileError(saved, path);
+    return std::nullopt;
+}
+
+std::optional<int> ParseTextIndex(const std::string& text)
+{
+    if (text.empty() || text.size() > 4 || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    const int index = std::stoi(text);
+    if (index >= kTranslatableTexts)
+        return std::nullopt;
+    return index;
+}
+
+std::string IndexRangeProblem() { return CFormat("INDEX is a text number 0-%d", kTranslatableTexts - 1); }
+
+// ---- new
+
+int RunNew(std::span<const std::string> args)
+{
+    const Command& command = SubcommandNamed("translation new");
+    static constexpr OptionDef definitions[] = {{"name", true}, {"charset", true}, {"force", false}};
+    ParsedArgs a;
+    if (auto exit = BeginCommand(command, args, definitions, 1, 1, a))
+        return *exit;
+    std::int32_t characterSet = 0;
+    if (auto text = a.value("charset")) {
+        if (*text != "0" && *text != "1")
+            return UsageError(command, "--charset takes 0 (code page 852) or 1 (code page 866)");
+        characterSet = *text == "1" ? 1 : 0;
+    }
+    const std::string& path = a.positional[0];
+    CTranslation doc;
+    doc.setCharacterSet(characterSet);
+    if (auto typed = a.value("name")) {
+        auto name = CodePage::ForCharacterSet(characterSet).fromUtf8(*typed);
+        if (!name.completed())
+            return Fail(name.outcome.message);
+        if (name.value.size() > kTranslationNameMax)
+            return UsageError(command, CFormat("--name takes at most %zu characters", kTranslationNameMax));
+        doc.setName(name.value);
+    }
+    if (QFileInfo::exists(QString::fromStdString(path)) && !a.has("force"))
+        return Fail(path + " already exists; use --force to replace it with an empty translation.");
+    if (auto error = SaveTranslation(doc, path))
+        return Fail(*error);
+    return kExitOk;
+}
+
+// ---- set / get
+
+int RunSet(std::span<const std::string> args)
+{
+    const Command& command = SubcommandNamed("translation set");
+    ParsedArgs a;
+    if (auto exit = BeginCommand(command, args, {}, 3, 3, a))
+        return *exit;
+    const auto index = ParseTextIndex(a.positional[1]);
+    if (!index)
+        return UsageError(command, IndexRangeProblem());
+    const std::string& path = a.positional[0];
+    CTranslation doc;
+    if (auto error = LoadTranslation(doc, path))
+        return Fail(*error);
+    auto bytes = CodePage::ForCharacterSet(doc.characterSet()).fromUtf8(a.positional[2]);
+    if (!bytes.completed())
+        return Fail(bytes.outcome.message);
+    if (const Outcome set = doc.setText(*index, std::move(bytes.value)); !set.completed())
+        return Fail(set.message);
+    if (!doc.isModified())
+        return kExitOk; // the same text: the file stays as it is
+    if (auto error = SaveTranslation(doc, path))
+        return Fail(*error);
+    if (doc.isTooLong(*index))
+        PrintError(CFormat("Note: text %d is longer than its original (%zu characters); the controller keeps "
+                           "room for the original's length.",
+                           *index, Literal(*index).size()));
+    return kExitOk;
+}
+
+int RunGet(std::span<const std::string> args)
+{
+    const Command& command = SubcommandNamed("translation get");
+    ParsedArgs a;
+    if (auto exit = BeginCommand(command, args, {}, 2, 2, a))
+        return *exit;
+    const auto index = ParseTextIndex(a.positional[1]);
+    if (!index)
+        return UsageError(command, IndexRangeProblem());
+    CTranslation doc;
+    if (auto error = LoadTranslation(doc, a.positional[0]))
+        return Fail(*error);
+    PrintOut(CodePage::ForCharacterSet(doc.characterSet()).toUtf8(doc.text(*index)) + "\n");
+    return kExitOk;
+}
+
+// ---- export / import
+
+std::optional<TranslationTextFormat> FormatOption(const ParsedArgs& a, const std::string& pathForDefault,
+                                                  std::string& problem)
+{
+    if (auto text = a.value("format")) {
+        if (*text == "csv")
+            return TranslationTextFormat::Csv;
+        if (*text == "po")
+            return TranslationTextFormat::Po;
+        problem = "--format takes csv or po";
+        return std::nullopt;
+    }
+    if (auto format = TranslationTextFormatOf(pathForDefault))
+        return format;
+    problem = "give --format csv or po";
+    return std::nullopt;
+}
+
+int RunExport(std::span<const std::string> args)
+{
+    const Command& command = SubcommandNamed("translation export");
+    static constexpr OptionDef definitions[] = {{"format", true}, {"output", true}};
+    ParsedArgs a;
+    if (auto exit = BeginCommand(command, Spelled(args), definitions, 1, 1, a))
+        return *exit;
+    const std::string output = a.value("output").value_or("");
+    std::string problem;
+    const auto format = FormatOption(a, output, problem);
+    if (!format)
+        return UsageError(command, problem);
+    CTranslation doc;
+    if (auto error = LoadTranslation(doc, a.positional[0]))
+        return Fail(*error);
+    const std::string text = ExportTranslationText(doc, *format);
+    if (output.empty()) {
+        PrintOut(text);
+        return kExitOk;
+    }
+    if (const IoResult written = WriteFileAtomic(output, text); !written.ok)
+        return Fail(CFormat("Unable to write %s: %s", output.c_str(), written.error.c_str()));
+    return kExitOk;
+}
+
+int RunImport(std::span<const std::string> args)
+{
+    const Command& command = SubcommandNamed("translation import");
+    static constexpr OptionDef definitions[] = {{"format", true}};
+    ParsedArgs a;
+    if (auto exit = BeginCommand(command, args, definitions, 2, 2, a))
+        return *exit;
+    const std::string& path = a.positional[0];
+    const std::string& source = a.positional[1];
+    std::string problem;
+    const auto format = FormatOption(a, source, problem);
+    if (!format)
+        return UsageError(command, problem);
+    CTranslation doc;
+    if (auto error = LoadTranslation(doc, path))
+        return Fail(*error);
+    std::vector<std::uint8_t> bytes;
+    if (const FileResult read = ReadWholeFile(source, bytes); !read.ok())
+        return Fail(FileError(read, source));
+    const auto result = ImportTranslationText(
+        std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), *format, doc);
+    if (result.problem) {
+        const auto& p = *result.problem;
+        std::string where = CFormat("%s line %d", source.c_str(), p.line);
+        if (p.index >= 0)
+            where += CFormat(", text %d", p.index);
+        return Fail(where + ": " + p.reason + " Nothing was imported.");
+    }
+    if (result.changed > 0) {
+        if (auto error = SaveTranslation(doc, path))
+            return Fail(*error);
+    }
+    std::string summary = CFormat("%d entries read, %d texts changed", result.entries, result.changed);
+    if (result.fuzzy > 0)
+        summary += CFormat("; %d fuzzy entries left out", result.fuzzy);
+    PrintMessage(summary + ".");
+    return kExitOk;
+}
+
+// ---- build / decode
+
+int RunBuild(std::span<const std::string> args)
+{
+    static constexpr OptionDef definitions[] = {{"output", true}};
+    ParsedArgs a;
+    if (auto exit = BeginCommand(SubcommandNamed("translation build"), Spelled(args), definitions, 1, 1, a))
+        return *exit;
+    const std::string output = a.value("output").value_or("LANGUAGE.CFG");
+    CTranslation doc;
+    if (auto error = LoadTranslation(doc, a.positional[0]))
+        return Fail(*error);
+    NullProgress progress;
+    const auto image = BuildTranslationImage(doc, progress);
+    if (!image.completed())
+        return Fail(image.outcome.message);
+    if (const IoResult written = WriteFileAtomic(output, image.value); !written.ok)
+        return Fail(CFormat("Unable to write %s: %s", output.c_str(), written.error.c_str()));
+    return kExitOk;
+}
+
+int RunDecode(std::span<const std::string> args)
+{
+    const Command& command = SubcommandNamed("translation decode");
+    static constexpr OptionDef definitions[] = {{"output", true}};
+    ParsedArgs a;
+    if (auto exit = BeginCommand(command, Spelled(args), definitions, 1, 1, a))
+        return *exit;
+    const auto output = a.value("output");
+    if (!output || output->empty())
+        return UsageError(command, "-o FILE is required");
+    std::vector<std::uint8_t> image;
+    if (const FileResult read = ReadWholeFile(a.positional[0], image); !read.ok())
+        return Fail(FileError(read, a.positional[0]));
+    // As a read from the controller takes it: at most the longest image a dump makes.
+    image.resize(std::min(image.size(), TranslationFileWords().readLimit));
+    CTranslation doc;
+    StderrInteraction ui;
+    NullProgress progress;
+    const Outcome decoded = ProcessReturnedImage(image, doc, ui, progress);
+    if (!decoded.completed())
+        return ExitCode(decoded); // its message is shown
+    if (auto error = SaveTranslation(doc, *output))
+        return Fail(*error);
+    return kExitOk;
+}
+
+// ---- convert
+
+int RunConvert(std::span<const std::string> args)
+{
+    ParsedArgs a;
+    if (auto exit = BeginCommand(SubcommandNamed("translation convert"), args, {}, 1, 1, a))
+        return *exit;
+    const std::string& path = a.positional[0];
+    StderrInteraction shown;
+    TrackingInteraction ui(shown);
+    CTranslation doc;
+    if (auto error = LoadTranslation(doc, path, ui))
+        return Fail(*error);
+    if (!doc.converted) {
+        if (ui.lastMessage() == kTranslationNoSourceRevisionMessage)
+            return kExitFailure;
+        PrintMessage(path + " is already at the current revision; nothing to convert.");
+        return kExitOk;
+    }
+    return ExitCode(BackUpConvertedTranslation(doc, path, ui));
+}
+
+// ---- read / dump
+
+// A private settings store that holds the FTP port of this run, so that the
+// user's settings are neither used for it nor changed.
+struct FtpStore {
+    QTemporaryDir dir;
+    Settings store{dir.filePath("ftp.ini").toStdString()};
+};
+
+std::unique_ptr<FtpStore> MakeFtpStore(const ParsedArgs& a, const Settings& user, std::string& error)
+{
+    const auto port = FtpPortOption(a, user, error);
+    if (!port)
+        return nullptr;
+    auto s = std::make_unique<FtpStore>();
+    s->store.setValue(settings::ControllerFtpPort, *port);
+    return s;
+}
+
+int RunRead(std::span<const std::string> args)
+{
+    const Command& command = SubcommandNamed("translation read");
+    const std::vector<std::string> spelled = Spelled(args);
+    // A missing -o is a usage error, found before the data file is loaded.
+    const bool hasOutput = std::any_of(spelled.begin(), spelled.end(), [](const std::string& arg) {
+        return arg == "--output" || arg.starts_with("--output=") || arg == "--help";
+    });
+    if (!hasOutput)
+        return UsageError(command, "-o FILE is required");
+    ParsedArgs a;
+    std::unique_ptr<Session> s;
+    if (auto exit = Open(command, spelled, {{"ftp-port", true}, {"access-code-file", true}, {"output", true}}, 1, 0,
+                         false, a, s))
+        return *exit;
+    const auto output = a.value("output");
+    if (!output || output->empty())
+        return UsageError(command, "-o FILE is required");
+    std::string error;
+    const auto ftp = MakeFtpStore(a, s->settings, error);
+    if (!ftp)
+        return UsageError(command, error);
+    AccessCodeInteraction ui(s->ui, a);
+    PrintingOwner owner;
+    CTranslation doc;
+    auto started = StartTranslationRead(doc, s->doc.get(), &owner, ui, s->progress, ftp->store);
+    if (!started.completed())
+        return ExitCode(started.outcome); // its message is shown
+    WaitForJob(*started.value);
+    const Outcome read = FinishTranslationRead(started.value.release(), doc, ui, s->progress);
+    if (!read.completed())
+        return ExitCode(read);
+    if (auto saveError = SaveTranslation(doc, *output))
+        return Fail(*saveError);
+    PrintMessage(CFormat("%d of %d texts translated, written to %s", doc.translatedCount(), kTranslatableTexts,
+                         output->c_str()));
+    return kExitOk;
+}
+
+int RunDump(std::span<const std::string> args)
+{
+    const Command& command = SubcommandNamed("translation dump");
+    ParsedArgs a;
+    std::unique_ptr<Session> s;
+    if (auto exit = Open(command, args, {{"ftp-port", true}, {"access-code-file", true}}, 2, 0, false, a, s))
+        return *exit;
+    std::string error;
+    const auto ftp = MakeFtpStore(a, s->settings, error);
+    if (!ftp)
+        return UsageError(command, error);
+    CTranslation doc;
+    if (auto loadError = LoadTranslation(doc, a.positional[1]))
+        return Fail(*loadError);
+    // The image is built beside nothing of the person's: in a folder of its own.
+    QTemporaryDir scratch;
+    if (!scratch.isValid())
+        return Fail("Cannot create temporary file");
+    AccessCodeInteraction ui(s->ui, a);
+    PrintingOwner owner;
+    auto started = StartTranslationDump(doc, s->doc.get(), &owner, ui, s->progress, ftp->store,
+                                        scratch.filePath("LANGUAGE.CFG").toStdString());
+    if (!started.completed())
+        return ExitCode(started.outcome); // its message is shown
+    WaitForJob(*started.value);
+    return ExitCode(FinishTranslationDump(started.value.release(), ui));
+}
+
+constexpr const char* kTextsHelp =
+    "Texts are numbered 0 to 1573, one per controller literal (1574 is the end\n"
+    "marker and is not translated). They are kept as the bytes the controller\n"
+    "shows, in the code page of the translation's character set (0: 852, 1: 866,\n"
+    "2: 1251, 3: 1250, 4: 1253); the command line reads and writes them as UTF-8.\n"
+    "A character the code page cannot hold is refused by name.\n";
+
+constexpr Command kSubcommands[] = {
+    {"translation new", "translation new FILE.LGB [--name NAME] [--charset 0|1] [--force]",
+     "create an empty translation",
+     "Creates a translation with every text empty. An existing file is left alone\n"
+     "unless --force is given.\n"
+     "  --name NAME      the translation's name, at most 42 characters (default\n"
+     "                   \"New Translation\"); the controller gets its first 29\n"
+     "  --charset 0|1    0: code page 852 (default), 1: code page 866 (Cyrillic)\n",
+     RunNew},
+    {"translation set", "translation set FILE.LGB INDEX TEXT", "set one translated text",
+     "Stores TEXT as the translation of text INDEX (0-1573). An empty TEXT makes the\n"
+     "text untranslated. At most 255 characters; a text longer than its original is\n"
+     "stored with a note, since the controller keeps only the original's room for it.\n\n",
+     RunSet},
+    {"translation get", "translation get FILE.LGB INDEX", "print one translated text",
+     "Prints the translation of text INDEX (0-1573), empty when untranslated.\n\n", RunGet},
+    {"translation export", "translation export FILE.LGB --format csv|po [-o FILE]",
+     "write the texts for translators",
+     "Writes every text 0-1573 in UTF-8 to standard output, or to -o FILE (whose\n"
+     "extension .csv or .po then gives the format when --format is left out).\n"
+     "  csv   index,original,translation; fields in double quotes\n"
+     "  po    gettext PO: msgctxt the index, msgid the original, msgstr the\n"
+     "        translation; the flag \"#, max-length:N\" carries the original's length,\n"
+     "        which translation platforms such as Weblate check while one types\n"
+     "Import turns either back into the same .LGB, byte for byte.\n\n",
+     RunExport},
+    {"translation import", "translation import FILE.LGB FILE.csv|FILE.po [--format csv|po]",
+     "take translated texts from CSV or PO",
+     "Reads the form export writes (the format from the extension, or --format).\n"
+     "Every entry is checked first: its index, that its original is the\n"
+     "controller's text of that index, that its translation fits the code page and\n"
+     "255 characters. One refused entry (its line, index and reason are named)\n"
+     "leaves FILE.LGB as it was. Texts without an entry stay as they are; an empty\n"
+     "translation makes its text untranslated. PO entries marked fuzzy are left out,\n"
+     "as gettext leaves them out.\n\n",
+     RunImport},
+    {"translation build", "translation build FILE.LGB [-o LANGUAGE.CFG]", "make the controller image",
+     "Builds the image the controller takes: the name (29 characters), the character\n"
+     "set, every text with its zero byte, a zero byte and the CRC. Writes -o (default\n"
+     "LANGUAGE.CFG); nothing is written when every text is empty.\n",
+     RunBuild},
+    {"translation decode", "translation decode LANGUAGE.CFG -o FILE.LGB", "turn a controller image into a translation",
+     "Reads an image as a read from the controller does, with the same checks and\n"
+     "messages (a short image is \"corrupt (1)\" to \"(3)\", a wrong CRC is named).\n"
+     "Nothing is written when the image is refused.\n",
+     RunDecode},
+    {"translation convert", "translation convert FILE.LGB", "bring an older file to the current revision",
+     "Opens a file of an earlier revision as the editor does: the texts are moved as\n"
+     "the revision table says, the original file is kept as .LXB beside it (never\n"
+     "over an existing one), and the file is saved at the current revision. A file\n"
+     "already current is left alone.\n",
+     RunConvert},
+    {"translation read", "translation read SITE.mlb -o FILE.LGB", "read the controller's translation",
+     "Fetches CONFIG/LANGUAGE.CFG from the controller that SITE.mlb names (TCP/IP,\n"
+     "or --tcp) by FTP and decodes it into FILE.LGB as decode does. Ctrl+C cancels.\n",
+     RunRead},
+    {"translation dump", "translation dump SITE.mlb FILE.LGB", "send a translation to the controller",
+     "Asks the controller that SITE.mlb names (TCP/IP, or --tcp) for its revision,\n"
+     "which must be this program's, builds the image as build does and sends it to\n"
+     "CONFIG/LANGUAGE.CFG by FTP. Ctrl+C cancels.\n",
+     RunDump},
+};
+
+const Command& SubcommandNamed(std::string_view name) { return CommandIn(kSubcommands, name); }
+
+std::string GroupHelp()
+{
+    std::string text;
+    for (const Command& c : kSubcommands) {
+        std::string line = "  corvane-cli " + std::string(c.synopsis);
+        if (line.size() < 72)
+            line.resize(72, ' ');
+        text += line + "\n      " + std::string(c.summary) + "\n";
+    }
+    return text;
+}
+
+int RunTranslation(std::span<const std::string> args);
+
+constexpr Command kTranslationCommands[] = {
+    {"translation", "translation SUBCOMMAND ...", "edit, exchange, read and dump translations (.LGB)",
+     "Translations of the controller's 1574 operator texts. Subcommands:\n", RunTranslation},
+};
+
+int RunTranslation(std::span<const std::string> args)
+{
+    const Command& group = kTranslationCommands[0];
+    if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {
+        PrintOut("Usage: corvane-cli " + std::string(group.synopsis) + "\n\n" + std::string(group.help) + GroupHelp() +
+                 "\n" + kTextsHelp + "Run \"corvane-cli translation SUBCOMMAND --help\" for the details of one.\n");
+        return kExitOk;
+    }
+    if (!args.empty()) {
+        const std::string name = "translation " + args[0];
+        for (const Command& c : kSubcommands) {
+            if (c.name != name)
+                continue;
+            const auto rest = args.subspan(1);
+            if (std::find(rest.begin(), rest.end(), "--help") != rest.end()) {
+                // The ones that reach the controller take the link and access code options too.
+                const bool remote = args[0] == "read" || args[0] == "dump";
+                const bool texts = args[0] == "set" || args[0] == "get" || args[0] == "export" || args[0] == "import";
+                PrintOut("Usage: corvane-cli " + std::string(c.synopsis) + "\n\n" + std::string(c.help) +
+                         (texts ? kTextsHelp : "") + (remote ? std::string(kAccessCodeHelp) + kLinkOptionsHelp : ""));
+                return kExitOk;
+            }
+            return c.run(rest);
+        }
+    }
+    PrintError("corvane-cli translation: give one of new, set, get, export, import, build, decode, convert, read or "
+               "dump. Usage: corvane-cli " +
+               std::string(group.synopsis));
+    return kExitUsage;
+}
+
+} // namespace
+
+std::span<const Command> TranslationCommands() { return kTranslationCommands; }
+
+} // namespace corvane::cli
