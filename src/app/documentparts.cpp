@@ -2,12 +2,14 @@
 
 #include "common/documentpart.h"
 #include "equations/equationpart.h"
+#include "reports/reportpart.h"
 
 namespace corvane::app {
 
 void RegisterBuiltInParts(DocumentParts& parts)
 {
     RegisterEquationPart(parts);
+    RegisterReportParts(parts);
 }
 
 } // namespace corvane::app
