@@ -62,6 +62,19 @@ std::string_view ReportDestinationText(ReportDestination destination);
 std::string ReportImageName(ReportDestination destination);
 const ControllerFileWords& ReportFileWords(ReportDestination destination);
 
+// Page geometry a document accepts; the setters ignore values beyond these
+// and a file holding such values is not a report of ours. Every line of the
+// extent fits the image's 16-bit line field.
+inline constexpr int kMaxPageColumns = 999;
+inline constexpr int kMaxPageLines = 999;
+inline constexpr int kMaxReportPages = 60;
+
+// The longest image a dump builds; a read takes back images up to this size,
+// so whatever was dumped can be read again.
+inline constexpr std::size_t kMaxReportImage = 4u << 20;
+inline constexpr const char* kReportTooLargeMessage =
+    "Too many items: the image would exceed 4 MB. Remove some items before dumping.";
+
 struct PageSizePreset {
     const char* text;
     int columns;

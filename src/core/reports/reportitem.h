@@ -178,7 +178,7 @@ std::string_view DisplayFontName(int font);
 class DisplayItem : public ReportItem {
 public:
     DisplayItem() = default;
-    DisplayItem(int line, int column, std::string text) : ReportItem(line, column, std::move(text)) {}
+    DisplayItem(int atLine, int atColumn, std::string caption) : ReportItem(atLine, atColumn, std::move(caption)) {}
     // A report item brought onto a display: font 1, normal attribute.
     explicit DisplayItem(const ReportItem& item) : ReportItem(item) {}
 

@@ -1,0 +1,199 @@
+#include "reports/report.h"
+
+#include "common/cformat.h"
+
+#include <algorithm>
+#include <array>
+
+namespace corvane {
+
+// ---- Names.
+
+std::string_view CharSetName(int charSet)
+{
+    switch (charSet) {
+    case 0: return "Default (Latin)";
+    case 1: return "PC-866 (Cyrillic)";
+    default: return {};
+    }
+}
+
+std::string_view ReportDestinationText(ReportDestination destination)
+{
+    switch (destination) {
+    case ReportDestination::Transaction:
+        return "Transaction Report - printed at the end of a transaction (or a reprint is requested)";
+    case ReportDestination::Prove: return "Prove Report (used only when proving - includes old/new meter factors)";
+    case ReportDestination::Display: return {};
+    }
+    return {};
+}
+
+std::string ReportImageName(ReportDestination destination)
+{
+    switch (destination) {
+    case ReportDestination::Transaction: return "TRANSRPT.CFG";
+    case ReportDestination::Prove: return "PROVERPT.CFG";
+    case ReportDestination::Display: return "USERDISP.CFG";
+    }
+    return "TRANSRPT.CFG";
+}
+
+std::span<const PageSizePreset> PageSizePresets()
+{
+    static constexpr std::array<PageSizePreset, 2> kPresets{{
+        {"Default (80 columns x ~60 lines per page)", 80, 60},
+        {"Wide (132 columns x ~60 lines per page)", 132, 60},
+    }};
+    return kPresets;
+}
+
+// ---- Document.
+
+CReport::CReport() { title = kNewReportTitle; }
+
+std::unique_ptr<ReportItem> CReport::makeItem(int line, int column, std::string text) const
+{
+    return std::make_unique<ReportItem>(line, column, std::move(text));
+}
+
+std::unique_ptr<ReportItem> CReport::adoptItem(const ReportItem& item) const
+{
+    // A display item brought onto a report keeps only the report fields.
+    return std::make_unique<ReportItem>(static_cast<const ReportItem&>(item));
+}
+
+void CReport::onNewDocument()
+{
+    title = kNewReportTitle;
+    charSet = 0;
+    endWithFormFeed = 1;
+}
+
+int CReport::setPageSize(int columns, int lines)
+{
+    if (columns > 0 && columns <= kMaxPageColumns)
+        columns_ = columns;
+    if (lines > 0 && lines <= kMaxPageLines)
+        linesPerPage_ = lines;
+    return columns_;
+}
+
+int CReport::setPages(int pages)
+{
+    if (pages > 0 && pages <= kMaxReportPages)
+        pages_ = pages;
+    return pages_;
+}
+
+int CReport::setCharSet(int set)
+{
+    if (set >= 0)
+        charSet = set;
+    return charSet;
+}
+
+void CReport::setTitle(std::string text)
+{
+    text = text.substr(0, std::min(text.find('\0'), kReportTitleMax));
+    title = std::move(text);
+}
+
+ReportItem* CReport::addItem(std::unique_ptr<ReportItem> item)
+{
+    if (!item)
+        return nullptr;
+    if (item->isDisplayItem() != isDisplay())
+        item = adoptItem(*item);
+    const auto same = std::find_if(items_.begin(), items_.end(), [&](const auto& p) { return p.get() == item.get(); });
+    if (same != items_.end()) {
+        (void)same->release();
+        items_.erase(same);
+    }
+    const auto place = std::find_if(items_.begin(), items_.end(), [&](const auto& p) {
+        return p->line > item->line || (p->line == item->line && p->column > item->column);
+    });
+    return items_.insert(place, std::move(item))->get();
+}
+
+void CReport::reorder(ReportItem* item)
+{
+    if (auto taken = removeItem(item))
+        addItem(std::move(taken));
+}
+
+std::unique_ptr<ReportItem> CReport::removeItem(const ReportItem* item)
+{
+    const auto found = std::find_if(items_.begin(), items_.end(), [&](const auto& p) { return p.get() == item; });
+    if (found == items_.end())
+        return nullptr;
+    std::unique_ptr<ReportItem> taken = std::move(*found);
+    items_.erase(found);
+    return taken;
+}
+
+ReportItem* CReport::findItem(int line, int column) const
+{
+    for (const auto& item : items_) {
+        if (item->line > line)
+            break;
+        if (item->line == line && item->column == column)
+            return item.get();
+    }
+    return nullptr;
+}
+
+int CReport::indexOf(const ReportItem* item) const
+{
+    for (std::size_t i = 0; i < items_.size(); ++i)
+        if (items_[i].get() == item)
+            return static_cast<int>(i);
+    return -1;
+}
+
+void CReport::clearItems() { items_.clear(); }
+
+CDisplay::CDisplay()
+{
+    setPageSize(21, 8);
+    title = kNewDisplayTitle;
+}
+
+std::unique_ptr<ReportItem> CDisplay::makeItem(int line, int column, std::string text) const
+{
+    return std::make_unique<DisplayItem>(line, column, std::move(text));
+}
+
+std::unique_ptr<ReportItem> CDisplay::adoptItem(const ReportItem& item) const
+{
+    if (const auto* display = dynamic_cast<const DisplayItem*>(&item))
+        return std::make_unique<DisplayItem>(*display);
+    return std::make_unique<DisplayItem>(item);
+}
+
+void CDisplay::onNewDocument()
+{
+    CReport::onNewDocument();
+    title = kNewDisplayTitle;
+}
+
+// ---- Item checks.
+
+std::string CheckItemPlacement(const CReport& doc, const ReportItem& edited, int line, int column)
+{
+    if (line < 1 || line > doc.extentLines())
+        return CFormat("Enter an integer between %d and %d.", 1, doc.extentLines());
+    if (column < 1 || column > doc.columns())
+        return CFormat("Enter an integer between %d and %d.", 1, doc.columns());
+    for (const auto& item : doc.items()) {
+        if (item->line > line - 1)
+            break;
+        if (item.get() != &edited && item->line == line - 1 && item->column == column - 1)
+            return kOccupiedCellMessage;
+    }
+    if (const FormatCheck check = edited.checkFormat(); check != FormatCheck::Ok)
+        return InvalidFormatMessage(check);
+    return edited.validateAdvanced();
+}
+
+} // namespace corvane
