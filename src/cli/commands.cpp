@@ -4,6 +4,7 @@
 #include "clidoc.h"
 #include "dictionarycommands.h"
 #include "equationcommands.h"
+#include "reportcommands.h"
 #include "linkcommands.h"
 #include "terminalcommands.h"
 #include "filecommands.h"
@@ -439,6 +440,7 @@ std::span<const Command> Commands()
         commands.insert(commands.end(), dictionary.begin(), dictionary.end());
         const auto equations = EquationCommands();
         commands.insert(commands.end(), equations.begin(), equations.end());
+        commands.insert(commands.end(), ReportCommands().begin(), ReportCommands().end());
         return commands;
     }();
     return all;

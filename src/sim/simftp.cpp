@@ -1,6 +1,7 @@
 #include "simftp.h"
 
 #include "sampleequations.h"
+#include "samplereports.h"
 
 #include "common/crc32.h"
 
@@ -57,7 +58,7 @@ bool SimFtpServer::start(const FtpOptions& o, std::string* error)
     root_ = o.root;
     mkdir(root_.c_str(), 0755);
     mkdir((root_ + "/CONFIG").c_str(), 0755);
-    if (!EnsureSampleEquations(root_ + "/CONFIG", error))
+    if (!EnsureSampleEquations(root_ + "/CONFIG", error) || !EnsureSampleReports(root_ + "/CONFIG", error))
         return false;
     char logTemplate[] = "/tmp/pellion-sim-ftp-XXXXXX";
     const int logFd = mkstemp(logTemplate);

@@ -1,0 +1,794 @@
+#include "reportcommands.h"
+
+#include "args.h"
+#include "clidoc.h"
+#include "ftpaccess.h"
+#include "linksession.h"
+
+#include "common/atomicfile.h"
+#include "common/cformat.h"
+#include "common/progress.h"
+#include "common/settings.h"
+#include "common/textpdf.h"
+#include "dictionary/dictionary.h"
+#include "reports/report.h"
+#include "reports/reportitem.h"
+#include "reports/reportsheet.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace corvane::cli {
+namespace {
+
+// The two groups share their commands; a display differs in its file, its
+// image and a few options.
+const Command& Sub(bool display, std::string_view name);
+std::string_view GroupName(bool display) { return display ? "display" : "report"; }
+
+void PrintOut(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stdout); }
+
+int Fail(const std::string& message)
+{
+    PrintError(message);
+    return kExitFailure;
+}
+
+int UsageError(const Command& command, const std::string& problem)
+{
+    PrintError("corvane-cli " + std::string(command.name) + ": " + problem + ". Usage: corvane-cli " +
+               std::string(command.synopsis));
+    return kExitUsage;
+}
+
+std::string FileError(const FileResult& result, const std::string& path)
+{
+    std::string line = result.message + " " + path;
+    if (!result.detail.empty())
+        line += ": " + result.detail;
+    return line;
+}
+
+// "-o FILE" is "--output FILE".
+std::vector<std::string> Spelled(std::span<const std::string> args)
+{
+    std::vector<std::string> out(args.begin(), args.end());
+    for (std::string& arg : out)
+        if (arg == "-o")
+            arg = "--output";
+    return out;
+}
+
+// A whole decimal number, optionally negative, with nothing after it.
+std::optional<int> ParseInteger(const std::string& text)
+{
+    std::size_t i = text.starts_with('-') ? 1 : 0;
+    if (i == text.size() || text.size() - i > 10 || text.find_first_not_of("0123456789", i) != std::string::npos)
+        return std::nullopt;
+    const long long value = std::stoll(text);
+    if (value < INT_MIN || value > INT_MAX)
+        return std::nullopt;
+    return static_cast<int>(value);
+}
+
+// A register id: decimal, or hexadecimal after "0x", 32 bits.
+std::optional<std::uint32_t> ParseRegisterId(const std::string& text)
+{
+    const bool hex = text.starts_with("0x") || text.starts_with("0X");
+    const std::string digits = hex ? text.substr(2) : text;
+    if (digits.empty() || digits.size() > (hex ? 8u : 10u) ||
+        digits.find_first_not_of(hex ? "0123456789abcdefABCDEF" : "0123456789") != std::string::npos)
+        return std::nullopt;
+    const unsigned long long value = std::stoull(digits, nullptr, hex ? 16 : 10);
+    if (value > 0xFFFFFFFFull)
+        return std::nullopt;
+    return static_cast<std::uint32_t>(value);
+}
+
+// A register the item dialog could have chosen: one that resolves, with the
+// offset the browser allows for it. The refusal to show otherwise.
+std::optional<std::string> RegisterProblem(std::uint32_t id)
+{
+    const DBEntry* entry = FindEntry(id);
+    if (!entry)
+        return CFormat("Register %u (0x%08X) names no data dictionary entry.", id, id);
+    const int offset = RegisterOffset(id);
+    const std::string name(entry->shownDescription());
+    if (entry->instanceCount == 0 && offset != 0)
+        return CFormat("Register 0x%08X: %s has a single instance; its offset (the low byte) must be 0.", id,
+                       name.c_str());
+    if (entry->instanceCount > 0 && (offset < 1 || offset > entry->instanceCount))
+        return CFormat("Register 0x%08X: %s has %d instances; its offset (the low byte) must be 1 to %d.", id,
+                       name.c_str(), entry->instanceCount, entry->instanceCount);
+    return std::nullopt;
+}
+
+std::unique_ptr<CReport> MakeDocument(bool display)
+{
+    std::unique_ptr<CReport> doc;
+    if (display)
+        doc = std::make_unique<CDisplay>();
+    else
+        doc = std::make_unique<CReport>();
+    doc->onNewDocument();
+    return doc;
+}
+
+std::optional<std::string> Load(CReport& doc, const std::string& path)
+{
+    const FileResult loaded = LoadReportFile(doc, path);
+    if (!loaded.ok())
+        return FileError(loaded, path);
+    return std::nullopt;
+}
+
+std::optional<std::string> Save(CReport& doc, const std::string& path)
+{
+    const FileResult saved = SaveReportFile(doc, path);
+    if (!saved.ok())
+        return FileError(saved, path);
+    return std::nullopt;
+}
+
+// Control characters of a text as \xNN, so that a listed line stays one line
+// of tab-separated fields.
+std::string Listed(std::string_view text)
+{
+    std::string out;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F)
+            out += CFormat("\\x%02X", byte);
+        else
+            out += c;
+    }
+    return out;
+}
+
+std::string ListLine(const ReportItem& item)
+{
+    std::string line = CFormat("%d\t%d\t%d\t%u\t", item.line + 1, item.column + 1, static_cast<int>(item.itemType),
+                               item.registerId) +
+                       Listed(item.format) + "\t" + Listed(item.text);
+    if (item.isDisplayItem()) {
+        const auto& shown = static_cast<const DisplayItem&>(item);
+        line += CFormat("\t%d\t%d", shown.font, shown.attribute);
+    }
+    return line + "\n";
+}
+
+// ---- new
+
+template <bool kDisplay>
+int RunNew(std::span<const std::string> args)
+{
+    const Command& command = Sub(kDisplay, "new");
+    static constexpr OptionDef reportOptions[] = {{"title", true}, {"columns", true},   {"lines", true},
+                                                  {"pages", true}, {"form-feed", true}, {"charset", true},
+                                                  {"force", false}};
+    static constexpr OptionDef displayOptions[] = {
+        {"title", true}, {"columns", true}, {"lines", true}, {"charset", true}, {"force", false}};
+    ParsedArgs a;
+    if (auto exit = BeginCommand(command, args, kDisplay ? std::span<const OptionDef>(displayOptions) : std::span<const OptionDef>(reportOptions), 1,
+                                 1, a))
+        return *exit;
+
+    auto doc = MakeDocument(kDisplay);
+    if (auto title = a.value("title")) {
+        if (title->size() > kReportTitleMax)
+            return UsageError(command, CFormat("--title takes at most %zu characters", kReportTitleMax));
+        doc->setTitle(*title);
+    }
+    // Sizes through the setters, which keep what they are given only when it
+    // is above 0 and within the page limits.
+    auto size = [&](std::string_view name, int most) -> std::optional<int> {
+        const auto text = a.value(name);
+        if (!text)
+            return 0;
+        const auto n = ParseInteger(*text);
+        if (!n || *n < 1 || *n > most)
+            return std::nullopt;
+        return *n;
+    };
+    const auto columns = size("columns", kMaxPageColumns);
+    if (!columns)
+        return UsageError(command, CFormat("--columns takes a number of columns from 1 to %d", kMaxPageColumns));
+    const auto lines = size("lines", kMaxPageLines);
+    if (!lines)
+        return UsageError(command, CFormat("--lines takes a number of lines from 1 to %d", kMaxPageLines));
+    const auto pages = size("pages", kMaxReportPages);
+    if (!pages)
+        return UsageError(command, CFormat("--pages takes a number of pages from 1 to %d", kMaxReportPages));
+    doc->setPageSize(*columns, *lines);
+    doc->setPages(*pages);
+    if (auto text = a.value("form-feed")) {
+        if (*text != "on" && *text != "off")
+            return UsageError(command, "--form-feed takes on or off");
+        doc->endWithFormFeed = *text == "on" ? 1 : 0;
+    }
+    if (auto text = a.value("charset")) {
+        const auto n = ParseInteger(*text);
+        if (!n || *n < 0 || *n >= kOfferedCharSets)
+            return UsageError(command, "--charset takes 0 (" + std::string(CharSetName(0)) + ") or 1 (" +
+                                           std::string(CharSetName(1)) + ")");
+        doc->setCharSet(*n);
+    }
+    const std::string& path = a.positional[0];
+    if (QFileInfo::exists(QString::fromStdString(path)) && !a.has("force"))
+        return Fail(path + " already exists; use --force to replace it with an empty " +
+                    (kDisplay ? "display." : "report."));
+    if (auto error = Save(*doc, path))
+        return Fail(*error);
+    return kExitOk;
+}
+
+// ---- add
+
+template <bool kDisplay>
+int RunAdd(std::span<const std::string> args)
+{
+    const Command& command = Sub(kDisplay, "add");
+    static constexpr OptionDef reportOptions[] = {
+        {"text", true},      {"value", true},     {"description", true},           {"format", true},
+        {"reference", true}, {"condition", true}, {"offset-from-reference", false}};
+    static constexpr OptionDef displayOptions[] = {{"text", true},   {"value", true}, {"description", true},
+                                                   {"format", true}, {"font", true},  {"reverse", false}};
+    ParsedArgs a;
+    if (auto exit = BeginCommand(command, args, kDisplay ? std::span<const OptionDef>(displayOptions) : std::span<const OptionDef>(reportOptions), 3,
+                                 3, a))
+        return *exit;
+    const auto line = ParseInteger(a.positional[1]);
+    if (!line)
+        return UsageError(command, "LINE takes a whole number, not \"" + a.positional[1] + "\"");
+    const auto column = ParseInteger(a.positional[2]);
+    if (!column)
+        return UsageError(command, "COLUMN takes a whole number, not \"" + a.positional[2] + "\"");
+
+    const int kinds = a.has("text") + a.has("value") + a.has("description");
+    if (kinds != 1)
+        return UsageError(command, "give one of --text, --value or --description");
+    ItemType type = ItemType::UserText;
+    std::uint32_t registerId = 0;
+    std::string text = kNewItemText;
+    if (auto typed = a.value("text")) {
+        if (typed->size() > kItemTextMax)
+            return UsageError(command, CFormat("--text takes at most %zu characters", kItemTextMax));
+        text = *typed;
+    } else {
+        type = a.has("value") ? ItemType::DataValue : ItemType::DataDescription;
+        const std::string option = a.has("value") ? "value" : "description";
+        const auto id = ParseRegisterId(*a.value(option));
+        if (!id)
+            return UsageError(command, "--" + option + " takes a register id, decimal or 0x-hexadecimal");
+        registerId = *id;
+    }
+    std::optional<std::uint32_t> referenceId;
+    if (auto typed = a.value("reference")) {
+        referenceId = ParseRegisterId(*typed);
+        if (!referenceId)
+            return UsageError(command, "--reference takes a register id, decimal or 0x-hexadecimal");
+    }
+    int condition = 0;
+    if (auto typed = a.value("condition")) {
+        const auto n = ParseInteger(*typed);
+        if (!n || *n < 0 || *n >= kPrintConditionCount)
+            return UsageError(command, CFormat("--condition takes 0 to %d", kPrintConditionCount - 1));
+        condition = *n;
+    }
+    int font = 1;
+    if (auto typed = a.value("font")) {
+        const auto n = ParseInteger(*typed);
+        if (!n || *n < 0 || *n >= kDisplayFontCount)
+            return UsageError(command, "--font takes 0 (Big Digits), 1 (System Font) or 2 (Medium Font)");
+        font = *n;
+    }
+
+    if (type != ItemType::UserText)
+        if (auto problem = RegisterProblem(registerId))
+            return Fail(*problem);
+    if (referenceId)
+        if (auto problem = RegisterProblem(*referenceId))
+            return Fail("Reference " + *problem);
+
+    const std::string& path = a.positional[0];
+    auto doc = MakeDocument(kDisplay);
+    if (auto error = Load(*doc, path))
+        return Fail(*error);
+
+    // As the item dialog builds it: the type and register chosen (the format
+    // reset to the register's), then the typed format and the advanced
+    // choices, the checks, and the sample for what was confirmed.
+    auto item = doc->makeItem(0, 0, text);
+    item->itemType = type;
+    item->registerId = registerId;
+    item->refreshSample(true);
+    if (auto format = a.value("format"))
+        item->format = *format;
+    item->referenceId = referenceId.value_or(0);
+    item->printCondition = condition;
+    item->offsetFromReference = a.has("offset-from-reference") ? 1 : 0;
+    if (item->isDisplayItem()) {
+        auto& shown = static_cast<DisplayItem&>(*item);
+        shown.font = font;
+        shown.attribute = a.has("reverse") ? kReverseAttribute : kNormalAttribute;
+    }
+    if (const std::string refusal = CheckItemPlacement(*doc, *item, *line, *column); !refusal.empty())
+        return Fail(refusal);
+    item->refreshSample(false);
+    const DBEntry* entry = item->entry();
+    if (item->itemType == ItemType::DataValue && entry && entry->hasOptions())
+        item->itemType = ItemType::DataValueText;
+    item->line = *line - 1;
+    item->column = *column - 1;
+    const ReportItem* added = doc->addItem(std::move(item));
+    if (auto error = Save(*doc, path))
+        return Fail(*error);
+    PrintOut(ListLine(*added));
+    return kExitOk;
+}
+
+// ---- list
+
+template <bool kDisplay>
+int RunList(std::span<const std::string> args)
+{
+    ParsedArgs a;
+    if (auto exit = BeginCommand(Sub(kDisplay, "list"), args, {}, 1, 1, a))
+        return *exit;
+    auto doc = MakeDocument(kDisplay);
+    if (auto error = Load(*doc, a.positional[0]))
+        return Fail(*error);
+    std::string out;
+    for (const auto& item : doc->items())
+        out += ListLine(*item);
+    PrintOut(out);
+    return kExitOk;
+}
+
+// ---- build
+
+template <bool kDisplay>
+int RunBuild(std::span<const std::string> args)
+{
+    static constexpr OptionDef definitions[] = {{"output", true}};
+    ParsedArgs a;
+    if (auto exit = BeginCommand(Sub(kDisplay, "build"), Spelled(args), definitions, 1, 1, a))
+        return *exit;
+    const std::string output =
+        a.value("output").value_or(ReportImageName(kDisplay ? ReportDestination::Display : ReportDestination::Transaction));
+    auto doc = MakeDocument(kDisplay);
+    if (auto error = Load(*doc, a.positional[0]))
+        return Fail(*error);
+    NullProgress progress;
+    const auto image = BuildReportImage(*doc, progress);
+    if (!image.completed())
+        return Fail(image.outcome.message);
+    if (const IoResult written = WriteFileAtomic(output, image.value); !written.ok)
+        return Fail(CFormat("Unable to write %s: %s", output.c_str(), written.error.c_str()));
+    return kExitOk;
+}
+
+// ---- decode
+
+template <bool kDisplay>
+int RunDecode(std::span<const std::string> args)
+{
+    const Command& command = Sub(kDisplay, "decode");
+    static constexpr OptionDef definitions[] = {{"output", true}};
+    ParsedArgs a;
+    if (auto exit = BeginCommand(command, Spelled(args), definitions, 1, 1, a))
+        return *exit;
+    const auto output = a.value("output");
+    if (!output || output->empty())
+        return UsageError(command, "-o FILE is required");
+    std::vector<std::uint8_t> image;
+    if (const FileResult read = ReadWholeFile(a.positional[0], image); !read.ok())
+        return Fail(FileError(read, a.positional[0]));
+    auto doc = MakeDocument(kDisplay);
+    StderrInteraction ui;
+    NullProgress progress;
+    const Outcome decoded = ParseImage(image, *doc, ui, progress);
+    if (!decoded.completed())
+        return ExitCode(decoded); // the CRC message is shown
+    if (auto error = Save(*doc, *output))
+        return Fail(*error);
+    return kExitOk;
+}
+
+// ---- preview
+
+template <bool kDisplay>
+int RunPreview(std::span<const std::string> args)
+{
+    const Command& command = Sub(kDisplay, "preview");
+    static constexpr OptionDef definitions[] = {{"output", true}};
+    ParsedArgs a;
+    if (auto exit = BeginCommand(command, Spelled(args), definitions, 1, 1, a))
+        return *exit;
+    const auto output = a.value("output");
+    if (!output || output->empty())
+        return UsageError(command, "-o FILE is required");
+    const std::string& path = a.positional[0];
+    auto doc = MakeDocument(kDisplay);
+    if (auto error = Load(*doc, path))
+        return Fail(*error);
+    const std::string title = QFileInfo(QString::fromStdString(path)).fileName().toStdString();
+    const ReportSheet sheet = LayOutReport(*doc, title, QDateTime::currentDateTime());
+    std::vector<PdfPage> pages;
+    for (const SheetPage& page : sheet.pages) {
+        PdfPage& out = pages.emplace_back();
+        out.heading = sheet.heading;
+        out.columns = sheet.columns;
+        out.lines = sheet.linesPerPage;
+        out.framed = true;
+        for (const SheetText& text : page.texts)
+            out.texts.push_back(
+                {text.line, text.column, text.text, text.reverse, sheet.display && text.font == 0});
+    }
+    if (const IoResult written = WriteFileAtomic(*output, WriteTextPdf(pages)); !written.ok)
+        return Fail(CFormat("Unable to write %s: %s", output->c_str(), written.error.c_str()));
+    return kExitOk;
+}
+
+// ---- read / dump
+
+// A private settings store that holds the FTP port of this run, so that the
+// user's settings are neither used for it nor changed.
+struct FtpStore {
+    QTemporaryDir dir;
+    Settings store{dir.filePath("ftp.ini").toStdString()};
+};
+
+std::unique_ptr<FtpStore> MakeFtpStore(const ParsedArgs& a, const Settings& user, std::string& error)
+{
+    const auto port = FtpPortOption(a, user, error);
+    if (!port)
+        return nullptr;
+    auto s = std::make_unique<FtpStore>();
+    s->store.setValue(settings::ControllerFtpPort, *port);
+    return s;
+}
+
+std::optional<ReportDestination> ParseDestination(const std::string& text)
+{
+    if (text == "transaction")
+        return ReportDestination::Transaction;
+    if (text == "prove")
+        return ReportDestination::Prove;
+    return std::nullopt;
+}
+
+// The report's --type, or the display's own file; the usage problem when a
+// report has none or a wrong one.
+std::optional<ReportDestination> Destination(bool display, const ParsedArgs& a, std::string& problem)
+{
+    if (display)
+        return ReportDestination::Display;
+    const auto text = a.value("type");
+    if (!text) {
+        problem = "--type transaction|prove is required";
+        return std::nullopt;
+    }
+    auto destination = ParseDestination(*text);
+    if (!destination)
+        problem = "--type takes transaction or prove, not \"" + *text + "\"";
+    return destination;
+}
+
+// Parses a remote command's arguments and loads the data file, as Open
+// does; a missing -o or --type is a usage error whatever the file.
+std::optional<int> OpenRemote(const Command& command, std::span<const std::string> spelled,
+                              std::initializer_list<OptionDef> extra, std::size_t positionals, bool display,
+                              ParsedArgs& a, std::unique_ptr<Session>& s)
+{
+    const ParsedArgs pre = ParseArgs(spelled, LinkOptionDefs(extra));
+    if (!pre.help && pre.error.empty()) {
+        const bool needsOutput = std::any_of(extra.begin(), extra.end(), [](const OptionDef& d) {
+            return d.name == "output";
+        });
+        if (needsOutput && pre.value("output").value_or("").empty())
+            return UsageError(command, "-o FILE is required");
+        std::string problem;
+        if (!Destination(display, pre, problem))
+            return UsageError(command, problem);
+    }
+    return Open(command, spelled, extra, positionals, 0, false, a, s);
+}
+
+template <bool kDisplay>
+int RunRead(std::span<const std::string> args)
+{
+    const Command& command = Sub(kDisplay, "read");
+    const std::vector<std::string> spelled = Spelled(args);
+    ParsedArgs a;
+    std::unique_ptr<Session> s;
+    const auto exit =
+        kDisplay ? OpenRemote(command, spelled, {{"ftp-port", true}, {"access-code-file", true}, {"output", true}}, 1,
+                              kDisplay, a, s)
+                 : OpenRemote(command, spelled,
+                              {{"ftp-port", true}, {"access-code-file", true}, {"output", true}, {"type", true}}, 1,
+                              kDisplay, a, s);
+    if (exit)
+        return *exit;
+    std::string error;
+    const auto destination = Destination(kDisplay, a, error);
+    const auto ftp = MakeFtpStore(a, s->settings, error);
+    if (!ftp || !destination)
+        return UsageError(command, error);
+    const std::string output = a.value("output").value_or("");
+    AccessCodeInteraction ui(s->ui, a);
+    PrintingOwner owner;
+    auto doc = MakeDocument(kDisplay);
+    std::optional<ReportDestination> chosen = destination;
+    auto started = StartReportRead(*doc, chosen, s->doc.get(), &owner, ui, s->progress, ftp->store);
+    if (!started.completed())
+        return ExitCode(started.outcome); // its message is shown
+    WaitForJob(*started.value);
+    const Outcome read = FinishReportRead(started.value.release(), *doc, *chosen, ui, s->progress);
+    if (!read.completed())
+        return ExitCode(read);
+    if (auto saveError = Save(*doc, output))
+        return Fail(*saveError);
+    PrintMessage(CFormat("%d item(s) written to %s", doc->itemCount(), output.c_str()));
+    return kExitOk;
+}
+
+template <bool kDisplay>
+int RunDump(std::span<const std::string> args)
+{
+    const Command& command = Sub(kDisplay, "dump");
+    ParsedArgs a;
+    std::unique_ptr<Session> s;
+    const auto exit =
+        kDisplay ? OpenRemote(command, args, {{"ftp-port", true}, {"access-code-file", true}}, 2, kDisplay, a, s)
+                 : OpenRemote(command, args, {{"ftp-port", true}, {"access-code-file", true}, {"type", true}}, 2,
+                              kDisplay, a, s);
+    if (exit)
+        return *exit;
+    std::string error;
+    const auto destination = Destination(kDisplay, a, error);
+    const auto ftp = MakeFtpStore(a, s->settings, error);
+    if (!ftp || !destination)
+        return UsageError(command, error);
+    auto doc = MakeDocument(kDisplay);
+    if (auto loadError = Load(*doc, a.positional[1]))
+        return Fail(*loadError);
+    // The image is built beside nothing of the person's: in a folder of its own.
+    QTemporaryDir scratch;
+    if (!scratch.isValid())
+        return Fail("Cannot create temporary file");
+    AccessCodeInteraction ui(s->ui, a);
+    PrintingOwner owner;
+    std::optional<ReportDestination> chosen = destination;
+    auto started =
+        StartReportDump(*doc, chosen, s->doc.get(), &owner, ui, s->progress, ftp->store,
+                        scratch.filePath(QString::fromStdString(ReportImageName(*destination))).toStdString());
+    if (!started.completed())
+        return ExitCode(started.outcome); // its message is shown
+    WaitForJob(*started.value);
+    return ExitCode(FinishReportDump(started.value.release(), *chosen, ui));
+}
+
+// ---- the tables
+
+constexpr const char* kRegisterHelp =
+    "REG is a register id, decimal or 0x-hexadecimal: value type (bits 24-31),\n"
+    "category (16-23), index (8-15) and offset (0-7). The offset is 1 to the\n"
+    "instance count for a register with instances (product 1, meter 2, ...), 0\n"
+    "otherwise; \"corvane-cli registers\" lists the registers.\n";
+
+constexpr Command kReportSubcommands[] = {
+    {"report new",
+     "report new FILE.RPB [--title T] [--columns C] [--lines L] [--pages N] [--form-feed on|off] [--charset N] "
+     "[--force]",
+     "create an empty report layout",
+     "Creates a report layout without items: \"New Report\", 80 columns by 60 lines,\n"
+     "one page, ending with a form feed, unless the options say otherwise. An existing\n"
+     "file is left alone unless --force is given.\n"
+     "  --title T          the report title, at most 42 characters\n"
+     "  --columns C        columns of the page (80 default, 132 wide)\n"
+     "  --lines L          lines per page\n"
+     "  --pages N          pages in the report\n"
+     "  --form-feed on|off whether the printer gets a form feed after the report\n"
+     "  --charset N        designer character set: 0 Default (Latin), 1 PC-866 (Cyrillic)\n",
+     RunNew<false>},
+    {"report add",
+     "report add FILE.RPB LINE COLUMN (--text TEXT | --value REG | --description REG) [--format F] "
+     "[--reference REG] [--condition N] [--offset-from-reference]",
+     "add an item to a report layout",
+     "Adds an item as the \"Edit Report Item\" dialog's OK does, with its checks and\n"
+     "messages: LINE and COLUMN (from 1) on the page and free, the print format, the\n"
+     "reference register, the offset flag and the print condition. Without --format a\n"
+     "value or description takes the format the dialog gives it. A value on a register\n"
+     "with option texts prints its option text. Prints the item as list does.\n"
+     "  --text TEXT        a fixed text, at most 23 characters\n"
+     "  --value REG        the register's value\n"
+     "  --description REG  the register's description\n"
+     "  --format F         print format (\"%8.2f\", \"%-10s\", \"%5ld\"), at most 13 characters\n"
+     "  --reference REG    reference register\n"
+     "  --condition N      0 Always print this entry, 1 Print if value is nonzero,\n"
+     "                     2 Print if reference value is nonzero, 3 Print if indicated\n"
+     "                     batch was delivered, 4 Print if reference register's batch was\n"
+     "                     delivered, 5 Print if this recipe was delivered, 6 Print if\n"
+     "                     reference register's recipe was delivered\n"
+     "  --offset-from-reference  the reference register's value selects the offset\n",
+     RunAdd<false>},
+    {"report list", "report list FILE.RPB", "list the items of a report layout",
+     "Prints one line per item in layout order, its fields separated by tabs: line and\n"
+     "column (from 1), item type (0 value, 1 description, 2 text, 3 option text),\n"
+     "register id (decimal), print format and text (the user's text or the sample).\n"
+     "Control characters in a text show as \\xNN.\n",
+     RunList<false>},
+    {"report build", "report build FILE.RPB [-o IMAGE]", "write a layout's controller image",
+     "Writes the image a dump sends (with the form-feed item when the layout ends\n"
+     "with a form feed) to -o (default TRANSRPT.CFG). Nothing is written for a layout\n"
+     "without items.\n",
+     RunBuild<false>},
+    {"report decode", "report decode IMAGE -o FILE.RPB", "turn a controller image back into a layout",
+     "Reads TRANSRPT.CFG or PROVERPT.CFG as a read from the controller does: the CRC\n"
+     "is checked, the page size, items and texts decoded and a closing form-feed item\n"
+     "taken as the form-feed option. Nothing is written when the CRC does not match.\n",
+     RunDecode<false>},
+    {"report read", "report read SITE.mlb --type transaction|prove -o FILE.RPB",
+     "read a report layout from the controller",
+     "Fetches CONFIG/TRANSRPT.CFG (--type transaction) or CONFIG/PROVERPT.CFG (--type\n"
+     "prove) from the controller that SITE.mlb names (TCP/IP, or --tcp) by FTP and\n"
+     "decodes it into FILE.RPB as decode does. Ctrl+C cancels.\n",
+     RunRead<false>},
+    {"report dump", "report dump SITE.mlb FILE.RPB --type transaction|prove",
+     "send a report layout to the controller",
+     "Builds FILE.RPB's image as build does and sends it to CONFIG/TRANSRPT.CFG\n"
+     "(--type transaction) or CONFIG/PROVERPT.CFG (--type prove) of the controller that\n"
+     "SITE.mlb names (TCP/IP, or --tcp) by FTP. Ctrl+C cancels.\n",
+     RunDump<false>},
+    {"report preview", "report preview FILE.RPB -o FILE.pdf", "draw a report layout as PDF",
+     "Writes the laid-out pages with every item's sample text in place, under the\n"
+     "line \"NAME Sample - Printed DATE\", as a PDF file.\n",
+     RunPreview<false>},
+};
+
+constexpr Command kDisplaySubcommands[] = {
+    {"display new", "display new FILE.DPB [--title T] [--columns C] [--lines L] [--charset N] [--force]",
+     "create an empty user display",
+     "Creates a user display without items: \"New Display\", 21 columns by 8 lines,\n"
+     "unless the options say otherwise. An existing file is left alone unless --force\n"
+     "is given.\n"
+     "  --title T    the display title, at most 42 characters\n"
+     "  --columns C  columns of the screen\n"
+     "  --lines L    lines of the screen\n"
+     "  --charset N  character set: 0 Default (Latin), 1 PC-866 (Cyrillic)\n",
+     RunNew<true>},
+    {"display add",
+     "display add FILE.DPB LINE COLUMN (--text TEXT | --value REG | --description REG) [--format F] "
+     "[--font 0|1|2] [--reverse]",
+     "add an item to a user display",
+     "Adds an item as the \"Edit Display Item\" dialog's OK does, with its checks and\n"
+     "messages: LINE and COLUMN (from 1) on the screen and free, and the print format.\n"
+     "Without --format a value or description takes the format the dialog gives it. A\n"
+     "value on a register with option texts shows its option text. Prints the item as\n"
+     "list does.\n"
+     "  --text TEXT        a fixed text, at most 23 characters\n"
+     "  --value REG        the register's value\n"
+     "  --description REG  the register's description\n"
+     "  --format F         print format (\"%8.2f\", \"%-10s\", \"%5ld\"), at most 13 characters\n"
+     "  --font N           0 Big Digits (18 pt), 1 System Font (6x8) (default),\n"
+     "                     2 Medium Font (8x10)\n"
+     "  --reverse          display in reverse video\n",
+     RunAdd<true>},
+    {"display list", "display list FILE.DPB", "list the items of a user display",
+     "Prints one line per item in screen order, its fields separated by tabs: line and\n"
+     "column (from 1), item type (0 value, 1 description, 2 text, 3 option text),\n"
+     "register id (decimal), print format, text (the user's text or the sample), font\n"
+     "and display attribute (3 normal, 48 reverse video). Control characters in a text\n"
+     "show as \\xNN.\n",
+     RunList<true>},
+    {"display build", "display build FILE.DPB [-o IMAGE]", "write a display's controller image",
+     "Writes the image a dump sends to -o (default USERDISP.CFG). Nothing is written\n"
+     "for a display without items.\n",
+     RunBuild<true>},
+    {"display decode", "display decode IMAGE -o FILE.DPB", "turn a controller image back into a display",
+     "Reads USERDISP.CFG as a read from the controller does: the CRC is checked, the\n"
+     "screen size, items, fonts, attributes and texts decoded. Nothing is written when\n"
+     "the CRC does not match.\n",
+     RunDecode<true>},
+    {"display read", "display read SITE.mlb -o FILE.DPB", "read the user display from the controller",
+     "Fetches CONFIG/USERDISP.CFG from the controller that SITE.mlb names (TCP/IP, or\n"
+     "--tcp) by FTP and decodes it into FILE.DPB as decode does. Ctrl+C cancels.\n",
+     RunRead<true>},
+    {"display dump", "display dump SITE.mlb FILE.DPB", "send a user display to the controller",
+     "Builds FILE.DPB's image as build does and sends it to CONFIG/USERDISP.CFG of the\n"
+     "controller that SITE.mlb names (TCP/IP, or --tcp) by FTP. Ctrl+C cancels.\n",
+     RunDump<true>},
+    {"display preview", "display preview FILE.DPB -o FILE.pdf", "draw a user display as PDF",
+     "Writes the screen with every item's sample text in place (reverse video as light\n"
+     "on dark, big digits twice as high), under the line \"NAME Sample - Printed DATE\",\n"
+     "as a PDF file.\n",
+     RunPreview<true>},
+};
+
+std::span<const Command> Subcommands(bool display)
+{
+    if (display)
+        return kDisplaySubcommands;
+    return kReportSubcommands;
+}
+
+const Command& Sub(bool display, std::string_view name)
+{
+    return CommandIn(Subcommands(display), std::string(GroupName(display)) + " " + std::string(name));
+}
+
+std::string GroupHelp(bool display)
+{
+    std::string text;
+    for (const Command& c : Subcommands(display)) {
+        std::string line = "  corvane-cli " + std::string(c.synopsis);
+        if (line.size() < 72)
+            line.resize(72, ' ');
+        text += line + "\n      " + std::string(c.summary) + "\n";
+    }
+    return text;
+}
+
+template <bool kDisplay>
+int RunGroup(std::span<const std::string> args);
+
+constexpr Command kGroups[] = {
+    {"report", "report SUBCOMMAND ...", "edit, build, read, dump and preview report layouts (.RPB)",
+     "Report layouts: the transaction report and the prove report the controller prints,\n"
+     "items placed by line and column on pages of characters. Subcommands:\n",
+     RunGroup<false>},
+    {"display", "display SUBCOMMAND ...", "edit, build, read, dump and preview the user display (.DPB)",
+     "The user display: items placed by line and column on the controller's screen of\n"
+     "21 by 8 characters, in three fonts and in reverse video. Subcommands:\n",
+     RunGroup<true>},
+};
+
+template <bool kDisplay>
+int RunGroup(std::span<const std::string> args)
+{
+    const Command& group = kGroups[kDisplay ? 1 : 0];
+    const std::string name(GroupName(kDisplay));
+    if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {
+        PrintOut("Usage: corvane-cli " + std::string(group.synopsis) + "\n\n" + std::string(group.help) +
+                 GroupHelp(kDisplay) + "Run \"corvane-cli " + name +
+                 " SUBCOMMAND --help\" for the details of one.\n");
+        return kExitOk;
+    }
+    if (!args.empty()) {
+        for (const Command& c : Subcommands(kDisplay)) {
+            if (c.name != name + " " + args[0])
+                continue;
+            const auto rest = args.subspan(1);
+            if (std::find(rest.begin(), rest.end(), "--help") != rest.end()) {
+                std::string help = "Usage: corvane-cli " + std::string(c.synopsis) + "\n\n" + std::string(c.help);
+                if (args[0] == "add")
+                    help += kRegisterHelp;
+                // The ones that reach the controller take the link and access code options too.
+                if (args[0] == "read" || args[0] == "dump")
+                    help += std::string(kAccessCodeHelp) + kLinkOptionsHelp;
+                PrintOut(help);
+                return kExitOk;
+            }
+            return c.run(rest);
+        }
+    }
+    PrintError("corvane-cli " + name +
+               ": give one of new, add, list, build, decode, read, dump or preview. Usage: corvane-cli " +
+               std::string(group.synopsis));
+    return kExitUsage;
+}
+
+} // namespace
+
+std::span<const Command> ReportCommands() { return kGroups; }
+
+} // namespace corvane::cli
