@@ -18,6 +18,7 @@ CDisplayView::CDisplayView(CReport& doc, Interaction& interaction, QWidget* pare
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setFrameShape(QFrame::NoFrame);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
 }
 
 void CDisplayView::makeFonts(bool)

@@ -280,7 +280,7 @@ void CReportItemDlg::openAdvanced()
     takeFields();
     CAdvancedItemDlg advanced(*working_, interaction_, this);
     if (advanced.exec() == QDialog::Accepted) {
-        const ReportItem& chosen = advanced.result();
+        const ReportItem& chosen = advanced.chosen();
         working_->referenceId = chosen.referenceId;
         working_->printCondition = chosen.printCondition;
         working_->offsetFromReference = chosen.offsetFromReference;

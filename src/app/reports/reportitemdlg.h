@@ -89,14 +89,14 @@ private:
 
 // "Advanced Item Options": the reference register, the offset choice, the
 // print condition and the alternate print format of an item. It edits its own
-// copy; result() holds the choices once OK passed the checks.
+// copy; chosen() holds the choices once OK passed the checks.
 class CAdvancedItemDlg : public QDialog {
     Q_OBJECT
 public:
     CAdvancedItemDlg(const ReportItem& item, Interaction& interaction, QWidget* parent = nullptr);
     ~CAdvancedItemDlg() override;
 
-    const ReportItem& result() const { return *probe_; }
+    const ReportItem& chosen() const { return *probe_; }
     void accept() override;
 
     // The reference chosen in "Select Data Item", offset normalised.

@@ -316,9 +316,9 @@ ReportItem* CReportView::placeFromMime(const QMimeData& mime, const PageCell& ce
 {
     if (mime.hasFormat(EntryFormat())) {
         const QByteArray bytes = mime.data(EntryFormat());
-        const auto data = std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+        const auto entryBytes = std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
                                     static_cast<std::size_t>(bytes.size()));
-        if (std::unique_ptr<ReportItem> entry = DecodeReportEntry(data)) {
+        if (std::unique_ptr<ReportItem> entry = DecodeReportEntry(entryBytes)) {
             std::unique_ptr<ReportItem> item = doc_->adoptItem(*entry);
             item->line = cell.line;
             item->column = cell.column;
