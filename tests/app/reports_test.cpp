@@ -392,7 +392,7 @@ TEST(DisplayFonts, TheCharacterSetMovesTheSystemAndMediumFontsToTheirCyrillicFac
         // A face that is missing is stood in for by a fixed-pitch font, and said so.
         if (font.substituted) {
             EXPECT_TRUE(QFontInfo(font.font).fixedPitch()) << c.face;
-            EXPECT_TRUE(SubstitutionNote({font}).startsWith(QStringLiteral("Font \"%1\" is not installed: shown in ")
+            EXPECT_TRUE(SubstitutionNote({font}).startsWith(QStringLiteral("\"%1\" not installed, using ")
                                                                .arg(QLatin1String(c.face))));
         }
     }
@@ -876,7 +876,7 @@ TEST_F(DisplayFrame, TheScreenIsTwiceTheControllersSizeInAFrameThatKeepsItsSize)
     EXPECT_EQ(frame->minimumSize(), frame->maximumSize());
     EXPECT_FALSE(frame->windowFlags() & Qt::WindowMaximizeButtonHint);
     EXPECT_FALSE(frame->windowFlags() & Qt::WindowMinimizeButtonHint);
-    EXPECT_EQ(pane(CDocumentFrame::MessagePane).contains(QStringLiteral("is not installed")),
+    EXPECT_EQ(pane(CDocumentFrame::MessagePane).contains(QStringLiteral("not installed, using")),
               !display->fontNote().isEmpty());
 
     // Cells map at twice their size; an item sits on its line's baseline in its own font.
@@ -1052,14 +1052,16 @@ TEST(Screenshots, ReportItemDialog)
     ScreenshotDesigner f;
     f.startWith(DocumentKind::Report);
     FillTicket(f);
-    CReportItemDlg dlg(f.doc(), *f.view->focusedItem(), f.ui, f.frame);
-    dlg.show();
-    WaitFor([] { return false; }, 200);
-    EXPECT_TRUE(dlg.grab().save(ScreenshotPath("report-item-dialog")));
-    CAdvancedItemDlg advanced(*f.view->focusedItem(), f.ui, f.frame);
-    advanced.show();
-    WaitFor([] { return false; }, 200);
-    EXPECT_TRUE(advanced.grab().save(ScreenshotPath("report-advanced-dialog")));
+    {
+        CReportItemDlg dlg(f.doc(), *f.view->focusedItem(), f.ui, f.frame);
+        dlg.show();
+        WaitFor([] { return false; }, 200);
+        EXPECT_TRUE(dlg.grab().save(ScreenshotPath("report-item-dialog")));
+        CAdvancedItemDlg advanced(*f.view->focusedItem(), f.ui, f.frame);
+        advanced.show();
+        WaitFor([] { return false; }, 200);
+        EXPECT_TRUE(advanced.grab().save(ScreenshotPath("report-advanced-dialog")));
+    }
     f.TearDown();
 }
 
@@ -1078,10 +1080,12 @@ TEST(Screenshots, DisplayView)
     f.view->focusItem(medium);
     WaitFor([] { return false; }, 200);
     EXPECT_TRUE(f.frame->grab().save(ScreenshotPath("display-view")));
-    CReportItemDlg dlg(f.doc(), *reverse, f.ui, f.frame);
-    dlg.show();
-    WaitFor([] { return false; }, 200);
-    EXPECT_TRUE(dlg.grab().save(ScreenshotPath("display-item-dialog")));
+    {
+        CReportItemDlg dlg(f.doc(), *reverse, f.ui, f.frame);
+        dlg.show();
+        WaitFor([] { return false; }, 200);
+        EXPECT_TRUE(dlg.grab().save(ScreenshotPath("display-item-dialog")));
+    }
     f.TearDown();
 }
 

@@ -75,7 +75,7 @@ QString SubstitutionNote(const QList<DesignerFont>& fonts)
     for (const DesignerFont& f : fonts) {
         if (!f.substituted)
             continue;
-        const QString note = QStringLiteral("Font %1 is not installed: shown in %2.")
+        const QString note = QStringLiteral("%1 not installed, using %2.")
                                  .arg(Quoted(f.face), Quoted(QFontInfo(f.font).family()));
         if (!notes.contains(note))
             notes << note;

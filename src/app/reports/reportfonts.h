@@ -35,7 +35,7 @@ DesignerFont DisplayFontByIndex(int index);
 // 0 and the character set is not 0.
 int DisplayFontIndex(int font, int charSet);
 
-// "Font "HVD Small" is not installed: shown in "DejaVu Sans Mono"." for each
+// ""HVD Small" not installed, using "DejaVu Sans Mono"." for each
 // stand-in, joined; empty when every face was found.
 QString SubstitutionNote(const QList<DesignerFont>& fonts);
 
