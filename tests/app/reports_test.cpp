@@ -5,6 +5,7 @@
 
 #include "app/appfixture.h"
 #include "common/docframe.h"
+#include "common/guiinteraction.h"
 #include "common/help.h"
 #include "configdoc/paramprinter.h"
 #include "dictionary/dataitemtree.h"
@@ -989,6 +990,100 @@ TEST_F(DisplayFrame, DumpAndReadBackThroughTheConfigurationDocumentChosen)
     EXPECT_TRUE(read->documentModified());
     EXPECT_EQ(read->documentPath(), "");
     EXPECT_EQ(readPart.reportView()->document().itemCount(), 2);
+}
+
+// The person picks a report type; every question asked is kept.
+class ChoosingInteraction : public testing::FakeInteraction {
+public:
+    std::vector<ChoiceRequest> asked;
+    std::optional<int> answer = 1;
+    std::optional<int> askChoice(const ChoiceRequest& request) override
+    {
+        asked.push_back(request);
+        return answer;
+    }
+};
+
+class ProveReportFrame : public ReportFrame {
+protected:
+    void SetUp() override
+    {
+        AppFixture::SetUp();
+        ASSERT_TRUE(r.complete());
+        app = std::make_unique<CCorvaneApp>(*settings, &chooser, &shell);
+        ASSERT_TRUE(app->InitInstance(QStringList{QStringLiteral("--settings"), ini}));
+        open(DocumentKind::Report);
+    }
+    ChoosingInteraction chooser;
+};
+
+TEST_F(ProveReportFrame, TheReportTypeChosenNamesTheControllerFileOfTheDumpAndTheRead)
+{
+    QTemporaryDir root;
+    ASSERT_TRUE(QDir(root.path()).mkdir(QStringLiteral("CONFIG")));
+    testing::FtpServerProcess server;
+    ASSERT_TRUE(server.start(root.path().toStdString(), "4711")) << server.error();
+    settings->setValue(settings::ControllerFtpPort, server.port());
+    app->frames().front()->close();
+    ASSERT_TRUE(app->openDocument(dataFile(QStringLiteral("tcp.mlb"), 0, kLoopback)));
+    struct CurrentFolder {
+        QString saved = QDir::currentPath();
+        explicit CurrentFolder(const QString& path) { QDir::setCurrent(path); }
+        ~CurrentFolder() { QDir::setCurrent(saved); }
+    } folder(dir.path());
+    add(0, 0, "PROVE");
+    add(2, 4, "FACTOR");
+
+    // Cancelling the question stops the dump before anything is written.
+    chooser.answer = std::nullopt;
+    trigger("Dump Report to Pellion.net");
+    ASSERT_EQ(chooser.asked.size(), 1u);
+    EXPECT_EQ(chooser.asked[0].title, "Select Report Type");
+    ASSERT_EQ(chooser.asked[0].choices.size(), 2u);
+    EXPECT_EQ(chooser.asked[0].preselect, 0);
+    EXPECT_FALSE(frame->busy());
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("PROVERPT.CFG"))));
+
+    chooser.answer = 1;
+    chooser.accessCodes = {"4711"};
+    chooser.messages.clear();
+    trigger("Dump Report to Pellion.net");
+    const std::string done = "Report transfer to Pellion.net complete.";
+    EXPECT_TRUE(WaitFor([&] { return !chooser.messages.empty() && chooser.messages.back().text == done; }, 30000))
+        << (chooser.messages.empty() ? "" : chooser.messages.back().text);
+    EXPECT_TRUE(QFile::exists(root.filePath(QStringLiteral("CONFIG/PROVERPT.CFG"))));
+    EXPECT_FALSE(QFile::exists(root.filePath(QStringLiteral("CONFIG/TRANSRPT.CFG"))));
+    EXPECT_TRUE(WaitFor([&] { return !frame->busy(); }));
+
+    chooser.accessCodes = {"4711"};
+    trigger("Read Report from Pellion.net");
+    ASSERT_TRUE(WaitFor([&] { return app->OpenDocumentCount() == 3; }, 30000));
+    auto* read = qobject_cast<CDocFrame*>(app->documentFrames()[2]);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->kind(), DocumentKind::Report);
+    auto& readPart = static_cast<CReportPart&>(read->part());
+    EXPECT_EQ(readPart.reportView()->document().itemCount(), 2);
+    ASSERT_TRUE(readPart.document().findItem(2, 4));
+    EXPECT_EQ(readPart.document().findItem(2, 4)->text, "FACTOR");
+    EXPECT_EQ(chooser.asked.size(), 3u);
+}
+
+TEST(ChoiceQuestion, TheDesktopAsksWithOneRadioButtonPerChoice)
+{
+    GuiInteraction gui;
+    const ChoiceRequest request{"Select Report Type", {"First", "Second"}, 0};
+    WhenModal([](QDialog& d) {
+        EXPECT_EQ(d.windowTitle(), QStringLiteral("Select Report Type"));
+        const QList<QRadioButton*> choices = d.findChildren<QRadioButton*>();
+        ASSERT_EQ(choices.size(), 2);
+        EXPECT_TRUE(choices[0]->isChecked());
+        EXPECT_EQ(choices[1]->text(), QStringLiteral("Second"));
+        choices[1]->click();
+        d.accept();
+    });
+    EXPECT_EQ(gui.askChoice(request), std::optional<int>(1));
+    WhenModal([](QDialog& d) { d.reject(); });
+    EXPECT_EQ(gui.askChoice(request), std::nullopt);
 }
 
 // ---- Screenshots.
