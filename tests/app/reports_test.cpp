@@ -1139,6 +1139,8 @@ TEST(Screenshots, ReportView)
     f.frame->resize(720, 420);
     WaitFor([] { return false; }, 200);
     EXPECT_TRUE(f.frame->grab().save(ScreenshotPath("report-view")));
+    // The laid-out sheet of the preview, as a PDF beside the pictures.
+    EXPECT_TRUE(f.frame->print(PrintAction::Direct, ScreenshotPath("report-sheet").replace(".png", ".pdf")));
     f.TearDown();
 }
 
@@ -1175,6 +1177,7 @@ TEST(Screenshots, DisplayView)
     f.view->focusItem(medium);
     WaitFor([] { return false; }, 200);
     EXPECT_TRUE(f.frame->grab().save(ScreenshotPath("display-view")));
+    EXPECT_TRUE(f.frame->print(PrintAction::Direct, ScreenshotPath("display-sheet").replace(".png", ".pdf")));
     {
         CReportItemDlg dlg(f.doc(), *reverse, f.ui, f.frame);
         dlg.show();

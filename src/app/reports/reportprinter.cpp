@@ -73,17 +73,25 @@ bool PaintReportSheet(QPrinter& printer, const ReportSheet& sheet, int charSet)
     const QRectF paper = printer.pageLayout().paintRectPixels(printer.resolution());
     const double needWidth = columns * cellWidth + 2;
     const double needHeight = (lines + 2) * lineHeight + 2;
-    const double scale = std::min({1.0, paper.width() / needWidth, paper.height() / needHeight});
+    // A report shrinks to fit the paper; the small display screen is drawn
+    // larger, up to three times, so that its texts can be read.
+    const double fit = std::min(paper.width() / needWidth, paper.height() / needHeight);
+    const double scale = std::min(sheet.display ? 3.0 : 1.0, fit);
+    const double headingScale = std::min(1.0, fit);
     const QString heading = QString::fromStdString(sheet.heading);
 
     for (std::size_t p = 0; p < std::max<std::size_t>(1, sheet.pages.size()); ++p) {
         if (p > 0 && !printer.newPage())
             return false;
         painter.save();
-        painter.scale(scale, scale);
+        painter.scale(headingScale, headingScale);
         painter.setPen(Qt::black);
         painter.drawText(QPointF(0, ascent), heading);
-        const QRectF page(0, 2 * lineHeight, columns * cellWidth, lines * lineHeight);
+        painter.restore();
+        painter.save();
+        painter.translate(0, 2 * lineHeight * headingScale);
+        painter.scale(scale, scale);
+        const QRectF page(0, 0, columns * cellWidth, lines * lineHeight);
         if (sheet.display)
             painter.fillRect(page, kDisplayScreenColor);
         painter.setPen(QPen(Qt::gray, 0, Qt::DotLine));
