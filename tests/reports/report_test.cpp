@@ -425,6 +425,15 @@ TEST(ReportImage, BuildProgressCancelAndRefusals)
     EXPECT_TRUE(refused.outcome.refused());
     EXPECT_EQ(refused.outcome.message, "No Entries Defined. Nothing to download.");
 
+    // Nothing is dumped that a read could not take back whole.
+    CReport huge;
+    for (int i = 0; i < 4100; ++i)
+        huge.addItem(Text(i / 80, i % 80, std::string(1000, 'x')));
+    ASSERT_GT(ReportImageLength(huge), kMaxReportImage);
+    const auto tooLarge = BuildReportImage(huge, progress);
+    EXPECT_TRUE(tooLarge.outcome.refused());
+    EXPECT_EQ(tooLarge.outcome.message, kReportTooLargeMessage);
+
     doc->items()[3]->registerId = 0x02000101;
     const auto unknown = BuildReportImage(*doc, progress);
     EXPECT_TRUE(unknown.outcome.refused());
@@ -465,6 +474,24 @@ TEST(ReportImage, DamagedImagesNeverFailTheRead)
     CReport noStrings;
     ASSERT_TRUE(DecodeReportImage(std::span(body).first(50 * 8), noStrings, progress).completed());
     EXPECT_EQ(noStrings.items()[0]->text, "???");
+
+    // An unknown record shown as "???" takes no string from the texts that follow.
+    CReport texts;
+    texts.endWithFormFeed = 0;
+    texts.addItem(Item(ItemType::DataValue, FloatEntry(), 0, 0, 0));
+    texts.addItem(Text(0, 9, "first"));
+    texts.addItem(Item(ItemType::DataDescription, FloatEntry(), 0, 1, 0));
+    texts.addItem(Text(2, 0, "second"));
+    auto unknown = Build(texts);
+    unknown[50 + 33] = 0x34; // the value record's code
+    unknown.resize(unknown.size() - 4);
+    appendCrcTrailer(unknown);
+    CReport shifted;
+    ASSERT_TRUE(ParseImage(unknown, shifted, ui, progress).completed());
+    std::vector<std::string> shown;
+    for (const auto& item : shifted.items())
+        shown.push_back(item->text);
+    EXPECT_EQ(shown, (std::vector<std::string>{"???", "first", "102 Pulse Out 1 Pulses/Amount", "second"}));
 
     // A header with no size keeps the page the document had.
     auto sizeless = body;

@@ -110,8 +110,9 @@ ReportItem* CReport::addItem(std::unique_ptr<ReportItem> item)
         (void)same->release();
         items_.erase(same);
     }
-    const auto place = std::find_if(items_.begin(), items_.end(), [&](const auto& p) {
-        return p->line > item->line || (p->line == item->line && p->column > item->column);
+    // Before the first item further on the page: after any at the same cell.
+    const auto place = std::upper_bound(items_.begin(), items_.end(), item, [](const auto& a, const auto& b) {
+        return a->line < b->line || (a->line == b->line && a->column < b->column);
     });
     return items_.insert(place, std::move(item))->get();
 }

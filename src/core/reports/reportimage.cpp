@@ -14,6 +14,10 @@
 namespace corvane {
 namespace {
 
+// A description travels as text and comes back as the same text, longer
+// than a typed one may be; a damaged string area gives no more than this.
+constexpr std::size_t kMaxImageText = 255;
+
 ReportDestination WordsOf(const CReport& doc)
 {
     return doc.isDisplay() ? ReportDestination::Display : ReportDestination::Transaction;
@@ -41,7 +45,7 @@ std::optional<std::string> AreaText(const ReportItem& item)
 {
     if (item.itemType == ItemType::UserText) {
         std::string_view text = item.text;
-        return std::string(text.substr(0, std::min(text.find('\0'), kItemTextMax)));
+        return std::string(text.substr(0, text.find('\0')));
     }
     if (item.itemType == ItemType::DataDescription) {
         if (const DBEntry* entry = item.entry())
@@ -155,7 +159,10 @@ Outcome DecodeReportImage(std::span<const std::uint8_t> body, CReport& doc, Prog
     progress.setPosition(0);
 
     // Items in image order: the string area and the form feed follow it.
+    // Records of the text codes own a string; an item made "???" of an
+    // unknown record takes none.
     std::vector<std::unique_ptr<ReportItem>> items;
+    std::vector<std::uint32_t> codes;
     std::size_t at = kImageRecordSize;
     bool ended = false;
     while (at + kImageRecordSize <= body.size()) {
@@ -169,15 +176,18 @@ Outcome DecodeReportImage(std::span<const std::uint8_t> body, CReport& doc, Prog
         auto item = doc.makeItem(0, 0, {});
         item->decodeImageRecord(record);
         items.push_back(std::move(item));
+        codes.push_back(static_cast<std::uint32_t>(record[30]) << 24 | static_cast<std::uint32_t>(record[31]) << 16 |
+                        static_cast<std::uint32_t>(record[32]) << 8 | record[33]);
         progress.stepIt();
         if (Cancelled(progress))
             return Outcome::Cancelled();
     }
 
     std::size_t strings = ended ? at : body.size();
-    for (auto& item : items) {
-        if (item->itemType != ItemType::UserText && item->itemType != ItemType::DataDescription)
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (codes[i] != kCodeText && codes[i] != kCodeDescription)
             continue;
+        ReportItem& item = *items[i];
         std::optional<std::string> text;
         if (strings < body.size()) {
             const auto* begin = body.data() + strings;
@@ -185,12 +195,9 @@ Outcome DecodeReportImage(std::span<const std::uint8_t> body, CReport& doc, Prog
             text.emplace(begin, end);
             strings = static_cast<std::size_t>(end - body.data()) + 1;
         }
-        if (item->itemType != ItemType::UserText)
-            continue;
-        if (!text)
-            *item = ReportItem(item->line, item->column, "???"); // the image ends before its text
-        else
-            item->text = text->substr(0, kItemTextMax);
+        if (codes[i] != kCodeText)
+            continue; // a description keeps the dictionary's text
+        item.text = text ? text->substr(0, kMaxImageText) : "???"; // "???": the image ends before its text
     }
 
     doc.endWithFormFeed = 0;
