@@ -177,8 +177,9 @@ int RunNew(std::span<const std::string> args)
     static constexpr OptionDef displayOptions[] = {
         {"title", true}, {"columns", true}, {"lines", true}, {"charset", true}, {"force", false}};
     ParsedArgs a;
-    if (auto exit = BeginCommand(command, args, kDisplay ? std::span<const OptionDef>(displayOptions) : std::span<const OptionDef>(reportOptions), 1,
-                                 1, a))
+    const std::span<const OptionDef> definitions =
+        kDisplay ? std::span<const OptionDef>(displayOptions) : std::span<const OptionDef>(reportOptions);
+    if (auto exit = BeginCommand(command, args, definitions, 1, 1, a))
         return *exit;
 
     auto doc = MakeDocument(kDisplay);
@@ -242,8 +243,9 @@ int RunAdd(std::span<const std::string> args)
     static constexpr OptionDef displayOptions[] = {{"text", true},   {"value", true}, {"description", true},
                                                    {"format", true}, {"font", true},  {"reverse", false}};
     ParsedArgs a;
-    if (auto exit = BeginCommand(command, args, kDisplay ? std::span<const OptionDef>(displayOptions) : std::span<const OptionDef>(reportOptions), 3,
-                                 3, a))
+    const std::span<const OptionDef> definitions =
+        kDisplay ? std::span<const OptionDef>(displayOptions) : std::span<const OptionDef>(reportOptions);
+    if (auto exit = BeginCommand(command, args, definitions, 3, 3, a))
         return *exit;
     const auto line = ParseInteger(a.positional[1]);
     if (!line)
@@ -261,6 +263,10 @@ int RunAdd(std::span<const std::string> args)
     if (auto typed = a.value("text")) {
         if (typed->size() > kItemTextMax)
             return UsageError(command, CFormat("--text takes at most %zu characters", kItemTextMax));
+        // The item dialog's field holds one line; a form feed would end the report.
+        const auto control = [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; };
+        if (std::any_of(typed->begin(), typed->end(), control))
+            return UsageError(command, "--text takes no control characters (tabs, line breaks, form feeds)");
         text = *typed;
     } else {
         type = a.has("value") ? ItemType::DataValue : ItemType::DataDescription;
@@ -362,8 +368,8 @@ int RunBuild(std::span<const std::string> args)
     ParsedArgs a;
     if (auto exit = BeginCommand(Sub(kDisplay, "build"), Spelled(args), definitions, 1, 1, a))
         return *exit;
-    const std::string output =
-        a.value("output").value_or(ReportImageName(kDisplay ? ReportDestination::Display : ReportDestination::Transaction));
+    const ReportDestination destination = kDisplay ? ReportDestination::Display : ReportDestination::Transaction;
+    const std::string output = a.value("output").value_or(ReportImageName(destination));
     auto doc = MakeDocument(kDisplay);
     if (auto error = Load(*doc, a.positional[0]))
         return Fail(*error);
@@ -730,10 +736,7 @@ std::string GroupHelp(bool display)
 {
     std::string text;
     for (const Command& c : Subcommands(display)) {
-        std::string line = "  corvane-cli " + std::string(c.synopsis);
-        if (line.size() < 72)
-            line.resize(72, ' ');
-        text += line + "\n      " + std::string(c.summary) + "\n";
+        text += "  corvane-cli " + std::string(c.synopsis) + "\n      " + std::string(c.summary) + "\n";
     }
     return text;
 }

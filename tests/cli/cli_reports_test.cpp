@@ -135,7 +135,7 @@ TEST_F(CliReports, AddRefusesWithTheItemDialogsMessagesAndLeavesTheFile)
          "Invalid Format String - Type specifier does not match item data type"},
         {{"2", "1", "--value", kEventSequence, "--format", "%5d"},
          "Invalid Format String - Missing required modifier.(ld for Long Integer?)."},
-        {{"2", "1", "--value", kIndicatedVolume, "--format", "%12345678.12f"},
+        {{"2", "1", "--value", kIndicatedVolume, "--format", "%1234567.1234f"},
          "Invalid Format String - Format string exceeds maximum length."},
         {{"2", "1", "--description", kIndicatedVolume, "--format", "%.2s"},
          "Invalid Format String - Illegal flag character - must be <SPACE>,+, or -"},
@@ -202,6 +202,7 @@ TEST_F(CliReports, UsageErrorsExitTwoAndHelpExitsZero)
         {"report", "add", "a.rpb", "1", "1", "--value", "4294967296"},
         {"report", "add", "a.rpb", "1", "1", "--text", "t", "--condition", "7"},
         {"report", "add", "a.rpb", "1", "1", "--text", std::string(24, 't')},
+        {"report", "add", "a.rpb", "1", "1", "--text", "form\ffeed"},
         {"report", "add", "a.rpb", "1", "1", "--text", "t", "--font", "1"},
         {"report", "list", "a.rpb", "b.rpb"},
         {"report", "build", "a.rpb", "--frobnicate"},
@@ -293,9 +294,9 @@ TEST_F(CliReports, BuildWritesTheDumpImageAndDecodeReadsItBack)
         {"display", "CRC of returned display does not match expected value."},
     };
     for (const auto& [group, message] : damaged) {
-        std::string image = bytes(std::string(group) == "report" ? "r.cfg" : "USERDISP.CFG");
-        image[60] = static_cast<char>(image[60] ^ 1);
-        write("damaged.cfg", image);
+        std::string damagedImage = bytes(std::string(group) == "report" ? "r.cfg" : "USERDISP.CFG");
+        damagedImage[60] = static_cast<char>(damagedImage[60] ^ 1);
+        write("damaged.cfg", damagedImage);
         const CliRun r = run({group, "decode", "damaged.cfg", "-o", "bad.rpb"});
         EXPECT_EQ(r.exit, 1);
         EXPECT_EQ(r.err, std::string(message) + "\n");
@@ -352,7 +353,8 @@ protected:
 TEST_F(CliReportsFtp, ReadsTheSimulatorsSamples)
 {
     const std::pair<std::vector<std::string>, const char*> reads[] = {
-        {{"report", "read", "unit.mlb", "--type", "transaction", "-o", "t.rpb"}, "1\t1\t2\t0\t%s\tPellion-sim Transaction"},
+        {{"report", "read", "unit.mlb", "--type", "transaction", "-o", "t.rpb"},
+         "1\t1\t2\t0\t%s\tPellion-sim Transaction"},
         {{"report", "read", "unit.mlb", "--type", "prove", "-o", "p.rpb"}, "1\t1\t2\t0\t%s\tPellion-sim Meter Prove"},
         {{"display", "read", "unit.mlb", "-o", "d.dpb"}, "1\t1\t2\t0\t%s\t PELLION-SIM \t1\t48"},
     };

@@ -113,7 +113,7 @@ TEST(TextPdf, CellsShrinkToFitWidePagesAndTextsStayOnTheGrid)
     double last = 1000;
     for (const int columns : {21, 80, 132, 300}) {
         SCOPED_TRACE(columns);
-        const std::string pdf = Text(WriteTextPdf({Page(columns, 60, {{0, 0, "x"}})}));
+        const std::string pdf = Text(WriteTextPdf({Page(columns, 8, {{0, 0, "x"}})}));
         const auto sizes = GridFontSizes(pdf);
         ASSERT_EQ(sizes.size(), 1u);
         EXPECT_LE(sizes[0] * 0.6 * columns, width + 0.01);
@@ -146,6 +146,16 @@ TEST(TextPdf, InverseTextsSitOnAFilledCellAndLargeOnesAreTwiceAsHigh)
     EXPECT_TRUE(pdf.find("(REV) Tj") != std::string::npos);
     EXPECT_TRUE(std::regex_search(pdf, std::regex(R"(0 g BT /F1 [0-9.]+ Tf 1 0 0 2 [0-9.]+ [0-9.]+ Tm \(123\) Tj)")));
     EXPECT_EQ(pdf.find("/F2"), pdf.find("/F2 4 0 R")); // no heading, so the bold font is never set
+
+    // On the first line a tall text gets a line's room above the grid, which moves down by it.
+    const auto frameTop = [](const std::string& file) {
+        std::smatch box;
+        EXPECT_TRUE(std::regex_search(file, box, std::regex(R"(0\.5 w ([0-9.]+) ([0-9.]+) ([0-9.]+) ([0-9.]+) re S)")));
+        return std::stod(box[2]) + std::stod(box[4]);
+    };
+    const std::string low = Text(WriteTextPdf({Page(20, 8, {{1, 0, "9", false, true}})}));
+    const std::string high = Text(WriteTextPdf({Page(20, 8, {{0, 0, "9", false, true}})}));
+    EXPECT_NEAR(frameTop(low) - frameTop(high), 1.2 * GridFontSizes(high).at(0), 0.02);
 }
 
 // Only where poppler's pdftotext is installed: a real reader finds the texts.

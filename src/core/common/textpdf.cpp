@@ -3,6 +3,7 @@
 #include "common/cformat.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string_view>
 
 namespace corvane {
@@ -74,7 +75,7 @@ std::string PageContent(const PdfPage& page)
     if (!page.heading.empty()) {
         const std::string heading = Printable(page.heading);
         const double fit = width / (kAdvance * static_cast<double>(heading.size()));
-        const double size = std::max(std::min(kHeadingFont, fit), kSmallestHeadingFont);
+        const double size = std::max(std::floor(std::min(kHeadingFont, fit) * 100) / 100, kSmallestHeadingFont);
         top -= size;
         out += "0 g BT /F2 " + Number(size) + " Tf 1 0 0 1 " + Number(kMargin) + " " + Number(top) + " Tm " +
                PdfString(heading) + " Tj ET\n";
@@ -82,10 +83,19 @@ std::string PageContent(const PdfPage& page)
     }
 
     // The cells as large as the grid allows in both directions.
+    // A tall text on the first line rises above the grid: a line's room is
+    // kept free for it there.
+    const bool tallOnTop = std::any_of(page.texts.begin(), page.texts.end(),
+                                       [](const PdfText& text) { return text.large && text.line == 0; });
+    const int rows = lines + (tallOnTop ? 1 : 0);
     const double height = top - kMargin;
-    const double size = std::min({kLargestFont, width / (kAdvance * columns), height / (kLineHeight * lines)});
+    // Rounded down to what the file writes, so the glyphs and the cells agree.
+    const double size =
+        std::floor(std::min({kLargestFont, width / (kAdvance * columns), height / (kLineHeight * rows)}) * 100) / 100;
     const double cellWidth = kAdvance * size;
     const double cellHeight = kLineHeight * size;
+    if (tallOnTop)
+        top -= cellHeight;
     if (page.framed)
         out += "0.5 G 0.5 w " + Number(kMargin) + " " + Number(top - cellHeight * lines) + " " +
                Number(cellWidth * columns) + " " + Number(cellHeight * lines) + " re S\n";
@@ -101,8 +111,8 @@ std::string PageContent(const PdfPage& page)
         const double bottom = top - cellHeight * (text.line + 1);
         const double scale = text.large ? 2 : 1; // tall glyphs rise into the cell above
         if (text.inverse)
-            out += "0 g " + Number(x) + " " + Number(bottom) + " " + Number(cellWidth * static_cast<double>(shown.size())) +
-                   " " + Number(cellHeight * scale) + " re f\n";
+            out += "0 g " + Number(x) + " " + Number(bottom) + " " +
+                   Number(cellWidth * static_cast<double>(shown.size())) + " " + Number(cellHeight * scale) + " re f\n";
         out += std::string(text.inverse ? "1 g" : "0 g") + " BT /F1 " + Number(size) + " Tf 1 0 0 " + Number(scale) +
                " " + Number(x) + " " + Number(bottom + kBaselineRise * size * scale) + " Tm " + PdfString(shown) +
                " Tj ET\n";
