@@ -530,6 +530,11 @@ TEST(ReportImageRecord, DisplayPositionsFontsAndAttributes)
         EXPECT_EQ(back.font, c.font);
         EXPECT_EQ(back.attribute, c.attribute);
     }
+    DisplayItem item(0, 0, "x");
+    ImageRecord record = Encoded(item);
+    record[4] = 7;
+    item.decodeImageRecord(record);
+    EXPECT_EQ(item.font, 1); // no such font: the system font
     EXPECT_EQ(DisplayFontName(1), "System Font (6x8) ");
 }
 

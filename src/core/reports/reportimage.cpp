@@ -28,6 +28,7 @@ ReportDestination WordsOf(const CReport& doc)
 struct ImageItems {
     std::vector<const ReportItem*> items;
     ReportItem formFeed;
+    ImageItems(const ImageItems&) = delete; // `items` may point at `formFeed`
 
     explicit ImageItems(const CReport& doc)
     {

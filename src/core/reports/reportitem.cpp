@@ -581,7 +581,7 @@ void DisplayItem::decodePosition(const ImageRecord& record)
 {
     line = std::max<std::int32_t>(0, static_cast<std::int32_t>(Get16(record, 0) / 8) - 1);
     column = static_cast<std::int32_t>(Get16(record, 2) / 6);
-    font = record[4];
+    font = record[4] < kDisplayFontCount ? record[4] : 1; // a font the display does not have: its own
     attribute = record[5];
 }
 
