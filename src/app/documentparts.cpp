@@ -3,6 +3,7 @@
 #include "common/documentpart.h"
 #include "equations/equationpart.h"
 #include "translation/translationpart.h"
+#include "reports/reportpart.h"
 
 namespace corvane::app {
 
@@ -10,6 +11,7 @@ void RegisterBuiltInParts(DocumentParts& parts)
 {
     RegisterEquationPart(parts);
     RegisterTranslationPart(parts);
+    RegisterReportParts(parts);
 }
 
 } // namespace corvane::app

@@ -176,7 +176,8 @@ TEST_F(DocFrame, ARegisteredPartMakesItsTypeAvailableForAsLongAsItIsRegistered)
 
     // A frame made after the registration offers the type under File > New.
     ASSERT_TRUE(start());
-    CMainFrame* before = app->frames().front();
+    app->parts().remove(DocumentKind::Display); // the built-in display designer
+    CMainFrame* before = app->newConfigurationDocument();
     EXPECT_FALSE(before->action(QStringLiteral("Display Configuration")));
     addPart(*app);
     CMainFrame* after = app->newConfigurationDocument();

@@ -227,8 +227,10 @@ TEST_F(EquationFrame, TheFileMenuOffersTheEquationSetAndTheViewsCommands)
     newSet->trigger();
     ASSERT_EQ(app->OpenDocumentCount(), 3);
     EXPECT_EQ(app->documentFrames()[2]->kind(), DocumentKind::EquationSet);
-    EXPECT_EQ(OpenFileFilter(), "Corvane Files (*.mlb)|*.mlb|Pellion.net Equation File (*.EQB)|*.EQB|"
-                                "Pellion.net Translation File (*.LGB)|*.LGB|All Files (*.*)|*.*||");
+    EXPECT_EQ(OpenFileFilter(), "Corvane Files (*.mlb)|*.mlb|Pellion.net Report Definition File (*.RPB)|*.RPB|"
+                                "Pellion.net Equation File (*.EQB)|*.EQB|"
+                                "Pellion.net Translation File (*.LGB)|*.LGB|"
+                                "Pellion.net Display Definition File (*.DPB)|*.DPB|All Files (*.*)|*.*||");
 
     // Without a row only Insert New; Paste needs a line on the clipboard.
     QApplication::clipboard()->clear();

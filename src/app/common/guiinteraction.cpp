@@ -3,9 +3,14 @@
 #include "device/passworddialog.h"
 
 #include <QApplication>
+#include <QButtonGroup>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QRadioButton>
 #include <QStringList>
+#include <QVBoxLayout>
 
 namespace corvane::app {
 
@@ -144,6 +149,30 @@ std::optional<std::string> GuiInteraction::askAccessCode()
         return std::nullopt;
     std::string code = dialog.takeAccessCode();
     return code;
+}
+
+std::optional<int> GuiInteraction::askChoice(const ChoiceRequest& request)
+{
+    ArrowCursor arrow;
+    QDialog dialog(owner());
+    dialog.setObjectName(QStringLiteral("choiceDialog"));
+    dialog.setWindowTitle(QString::fromStdString(request.title));
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* group = new QButtonGroup(&dialog);
+    for (std::size_t i = 0; i < request.choices.size(); ++i) {
+        auto* choice = new QRadioButton(QString::fromStdString(request.choices[i]), &dialog);
+        group->addButton(choice, static_cast<int>(i));
+        layout->addWidget(choice);
+        if (static_cast<int>(i) == request.preselect)
+            choice->setChecked(true);
+    }
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    layout->addWidget(buttons);
+    if (dialog.exec() != QDialog::Accepted || group->checkedId() < 0)
+        return std::nullopt;
+    return group->checkedId();
 }
 
 } // namespace corvane::app

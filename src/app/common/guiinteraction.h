@@ -19,6 +19,8 @@ public:
     std::optional<std::string> askFileName(const std::string& title, const std::string& filter, bool save) override;
     std::optional<std::string> askFile(const FileDialogRequest& request) override;
     std::optional<std::string> askAccessCode() override;
+    // A small dialog titled by the request: one radio button per choice, OK and Cancel.
+    std::optional<int> askChoice(const ChoiceRequest& request) override;
 
 private:
     QWidget* owner() const;

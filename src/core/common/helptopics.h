@@ -12,8 +12,15 @@ inline constexpr int Communications = 300;      // the Communications menu and i
 inline constexpr int Printing = 400;            // print, print preview, print setup
 inline constexpr int EquationEditor = 500;      // the equation set window and its options
 inline constexpr int EquationLine = 510;        // "Edit Equation Line"
-inline constexpr int TranslationEditor = 600;  // the translation window and its options
-inline constexpr int TranslationText = 610;    // "Edit Text"
+inline constexpr int ReportDesigner = 600;      // the report window and its commands
+inline constexpr int ReportItem = 610;          // "Edit Report Item"
+inline constexpr int AdvancedItem = 620;        // "Advanced Item Options"
+inline constexpr int ReportOptions = 630;       // "Report Options"
+inline constexpr int DisplayDesigner = 700;     // the user display window
+inline constexpr int DisplayItem = 710;         // "Edit Display Item"
+inline constexpr int DisplayOptions = 720;      // the display's options
+inline constexpr int TranslationEditor = 800;   // the translation window and its options
+inline constexpr int TranslationText = 810;     // "Edit Text"
 inline constexpr int GeneralOptions = 1140;     // "Corvane General Options"
 // A program code's editor: 10000 + 1000 * directory class + code number.
 inline constexpr int FirstProgramCode = 10000;

@@ -1,0 +1,46 @@
+#pragma once
+// The user display designer: the report designer drawn like the controller's
+// screen, at twice its size, green, with each item in its display font and
+// reverse video where the item asks for it.
+
+#include "reports/reportview.h"
+
+#include <QFont>
+
+#include <array>
+
+namespace corvane::app {
+
+inline const QColor kDisplayScreenColor(64, 192, 64);
+inline const QColor kDisplayTextColor(100, 100, 100);
+
+class CDisplayView : public CReportView {
+    Q_OBJECT
+public:
+    CDisplayView(CReport& doc, Interaction& interaction, QWidget* parent = nullptr);
+
+    int zoom() const override { return 2; }
+    QRect itemRect(const ReportItem& item) const override;
+
+    // The font a display item draws with, by the document's character set.
+    const QFont& itemFont(const ReportItem& item) const;
+    // The cell of an item's font, measured on "0000y".
+    QSize itemCell(const ReportItem& item) const;
+    // The stand-ins used for faces that are not installed; empty when none.
+    const QString& fontNote() const { return note_; }
+
+protected:
+    void makeFonts(bool charSetChanged) override;
+    QColor pageColor() const override { return kDisplayScreenColor; }
+    void paintItem(QPainter& painter, const ReportItem& item, const QRect& rect, bool focused) const override;
+
+private:
+    int fontIndex(const ReportItem& item) const;
+
+    std::array<QFont, 5> fonts_;
+    std::array<QSize, 5> cells_;
+    std::array<int, 5> ascents_{};
+    QString note_;
+};
+
+} // namespace corvane::app
