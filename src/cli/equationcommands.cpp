@@ -1,6 +1,7 @@
 #include "equationcommands.h"
 
 #include "args.h"
+#include "commandgroup.h"
 #include "clidoc.h"
 #include "ftpaccess.h"
 #include "linksession.h"
@@ -26,50 +27,6 @@ namespace {
 using namespace equations;
 
 const Command& SubcommandNamed(std::string_view name);
-
-void PrintOut(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stdout); }
-
-int Fail(const std::string& message)
-{
-    PrintError(message);
-    return kExitFailure;
-}
-
-int UsageError(const Command& command, const std::string& problem)
-{
-    PrintError("corvane-cli " + std::string(command.name) + ": " + problem + ". Usage: corvane-cli " +
-               std::string(command.synopsis));
-    return kExitUsage;
-}
-
-std::string FileError(const FileResult& result, const std::string& path)
-{
-    std::string line = result.message + " " + path;
-    if (!result.detail.empty())
-        line += ": " + result.detail;
-    return line;
-}
-
-// "-o FILE" is "--output FILE".
-std::vector<std::string> Spelled(std::span<const std::string> args)
-{
-    std::vector<std::string> out(args.begin(), args.end());
-    for (std::string& arg : out)
-        if (arg == "-o")
-            arg = "--output";
-    return out;
-}
-
-// The output file a command needs; none (after the usage line) when not given.
-std::optional<std::string> RequiredOutput(const Command& command, const ParsedArgs& a, int& exit)
-{
-    const auto output = a.value("output");
-    if (!output || output->empty()) {
-        exit = UsageError(command, "-o FILE is required");
-        return std::nullopt;
-    }
-    return output;
-}
 
 std::optional<std::string> LoadSet(CEquationDoc& doc, const std::string& path)
 {
@@ -187,7 +144,7 @@ int RunBuild(std::span<const std::string> args)
 {
     static constexpr OptionDef definitions[] = {{"output", true}};
     ParsedArgs a;
-    if (auto exit = BeginCommand(SubcommandNamed("equations build"), Spelled(args), definitions, 1, 1, a))
+    if (auto exit = BeginCommand(SubcommandNamed("equations build"), SpelledOutput(args), definitions, 1, 1, a))
         return *exit;
     const std::string output = a.value("output").value_or("EQUATION.CFG");
     CEquationDoc doc;
@@ -209,7 +166,7 @@ int RunDecode(std::span<const std::string> args)
     const Command& command = SubcommandNamed("equations decode");
     static constexpr OptionDef definitions[] = {{"output", true}};
     ParsedArgs a;
-    if (auto exit = BeginCommand(command, Spelled(args), definitions, 1, 1, a))
+    if (auto exit = BeginCommand(command, SpelledOutput(args), definitions, 1, 1, a))
         return *exit;
     int exit = kExitOk;
     const auto output = RequiredOutput(command, a, exit);
@@ -250,7 +207,7 @@ int RunImport(std::span<const std::string> args)
     const Command& command = SubcommandNamed("equations import");
     static constexpr OptionDef definitions[] = {{"output", true}};
     ParsedArgs a;
-    if (auto exit = BeginCommand(command, Spelled(args), definitions, 1, 1, a, ExportHelpTail()))
+    if (auto exit = BeginCommand(command, SpelledOutput(args), definitions, 1, 1, a, ExportHelpTail()))
         return *exit;
     int exit = kExitOk;
     const auto output = RequiredOutput(command, a, exit);
@@ -291,7 +248,7 @@ std::unique_ptr<FtpStore> MakeFtpStore(const ParsedArgs& a, const Settings& user
 int RunRead(std::span<const std::string> args)
 {
     const Command& command = SubcommandNamed("equations read");
-    const std::vector<std::string> spelled = Spelled(args);
+    const std::vector<std::string> spelled = SpelledOutput(args);
     // A missing -o is a usage error, found before the data file is loaded.
     const bool hasOutput = std::any_of(spelled.begin(), spelled.end(), [](const std::string& arg) {
         return arg == "--output" || arg.starts_with("--output=") || arg == "--help";
@@ -412,16 +369,10 @@ constexpr Command kSubcommands[] = {
 
 const Command& SubcommandNamed(std::string_view name) { return CommandIn(kSubcommands, name); }
 
-std::string GroupHelp()
+// The ones that reach the controller take the link and access code options too.
+std::string SubcommandHelpTail(std::string_view subcommand)
 {
-    std::string text;
-    for (const Command& c : kSubcommands) {
-        std::string line = "  corvane-cli " + std::string(c.synopsis);
-        if (line.size() < 72)
-            line.resize(72, ' ');
-        text += line + "\n      " + std::string(c.summary) + "\n";
-    }
-    return text;
+    return subcommand == "read" || subcommand == "dump" ? RemoteHelpTail() : std::string();
 }
 
 int RunEquations(std::span<const std::string> args);
@@ -433,32 +384,7 @@ constexpr Command kEquationCommands[] = {
 
 int RunEquations(std::span<const std::string> args)
 {
-    const Command& group = kEquationCommands[0];
-    if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {
-        PrintOut("Usage: corvane-cli " + std::string(group.synopsis) + "\n\n" + std::string(group.help) + GroupHelp() +
-                 "Run \"corvane-cli equations SUBCOMMAND --help\" for the details of one.\n");
-        return kExitOk;
-    }
-    if (!args.empty()) {
-        const std::string name = "equations " + args[0];
-        for (const Command& c : kSubcommands) {
-            if (c.name != name)
-                continue;
-            // The ones that reach the controller take the link and access code options too.
-            const bool remote = args[0] == "read" || args[0] == "dump";
-            const auto rest = args.subspan(1);
-            if (remote && std::find(rest.begin(), rest.end(), "--help") != rest.end()) {
-                PrintOut("Usage: corvane-cli " + std::string(c.synopsis) + "\n\n" + std::string(c.help) +
-                         kAccessCodeHelp + kLinkOptionsHelp);
-                return kExitOk;
-            }
-            return c.run(rest);
-        }
-    }
-    PrintError("corvane-cli equations: give one of new, add, list, build, decode, export, import, read or dump. "
-               "Usage: corvane-cli " +
-               std::string(group.synopsis));
-    return kExitUsage;
+    return RunCommandGroup({kEquationCommands[0], kSubcommands, {}, SubcommandHelpTail}, args);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "reportcommands.h"
 
 #include "args.h"
+#include "commandgroup.h"
 #include "clidoc.h"
 #include "ftpaccess.h"
 #include "linksession.h"
@@ -33,51 +34,6 @@ namespace {
 // image and a few options.
 const Command& Sub(bool display, std::string_view name);
 std::string_view GroupName(bool display) { return display ? "display" : "report"; }
-
-void PrintOut(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stdout); }
-
-int Fail(const std::string& message)
-{
-    PrintError(message);
-    return kExitFailure;
-}
-
-int UsageError(const Command& command, const std::string& problem)
-{
-    PrintError("corvane-cli " + std::string(command.name) + ": " + problem + ". Usage: corvane-cli " +
-               std::string(command.synopsis));
-    return kExitUsage;
-}
-
-std::string FileError(const FileResult& result, const std::string& path)
-{
-    std::string line = result.message + " " + path;
-    if (!result.detail.empty())
-        line += ": " + result.detail;
-    return line;
-}
-
-// "-o FILE" is "--output FILE".
-std::vector<std::string> Spelled(std::span<const std::string> args)
-{
-    std::vector<std::string> out(args.begin(), args.end());
-    for (std::string& arg : out)
-        if (arg == "-o")
-            arg = "--output";
-    return out;
-}
-
-// A whole decimal number, optionally negative, with nothing after it.
-std::optional<int> ParseInteger(const std::string& text)
-{
-    std::size_t i = text.starts_with('-') ? 1 : 0;
-    if (i == text.size() || text.size() - i > 10 || text.find_first_not_of("0123456789", i) != std::string::npos)
-        return std::nullopt;
-    const long long value = std::stoll(text);
-    if (value < INT_MIN || value > INT_MAX)
-        return std::nullopt;
-    return static_cast<int>(value);
-}
 
 // A register id: decimal, or hexadecimal after "0x", 32 bits.
 std::optional<std::uint32_t> ParseRegisterId(const std::string& text)
@@ -194,7 +150,7 @@ int RunNew(std::span<const std::string> args)
         const auto text = a.value(name);
         if (!text)
             return 0;
-        const auto n = ParseInteger(*text);
+        const auto n = ParseStrictInteger(*text);
         if (!n || *n < 1 || *n > most)
             return std::nullopt;
         return *n;
@@ -216,7 +172,7 @@ int RunNew(std::span<const std::string> args)
         doc->endWithFormFeed = *text == "on" ? 1 : 0;
     }
     if (auto text = a.value("charset")) {
-        const auto n = ParseInteger(*text);
+        const auto n = ParseStrictInteger(*text);
         if (!n || *n < 0 || *n >= kOfferedCharSets)
             return UsageError(command, "--charset takes 0 (" + std::string(CharSetName(0)) + ") or 1 (" +
                                            std::string(CharSetName(1)) + ")");
@@ -247,10 +203,10 @@ int RunAdd(std::span<const std::string> args)
         kDisplay ? std::span<const OptionDef>(displayOptions) : std::span<const OptionDef>(reportOptions);
     if (auto exit = BeginCommand(command, args, definitions, 3, 3, a))
         return *exit;
-    const auto line = ParseInteger(a.positional[1]);
+    const auto line = ParseStrictInteger(a.positional[1]);
     if (!line)
         return UsageError(command, "LINE takes a whole number, not \"" + a.positional[1] + "\"");
-    const auto column = ParseInteger(a.positional[2]);
+    const auto column = ParseStrictInteger(a.positional[2]);
     if (!column)
         return UsageError(command, "COLUMN takes a whole number, not \"" + a.positional[2] + "\"");
 
@@ -284,14 +240,14 @@ int RunAdd(std::span<const std::string> args)
     }
     int condition = 0;
     if (auto typed = a.value("condition")) {
-        const auto n = ParseInteger(*typed);
+        const auto n = ParseStrictInteger(*typed);
         if (!n || *n < 0 || *n >= kPrintConditionCount)
             return UsageError(command, CFormat("--condition takes 0 to %d", kPrintConditionCount - 1));
         condition = *n;
     }
     int font = 1;
     if (auto typed = a.value("font")) {
-        const auto n = ParseInteger(*typed);
+        const auto n = ParseStrictInteger(*typed);
         if (!n || *n < 0 || *n >= kDisplayFontCount)
             return UsageError(command, "--font takes 0 (Big Digits), 1 (System Font) or 2 (Medium Font)");
         font = *n;
@@ -366,7 +322,7 @@ int RunBuild(std::span<const std::string> args)
 {
     static constexpr OptionDef definitions[] = {{"output", true}};
     ParsedArgs a;
-    if (auto exit = BeginCommand(Sub(kDisplay, "build"), Spelled(args), definitions, 1, 1, a))
+    if (auto exit = BeginCommand(Sub(kDisplay, "build"), SpelledOutput(args), definitions, 1, 1, a))
         return *exit;
     const ReportDestination destination = kDisplay ? ReportDestination::Display : ReportDestination::Transaction;
     const std::string output = a.value("output").value_or(ReportImageName(destination));
@@ -390,7 +346,7 @@ int RunDecode(std::span<const std::string> args)
     const Command& command = Sub(kDisplay, "decode");
     static constexpr OptionDef definitions[] = {{"output", true}};
     ParsedArgs a;
-    if (auto exit = BeginCommand(command, Spelled(args), definitions, 1, 1, a))
+    if (auto exit = BeginCommand(command, SpelledOutput(args), definitions, 1, 1, a))
         return *exit;
     const auto output = a.value("output");
     if (!output || output->empty())
@@ -417,7 +373,7 @@ int RunPreview(std::span<const std::string> args)
     const Command& command = Sub(kDisplay, "preview");
     static constexpr OptionDef definitions[] = {{"output", true}};
     ParsedArgs a;
-    if (auto exit = BeginCommand(command, Spelled(args), definitions, 1, 1, a))
+    if (auto exit = BeginCommand(command, SpelledOutput(args), definitions, 1, 1, a))
         return *exit;
     const auto output = a.value("output");
     if (!output || output->empty())
@@ -513,7 +469,7 @@ template <bool kDisplay>
 int RunRead(std::span<const std::string> args)
 {
     const Command& command = Sub(kDisplay, "read");
-    const std::vector<std::string> spelled = Spelled(args);
+    const std::vector<std::string> spelled = SpelledOutput(args);
     ParsedArgs a;
     std::unique_ptr<Session> s;
     const auto exit =
@@ -732,13 +688,13 @@ const Command& Sub(bool display, std::string_view name)
     return CommandIn(Subcommands(display), std::string(GroupName(display)) + " " + std::string(name));
 }
 
-std::string GroupHelp(bool display)
+std::string SubcommandHelpTail(std::string_view subcommand)
 {
-    std::string text;
-    for (const Command& c : Subcommands(display)) {
-        text += "  corvane-cli " + std::string(c.synopsis) + "\n      " + std::string(c.summary) + "\n";
-    }
-    return text;
+    if (subcommand == "add")
+        return kRegisterHelp;
+    if (subcommand == "read" || subcommand == "dump")
+        return RemoteHelpTail();
+    return {};
 }
 
 template <bool kDisplay>
@@ -758,36 +714,7 @@ constexpr Command kGroups[] = {
 template <bool kDisplay>
 int RunGroup(std::span<const std::string> args)
 {
-    const Command& group = kGroups[kDisplay ? 1 : 0];
-    const std::string name(GroupName(kDisplay));
-    if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {
-        PrintOut("Usage: corvane-cli " + std::string(group.synopsis) + "\n\n" + std::string(group.help) +
-                 GroupHelp(kDisplay) + "Run \"corvane-cli " + name +
-                 " SUBCOMMAND --help\" for the details of one.\n");
-        return kExitOk;
-    }
-    if (!args.empty()) {
-        for (const Command& c : Subcommands(kDisplay)) {
-            if (c.name != name + " " + args[0])
-                continue;
-            const auto rest = args.subspan(1);
-            if (std::find(rest.begin(), rest.end(), "--help") != rest.end()) {
-                std::string help = "Usage: corvane-cli " + std::string(c.synopsis) + "\n\n" + std::string(c.help);
-                if (args[0] == "add")
-                    help += kRegisterHelp;
-                // The ones that reach the controller take the link and access code options too.
-                if (args[0] == "read" || args[0] == "dump")
-                    help += std::string(kAccessCodeHelp) + kLinkOptionsHelp;
-                PrintOut(help);
-                return kExitOk;
-            }
-            return c.run(rest);
-        }
-    }
-    PrintError("corvane-cli " + name +
-               ": give one of new, add, list, build, decode, read, dump or preview. Usage: corvane-cli " +
-               std::string(group.synopsis));
-    return kExitUsage;
+    return RunCommandGroup({kGroups[kDisplay ? 1 : 0], Subcommands(kDisplay), {}, SubcommandHelpTail}, args);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "translationcommands.h"
 
 #include "args.h"
+#include "commandgroup.h"
 #include "clidoc.h"
 #include "ftpaccess.h"
 #include "linksession.h"
@@ -25,39 +26,6 @@ namespace corvane::cli {
 namespace {
 
 const Command& SubcommandNamed(std::string_view name);
-
-void PrintOut(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stdout); }
-
-int Fail(const std::string& message)
-{
-    PrintError(message);
-    return kExitFailure;
-}
-
-int UsageError(const Command& command, const std::string& problem)
-{
-    PrintError("corvane-cli " + std::string(command.name) + ": " + problem + ". Usage: corvane-cli " +
-               std::string(command.synopsis));
-    return kExitUsage;
-}
-
-std::string FileError(const FileResult& result, const std::string& path)
-{
-    std::string line = result.message + " " + path;
-    if (!result.detail.empty())
-        line += ": " + result.detail;
-    return line;
-}
-
-// "-o FILE" is "--output FILE".
-std::vector<std::string> Spelled(std::span<const std::string> args)
-{
-    std::vector<std::string> out(args.begin(), args.end());
-    for (std::string& arg : out)
-        if (arg == "-o")
-            arg = "--output";
-    return out;
-}
 
 std::optional<std::string> LoadTranslation(CTranslation& doc, const std::string& path, Interaction& ui)
 {
@@ -198,7 +166,7 @@ int RunExport(std::span<const std::string> args)
     const Command& command = SubcommandNamed("translation export");
     static constexpr OptionDef definitions[] = {{"format", true}, {"output", true}};
     ParsedArgs a;
-    if (auto exit = BeginCommand(command, Spelled(args), definitions, 1, 1, a))
+    if (auto exit = BeginCommand(command, SpelledOutput(args), definitions, 1, 1, a))
         return *exit;
     const std::string output = a.value("output").value_or("");
     std::string problem;
@@ -263,7 +231,7 @@ int RunBuild(std::span<const std::string> args)
 {
     static constexpr OptionDef definitions[] = {{"output", true}};
     ParsedArgs a;
-    if (auto exit = BeginCommand(SubcommandNamed("translation build"), Spelled(args), definitions, 1, 1, a))
+    if (auto exit = BeginCommand(SubcommandNamed("translation build"), SpelledOutput(args), definitions, 1, 1, a))
         return *exit;
     const std::string output = a.value("output").value_or("LANGUAGE.CFG");
     CTranslation doc;
@@ -283,7 +251,7 @@ int RunDecode(std::span<const std::string> args)
     const Command& command = SubcommandNamed("translation decode");
     static constexpr OptionDef definitions[] = {{"output", true}};
     ParsedArgs a;
-    if (auto exit = BeginCommand(command, Spelled(args), definitions, 1, 1, a))
+    if (auto exit = BeginCommand(command, SpelledOutput(args), definitions, 1, 1, a))
         return *exit;
     const auto output = a.value("output");
     if (!output || output->empty())
@@ -348,7 +316,7 @@ std::unique_ptr<FtpStore> MakeFtpStore(const ParsedArgs& a, const Settings& user
 int RunRead(std::span<const std::string> args)
 {
     const Command& command = SubcommandNamed("translation read");
-    const std::vector<std::string> spelled = Spelled(args);
+    const std::vector<std::string> spelled = SpelledOutput(args);
     // A missing -o is a usage error, found before the data file is loaded.
     const bool hasOutput = std::any_of(spelled.begin(), spelled.end(), [](const std::string& arg) {
         return arg == "--output" || arg.starts_with("--output=") || arg == "--help";
@@ -484,16 +452,15 @@ constexpr Command kSubcommands[] = {
 
 const Command& SubcommandNamed(std::string_view name) { return CommandIn(kSubcommands, name); }
 
-std::string GroupHelp()
+// The ones that reach the controller take the link and access code options
+// too; the ones that take texts say how texts are kept.
+std::string SubcommandHelpTail(std::string_view subcommand)
 {
-    std::string text;
-    for (const Command& c : kSubcommands) {
-        std::string line = "  corvane-cli " + std::string(c.synopsis);
-        if (line.size() < 72)
-            line.resize(72, ' ');
-        text += line + "\n      " + std::string(c.summary) + "\n";
-    }
-    return text;
+    if (subcommand == "read" || subcommand == "dump")
+        return RemoteHelpTail();
+    if (subcommand == "set" || subcommand == "get" || subcommand == "export" || subcommand == "import")
+        return kTextsHelp;
+    return {};
 }
 
 int RunTranslation(std::span<const std::string> args);
@@ -505,33 +472,8 @@ constexpr Command kTranslationCommands[] = {
 
 int RunTranslation(std::span<const std::string> args)
 {
-    const Command& group = kTranslationCommands[0];
-    if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {
-        PrintOut("Usage: corvane-cli " + std::string(group.synopsis) + "\n\n" + std::string(group.help) + GroupHelp() +
-                 "\n" + kTextsHelp + "Run \"corvane-cli translation SUBCOMMAND --help\" for the details of one.\n");
-        return kExitOk;
-    }
-    if (!args.empty()) {
-        const std::string name = "translation " + args[0];
-        for (const Command& c : kSubcommands) {
-            if (c.name != name)
-                continue;
-            const auto rest = args.subspan(1);
-            if (std::find(rest.begin(), rest.end(), "--help") != rest.end()) {
-                // The ones that reach the controller take the link and access code options too.
-                const bool remote = args[0] == "read" || args[0] == "dump";
-                const bool texts = args[0] == "set" || args[0] == "get" || args[0] == "export" || args[0] == "import";
-                PrintOut("Usage: corvane-cli " + std::string(c.synopsis) + "\n\n" + std::string(c.help) +
-                         (texts ? kTextsHelp : "") + (remote ? std::string(kAccessCodeHelp) + kLinkOptionsHelp : ""));
-                return kExitOk;
-            }
-            return c.run(rest);
-        }
-    }
-    PrintError("corvane-cli translation: give one of new, set, get, export, import, build, decode, convert, read or "
-               "dump. Usage: corvane-cli " +
-               std::string(group.synopsis));
-    return kExitUsage;
+    static const std::string tail = std::string("\n") + kTextsHelp;
+    return RunCommandGroup({kTranslationCommands[0], kSubcommands, tail, SubcommandHelpTail}, args);
 }
 
 } // namespace

@@ -1,0 +1,129 @@
+#include "commandgroup.h"
+
+#include "clidoc.h"
+#include "ftpaccess.h"
+#include "linkoptions.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+
+namespace corvane::cli {
+
+void PrintOut(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stdout); }
+
+int Fail(const std::string& message)
+{
+    PrintError(message);
+    return kExitFailure;
+}
+
+int UsageError(const Command& command, const std::string& problem)
+{
+    PrintError("corvane-cli " + std::string(command.name) + ": " + problem + ". Usage: corvane-cli " +
+               std::string(command.synopsis));
+    return kExitUsage;
+}
+
+std::string FileError(const FileResult& result, const std::string& path)
+{
+    std::string line = result.message + " " + path;
+    if (!result.detail.empty())
+        line += ": " + result.detail;
+    return line;
+}
+
+std::vector<std::string> SpelledOutput(std::span<const std::string> args)
+{
+    std::vector<std::string> out(args.begin(), args.end());
+    for (std::string& arg : out)
+        if (arg == "-o")
+            arg = "--output";
+    return out;
+}
+
+std::optional<std::string> RequiredOutput(const Command& command, const ParsedArgs& parsed, int& exit)
+{
+    const auto output = parsed.value("output");
+    if (!output || output->empty()) {
+        exit = UsageError(command, "-o FILE is required");
+        return std::nullopt;
+    }
+    return output;
+}
+
+std::optional<int> ParseStrictInteger(std::string_view text)
+{
+    const std::size_t start = text.starts_with('-') ? 1 : 0;
+    const std::string_view digits = text.substr(start);
+    if (digits.empty() || digits.size() > 10 || digits.find_first_not_of("0123456789") != std::string_view::npos)
+        return std::nullopt;
+    long long value = 0;
+    for (char c : digits)
+        value = value * 10 + (c - '0');
+    if (start)
+        value = -value;
+    if (value < INT_MIN || value > INT_MAX)
+        return std::nullopt;
+    return static_cast<int>(value);
+}
+
+std::string RemoteHelpTail() { return std::string(kAccessCodeHelp) + kLinkOptionsHelp; }
+
+namespace {
+
+std::string SubcommandList(std::span<const Command> subcommands)
+{
+    std::string text;
+    for (const Command& c : subcommands) {
+        std::string line = "  corvane-cli " + std::string(c.synopsis);
+        text += line + "\n      " + std::string(c.summary) + "\n";
+    }
+    return text;
+}
+
+// "new, add, list or dump".
+std::string SubcommandNames(std::string_view group, std::span<const Command> subcommands)
+{
+    std::string text;
+    for (std::size_t i = 0; i < subcommands.size(); ++i) {
+        if (i > 0)
+            text += i + 1 == subcommands.size() ? " or " : ", ";
+        text += subcommands[i].name.substr(group.size() + 1);
+    }
+    return text;
+}
+
+} // namespace
+
+int RunCommandGroup(const CommandGroup& g, std::span<const std::string> args)
+{
+    const std::string name(g.group.name);
+    if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {
+        PrintOut("Usage: corvane-cli " + std::string(g.group.synopsis) + "\n\n" + std::string(g.group.help) +
+                 SubcommandList(g.subcommands) + std::string(g.groupHelpTail) + "Run \"corvane-cli " + name +
+                 " SUBCOMMAND --help\" for the details of one.\n");
+        return kExitOk;
+    }
+    if (!args.empty()) {
+        const std::string wanted = name + " " + args[0];
+        for (const Command& c : g.subcommands) {
+            if (c.name != wanted)
+                continue;
+            const auto rest = args.subspan(1);
+            if (g.subcommandHelpTail && std::find(rest.begin(), rest.end(), "--help") != rest.end()) {
+                const std::string tail = g.subcommandHelpTail(args[0]);
+                if (!tail.empty()) {
+                    PrintOut("Usage: corvane-cli " + std::string(c.synopsis) + "\n\n" + std::string(c.help) + tail);
+                    return kExitOk;
+                }
+            }
+            return c.run(rest);
+        }
+    }
+    PrintError("corvane-cli " + name + ": give one of " + SubcommandNames(name, g.subcommands) +
+               ". Usage: corvane-cli " + std::string(g.group.synopsis));
+    return kExitUsage;
+}
+
+} // namespace corvane::cli

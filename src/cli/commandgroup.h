@@ -1,0 +1,55 @@
+#pragma once
+// What the document command groups (equations, report, display, translation,
+// ...) share: their output and error lines, the "-o" spelling, strict numbers,
+// and the dispatch of "GROUP SUBCOMMAND ..." with its help.
+
+#include "commands.h"
+
+#include "configdoc/datafile.h"
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace corvane::cli {
+
+void PrintOut(std::string_view text);
+
+// The message on stderr; exit 1.
+int Fail(const std::string& message);
+
+// "corvane-cli NAME: PROBLEM. Usage: corvane-cli SYNOPSIS" on stderr; exit 2.
+int UsageError(const Command& command, const std::string& problem);
+
+// "MESSAGE PATH[: detail]".
+std::string FileError(const FileResult& result, const std::string& path);
+
+// "-o FILE" is "--output FILE".
+std::vector<std::string> SpelledOutput(std::span<const std::string> args);
+
+// The output file a command needs; none (after the usage line, `exit` set)
+// when it was not given.
+std::optional<std::string> RequiredOutput(const Command& command, const ParsedArgs& parsed, int& exit);
+
+// A whole decimal number, optionally negative, with nothing after it.
+std::optional<int> ParseStrictInteger(std::string_view text);
+
+// A command group: "GROUP --help" lists the subcommands; "GROUP SUB ..." runs
+// one. `subcommandHelpTail` gives the text a subcommand's --help adds after
+// its own (the access code and link options of the ones that reach the
+// controller, say); when it gives none, the subcommand prints its own help.
+struct CommandGroup {
+    const Command& group;
+    std::span<const Command> subcommands;
+    std::string_view groupHelpTail;
+    std::string (*subcommandHelpTail)(std::string_view subcommand) = nullptr;
+};
+int RunCommandGroup(const CommandGroup& group, std::span<const std::string> args);
+
+// The help tail of the subcommands that reach a controller: the access code
+// and the link options.
+std::string RemoteHelpTail();
+
+} // namespace corvane::cli
