@@ -1,5 +1,6 @@
 #include "simftp.h"
 
+#include "samplecards.h"
 #include "sampleequations.h"
 
 #include "common/crc32.h"
@@ -58,6 +59,8 @@ bool SimFtpServer::start(const FtpOptions& o, std::string* error)
     mkdir(root_.c_str(), 0755);
     mkdir((root_ + "/CONFIG").c_str(), 0755);
     if (!EnsureSampleEquations(root_ + "/CONFIG", error))
+        return false;
+    if (!EnsureSampleCards(root_ + "/CONFIG", error))
         return false;
     char logTemplate[] = "/tmp/pellion-sim-ftp-XXXXXX";
     const int logFd = mkstemp(logTemplate);
