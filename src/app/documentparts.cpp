@@ -1,5 +1,6 @@
 // The designer documents built into the program: each registers its part here.
 
+#include "carddb/databasepart.h"
 #include "common/documentpart.h"
 #include "equations/equationpart.h"
 
@@ -8,6 +9,7 @@ namespace corvane::app {
 void RegisterBuiltInParts(DocumentParts& parts)
 {
     RegisterEquationPart(parts);
+    RegisterCardDatabasePart(parts);
 }
 
 } // namespace corvane::app

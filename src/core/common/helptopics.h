@@ -12,6 +12,9 @@ inline constexpr int Communications = 300;      // the Communications menu and i
 inline constexpr int Printing = 400;            // print, print preview, print setup
 inline constexpr int EquationEditor = 500;      // the equation set window and its options
 inline constexpr int EquationLine = 510;        // "Edit Equation Line"
+inline constexpr int CardDatabase = 600;        // the card database window
+inline constexpr int CardRecord = 610;          // "Edit Database Record"
+inline constexpr int HidEncoding = 620;         // "HID Card Data Encoding"
 inline constexpr int GeneralOptions = 1140;     // "Corvane General Options"
 // A program code's editor: 10000 + 1000 * directory class + code number.
 inline constexpr int FirstProgramCode = 10000;
