@@ -228,7 +228,7 @@ TEST_F(EquationFrame, TheFileMenuOffersTheEquationSetAndTheViewsCommands)
     ASSERT_EQ(app->OpenDocumentCount(), 3);
     EXPECT_EQ(app->documentFrames()[2]->kind(), DocumentKind::EquationSet);
     EXPECT_EQ(OpenFileFilter(), "Corvane Files (*.mlb)|*.mlb|Pellion.net Equation File (*.EQB)|*.EQB|"
-                                "All Files (*.*)|*.*||");
+                                "Card Database Files (*)|*|All Files (*.*)|*.*||");
 
     // Without a row only Insert New; Paste needs a line on the clipboard.
     QApplication::clipboard()->clear();

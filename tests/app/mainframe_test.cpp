@@ -358,9 +358,10 @@ TEST_F(MainFrame, MenusOfferOnlyWhatIsBuilt)
         if (a->menu())
             newMenu = a->menu();
     ASSERT_TRUE(newMenu);
-    ASSERT_EQ(newMenu->actions().size(), 2);
+    ASSERT_EQ(newMenu->actions().size(), 3);
     EXPECT_EQ(newMenu->actions()[0]->shortcut(), QKeySequence(QStringLiteral("Ctrl+N")));
     EXPECT_EQ(ActionObjectName(newMenu->actions()[1]->text()), QStringLiteral("Equation Set"));
+    EXPECT_EQ(ActionObjectName(newMenu->actions()[2]->text()), QStringLiteral("Card Database"));
     for (const char* name : {"Save As...", "Print...", "Print Preview", "Print Setup...", "Large Icons",
                              "Small Icons", "List", "Details", "Arrange Icons", "General Options...",
                              "About Corvane for Pellion.net...", "Halvard Meter on the Web", "Terminal Emulator"})

@@ -108,6 +108,7 @@ CDatabaseView::CDatabaseView(CDatabase& doc, Interaction& interaction, QWidget* 
                    shown.color(QPalette::Active, QPalette::HighlightedText));
     setPalette(shown);
     beep = [] { QApplication::beep(); };
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { notify(); });
     connect(this, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) { editRow(index.row()); });
     refresh();
     selectRow(doc_.Count());
@@ -125,9 +126,6 @@ void CDatabaseView::refresh()
 {
     const int selected = selectedRow();
     model_.refill();
-    // Each reset brings a new selection model.
-    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { notify(); },
-            Qt::UniqueConnection);
     if (selected >= 0)
         selectRow(std::min(selected, doc_.Count()));
     search_.forget();
