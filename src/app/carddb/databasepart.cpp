@@ -229,6 +229,11 @@ void CDatabasePart::read()
 
 void CDatabasePart::dump()
 {
+    // Nothing to send is said before a controller is chosen.
+    if (doc_->TotalBytes() == 0) {
+        host_.interaction().showMessage(kNoCardsMessage, "Corvane", MessageIcon::Information);
+        return;
+    }
     CCorvaneDoc* target = beginTransfer();
     if (!target)
         return;
