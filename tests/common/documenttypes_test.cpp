@@ -80,6 +80,7 @@ TEST(HelpTopics, TopicsOpenTheirPages)
         {100, "index.html"},
         {200, "configuration-window.html"},
         {1140, "options-printing.html#general-options"},
+        {610, "carddb.html#edit-record"},
         {10001, "value-editors.html#class-configuration"},
         {11121, "value-editors.html#class-system"},
         {12301, "value-editors.html#class-meters"},
