@@ -1,9 +1,10 @@
 // The designer documents built into the program: each registers its part here.
 
+#include "carddb/databasepart.h"
 #include "common/documentpart.h"
 #include "equations/equationpart.h"
-#include "translation/translationpart.h"
 #include "reports/reportpart.h"
+#include "translation/translationpart.h"
 
 namespace corvane::app {
 
@@ -12,6 +13,7 @@ void RegisterBuiltInParts(DocumentParts& parts)
     RegisterEquationPart(parts);
     RegisterTranslationPart(parts);
     RegisterReportParts(parts);
+    RegisterCardDatabasePart(parts);
 }
 
 } // namespace corvane::app

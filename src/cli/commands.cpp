@@ -1,6 +1,7 @@
 #include "commands.h"
 
 #include "args.h"
+#include "cardcommands.h"
 #include "clidoc.h"
 #include "dictionarycommands.h"
 #include "equationcommands.h"
@@ -443,6 +444,7 @@ std::span<const Command> Commands()
         commands.insert(commands.end(), equations.begin(), equations.end());
         commands.insert(commands.end(), ReportCommands().begin(), ReportCommands().end());
         commands.insert(commands.end(), TranslationCommands().begin(), TranslationCommands().end());
+        commands.insert(commands.end(), CardCommands().begin(), CardCommands().end());
         return commands;
     }();
     return all;

@@ -60,6 +60,7 @@ FTP side:
   --ftp-root DIR        serve DIR (created, with CONFIG/) by FTP on 127.0.0.1 to the
                         user "Corvane"; a second line "listening ftp 127.0.0.1:PORT".
                         CONFIG/EQUATION.CFG, when missing, gets a sample equation set
+                        CONFIG/CARDDATA.CFG, when missing, gets a sample card database
   --ftp-port PORT       FTP control port (default 0: a free one)
   --access-code CODE    the password of "Corvane" (default 0000)
   --ftpd-script PATH    the FTP server script (default scripts/sim-ftpd.py of the sources)

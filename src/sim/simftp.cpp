@@ -1,5 +1,6 @@
 #include "simftp.h"
 
+#include "samplecards.h"
 #include "sampleequations.h"
 #include "samplereports.h"
 #include "sampletranslation.h"
@@ -62,6 +63,8 @@ bool SimFtpServer::start(const FtpOptions& o, std::string* error)
     if (!EnsureSampleEquations(root_ + "/CONFIG", error) || !EnsureSampleReports(root_ + "/CONFIG", error))
         return false;
     if (!EnsureSampleTranslation(root_ + "/CONFIG", error))
+        return false;
+    if (!EnsureSampleCards(root_ + "/CONFIG", error))
         return false;
     char logTemplate[] = "/tmp/pellion-sim-ftp-XXXXXX";
     const int logFd = mkstemp(logTemplate);

@@ -229,7 +229,7 @@ TEST_F(EquationFrame, TheFileMenuOffersTheEquationSetAndTheViewsCommands)
     EXPECT_EQ(app->documentFrames()[2]->kind(), DocumentKind::EquationSet);
     EXPECT_EQ(OpenFileFilter(), "Corvane Files (*.mlb)|*.mlb|Pellion.net Report Definition File (*.RPB)|*.RPB|"
                                 "Pellion.net Equation File (*.EQB)|*.EQB|"
-                                "Pellion.net Translation File (*.LGB)|*.LGB|"
+                                "Pellion.net Translation File (*.LGB)|*.LGB|Card Database Files (*)|*|"
                                 "Pellion.net Display Definition File (*.DPB)|*.DPB|All Files (*.*)|*.*||");
 
     // Without a row only Insert New; Paste needs a line on the clipboard.

@@ -358,12 +358,13 @@ TEST_F(MainFrame, MenusOfferOnlyWhatIsBuilt)
         if (a->menu())
             newMenu = a->menu();
     ASSERT_TRUE(newMenu);
-    ASSERT_EQ(newMenu->actions().size(), 5);
+    ASSERT_EQ(newMenu->actions().size(), 6);
     EXPECT_EQ(newMenu->actions()[0]->shortcut(), QKeySequence(QStringLiteral("Ctrl+N")));
     EXPECT_EQ(ActionObjectName(newMenu->actions()[1]->text()), QStringLiteral("Report Configuration"));
     EXPECT_EQ(ActionObjectName(newMenu->actions()[2]->text()), QStringLiteral("Equation Set"));
     EXPECT_EQ(newMenu->actions()[3]->text(), QStringLiteral("&Translation "));
-    EXPECT_EQ(ActionObjectName(newMenu->actions()[4]->text()), QStringLiteral("Display Configuration"));
+    EXPECT_EQ(ActionObjectName(newMenu->actions()[4]->text()), QStringLiteral("Card Database"));
+    EXPECT_EQ(ActionObjectName(newMenu->actions()[5]->text()), QStringLiteral("Display Configuration"));
     for (const char* name : {"Save As...", "Print...", "Print Preview", "Print Setup...", "Large Icons",
                              "Small Icons", "List", "Details", "Arrange Icons", "General Options...",
                              "About Corvane for Pellion.net...", "Halvard Meter on the Web", "Terminal Emulator"})

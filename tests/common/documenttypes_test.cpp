@@ -23,7 +23,7 @@ TEST(DocumentTypes, SevenInRegistrationOrderWithOnlyTheConfigurationAvailable)
     EXPECT_EQ(config.newCommandId, 57600);
     EXPECT_EQ(config.newCommand, "&Pellion.net Data File \tCtrl+N");
     EXPECT_EQ(DocumentType(DocumentKind::Translation).newCommand, "&Translation ");
-    EXPECT_EQ(DocumentType(DocumentKind::CardDatabase).newCommand, "");
+    EXPECT_EQ(DocumentType(DocumentKind::CardDatabase).newCommand, "&Card Database");
     EXPECT_EQ(DocumentType(DocumentKind::CardDatabase).newCommandId, 11866);
 }
 
@@ -45,7 +45,9 @@ TEST(DocumentTypes, TypeStringFields)
         {DocumentKind::EquationSet, DocTypeField::DocName, "Prog"},
         {DocumentKind::Translation, DocTypeField::RegFileTypeId, "Corvane.Document.4"},
         {DocumentKind::Display, DocTypeField::RegFileTypeName, "Corvane Display Definition File"},
-        {DocumentKind::CardDatabase, DocTypeField::DocName, ""},
+        {DocumentKind::CardDatabase, DocTypeField::DocName, "Card Database"},
+        {DocumentKind::CardDatabase, DocTypeField::FilterName, "Card Database Files (*)"},
+        {DocumentKind::CardDatabase, DocTypeField::FilterExt, ""},
     };
     for (const Case& c : cases)
         EXPECT_EQ(DocumentTypeField(DocumentType(c.kind), c.field), c.text) << static_cast<int>(c.field);
@@ -78,6 +80,7 @@ TEST(HelpTopics, TopicsOpenTheirPages)
         {100, "index.html"},
         {200, "configuration-window.html"},
         {1140, "options-printing.html#general-options"},
+        {910, "carddb.html#edit-record"},
         {10001, "value-editors.html#class-configuration"},
         {11121, "value-editors.html#class-system"},
         {12301, "value-editors.html#class-meters"},

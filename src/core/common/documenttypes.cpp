@@ -28,12 +28,16 @@ DocumentTypeInfo kTypes[] = {
      "\nLang\nPellion.net Translation File\nPellion.net Translation File (*.LGB)\n.LGB\n"
      "Corvane.Document.4\nCorvane Translation File",
      ".LGB", 11847, "&Translation ", false},
-    {DocumentKind::CardDatabase, 11, "", "", 11866, "", false},
+    // No extension of its own: its files are told by their content.
+    {DocumentKind::CardDatabase, 11, "\nCard Database\n\nCard Database Files (*)", "", 11866, "&Card Database",
+     false},
     {DocumentKind::Display, 12,
      "\nDisplay\nPellion.net Display Definition File\nPellion.net Display Definition File (*.DPB)\n.DPB\n"
      "Corvane.Document.6\nCorvane Display Definition File",
      ".DPB", 155, "Display &Configuration", false},
 };
+
+DocumentContentCheck contentChecks[std::size(kTypes)] = {};
 
 bool EqualNoCase(std::string_view a, std::string_view b)
 {
@@ -77,17 +81,27 @@ std::string_view DocumentTypeField(const DocumentTypeInfo& type, DocTypeField fi
     return rest.substr(0, rest.find('\n'));
 }
 
+void SetDocumentContentCheck(DocumentKind kind, DocumentContentCheck check)
+{
+    for (std::size_t i = 0; i < std::size(kTypes); ++i)
+        if (kTypes[i].kind == kind)
+            contentChecks[i] = check;
+}
+
 std::optional<DocumentKind> DocumentKindForFile(std::string_view path)
 {
     auto slash = path.find_last_of('/');
     std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
     auto dot = name.find_last_of('.');
-    if (dot == std::string_view::npos)
-        return std::nullopt;
-    std::string_view ext = name.substr(dot);
-    for (const DocumentTypeInfo& t : kTypes)
-        if (t.available && !t.extension.empty() && EqualNoCase(ext, t.extension))
-            return t.kind;
+    if (dot != std::string_view::npos) {
+        std::string_view ext = name.substr(dot);
+        for (const DocumentTypeInfo& t : kTypes)
+            if (t.available && !t.extension.empty() && EqualNoCase(ext, t.extension))
+                return t.kind;
+    }
+    for (std::size_t i = 0; i < std::size(kTypes); ++i)
+        if (kTypes[i].available && contentChecks[i] && contentChecks[i](std::string(path)))
+            return kTypes[i].kind;
     return std::nullopt;
 }
 
@@ -95,7 +109,7 @@ std::string OpenFileFilter()
 {
     std::string filter;
     for (const DocumentTypeInfo& t : kTypes) {
-        if (!t.available || t.extension.empty())
+        if (!t.available || DocumentTypeField(t, DocTypeField::FilterName).empty())
             continue;
         filter += DocumentTypeField(t, DocTypeField::FilterName);
         filter += "|*";

@@ -55,8 +55,14 @@ void SetDocumentTypeAvailable(DocumentKind kind, bool available);
 // One field of a type string; empty when the type has none.
 std::string_view DocumentTypeField(const DocumentTypeInfo& type, DocTypeField field);
 
-// The type that opens a file, by its extension (case-insensitive); only
-// available types count.
+// How a type whose files have no extension of their own knows its files by
+// their content. Set by the front end that provides the type.
+using DocumentContentCheck = bool (*)(const std::string& path);
+void SetDocumentContentCheck(DocumentKind kind, DocumentContentCheck check);
+
+// The type that opens a file, by its extension (case-insensitive); a file
+// whose extension names no type goes to the first type whose content check
+// accepts it. Only available types count.
 std::optional<DocumentKind> DocumentKindForFile(std::string_view path);
 
 // The filter of the open dialog: the available types' filters, then all files,

@@ -21,6 +21,9 @@ inline constexpr int DisplayItem = 710;         // "Edit Display Item"
 inline constexpr int DisplayOptions = 720;      // the display's options
 inline constexpr int TranslationEditor = 800;   // the translation window and its options
 inline constexpr int TranslationText = 810;     // "Edit Text"
+inline constexpr int CardDatabase = 900;        // the card database window
+inline constexpr int CardRecord = 910;          // "Edit Database Record"
+inline constexpr int HidEncoding = 920;         // "HID Card Data Encoding"
 inline constexpr int GeneralOptions = 1140;     // "Corvane General Options"
 // A program code's editor: 10000 + 1000 * directory class + code number.
 inline constexpr int FirstProgramCode = 10000;

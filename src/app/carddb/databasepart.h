@@ -1,0 +1,75 @@
+#pragma once
+// The card database in a document frame: its list, its card file, the Edit
+// commands (edit, cut, find, import, read and dump through the configuration
+// document chosen), the status panes and the printed listing.
+
+#include "carddb/carddatabase.h"
+#include "common/documentpart.h"
+
+#include <QDateTime>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class QPrinter;
+
+namespace corvane::app {
+
+class CDatabaseView;
+class ViewTransferOwner;
+
+class CDatabasePart : public DocumentPart {
+public:
+    explicit CDatabasePart(DocumentPartHost& host);
+    ~CDatabasePart() override;
+
+    CDatabase& document() { return *doc_; }
+    CDatabaseView* databaseView() const { return view_; }
+
+    DocumentKind kind() const override { return DocumentKind::CardDatabase; }
+    QWidget* view() override;
+    void newDocument() override;
+    FileResult load(const std::string& path) override;
+    FileResult save(const std::string& path) override;
+    std::string title() const override;
+    std::string pathName() const override { return path_; }
+    bool isModified() const override { return doc_->isModified(); }
+    std::vector<PartCommand> commands() override;
+    bool print(QWidget* parent, PrintAction action, const QString& printerName) override;
+    int helpTopic() const override;
+    bool busy() const override { return transfer_ != nullptr; }
+
+    // "Read &All": into a new document, shown once read.
+    void read();
+    // "D&ump All".
+    void dump();
+    // "&Import Cards...": a CSV file, all its cards or none.
+    void importCards();
+    // Takes over a database read from a controller: untitled and modified.
+    void adopt(CDatabase&& doc);
+    // The status panes: "Card %d of %d" / "%d cards" and "%d bytes".
+    void showPanes();
+
+private:
+    CCorvaneDoc* beginTransfer();
+    struct Transfer;
+    void endTransfer();
+    void changed();
+
+    DocumentPartHost& host_;
+    std::unique_ptr<CDatabase> doc_;
+    std::string path_;
+    CDatabaseView* view_ = nullptr;
+    std::unique_ptr<Transfer> transfer_;
+};
+
+// The listing: "<title> - <time>" at the top, then from four lines down one
+// line per card (raw card data, fields 1 to 3 at characters 0, 14, 28 and
+// 42); a new page after 55 lines.
+bool PaintCardListing(QPrinter& printer, const std::string& title, const std::vector<std::string>& records,
+                      const QDateTime& when = QDateTime::currentDateTime());
+
+void RegisterCardDatabasePart(DocumentParts& parts);
+
+} // namespace corvane::app

@@ -1,0 +1,478 @@
+#include "cardcommands.h"
+
+#include "args.h"
+#include "commandgroup.h"
+#include "clidoc.h"
+#include "ftpaccess.h"
+#include "linksession.h"
+
+#include "carddb/carddatabase.h"
+#include "carddb/cardimport.h"
+#include "carddb/cardtransfer.h"
+#include "common/atomicfile.h"
+#include "common/cformat.h"
+#include "common/progress.h"
+#include "common/settings.h"
+#include "dictionary/dataitemtree.h"
+
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+namespace corvane::cli {
+namespace {
+
+const Command& SubcommandNamed(std::string_view name);
+
+std::optional<std::string> LoadCards(CDatabase& db, const std::string& path)
+{
+    const FileResult loaded = LoadCardFile(db, path);
+    if (!loaded.ok())
+        return FileError(loaded, path);
+    return std::nullopt;
+}
+
+std::optional<std::string> SaveCards(CDatabase& db, const std::string& path)
+{
+    const FileResult saved = SaveCardFile(db, path);
+    if (!saved.ok())
+        return FileError(saved, path);
+    return std::nullopt;
+}
+
+std::optional<int> WholeNumber(const std::string& text)
+{
+    int value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || ec != std::errc() || end != text.data() + text.size())
+        return std::nullopt;
+    return value;
+}
+
+// A number the HID dialog takes: the dialog's range message when it is not one.
+std::optional<int> HidNumber(const std::string& text, int highest, std::string& refusal)
+{
+    const auto value = WholeNumber(text);
+    if (!value || *value < 0 || *value > highest) {
+        refusal = IntegerRangeMessage(0, highest);
+        return std::nullopt;
+    }
+    return value;
+}
+
+// ROW, counted from 1 as list shows them; the line to show when there is no such row.
+std::optional<int> RowArgument(const std::string& text, const CDatabase& db, std::string& refusal)
+{
+    const auto row = WholeNumber(text);
+    if (!row || *row < 1 || *row > db.Count()) {
+        refusal = CFormat("ROW %s: the database has %d card(s); give 1 to %d.", text.c_str(), db.Count(), db.Count());
+        return std::nullopt;
+    }
+    return *row - 1;
+}
+
+void ApplyFieldOptions(const ParsedArgs& a, CardEntry& entry)
+{
+    if (auto pin = a.value("pin"))
+        entry.pin = *pin;
+    if (auto f = a.value("field1"))
+        entry.field1 = *f;
+    if (auto f = a.value("field2"))
+        entry.field2 = *f;
+    if (auto f = a.value("field3"))
+        entry.field3 = *f;
+}
+
+// ---- new
+
+int RunNew(std::span<const std::string> args)
+{
+    static constexpr OptionDef definitions[] = {{"force", false}};
+    ParsedArgs a;
+    if (auto exit = BeginCommand(SubcommandNamed("cards new"), args, definitions, 1, 1, a))
+        return *exit;
+    const std::string& path = a.positional[0];
+    if (QFileInfo::exists(QString::fromStdString(path)) && !a.has("force"))
+        return Fail(path + " already exists; use --force to replace it with an empty card database.");
+    CDatabase db;
+    if (auto error = SaveCards(db, path))
+        return Fail(*error);
+    return kExitOk;
+}
+
+// ---- add / edit / remove
+
+int RunAdd(std::span<const std::string> args)
+{
+    const Command& command = SubcommandNamed("cards add");
+    static constexpr OptionDef definitions[] = {{"pin", true},      {"field1", true}, {"field2", true},
+                                                {"field3", true},   {"facility", true}, {"card", true}};
+    ParsedArgs a;
+    if (auto exit = BeginCommand(command, args, definitions, 1, 2, a))
+        return *exit;
+    const bool byHid = a.has("facility") || a.has("card");
+    if (byHid && (!a.has("facility") || !a.has("card")))
+        return UsageError(command, "--facility and --card go together");
+    if (byHid == (a.positional.size() == 2))
+        return UsageError(command, "give ID or --facility and --card");
+    const std::string& path = a.positional[0];
+    CDatabase db;
+    if (auto error = LoadCards(db, path))
+        return Fail(*error);
+    if (auto full = CheckRoomForCard(db))
+        return Fail(*full);
+    CardEntry entry;
+    entry.pin = "0";
+    if (byHid) {
+        std::string refusal;
+        const auto facility = HidNumber(*a.value("facility"), 255, refusal);
+        if (!facility)
+            return Fail(refusal);
+        const auto card = HidNumber(*a.value("card"), 65535, refusal);
+        if (!card)
+            return Fail(refusal);
+        entry.rawData = EncodeHid(*facility, *card);
+    } else {
+        entry.rawData = a.positional[1];
+    }
+    ApplyFieldOptions(a, entry);
+    const CardChange added = AddCard(db, entry);
+    if (added.refusal)
+        return Fail(*added.refusal);
+    if (auto error = SaveCards(db, path))
+        return Fail(*error);
+    PrintOut(db.Record(added.row) + "\n");
+    return kExitOk;
+}
+
+int RunEdit(std::span<const std::string> args)
+{
+    static constexpr OptionDef definitions[] = {{"id", true},     {"pin", true},    {"field1", true},
+                                                {"field2", true}, {"field3", true}};
+    ParsedArgs a;
+    if (auto exit = BeginCommand(SubcommandNamed("cards edit"), args, definitions, 2, 2, a))
+        return *exit;
+    const std::string& path = a.positional[0];
+    CDatabase db;
+    if (auto error = LoadCards(db, path))
+        return Fail(*error);
+    std::string refusal;
+    const auto row = RowArgument(a.positional[1], db, refusal);
+    if (!row)
+        return Fail(refusal);
+    CardEntry entry = EntryFromRecord(db.Record(*row));
+    if (auto id = a.value("id"))
+        entry.rawData = *id;
+    ApplyFieldOptions(a, entry);
+    const CardChange changed = ChangeCard(db, *row, entry);
+    if (changed.refusal)
+        return Fail(*changed.refusal);
+    if (auto error = SaveCards(db, path))
+        return Fail(*error);
+    PrintOut(CFormat("%d\t", changed.row + 1) + db.Record(changed.row) + "\n");
+    return kExitOk;
+}
+
+int RunRemove(std::span<const std::string> args)
+{
+    ParsedArgs a;
+    if (auto exit = BeginCommand(SubcommandNamed("cards remove"), args, {}, 2, 2, a))
+        return *exit;
+    const std::string& path = a.positional[0];
+    CDatabase db;
+    if (auto error = LoadCards(db, path))
+        return Fail(*error);
+    std::string refusal;
+    const auto row = RowArgument(a.positional[1], db, refusal);
+    if (!row)
+        return Fail(refusal);
+    db.RemoveRecord(*row);
+    if (auto error = SaveCards(db, path))
+        return Fail(*error);
+    return kExitOk;
+}
+
+// ---- hid / list
+
+int RunHid(std::span<const std::string> args)
+{
+    ParsedArgs a;
+    if (auto exit = BeginCommand(SubcommandNamed("cards hid"), args, {}, 2, 2, a))
+        return *exit;
+    std::string refusal;
+    const auto facility = HidNumber(a.positional[0], 255, refusal);
+    if (!facility)
+        return Fail(refusal);
+    const auto card = HidNumber(a.positional[1], 65535, refusal);
+    if (!card)
+        return Fail(refusal);
+    PrintOut(EncodeHid(*facility, *card) + "\n");
+    return kExitOk;
+}
+
+int RunList(std::span<const std::string> args)
+{
+    ParsedArgs a;
+    if (auto exit = BeginCommand(SubcommandNamed("cards list"), args, {}, 1, 1, a))
+        return *exit;
+    CDatabase db;
+    if (auto error = LoadCards(db, a.positional[0]))
+        return Fail(*error);
+    std::string out;
+    for (const std::string& record : db.records()) {
+        const std::vector<std::string> columns = CardColumns(record);
+        for (std::size_t i = 0; i < columns.size(); ++i)
+            out += (i ? "\t" : "") + columns[i];
+        out += "\n";
+    }
+    out += CFormat("%d cards, %d bytes\n", db.Count(), static_cast<int>(db.TotalBytes()));
+    PrintOut(out);
+    return kExitOk;
+}
+
+// ---- build / decode / import
+
+int RunBuild(std::span<const std::string> args)
+{
+    static constexpr OptionDef definitions[] = {{"output", true}};
+    ParsedArgs a;
+    if (auto exit = BeginCommand(SubcommandNamed("cards build"), SpelledOutput(args), definitions, 1, 1, a))
+        return *exit;
+    const std::string output = a.value("output").value_or("CARDDATA.CFG");
+    CDatabase db;
+    if (auto error = LoadCards(db, a.positional[0]))
+        return Fail(*error);
+    if (auto refusal = CheckCardDump(db))
+        return Fail(*refusal);
+    NullProgress progress;
+    const Outcome written = WriteCardImage(db, output, progress);
+    if (!written.completed())
+        return Fail(written.message);
+    return kExitOk;
+}
+
+int RunDecode(std::span<const std::string> args)
+{
+    const Command& command = SubcommandNamed("cards decode");
+    static constexpr OptionDef definitions[] = {{"output", true}};
+    ParsedArgs a;
+    if (auto exit = BeginCommand(command, SpelledOutput(args), definitions, 1, 1, a))
+        return *exit;
+    const auto output = a.value("output");
+    if (!output || output->empty())
+        return UsageError(command, "-o FILE is required");
+    std::vector<std::uint8_t> image;
+    if (const FileResult read = ReadWholeFile(a.positional[0], image); !read.ok())
+        return Fail(FileError(read, a.positional[0]));
+    CDatabase db;
+    StderrInteraction ui;
+    NullProgress progress;
+    const Outcome parsed = ParseImageBytes(image, db, ui, progress);
+    if (!parsed.completed())
+        return ExitCode(parsed); // its message is shown
+    if (auto error = SaveCards(db, *output))
+        return Fail(*error);
+    return kExitOk;
+}
+
+int RunImport(std::span<const std::string> args)
+{
+    ParsedArgs a;
+    if (auto exit = BeginCommand(SubcommandNamed("cards import"), args, {}, 2, 2, a))
+        return *exit;
+    const std::string& path = a.positional[0];
+    const std::string& listPath = a.positional[1];
+    CDatabase db;
+    if (auto error = LoadCards(db, path))
+        return Fail(*error);
+    std::vector<std::uint8_t> bytes;
+    if (const FileResult read = ReadWholeFile(listPath, bytes); !read.ok())
+        return Fail(FileError(read, listPath));
+    const CardImport imported =
+        ImportCards(db, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    if (!imported.ok()) {
+        for (const CardImportProblem& problem : imported.problems)
+            PrintError(listPath + " " + CardImportProblemText(problem));
+        return Fail(CFormat("No cards added: %zu row(s) refused.", imported.problems.size()));
+    }
+    if (!imported.records.empty()) {
+        if (auto error = SaveCards(db, path))
+            return Fail(*error);
+    }
+    PrintOut(CFormat("%zu card(s) added; %d cards, %d bytes.\n", imported.records.size(), db.Count(),
+                     static_cast<int>(db.TotalBytes())));
+    return kExitOk;
+}
+
+// ---- read / dump
+
+// A private settings store that holds the FTP port of this run.
+struct FtpStore {
+    QTemporaryDir dir;
+    Settings store{dir.filePath("ftp.ini").toStdString()};
+};
+
+std::unique_ptr<FtpStore> MakeFtpStore(const ParsedArgs& a, const Settings& user, std::string& error)
+{
+    const auto port = FtpPortOption(a, user, error);
+    if (!port)
+        return nullptr;
+    auto s = std::make_unique<FtpStore>();
+    s->store.setValue(settings::ControllerFtpPort, *port);
+    return s;
+}
+
+int RunRead(std::span<const std::string> args)
+{
+    const Command& command = SubcommandNamed("cards read");
+    const std::vector<std::string> spelled = SpelledOutput(args);
+    const bool hasOutput = std::any_of(spelled.begin(), spelled.end(), [](const std::string& arg) {
+        return arg == "--output" || arg.starts_with("--output=") || arg == "--help";
+    });
+    if (!hasOutput)
+        return UsageError(command, "-o FILE is required");
+    ParsedArgs a;
+    std::unique_ptr<Session> s;
+    if (auto exit = Open(command, spelled, {{"ftp-port", true}, {"access-code-file", true}, {"output", true}}, 1, 0,
+                         false, a, s))
+        return *exit;
+    const auto output = a.value("output");
+    if (!output || output->empty())
+        return UsageError(command, "-o FILE is required");
+    std::string error;
+    const auto ftp = MakeFtpStore(a, s->settings, error);
+    if (!ftp)
+        return UsageError(command, error);
+    AccessCodeInteraction ui(s->ui, a);
+    PrintingOwner owner;
+    CDatabase db;
+    auto started = StartCardRead(db, s->doc.get(), &owner, ui, s->progress, ftp->store);
+    if (!started.completed())
+        return ExitCode(started.outcome); // its message is shown
+    WaitForJob(*started.value);
+    const Outcome read = FinishCardRead(started.value.release(), db, ui, s->progress);
+    if (!read.completed())
+        return ExitCode(read);
+    if (auto saveError = SaveCards(db, *output))
+        return Fail(*saveError);
+    PrintMessage(CFormat("%d card(s) written to %s", db.Count(), output->c_str()));
+    return kExitOk;
+}
+
+int RunDump(std::span<const std::string> args)
+{
+    const Command& command = SubcommandNamed("cards dump");
+    ParsedArgs a;
+    std::unique_ptr<Session> s;
+    if (auto exit = Open(command, args, {{"ftp-port", true}, {"access-code-file", true}}, 2, 0, false, a, s))
+        return *exit;
+    std::string error;
+    const auto ftp = MakeFtpStore(a, s->settings, error);
+    if (!ftp)
+        return UsageError(command, error);
+    CDatabase db;
+    if (auto loadError = LoadCards(db, a.positional[1]))
+        return Fail(*loadError);
+    // The image is built beside nothing of the person's: in a folder of its own.
+    QTemporaryDir scratch;
+    if (!scratch.isValid())
+        return Fail("Cannot create temporary file");
+    AccessCodeInteraction ui(s->ui, a);
+    PrintingOwner owner;
+    auto started = StartCardDump(db, s->doc.get(), &owner, ui, s->progress, ftp->store,
+                                 scratch.filePath("CARDDATA.CFG").toStdString());
+    if (!started.completed())
+        return ExitCode(started.outcome); // its message is shown
+    WaitForJob(*started.value);
+    return ExitCode(FinishCardDump(started.value.release(), ui));
+}
+
+constexpr Command kSubcommands[] = {
+    {"cards new", "cards new FILE [--force]", "create an empty card database",
+     "Creates an empty card file. An existing file is left alone unless --force is\n"
+     "given.\n",
+     RunNew},
+    {"cards add", "cards add FILE ID|--facility F --card C [--pin N] [--field1 T] [--field2 T] [--field3 T]",
+     "add a card",
+     "Adds a card with the checks of the card editor, in its order: at most 1000\n"
+     "cards; the HID numbers (facility 0-255, card 0-65535, encoded as the HID dialog\n"
+     "does); the combined length of ID, PIN and fields below 120; ID a hexadecimal\n"
+     "string (leading blanks ignored, stored in upper case); PIN 0-9999 (default 0);\n"
+     "no comma or line break in a field; and the database size of 65535 bytes.\n"
+     "Prints the record stored. A refused card leaves the file as it was.\n",
+     RunAdd},
+    {"cards edit", "cards edit FILE ROW [--id ID] [--pin N] [--field1 T] [--field2 T] [--field3 T]",
+     "change a card",
+     "Changes card ROW (from 1, as list numbers the lines) with the editor's checks;\n"
+     "what is not given stays. The card is sorted again and may move: prints its new\n"
+     "row and record.\n",
+     RunEdit},
+    {"cards remove", "cards remove FILE ROW", "remove a card", "Removes card ROW (from 1, as list shows them).\n",
+     RunRemove},
+    {"cards hid", "cards hid FACILITY CARD", "print the raw card data of an HID card",
+     "Prints the nine hexadecimal digits of an HID 26-bit card: parity code, facility\n"
+     "code (0-255) and card number (0-65535).\n",
+     RunHid},
+    {"cards list", "cards list FILE", "list the cards",
+     "Prints one line per card with the editor's columns, separated by tabs: ID Number,\n"
+     "HID #, PIN, Field #1, Field #2, Field #3; then \"N cards, N bytes\".\n",
+     RunList},
+    {"cards build", "cards build FILE [-o CARDDATA.CFG]", "build the controller image",
+     "Writes the image a dump sends (each card and a NUL, an end byte, the CRC-32) to\n"
+     "-o (default CARDDATA.CFG). Refused, with nothing written, when the database is\n"
+     "empty or beyond the controller's limits.\n",
+     RunBuild},
+    {"cards decode", "cards decode CARDDATA.CFG -o FILE", "turn a controller image into a card file",
+     "Reads an image as a read from the controller does (the CRC is not checked) and\n"
+     "writes the card file. A damaged image is refused with nothing written.\n",
+     RunDecode},
+    {"cards import", "cards import FILE LIST.csv", "add cards from a spreadsheet",
+     "Adds the cards of a CSV file. Its first row names the columns: ID, or FACILITY\n"
+     "and CARD; PIN, FIELD1, FIELD2 and FIELD3 are optional. Cells may be quoted;\n"
+     "semicolons separate them when the header row has no comma. Every row gets\n"
+     "every check of add, as if the rows before it were added: either all cards are\n"
+     "added or, when any row is refused, none, and each refused row is named with\n"
+     "its row number (the header is row 1) and reason.\n",
+     RunImport},
+    {"cards read", "cards read SITE.mlb -o FILE", "read the controller's card database",
+     "Fetches CONFIG/CARDDATA.CFG from the controller that SITE.mlb names (TCP/IP, or\n"
+     "--tcp) by FTP and writes it as a card file. Ctrl+C cancels.\n",
+     RunRead},
+    {"cards dump", "cards dump SITE.mlb FILE", "send a card database to the controller",
+     "Builds the image of FILE as build does and sends it to CONFIG/CARDDATA.CFG of the\n"
+     "controller that SITE.mlb names (TCP/IP, or --tcp) by FTP. Ctrl+C cancels.\n",
+     RunDump},
+};
+
+const Command& SubcommandNamed(std::string_view name) { return CommandIn(kSubcommands, name); }
+
+// The ones that reach the controller take the link and access code options too.
+std::string SubcommandHelpTail(std::string_view subcommand)
+{
+    return subcommand == "read" || subcommand == "dump" ? RemoteHelpTail() : std::string();
+}
+
+int RunCards(std::span<const std::string> args);
+
+constexpr Command kCardCommands[] = {
+    {"cards", "cards SUBCOMMAND ...", "edit, import, read and dump card databases",
+     "Card databases of the card reader: up to 1000 cards, each raw card data, a PIN\n"
+     "and three fields, kept in a card file (one card a line). Subcommands:\n",
+     RunCards},
+};
+
+int RunCards(std::span<const std::string> args)
+{
+    return RunCommandGroup({kCardCommands[0], kSubcommands, {}, SubcommandHelpTail}, args);
+}
+
+} // namespace
+
+std::span<const Command> CardCommands() { return kCardCommands; }
+
+} // namespace corvane::cli

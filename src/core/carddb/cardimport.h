@@ -1,0 +1,51 @@
+#pragma once
+// Bulk import of cards from a spreadsheet's CSV export. The first row names
+// the columns (any order, case and blanks around them ignored): ID, or
+// FACILITY and CARD (HID 26-bit, encoded as the HID dialog does); PIN,
+// FIELD1, FIELD2 and FIELD3 are optional (PIN 0 and empty fields when left
+// out). Cells are separated by commas (by semicolons when the header row has
+// no comma but a semicolon) and may be quoted ("" for a quote). Rows whose
+// cells are all empty are skipped.
+//
+// Every row goes through every check of the editor's OK and of adding, as if
+// the rows before it had been added; the cards are added all together, or
+// none when any row is refused.
+
+#include "carddb/carddatabase.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace corvane {
+
+struct CardImportProblem {
+    int row = 0; // as a spreadsheet counts: the header is row 1
+    std::string reason;
+};
+
+struct CardImport {
+    std::vector<std::string> records;       // in the order of the rows
+    std::vector<CardImportProblem> problems; // empty when every row passed
+    bool ok() const { return problems.empty(); }
+};
+
+// The rows of a CSV text; a quoted cell left open fails (`problem` set, with
+// the row it started in).
+struct CsvTable {
+    std::vector<std::vector<std::string>> rows;
+    std::vector<int> rowNumbers; // of each row kept (empty rows are left out)
+    std::optional<CardImportProblem> problem;
+};
+CsvTable ParseCsv(std::string_view text);
+
+// Checks every row against `db` without changing it.
+CardImport CheckCardImport(const CDatabase& db, std::string_view csv);
+
+// Checks, then adds every card (marking the database modified) or none.
+CardImport ImportCards(CDatabase& db, std::string_view csv);
+
+// One line of a refused row: "row %d: reason".
+std::string CardImportProblemText(const CardImportProblem& problem);
+
+} // namespace corvane

@@ -1,0 +1,118 @@
+// Reading and dumping the card database through an FTP server on loopback:
+// the order of the read's steps, its messages, and the temporary file.
+
+#include "carddb/cardtransfer.h"
+#include "configdoc/corvanedoc.h"
+#include "device/devicefixture.h"
+#include "transfer/ftpclient.h"
+#include "transfer/transferfixture.h"
+
+namespace corvane::testing {
+namespace {
+
+class CardOwner : public TransferOwner {
+public:
+    CTransferThread* done = nullptr;
+    std::vector<std::string> statuses;
+    void transferStatus(CTransferThread&, const std::string& word) override { statuses.push_back(word); }
+    void transferDone(CTransferThread& job, int, int) override { done = &job; }
+
+    void waitForDone()
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (!done && timer.elapsed() < 30000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+        ASSERT_TRUE(done);
+    }
+};
+
+class CardTransfer : public FtpServerTest {
+protected:
+    Settings store{local.filePath("s.ini").toStdString()};
+    CCorvaneDoc controller;
+    RecordingInteraction ui;
+    FakeProgress progress;
+
+    void SetUp() override
+    {
+        FtpServerTest::SetUp();
+        store.setValue(settings::ControllerFtpPort, server.port());
+        controller.commPort = 0;
+        controller.controllerAddress = 0x7F000001;
+    }
+};
+
+TEST_F(CardTransfer, ReadChecksTheLinkThenMakesItsFileThenAsksForTheCode)
+{
+    CDatabase doc;
+    CardOwner reader;
+    // A serial controller: the warning, no file, no code asked.
+    controller.commPort = 1;
+    ui.accessCodes = {kCode};
+    EXPECT_TRUE(StartCardRead(doc, &controller, &reader, ui, progress, store).outcome.refused());
+    EXPECT_EQ(ui.texts(), std::vector<std::string>{"Either an Ethernet or a SLIP connection is required for this function"});
+    EXPECT_TRUE(doc.transient.empty());
+    EXPECT_EQ(ui.accessCodes.size(), 1u);
+
+    // The code dialog cancelled: the temporary file made before it is gone again.
+    controller.commPort = 0;
+    ui.accessCodes.clear();
+    EXPECT_TRUE(StartCardRead(doc, &controller, &reader, ui, progress, store).outcome.cancelled());
+    ASSERT_FALSE(doc.transient.empty());
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(doc.transient)));
+
+    // A refused code: the transfer's text under "Error retrieving database", and no file left.
+    ui.messages.clear();
+    ui.accessCodes = {"wrong"};
+    auto started = StartCardRead(doc, &controller, &reader, ui, progress, store);
+    ASSERT_TRUE(started.completed());
+    EXPECT_EQ(progress.title, "Reading Database...");
+    started.value.release(); // the done notification hands the job back
+    reader.waitForDone();
+    const Outcome read = FinishCardRead(reader.done, doc, ui, progress);
+    EXPECT_TRUE(read.failed());
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].text, InternetErrorText(kInternetIncorrectPassword));
+    EXPECT_EQ(ui.messages[0].caption, "Error retrieving database");
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(doc.transient)));
+    EXPECT_EQ(doc.Count(), 0);
+}
+
+TEST_F(CardTransfer, DumpThenReadBack)
+{
+    CDatabase doc;
+    for (const char* record : {"B,two,,,0002", "A,one,,,0001"})
+        doc.InsertRecord(record);
+    CardOwner dumpOwner;
+    ui.accessCodes = {kCode};
+    const std::string image = localPath("CARDDATA.CFG");
+    auto dump = StartCardDump(doc, &controller, &dumpOwner, ui, progress, store, image);
+    ASSERT_TRUE(dump.completed());
+    EXPECT_EQ(progress.upper, 2); // a step per card
+    dump.value.release();
+    dumpOwner.waitForDone();
+    EXPECT_TRUE(FinishCardDump(dumpOwner.done, ui).completed());
+    EXPECT_EQ(ui.texts(), std::vector<std::string>{"Database transfer to Pellion.net complete."});
+    const std::vector<std::uint8_t> expected = BuildCardImage(doc);
+    EXPECT_EQ(ReadAll(remote("CARDDATA.CFG")), std::string(expected.begin(), expected.end()));
+    EXPECT_TRUE(QFile::exists(QString::fromStdString(image)));
+
+    CDatabase back;
+    CardOwner readOwner;
+    ui.messages.clear();
+    ui.accessCodes = {kCode};
+    auto read = StartCardRead(back, &controller, &readOwner, ui, progress, store);
+    ASSERT_TRUE(read.completed());
+    read.value.release();
+    readOwner.waitForDone();
+    EXPECT_EQ(readOwner.statuses, (std::vector<std::string>{"Initializing", "Connecting", "Downloading", "Finished"}));
+    ASSERT_TRUE(FinishCardRead(readOwner.done, back, ui, progress).completed());
+    EXPECT_TRUE(ui.messages.empty());
+    EXPECT_EQ(back.records(), doc.records());
+    EXPECT_TRUE(back.isModified());
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(back.transient)));
+}
+
+} // namespace
+} // namespace corvane::testing
