@@ -59,8 +59,10 @@ Controller:
 FTP side:
   --ftp-root DIR        serve DIR (created, with CONFIG/) by FTP on 127.0.0.1 to the
                         user "Corvane"; a second line "listening ftp 127.0.0.1:PORT".
-                        CONFIG/EQUATION.CFG, when missing, gets a sample equation set
-                        CONFIG/CARDDATA.CFG, when missing, gets a sample card database
+                        CONFIG/ gets a sample of each controller file that is missing:
+                        EQUATION.CFG (equation set), TRANSRPT.CFG and PROVERPT.CFG
+                        (reports), USERDISP.CFG (user display), LANGUAGE.CFG
+                        (translation) and CARDDATA.CFG (card database)
   --ftp-port PORT       FTP control port (default 0: a free one)
   --access-code CODE    the password of "Corvane" (default 0000)
   --ftpd-script PATH    the FTP server script (default scripts/sim-ftpd.py of the sources)
