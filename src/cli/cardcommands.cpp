@@ -51,15 +51,19 @@ std::optional<int> HidNumber(const std::string& text, int highest, std::string& 
     return value;
 }
 
-// ROW, counted from 1 as list shows them; the line to show when there is no such row.
-std::optional<int> RowArgument(const std::string& text, const CDatabase& db, std::string& refusal)
+// Loads FILE (the first argument) and takes ROW (the second, counted from 1 as
+// list shows them) in it; the line to show when the file does not load or
+// there is no such row.
+std::optional<std::string> LoadWithRow(const ParsedArgs& a, CDatabase& db, int& row)
 {
-    const auto row = WholeNumber(text);
-    if (!row || *row < 1 || *row > db.Count()) {
-        refusal = CFormat("ROW %s: the database has %d card(s); give 1 to %d.", text.c_str(), db.Count(), db.Count());
-        return std::nullopt;
-    }
-    return *row - 1;
+    if (auto error = LoadCards(db, a.positional[0]))
+        return error;
+    const std::string& text = a.positional[1];
+    const auto number = WholeNumber(text);
+    if (!number || *number < 1 || *number > db.Count())
+        return CFormat("ROW %s: the database has %d card(s); give 1 to %d.", text.c_str(), db.Count(), db.Count());
+    row = *number - 1;
+    return std::nullopt;
 }
 
 void ApplyFieldOptions(const ParsedArgs& a, CardEntry& entry)
@@ -139,22 +143,18 @@ int RunEdit(std::span<const std::string> args)
     ParsedArgs a;
     if (auto exit = BeginCommand(SubcommandNamed("cards edit"), args, definitions, 2, 2, a))
         return *exit;
-    const std::string& path = a.positional[0];
     CDatabase db;
-    if (auto error = LoadCards(db, path))
+    int row = 0;
+    if (auto error = LoadWithRow(a, db, row))
         return Fail(*error);
-    std::string refusal;
-    const auto row = RowArgument(a.positional[1], db, refusal);
-    if (!row)
-        return Fail(refusal);
-    CardEntry entry = EntryFromRecord(db.Record(*row));
+    CardEntry entry = EntryFromRecord(db.Record(row));
     if (auto id = a.value("id"))
         entry.rawData = *id;
     ApplyFieldOptions(a, entry);
-    const CardChange changed = ChangeCard(db, *row, entry);
+    const CardChange changed = ChangeCard(db, row, entry);
     if (changed.refusal)
         return Fail(*changed.refusal);
-    if (auto error = SaveCards(db, path))
+    if (auto error = SaveCards(db, a.positional[0]))
         return Fail(*error);
     PrintOut(CFormat("%d\t", changed.row + 1) + db.Record(changed.row) + "\n");
     return kExitOk;
@@ -165,16 +165,12 @@ int RunRemove(std::span<const std::string> args)
     ParsedArgs a;
     if (auto exit = BeginCommand(SubcommandNamed("cards remove"), args, {}, 2, 2, a))
         return *exit;
-    const std::string& path = a.positional[0];
     CDatabase db;
-    if (auto error = LoadCards(db, path))
+    int row = 0;
+    if (auto error = LoadWithRow(a, db, row))
         return Fail(*error);
-    std::string refusal;
-    const auto row = RowArgument(a.positional[1], db, refusal);
-    if (!row)
-        return Fail(refusal);
-    db.RemoveRecord(*row);
-    if (auto error = SaveCards(db, path))
+    db.RemoveRecord(row);
+    if (auto error = SaveCards(db, a.positional[0]))
         return Fail(*error);
     return kExitOk;
 }
@@ -257,8 +253,8 @@ int RunImport(std::span<const std::string> args)
     if (auto error = LoadCards(db, path))
         return Fail(*error);
     std::vector<std::uint8_t> bytes;
-    if (const FileResult read = ReadWholeFile(listPath, bytes); !read.ok())
-        return Fail(FileError(read, listPath));
+    if (auto error = FileProblem(ReadWholeFile(listPath, bytes), listPath))
+        return Fail(*error);
     const CardImport imported =
         ImportCards(db, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
     if (!imported.ok()) {

@@ -33,6 +33,13 @@ std::string FileError(const FileResult& result, const std::string& path)
     return line;
 }
 
+std::optional<std::string> FileProblem(const FileResult& result, const std::string& path)
+{
+    if (!result.ok())
+        return FileError(result, path);
+    return std::nullopt;
+}
+
 std::vector<std::string> SpelledOutput(std::span<const std::string> args)
 {
     std::vector<std::string> out(args.begin(), args.end());
@@ -50,6 +57,20 @@ std::optional<std::string> RequiredOutput(const Command& command, const ParsedAr
         return std::nullopt;
     }
     return output;
+}
+
+std::optional<int> BeginWithOutput(const Command& command, std::span<const std::string> args, ParsedArgs& parsed,
+                                   std::string& output, std::string_view helpTail)
+{
+    static constexpr OptionDef definitions[] = {{"output", true}};
+    if (auto exit = BeginCommand(command, SpelledOutput(args), definitions, 1, 1, parsed, helpTail))
+        return exit;
+    int exit = kExitOk;
+    const auto required = RequiredOutput(command, parsed, exit);
+    if (!required)
+        return exit;
+    output = *required;
+    return std::nullopt;
 }
 
 std::optional<int> ParseStrictInteger(std::string_view text)

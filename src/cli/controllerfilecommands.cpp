@@ -34,13 +34,6 @@ std::unique_ptr<FtpStore> MakeFtpStore(const ParsedArgs& a, const Settings& user
 
 } // namespace
 
-std::optional<std::string> FileProblem(const FileResult& result, const std::string& path)
-{
-    if (!result.ok())
-        return FileError(result, path);
-    return std::nullopt;
-}
-
 std::optional<std::string> WriteImage(const OutcomeWith<std::vector<std::uint8_t>>& image, const std::string& path)
 {
     if (!image.completed())
@@ -81,23 +74,19 @@ int RunBuildSubcommand(const Command& command, std::span<const std::string> args
 int RunDecodeSubcommand(const Command& command, std::span<const std::string> args, const DecodeStep& decode,
                         const FileStep& save)
 {
-    static constexpr OptionDef definitions[] = {{"output", true}};
     ParsedArgs a;
-    if (auto exit = BeginCommand(command, SpelledOutput(args), definitions, 1, 1, a))
+    std::string output;
+    if (auto exit = BeginWithOutput(command, args, a, output))
         return *exit;
-    int exit = kExitOk;
-    const auto output = RequiredOutput(command, a, exit);
-    if (!output)
-        return exit;
     std::vector<std::uint8_t> image;
-    if (const FileResult read = ReadWholeFile(a.positional[0], image); !read.ok())
-        return Fail(FileError(read, a.positional[0]));
+    if (auto error = FileProblem(ReadWholeFile(a.positional[0], image), a.positional[0]))
+        return Fail(*error);
     StderrInteraction ui;
     NullProgress progress;
     const Outcome decoded = decode(image, ui, progress);
     if (!decoded.completed())
         return ExitCode(decoded); // its message is shown
-    if (auto error = save(*output))
+    if (auto error = save(output))
         return Fail(*error);
     return kExitOk;
 }

@@ -31,9 +31,6 @@ namespace corvane::cli {
 // written to it): the line to show when it failed.
 using FileStep = std::function<std::optional<std::string>(const std::string& path)>;
 
-// FileError when a load or save failed; none when it succeeded.
-std::optional<std::string> FileProblem(const FileResult& result, const std::string& path);
-
 // The image written to `path` atomically; the line to show when the image was
 // refused or could not be written.
 std::optional<std::string> WriteImage(const OutcomeWith<std::vector<std::uint8_t>>& image, const std::string& path);

@@ -164,24 +164,19 @@ int RunExport(std::span<const std::string> args)
 
 int RunImport(std::span<const std::string> args)
 {
-    const Command& command = SubcommandNamed("equations import");
-    static constexpr OptionDef definitions[] = {{"output", true}};
     ParsedArgs a;
-    if (auto exit = BeginCommand(command, SpelledOutput(args), definitions, 1, 1, a, ExportHelpTail()))
+    std::string output;
+    if (auto exit = BeginWithOutput(SubcommandNamed("equations import"), args, a, output, ExportHelpTail()))
         return *exit;
-    int exit = kExitOk;
-    const auto output = RequiredOutput(command, a, exit);
-    if (!output)
-        return exit;
     std::vector<std::uint8_t> bytes;
-    if (const FileResult read = ReadWholeFile(a.positional[0], bytes); !read.ok())
-        return Fail(FileError(read, a.positional[0]));
+    if (auto error = FileProblem(ReadWholeFile(a.positional[0], bytes), a.positional[0]))
+        return Fail(*error);
     CEquationDoc doc;
     const auto problem =
         ParseEquationSetText(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), doc);
     if (problem)
         return Fail(CFormat("%s line %d: ", a.positional[0].c_str(), problem->line) + problem->reason);
-    if (auto error = SaveSet(doc, *output))
+    if (auto error = SaveSet(doc, output))
         return Fail(*error);
     return kExitOk;
 }

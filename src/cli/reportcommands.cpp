@@ -335,15 +335,10 @@ int RunDecode(std::span<const std::string> args)
 template <bool kDisplay>
 int RunPreview(std::span<const std::string> args)
 {
-    const Command& command = Sub(kDisplay, "preview");
-    static constexpr OptionDef definitions[] = {{"output", true}};
     ParsedArgs a;
-    if (auto exit = BeginCommand(command, SpelledOutput(args), definitions, 1, 1, a))
+    std::string output;
+    if (auto exit = BeginWithOutput(Sub(kDisplay, "preview"), args, a, output))
         return *exit;
-    int exit = kExitOk;
-    const auto output = RequiredOutput(command, a, exit);
-    if (!output)
-        return exit;
     const std::string& path = a.positional[0];
     auto doc = MakeDocument(kDisplay);
     if (auto error = Load(*doc, path))
@@ -361,8 +356,8 @@ int RunPreview(std::span<const std::string> args)
             out.texts.push_back(
                 {text.line, text.column, text.text, text.reverse, sheet.display && text.font == 0});
     }
-    if (const IoResult written = WriteFileAtomic(*output, WriteTextPdf(pages)); !written.ok)
-        return Fail(CFormat("Unable to write %s: %s", output->c_str(), written.error.c_str()));
+    if (const IoResult written = WriteFileAtomic(output, WriteTextPdf(pages)); !written.ok)
+        return Fail(CFormat("Unable to write %s: %s", output.c_str(), written.error.c_str()));
     return kExitOk;
 }
 

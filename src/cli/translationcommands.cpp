@@ -187,8 +187,8 @@ int RunImport(std::span<const std::string> args)
     if (auto error = LoadTranslation(doc, path))
         return Fail(*error);
     std::vector<std::uint8_t> bytes;
-    if (const FileResult read = ReadWholeFile(source, bytes); !read.ok())
-        return Fail(FileError(read, source));
+    if (auto error = FileProblem(ReadWholeFile(source, bytes), source))
+        return Fail(*error);
     const auto result = ImportTranslationText(
         std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), *format, doc);
     if (result.problem) {
