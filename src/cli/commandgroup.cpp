@@ -49,14 +49,12 @@ std::vector<std::string> SpelledOutput(std::span<const std::string> args)
     return out;
 }
 
-std::optional<std::string> RequiredOutput(const Command& command, const ParsedArgs& parsed, int& exit)
+std::optional<int> RequiredOutput(const Command& command, const ParsedArgs& parsed, std::string& output)
 {
-    const auto output = parsed.value("output");
-    if (!output || output->empty()) {
-        exit = UsageError(command, "-o FILE is required");
-        return std::nullopt;
-    }
-    return output;
+    output = parsed.value("output").value_or("");
+    if (output.empty())
+        return UsageError(command, kOutputRequired);
+    return std::nullopt;
 }
 
 std::optional<int> BeginWithOutput(const Command& command, std::span<const std::string> args, ParsedArgs& parsed,
@@ -65,12 +63,7 @@ std::optional<int> BeginWithOutput(const Command& command, std::span<const std::
     static constexpr OptionDef definitions[] = {{"output", true}};
     if (auto exit = BeginCommand(command, SpelledOutput(args), definitions, 1, 1, parsed, helpTail))
         return exit;
-    int exit = kExitOk;
-    const auto required = RequiredOutput(command, parsed, exit);
-    if (!required)
-        return exit;
-    output = *required;
-    return std::nullopt;
+    return RequiredOutput(command, parsed, output);
 }
 
 std::optional<int> ParseStrictInteger(std::string_view text)

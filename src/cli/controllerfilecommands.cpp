@@ -101,16 +101,11 @@ std::optional<int> OpenRead(const Command& command, std::span<const std::string>
         return arg == "--output" || arg.starts_with("--output=") || arg == "--help";
     });
     if (!hasOutput)
-        return UsageError(command, "-o FILE is required");
+        return UsageError(command, kOutputRequired);
     if (auto exit = Open(command, spelled, {{"ftp-port", true}, {"access-code-file", true}, {"output", true}}, 1, 0,
                          false, a, s))
         return exit;
-    int exit = kExitOk;
-    const auto required = RequiredOutput(command, a, exit);
-    if (!required)
-        return exit;
-    output = *required;
-    return std::nullopt;
+    return RequiredOutput(command, a, output);
 }
 
 int ReadFromController(const Command& command, const ParsedArgs& a, Session& s, const std::string& output,

@@ -405,7 +405,7 @@ std::optional<int> OpenRemote(const Command& command, std::span<const std::strin
             return d.name == "output";
         });
         if (needsOutput && pre.value("output").value_or("").empty())
-            return UsageError(command, "-o FILE is required");
+            return UsageError(command, kOutputRequired);
         std::string problem;
         destination = Destination(display, pre, problem);
         if (!destination)
