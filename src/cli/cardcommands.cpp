@@ -8,7 +8,6 @@
 #include "carddb/carddatabase.h"
 #include "carddb/cardimport.h"
 #include "carddb/cardtransfer.h"
-#include "common/atomicfile.h"
 #include "common/cformat.h"
 #include "common/progress.h"
 #include "dictionary/dataitemtree.h"

@@ -5,7 +5,6 @@
 #include "commandgroup.h"
 #include "controllerfilecommands.h"
 
-#include "common/atomicfile.h"
 #include "common/cformat.h"
 #include "common/progress.h"
 #include "equations/equationdoc.h"

@@ -19,8 +19,6 @@
 #include <QFileInfo>
 
 #include <algorithm>
-#include <climits>
-#include <cstdio>
 #include <memory>
 #include <optional>
 #include <vector>
