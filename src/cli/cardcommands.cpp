@@ -1,27 +1,18 @@
 #include "cardcommands.h"
 
 #include "args.h"
-#include "commandgroup.h"
 #include "clidoc.h"
-#include "ftpaccess.h"
-#include "linksession.h"
+#include "commandgroup.h"
+#include "controllerfilecommands.h"
 
 #include "carddb/carddatabase.h"
 #include "carddb/cardimport.h"
 #include "carddb/cardtransfer.h"
-#include "common/atomicfile.h"
 #include "common/cformat.h"
 #include "common/progress.h"
-#include "common/settings.h"
 #include "dictionary/dataitemtree.h"
 
-#include <QFileInfo>
-#include <QTemporaryDir>
-
-#include <algorithm>
 #include <charconv>
-#include <cstdio>
-#include <memory>
 #include <vector>
 
 namespace corvane::cli {
@@ -31,18 +22,12 @@ const Command& SubcommandNamed(std::string_view name);
 
 std::optional<std::string> LoadCards(CDatabase& db, const std::string& path)
 {
-    const FileResult loaded = LoadCardFile(db, path);
-    if (!loaded.ok())
-        return FileError(loaded, path);
-    return std::nullopt;
+    return FileProblem(LoadCardFile(db, path), path);
 }
 
 std::optional<std::string> SaveCards(CDatabase& db, const std::string& path)
 {
-    const FileResult saved = SaveCardFile(db, path);
-    if (!saved.ok())
-        return FileError(saved, path);
-    return std::nullopt;
+    return FileProblem(SaveCardFile(db, path), path);
 }
 
 std::optional<int> WholeNumber(const std::string& text)
@@ -65,15 +50,19 @@ std::optional<int> HidNumber(const std::string& text, int highest, std::string& 
     return value;
 }
 
-// ROW, counted from 1 as list shows them; the line to show when there is no such row.
-std::optional<int> RowArgument(const std::string& text, const CDatabase& db, std::string& refusal)
+// Loads FILE (the first argument) and takes ROW (the second, counted from 1 as
+// list shows them) in it; the line to show when the file does not load or
+// there is no such row.
+std::optional<std::string> LoadWithRow(const ParsedArgs& a, CDatabase& db, int& row)
 {
-    const auto row = WholeNumber(text);
-    if (!row || *row < 1 || *row > db.Count()) {
-        refusal = CFormat("ROW %s: the database has %d card(s); give 1 to %d.", text.c_str(), db.Count(), db.Count());
-        return std::nullopt;
-    }
-    return *row - 1;
+    if (auto error = LoadCards(db, a.positional[0]))
+        return error;
+    const std::string& text = a.positional[1];
+    const auto number = WholeNumber(text);
+    if (!number || *number < 1 || *number > db.Count())
+        return CFormat("ROW %s: the database has %d card(s); give 1 to %d.", text.c_str(), db.Count(), db.Count());
+    row = *number - 1;
+    return std::nullopt;
 }
 
 void ApplyFieldOptions(const ParsedArgs& a, CardEntry& entry)
@@ -96,13 +85,9 @@ int RunNew(std::span<const std::string> args)
     ParsedArgs a;
     if (auto exit = BeginCommand(SubcommandNamed("cards new"), args, definitions, 1, 1, a))
         return *exit;
-    const std::string& path = a.positional[0];
-    if (QFileInfo::exists(QString::fromStdString(path)) && !a.has("force"))
-        return Fail(path + " already exists; use --force to replace it with an empty card database.");
     CDatabase db;
-    if (auto error = SaveCards(db, path))
-        return Fail(*error);
-    return kExitOk;
+    return CreateDocumentFile(a, a.positional[0], "card database",
+                              [&](const std::string& path) { return SaveCards(db, path); });
 }
 
 // ---- add / edit / remove
@@ -157,22 +142,18 @@ int RunEdit(std::span<const std::string> args)
     ParsedArgs a;
     if (auto exit = BeginCommand(SubcommandNamed("cards edit"), args, definitions, 2, 2, a))
         return *exit;
-    const std::string& path = a.positional[0];
     CDatabase db;
-    if (auto error = LoadCards(db, path))
+    int row = 0;
+    if (auto error = LoadWithRow(a, db, row))
         return Fail(*error);
-    std::string refusal;
-    const auto row = RowArgument(a.positional[1], db, refusal);
-    if (!row)
-        return Fail(refusal);
-    CardEntry entry = EntryFromRecord(db.Record(*row));
+    CardEntry entry = EntryFromRecord(db.Record(row));
     if (auto id = a.value("id"))
         entry.rawData = *id;
     ApplyFieldOptions(a, entry);
-    const CardChange changed = ChangeCard(db, *row, entry);
+    const CardChange changed = ChangeCard(db, row, entry);
     if (changed.refusal)
         return Fail(*changed.refusal);
-    if (auto error = SaveCards(db, path))
+    if (auto error = SaveCards(db, a.positional[0]))
         return Fail(*error);
     PrintOut(CFormat("%d\t", changed.row + 1) + db.Record(changed.row) + "\n");
     return kExitOk;
@@ -183,16 +164,12 @@ int RunRemove(std::span<const std::string> args)
     ParsedArgs a;
     if (auto exit = BeginCommand(SubcommandNamed("cards remove"), args, {}, 2, 2, a))
         return *exit;
-    const std::string& path = a.positional[0];
     CDatabase db;
-    if (auto error = LoadCards(db, path))
+    int row = 0;
+    if (auto error = LoadWithRow(a, db, row))
         return Fail(*error);
-    std::string refusal;
-    const auto row = RowArgument(a.positional[1], db, refusal);
-    if (!row)
-        return Fail(refusal);
-    db.RemoveRecord(*row);
-    if (auto error = SaveCards(db, path))
+    db.RemoveRecord(row);
+    if (auto error = SaveCards(db, a.positional[0]))
         return Fail(*error);
     return kExitOk;
 }
@@ -239,45 +216,29 @@ int RunList(std::span<const std::string> args)
 
 int RunBuild(std::span<const std::string> args)
 {
-    static constexpr OptionDef definitions[] = {{"output", true}};
-    ParsedArgs a;
-    if (auto exit = BeginCommand(SubcommandNamed("cards build"), SpelledOutput(args), definitions, 1, 1, a))
-        return *exit;
-    const std::string output = a.value("output").value_or("CARDDATA.CFG");
     CDatabase db;
-    if (auto error = LoadCards(db, a.positional[0]))
-        return Fail(*error);
-    if (auto refusal = CheckCardDump(db))
-        return Fail(*refusal);
-    NullProgress progress;
-    const Outcome written = WriteCardImage(db, output, progress);
-    if (!written.completed())
-        return Fail(written.message);
-    return kExitOk;
+    return RunBuildSubcommand(
+        SubcommandNamed("cards build"), args, "CARDDATA.CFG",
+        [&](const std::string& path) { return LoadCards(db, path); },
+        [&](const std::string& output) -> std::optional<std::string> {
+            if (auto refusal = CheckCardDump(db))
+                return refusal;
+            NullProgress progress;
+            if (const Outcome written = WriteCardImage(db, output, progress); !written.completed())
+                return written.message;
+            return std::nullopt;
+        });
 }
 
 int RunDecode(std::span<const std::string> args)
 {
-    const Command& command = SubcommandNamed("cards decode");
-    static constexpr OptionDef definitions[] = {{"output", true}};
-    ParsedArgs a;
-    if (auto exit = BeginCommand(command, SpelledOutput(args), definitions, 1, 1, a))
-        return *exit;
-    const auto output = a.value("output");
-    if (!output || output->empty())
-        return UsageError(command, "-o FILE is required");
-    std::vector<std::uint8_t> image;
-    if (const FileResult read = ReadWholeFile(a.positional[0], image); !read.ok())
-        return Fail(FileError(read, a.positional[0]));
     CDatabase db;
-    StderrInteraction ui;
-    NullProgress progress;
-    const Outcome parsed = ParseImageBytes(image, db, ui, progress);
-    if (!parsed.completed())
-        return ExitCode(parsed); // its message is shown
-    if (auto error = SaveCards(db, *output))
-        return Fail(*error);
-    return kExitOk;
+    return RunDecodeSubcommand(
+        SubcommandNamed("cards decode"), args,
+        [&](std::span<const std::uint8_t> image, Interaction& ui, Progress& progress) {
+            return ParseImageBytes(image, db, ui, progress);
+        },
+        [&](const std::string& output) { return SaveCards(db, output); });
 }
 
 int RunImport(std::span<const std::string> args)
@@ -291,8 +252,8 @@ int RunImport(std::span<const std::string> args)
     if (auto error = LoadCards(db, path))
         return Fail(*error);
     std::vector<std::uint8_t> bytes;
-    if (const FileResult read = ReadWholeFile(listPath, bytes); !read.ok())
-        return Fail(FileError(read, listPath));
+    if (auto error = FileProblem(ReadWholeFile(listPath, bytes), listPath))
+        return Fail(*error);
     const CardImport imported =
         ImportCards(db, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
     if (!imported.ok()) {
@@ -311,85 +272,29 @@ int RunImport(std::span<const std::string> args)
 
 // ---- read / dump
 
-// A private settings store that holds the FTP port of this run.
-struct FtpStore {
-    QTemporaryDir dir;
-    Settings store{dir.filePath("ftp.ini").toStdString()};
-};
-
-std::unique_ptr<FtpStore> MakeFtpStore(const ParsedArgs& a, const Settings& user, std::string& error)
-{
-    const auto port = FtpPortOption(a, user, error);
-    if (!port)
-        return nullptr;
-    auto s = std::make_unique<FtpStore>();
-    s->store.setValue(settings::ControllerFtpPort, *port);
-    return s;
-}
-
 int RunRead(std::span<const std::string> args)
 {
-    const Command& command = SubcommandNamed("cards read");
-    const std::vector<std::string> spelled = SpelledOutput(args);
-    const bool hasOutput = std::any_of(spelled.begin(), spelled.end(), [](const std::string& arg) {
-        return arg == "--output" || arg.starts_with("--output=") || arg == "--help";
-    });
-    if (!hasOutput)
-        return UsageError(command, "-o FILE is required");
-    ParsedArgs a;
-    std::unique_ptr<Session> s;
-    if (auto exit = Open(command, spelled, {{"ftp-port", true}, {"access-code-file", true}, {"output", true}}, 1, 0,
-                         false, a, s))
-        return *exit;
-    const auto output = a.value("output");
-    if (!output || output->empty())
-        return UsageError(command, "-o FILE is required");
-    std::string error;
-    const auto ftp = MakeFtpStore(a, s->settings, error);
-    if (!ftp)
-        return UsageError(command, error);
-    AccessCodeInteraction ui(s->ui, a);
-    PrintingOwner owner;
     CDatabase db;
-    auto started = StartCardRead(db, s->doc.get(), &owner, ui, s->progress, ftp->store);
-    if (!started.completed())
-        return ExitCode(started.outcome); // its message is shown
-    WaitForJob(*started.value);
-    const Outcome read = FinishCardRead(started.value.release(), db, ui, s->progress);
-    if (!read.completed())
-        return ExitCode(read);
-    if (auto saveError = SaveCards(db, *output))
-        return Fail(*saveError);
-    PrintMessage(CFormat("%d card(s) written to %s", db.Count(), output->c_str()));
-    return kExitOk;
+    return RunReadSubcommand(
+        SubcommandNamed("cards read"), args,
+        {.start = [&](auto&&... rest) { return StartCardRead(db, rest...); },
+         .finish = [&](CTransferThread* job, Interaction& ui,
+                       Progress& progress) { return FinishCardRead(job, db, ui, progress); },
+         .save = [&](const std::string& output) { return SaveCards(db, output); },
+         .writtenLine =
+             [&](const std::string& output) {
+                 return CFormat("%d card(s) written to %s", db.Count(), output.c_str());
+             }});
 }
 
 int RunDump(std::span<const std::string> args)
 {
-    const Command& command = SubcommandNamed("cards dump");
-    ParsedArgs a;
-    std::unique_ptr<Session> s;
-    if (auto exit = Open(command, args, {{"ftp-port", true}, {"access-code-file", true}}, 2, 0, false, a, s))
-        return *exit;
-    std::string error;
-    const auto ftp = MakeFtpStore(a, s->settings, error);
-    if (!ftp)
-        return UsageError(command, error);
     CDatabase db;
-    if (auto loadError = LoadCards(db, a.positional[1]))
-        return Fail(*loadError);
-    // The image is built beside nothing of the person's: in a folder of its own.
-    QTemporaryDir scratch;
-    if (!scratch.isValid())
-        return Fail("Cannot create temporary file");
-    AccessCodeInteraction ui(s->ui, a);
-    PrintingOwner owner;
-    auto started = StartCardDump(db, s->doc.get(), &owner, ui, s->progress, ftp->store,
-                                 scratch.filePath("CARDDATA.CFG").toStdString());
-    if (!started.completed())
-        return ExitCode(started.outcome); // its message is shown
-    WaitForJob(*started.value);
-    return ExitCode(FinishCardDump(started.value.release(), ui));
+    return RunDumpSubcommand(SubcommandNamed("cards dump"), args,
+                             {.load = [&](const std::string& path) { return LoadCards(db, path); },
+                              .imageName = "CARDDATA.CFG",
+                              .start = [&](auto&&... rest) { return StartCardDump(db, rest...); },
+                              .finish = FinishCardDump});
 }
 
 constexpr Command kSubcommands[] = {

@@ -33,6 +33,13 @@ std::string FileError(const FileResult& result, const std::string& path)
     return line;
 }
 
+std::optional<std::string> FileProblem(const FileResult& result, const std::string& path)
+{
+    if (!result.ok())
+        return FileError(result, path);
+    return std::nullopt;
+}
+
 std::vector<std::string> SpelledOutput(std::span<const std::string> args)
 {
     std::vector<std::string> out(args.begin(), args.end());
@@ -42,14 +49,21 @@ std::vector<std::string> SpelledOutput(std::span<const std::string> args)
     return out;
 }
 
-std::optional<std::string> RequiredOutput(const Command& command, const ParsedArgs& parsed, int& exit)
+std::optional<int> RequiredOutput(const Command& command, const ParsedArgs& parsed, std::string& output)
 {
-    const auto output = parsed.value("output");
-    if (!output || output->empty()) {
-        exit = UsageError(command, "-o FILE is required");
-        return std::nullopt;
-    }
-    return output;
+    output = parsed.value("output").value_or("");
+    if (output.empty())
+        return UsageError(command, kOutputRequired);
+    return std::nullopt;
+}
+
+std::optional<int> BeginWithOutput(const Command& command, std::span<const std::string> args, ParsedArgs& parsed,
+                                   std::string& output, std::string_view helpTail)
+{
+    static constexpr OptionDef definitions[] = {{"output", true}};
+    if (auto exit = BeginCommand(command, SpelledOutput(args), definitions, 1, 1, parsed, helpTail))
+        return exit;
+    return RequiredOutput(command, parsed, output);
 }
 
 std::optional<int> ParseStrictInteger(std::string_view text)

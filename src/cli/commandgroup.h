@@ -26,12 +26,23 @@ int UsageError(const Command& command, const std::string& problem);
 // "MESSAGE PATH[: detail]".
 std::string FileError(const FileResult& result, const std::string& path);
 
+// FileError when a load, save or read of `path` failed; none when it succeeded.
+std::optional<std::string> FileProblem(const FileResult& result, const std::string& path);
+
 // "-o FILE" is "--output FILE".
 std::vector<std::string> SpelledOutput(std::span<const std::string> args);
 
-// The output file a command needs; none (after the usage line, `exit` set)
-// when it was not given.
-std::optional<std::string> RequiredOutput(const Command& command, const ParsedArgs& parsed, int& exit);
+// The usage problem of a command without its required -o.
+inline constexpr const char* kOutputRequired = "-o FILE is required";
+
+// The output file a command needs, into `output`. Returns the exit code
+// (after the usage line) when it was not given.
+std::optional<int> RequiredOutput(const Command& command, const ParsedArgs& parsed, std::string& output);
+
+// Parses "INPUT -o FILE" with -o required, `helpTail` after the command's
+// --help. Returns the exit code when the command is to stop here.
+std::optional<int> BeginWithOutput(const Command& command, std::span<const std::string> args, ParsedArgs& parsed,
+                                   std::string& output, std::string_view helpTail = {});
 
 // A whole decimal number, optionally negative, with nothing after it.
 std::optional<int> ParseStrictInteger(std::string_view text);

@@ -3,6 +3,7 @@
 #include "args.h"
 #include "cardcommands.h"
 #include "clidoc.h"
+#include "controllerfilecommands.h"
 #include "dictionarycommands.h"
 #include "equationcommands.h"
 #include "reportcommands.h"
@@ -17,8 +18,6 @@
 #include "configdoc/paramlisting.h"
 #include "configdoc/valueedit.h"
 #include "dictionary/directories.h"
-
-#include <QFileInfo>
 
 #include <cstdio>
 #include <cstdlib>
@@ -75,14 +74,11 @@ int RunNew(std::span<const std::string> args)
     ParsedArgs a;
     if (auto exit = Begin("new", args, definitions, 1, 1, a))
         return *exit;
-    const std::string& path = a.positional[0];
-    if (QFileInfo::exists(QString::fromStdString(path)) && !a.has("force"))
-        return Fail(path + " already exists; use --force to replace it with an empty data file.");
-    auto doc = std::make_unique<CCorvaneDoc>();
-    doc->OnNewDocument();
-    if (auto error = SaveFile(*doc, path))
-        return Fail(*error);
-    return kExitOk;
+    return CreateDocumentFile(a, a.positional[0], "data file", [](const std::string& path) {
+        auto doc = std::make_unique<CCorvaneDoc>();
+        doc->OnNewDocument();
+        return SaveFile(*doc, path);
+    });
 }
 
 // ---- info

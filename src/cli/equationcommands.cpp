@@ -1,24 +1,16 @@
 #include "equationcommands.h"
 
 #include "args.h"
-#include "commandgroup.h"
 #include "clidoc.h"
-#include "ftpaccess.h"
-#include "linksession.h"
+#include "commandgroup.h"
+#include "controllerfilecommands.h"
 
-#include "common/atomicfile.h"
 #include "common/cformat.h"
 #include "common/progress.h"
-#include "common/settings.h"
 #include "equations/equationdoc.h"
 #include "equations/equationtext.h"
 
-#include <QFileInfo>
-#include <QTemporaryDir>
-
-#include <algorithm>
-#include <cstdio>
-#include <memory>
+#include <cstdlib>
 #include <vector>
 
 namespace corvane::cli {
@@ -30,18 +22,12 @@ const Command& SubcommandNamed(std::string_view name);
 
 std::optional<std::string> LoadSet(CEquationDoc& doc, const std::string& path)
 {
-    const FileResult loaded = LoadEquationFile(doc, path);
-    if (!loaded.ok())
-        return FileError(loaded, path);
-    return std::nullopt;
+    return FileProblem(LoadEquationFile(doc, path), path);
 }
 
 std::optional<std::string> SaveSet(CEquationDoc& doc, const std::string& path)
 {
-    const FileResult saved = SaveEquationFile(doc, path);
-    if (!saved.ok())
-        return FileError(saved, path);
-    return std::nullopt;
+    return FileProblem(SaveEquationFile(doc, path), path);
 }
 
 // ---- new
@@ -56,15 +42,11 @@ int RunNew(std::span<const std::string> args)
     const std::string name = a.value("name").value_or("");
     if (name.size() > kEquationNameMax)
         return UsageError(command, CFormat("--name takes at most %zu characters", kEquationNameMax));
-    const std::string& path = a.positional[0];
-    if (QFileInfo::exists(QString::fromStdString(path)) && !a.has("force"))
-        return Fail(path + " already exists; use --force to replace it with an empty equation set.");
     CEquationDoc doc;
     doc.setName(name);
     doc.setDisableAll(a.has("disable-all"));
-    if (auto error = SaveSet(doc, path))
-        return Fail(*error);
-    return kExitOk;
+    return CreateDocumentFile(a, a.positional[0], "equation set",
+                              [&](const std::string& path) { return SaveSet(doc, path); });
 }
 
 // ---- add
@@ -138,52 +120,29 @@ int RunList(std::span<const std::string> args)
     return allValid ? kExitOk : kExitFailure;
 }
 
-// ---- build
+// ---- build / decode
 
 int RunBuild(std::span<const std::string> args)
 {
-    static constexpr OptionDef definitions[] = {{"output", true}};
-    ParsedArgs a;
-    if (auto exit = BeginCommand(SubcommandNamed("equations build"), SpelledOutput(args), definitions, 1, 1, a))
-        return *exit;
-    const std::string output = a.value("output").value_or("EQUATION.CFG");
     CEquationDoc doc;
-    if (auto error = LoadSet(doc, a.positional[0]))
-        return Fail(*error);
-    NullProgress progress;
-    const auto image = BuildEquationImage(doc, progress);
-    if (!image.completed())
-        return Fail(image.outcome.message);
-    if (const IoResult written = WriteFileAtomic(output, image.value); !written.ok)
-        return Fail(CFormat("Unable to write %s: %s", output.c_str(), written.error.c_str()));
-    return kExitOk;
+    return RunBuildSubcommand(
+        SubcommandNamed("equations build"), args, "EQUATION.CFG",
+        [&](const std::string& path) { return LoadSet(doc, path); },
+        [&](const std::string& output) {
+            NullProgress progress;
+            return WriteImage(BuildEquationImage(doc, progress), output);
+        });
 }
-
-// ---- decode
 
 int RunDecode(std::span<const std::string> args)
 {
-    const Command& command = SubcommandNamed("equations decode");
-    static constexpr OptionDef definitions[] = {{"output", true}};
-    ParsedArgs a;
-    if (auto exit = BeginCommand(command, SpelledOutput(args), definitions, 1, 1, a))
-        return *exit;
-    int exit = kExitOk;
-    const auto output = RequiredOutput(command, a, exit);
-    if (!output)
-        return exit;
-    std::vector<std::uint8_t> image;
-    if (const FileResult read = ReadWholeFile(a.positional[0], image); !read.ok())
-        return Fail(FileError(read, a.positional[0]));
     CEquationDoc doc;
-    StderrInteraction ui;
-    NullProgress progress;
-    const Outcome decoded = ProcessReturnedImage(image, doc, ui, progress);
-    if (!decoded.completed())
-        return ExitCode(decoded); // the CRC message is shown
-    if (auto error = SaveSet(doc, *output))
-        return Fail(*error);
-    return kExitOk;
+    return RunDecodeSubcommand(
+        SubcommandNamed("equations decode"), args,
+        [&](std::span<const std::uint8_t> image, Interaction& ui, Progress& progress) {
+            return ProcessReturnedImage(image, doc, ui, progress); // the CRC message is shown
+        },
+        [&](const std::string& output) { return SaveSet(doc, output); });
 }
 
 // ---- export / import
@@ -204,112 +163,48 @@ int RunExport(std::span<const std::string> args)
 
 int RunImport(std::span<const std::string> args)
 {
-    const Command& command = SubcommandNamed("equations import");
-    static constexpr OptionDef definitions[] = {{"output", true}};
     ParsedArgs a;
-    if (auto exit = BeginCommand(command, SpelledOutput(args), definitions, 1, 1, a, ExportHelpTail()))
+    std::string output;
+    if (auto exit = BeginWithOutput(SubcommandNamed("equations import"), args, a, output, ExportHelpTail()))
         return *exit;
-    int exit = kExitOk;
-    const auto output = RequiredOutput(command, a, exit);
-    if (!output)
-        return exit;
     std::vector<std::uint8_t> bytes;
-    if (const FileResult read = ReadWholeFile(a.positional[0], bytes); !read.ok())
-        return Fail(FileError(read, a.positional[0]));
+    if (auto error = FileProblem(ReadWholeFile(a.positional[0], bytes), a.positional[0]))
+        return Fail(*error);
     CEquationDoc doc;
     const auto problem =
         ParseEquationSetText(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), doc);
     if (problem)
         return Fail(CFormat("%s line %d: ", a.positional[0].c_str(), problem->line) + problem->reason);
-    if (auto error = SaveSet(doc, *output))
+    if (auto error = SaveSet(doc, output))
         return Fail(*error);
     return kExitOk;
 }
 
 // ---- read / dump
 
-// A private settings store that holds the FTP port of this run, so that the
-// user's settings are neither used for it nor changed.
-struct FtpStore {
-    QTemporaryDir dir;
-    Settings store{dir.filePath("ftp.ini").toStdString()};
-};
-
-std::unique_ptr<FtpStore> MakeFtpStore(const ParsedArgs& a, const Settings& user, std::string& error)
-{
-    const auto port = FtpPortOption(a, user, error);
-    if (!port)
-        return nullptr;
-    auto s = std::make_unique<FtpStore>();
-    s->store.setValue(settings::ControllerFtpPort, *port);
-    return s;
-}
-
 int RunRead(std::span<const std::string> args)
 {
-    const Command& command = SubcommandNamed("equations read");
-    const std::vector<std::string> spelled = SpelledOutput(args);
-    // A missing -o is a usage error, found before the data file is loaded.
-    const bool hasOutput = std::any_of(spelled.begin(), spelled.end(), [](const std::string& arg) {
-        return arg == "--output" || arg.starts_with("--output=") || arg == "--help";
-    });
-    if (!hasOutput)
-        return UsageError(command, "-o FILE is required");
-    ParsedArgs a;
-    std::unique_ptr<Session> s;
-    if (auto exit = Open(command, spelled, {{"ftp-port", true}, {"access-code-file", true}, {"output", true}}, 1, 0,
-                         false, a, s))
-        return *exit;
-    int exit = kExitOk;
-    const auto output = RequiredOutput(command, a, exit);
-    if (!output)
-        return exit;
-    std::string error;
-    const auto ftp = MakeFtpStore(a, s->settings, error);
-    if (!ftp)
-        return UsageError(command, error);
-    AccessCodeInteraction ui(s->ui, a);
-    PrintingOwner owner;
     CEquationDoc doc;
-    auto started = StartEquationRead(doc, s->doc.get(), &owner, ui, s->progress, ftp->store);
-    if (!started.completed())
-        return ExitCode(started.outcome); // its message is shown
-    WaitForJob(*started.value);
-    const Outcome read = FinishEquationRead(started.value.release(), doc, ui, s->progress);
-    if (!read.completed())
-        return ExitCode(read);
-    if (auto saveError = SaveSet(doc, *output))
-        return Fail(*saveError);
-    PrintMessage(CFormat("%d equation line(s) written to %s", doc.lineCount(), output->c_str()));
-    return kExitOk;
+    return RunReadSubcommand(
+        SubcommandNamed("equations read"), args,
+        {.start = [&](auto&&... rest) { return StartEquationRead(doc, rest...); },
+         .finish = [&](CTransferThread* job, Interaction& ui,
+                       Progress& progress) { return FinishEquationRead(job, doc, ui, progress); },
+         .save = [&](const std::string& output) { return SaveSet(doc, output); },
+         .writtenLine =
+             [&](const std::string& output) {
+                 return CFormat("%d equation line(s) written to %s", doc.lineCount(), output.c_str());
+             }});
 }
 
 int RunDump(std::span<const std::string> args)
 {
-    const Command& command = SubcommandNamed("equations dump");
-    ParsedArgs a;
-    std::unique_ptr<Session> s;
-    if (auto exit = Open(command, args, {{"ftp-port", true}, {"access-code-file", true}}, 2, 0, false, a, s))
-        return *exit;
-    std::string error;
-    const auto ftp = MakeFtpStore(a, s->settings, error);
-    if (!ftp)
-        return UsageError(command, error);
     CEquationDoc doc;
-    if (auto loadError = LoadSet(doc, a.positional[1]))
-        return Fail(*loadError);
-    // The image is built beside nothing of the person's: in a folder of its own.
-    QTemporaryDir scratch;
-    if (!scratch.isValid())
-        return Fail("Cannot create temporary file");
-    AccessCodeInteraction ui(s->ui, a);
-    PrintingOwner owner;
-    auto started = StartEquationDump(doc, s->doc.get(), &owner, ui, s->progress, ftp->store,
-                                     scratch.filePath("EQUATION.CFG").toStdString());
-    if (!started.completed())
-        return ExitCode(started.outcome); // its message is shown
-    WaitForJob(*started.value);
-    return ExitCode(FinishEquationDump(started.value.release(), ui));
+    return RunDumpSubcommand(SubcommandNamed("equations dump"), args,
+                             {.load = [&](const std::string& path) { return LoadSet(doc, path); },
+                              .imageName = "EQUATION.CFG",
+                              .start = [&](auto&&... rest) { return StartEquationDump(doc, rest...); },
+                              .finish = FinishEquationDump});
 }
 
 constexpr Command kSubcommands[] = {

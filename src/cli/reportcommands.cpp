@@ -1,15 +1,14 @@
 #include "reportcommands.h"
 
 #include "args.h"
-#include "commandgroup.h"
 #include "clidoc.h"
-#include "ftpaccess.h"
-#include "linksession.h"
+#include "commandgroup.h"
+#include "controllerfilecommands.h"
+#include "linkoptions.h"
 
 #include "common/atomicfile.h"
 #include "common/cformat.h"
 #include "common/progress.h"
-#include "common/settings.h"
 #include "common/textpdf.h"
 #include "dictionary/dictionary.h"
 #include "reports/report.h"
@@ -18,11 +17,8 @@
 
 #include <QDateTime>
 #include <QFileInfo>
-#include <QTemporaryDir>
 
 #include <algorithm>
-#include <climits>
-#include <cstdio>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -80,18 +76,12 @@ std::unique_ptr<CReport> MakeDocument(bool display)
 
 std::optional<std::string> Load(CReport& doc, const std::string& path)
 {
-    const FileResult loaded = LoadReportFile(doc, path);
-    if (!loaded.ok())
-        return FileError(loaded, path);
-    return std::nullopt;
+    return FileProblem(LoadReportFile(doc, path), path);
 }
 
 std::optional<std::string> Save(CReport& doc, const std::string& path)
 {
-    const FileResult saved = SaveReportFile(doc, path);
-    if (!saved.ok())
-        return FileError(saved, path);
-    return std::nullopt;
+    return FileProblem(SaveReportFile(doc, path), path);
 }
 
 // Control characters of a text as \xNN, so that a listed line stays one line
@@ -178,13 +168,8 @@ int RunNew(std::span<const std::string> args)
                                            std::string(CharSetName(1)) + ")");
         doc->setCharSet(*n);
     }
-    const std::string& path = a.positional[0];
-    if (QFileInfo::exists(QString::fromStdString(path)) && !a.has("force"))
-        return Fail(path + " already exists; use --force to replace it with an empty " +
-                    (kDisplay ? "display." : "report."));
-    if (auto error = Save(*doc, path))
-        return Fail(*error);
-    return kExitOk;
+    return CreateDocumentFile(a, a.positional[0], GroupName(kDisplay),
+                              [&](const std::string& path) { return Save(*doc, path); });
 }
 
 // ---- add
@@ -315,54 +300,32 @@ int RunList(std::span<const std::string> args)
     return kExitOk;
 }
 
-// ---- build
+// ---- build / decode
 
 template <bool kDisplay>
 int RunBuild(std::span<const std::string> args)
 {
-    static constexpr OptionDef definitions[] = {{"output", true}};
-    ParsedArgs a;
-    if (auto exit = BeginCommand(Sub(kDisplay, "build"), SpelledOutput(args), definitions, 1, 1, a))
-        return *exit;
     const ReportDestination destination = kDisplay ? ReportDestination::Display : ReportDestination::Transaction;
-    const std::string output = a.value("output").value_or(ReportImageName(destination));
     auto doc = MakeDocument(kDisplay);
-    if (auto error = Load(*doc, a.positional[0]))
-        return Fail(*error);
-    NullProgress progress;
-    const auto image = BuildReportImage(*doc, progress);
-    if (!image.completed())
-        return Fail(image.outcome.message);
-    if (const IoResult written = WriteFileAtomic(output, image.value); !written.ok)
-        return Fail(CFormat("Unable to write %s: %s", output.c_str(), written.error.c_str()));
-    return kExitOk;
+    return RunBuildSubcommand(
+        Sub(kDisplay, "build"), args, ReportImageName(destination),
+        [&](const std::string& path) { return Load(*doc, path); },
+        [&](const std::string& output) {
+            NullProgress progress;
+            return WriteImage(BuildReportImage(*doc, progress), output);
+        });
 }
-
-// ---- decode
 
 template <bool kDisplay>
 int RunDecode(std::span<const std::string> args)
 {
-    const Command& command = Sub(kDisplay, "decode");
-    static constexpr OptionDef definitions[] = {{"output", true}};
-    ParsedArgs a;
-    if (auto exit = BeginCommand(command, SpelledOutput(args), definitions, 1, 1, a))
-        return *exit;
-    const auto output = a.value("output");
-    if (!output || output->empty())
-        return UsageError(command, "-o FILE is required");
-    std::vector<std::uint8_t> image;
-    if (const FileResult read = ReadWholeFile(a.positional[0], image); !read.ok())
-        return Fail(FileError(read, a.positional[0]));
     auto doc = MakeDocument(kDisplay);
-    StderrInteraction ui;
-    NullProgress progress;
-    const Outcome decoded = ParseImage(image, *doc, ui, progress);
-    if (!decoded.completed())
-        return ExitCode(decoded); // the CRC message is shown
-    if (auto error = Save(*doc, *output))
-        return Fail(*error);
-    return kExitOk;
+    return RunDecodeSubcommand(
+        Sub(kDisplay, "decode"), args,
+        [&](std::span<const std::uint8_t> image, Interaction& ui, Progress& progress) {
+            return ParseImage(image, *doc, ui, progress); // the CRC message is shown
+        },
+        [&](const std::string& output) { return Save(*doc, output); });
 }
 
 // ---- preview
@@ -370,14 +333,10 @@ int RunDecode(std::span<const std::string> args)
 template <bool kDisplay>
 int RunPreview(std::span<const std::string> args)
 {
-    const Command& command = Sub(kDisplay, "preview");
-    static constexpr OptionDef definitions[] = {{"output", true}};
     ParsedArgs a;
-    if (auto exit = BeginCommand(command, SpelledOutput(args), definitions, 1, 1, a))
+    std::string output;
+    if (auto exit = BeginWithOutput(Sub(kDisplay, "preview"), args, a, output))
         return *exit;
-    const auto output = a.value("output");
-    if (!output || output->empty())
-        return UsageError(command, "-o FILE is required");
     const std::string& path = a.positional[0];
     auto doc = MakeDocument(kDisplay);
     if (auto error = Load(*doc, path))
@@ -395,29 +354,12 @@ int RunPreview(std::span<const std::string> args)
             out.texts.push_back(
                 {text.line, text.column, text.text, text.reverse, sheet.display && text.font == 0});
     }
-    if (const IoResult written = WriteFileAtomic(*output, WriteTextPdf(pages)); !written.ok)
-        return Fail(CFormat("Unable to write %s: %s", output->c_str(), written.error.c_str()));
+    if (const IoResult written = WriteFileAtomic(output, WriteTextPdf(pages)); !written.ok)
+        return Fail(CFormat("Unable to write %s: %s", output.c_str(), written.error.c_str()));
     return kExitOk;
 }
 
 // ---- read / dump
-
-// A private settings store that holds the FTP port of this run, so that the
-// user's settings are neither used for it nor changed.
-struct FtpStore {
-    QTemporaryDir dir;
-    Settings store{dir.filePath("ftp.ini").toStdString()};
-};
-
-std::unique_ptr<FtpStore> MakeFtpStore(const ParsedArgs& a, const Settings& user, std::string& error)
-{
-    const auto port = FtpPortOption(a, user, error);
-    if (!port)
-        return nullptr;
-    auto s = std::make_unique<FtpStore>();
-    s->store.setValue(settings::ControllerFtpPort, *port);
-    return s;
-}
 
 std::optional<ReportDestination> ParseDestination(const std::string& text)
 {
@@ -446,20 +388,25 @@ std::optional<ReportDestination> Destination(bool display, const ParsedArgs& a, 
 }
 
 // Parses a remote command's arguments and loads the data file, as Open
-// does; a missing -o or --type is a usage error whatever the file.
+// does; a missing -o or --type is a usage error whatever the file. After a
+// successful open `destination` holds the report's --type or the display's
+// own file.
 std::optional<int> OpenRemote(const Command& command, std::span<const std::string> spelled,
                               std::initializer_list<OptionDef> extra, std::size_t positionals, bool display,
-                              ParsedArgs& a, std::unique_ptr<Session>& s)
+                              ParsedArgs& a, std::unique_ptr<Session>& s,
+                              std::optional<ReportDestination>& destination)
 {
     const ParsedArgs pre = ParseArgs(spelled, LinkOptionDefs(extra));
+    // Open stops at --help and at a bad argument, the cases left to it here.
     if (!pre.help && pre.error.empty()) {
         const bool needsOutput = std::any_of(extra.begin(), extra.end(), [](const OptionDef& d) {
             return d.name == "output";
         });
         if (needsOutput && pre.value("output").value_or("").empty())
-            return UsageError(command, "-o FILE is required");
+            return UsageError(command, kOutputRequired);
         std::string problem;
-        if (!Destination(display, pre, problem))
+        destination = Destination(display, pre, problem);
+        if (!destination)
             return UsageError(command, problem);
     }
     return Open(command, spelled, extra, positionals, 0, false, a, s);
@@ -472,35 +419,26 @@ int RunRead(std::span<const std::string> args)
     const std::vector<std::string> spelled = SpelledOutput(args);
     ParsedArgs a;
     std::unique_ptr<Session> s;
+    std::optional<ReportDestination> destination;
     const auto exit =
         kDisplay ? OpenRemote(command, spelled, {{"ftp-port", true}, {"access-code-file", true}, {"output", true}}, 1,
-                              kDisplay, a, s)
+                              kDisplay, a, s, destination)
                  : OpenRemote(command, spelled,
                               {{"ftp-port", true}, {"access-code-file", true}, {"output", true}, {"type", true}}, 1,
-                              kDisplay, a, s);
+                              kDisplay, a, s, destination);
     if (exit)
         return *exit;
-    std::string error;
-    const auto destination = Destination(kDisplay, a, error);
-    const auto ftp = MakeFtpStore(a, s->settings, error);
-    if (!ftp || !destination)
-        return UsageError(command, error);
-    const std::string output = a.value("output").value_or("");
-    AccessCodeInteraction ui(s->ui, a);
-    PrintingOwner owner;
     auto doc = MakeDocument(kDisplay);
-    std::optional<ReportDestination> chosen = destination;
-    auto started = StartReportRead(*doc, chosen, s->doc.get(), &owner, ui, s->progress, ftp->store);
-    if (!started.completed())
-        return ExitCode(started.outcome); // its message is shown
-    WaitForJob(*started.value);
-    const Outcome read = FinishReportRead(started.value.release(), *doc, *chosen, ui, s->progress);
-    if (!read.completed())
-        return ExitCode(read);
-    if (auto saveError = Save(*doc, output))
-        return Fail(*saveError);
-    PrintMessage(CFormat("%d item(s) written to %s", doc->itemCount(), output.c_str()));
-    return kExitOk;
+    return ReadFromController(
+        command, a, *s, a.value("output").value_or(""),
+        {.start = [&](auto&&... rest) { return StartReportRead(*doc, destination, rest...); },
+         .finish = [&](CTransferThread* job, Interaction& ui,
+                       Progress& progress) { return FinishReportRead(job, *doc, *destination, ui, progress); },
+         .save = [&](const std::string& output) { return Save(*doc, output); },
+         .writtenLine =
+             [&](const std::string& output) {
+                 return CFormat("%d item(s) written to %s", doc->itemCount(), output.c_str());
+             }});
 }
 
 template <bool kDisplay>
@@ -509,34 +447,21 @@ int RunDump(std::span<const std::string> args)
     const Command& command = Sub(kDisplay, "dump");
     ParsedArgs a;
     std::unique_ptr<Session> s;
+    std::optional<ReportDestination> destination;
     const auto exit =
-        kDisplay ? OpenRemote(command, args, {{"ftp-port", true}, {"access-code-file", true}}, 2, kDisplay, a, s)
+        kDisplay ? OpenRemote(command, args, {{"ftp-port", true}, {"access-code-file", true}}, 2, kDisplay, a, s,
+                              destination)
                  : OpenRemote(command, args, {{"ftp-port", true}, {"access-code-file", true}, {"type", true}}, 2,
-                              kDisplay, a, s);
+                              kDisplay, a, s, destination);
     if (exit)
         return *exit;
-    std::string error;
-    const auto destination = Destination(kDisplay, a, error);
-    const auto ftp = MakeFtpStore(a, s->settings, error);
-    if (!ftp || !destination)
-        return UsageError(command, error);
     auto doc = MakeDocument(kDisplay);
-    if (auto loadError = Load(*doc, a.positional[1]))
-        return Fail(*loadError);
-    // The image is built beside nothing of the person's: in a folder of its own.
-    QTemporaryDir scratch;
-    if (!scratch.isValid())
-        return Fail("Cannot create temporary file");
-    AccessCodeInteraction ui(s->ui, a);
-    PrintingOwner owner;
-    std::optional<ReportDestination> chosen = destination;
-    auto started =
-        StartReportDump(*doc, chosen, s->doc.get(), &owner, ui, s->progress, ftp->store,
-                        scratch.filePath(QString::fromStdString(ReportImageName(*destination))).toStdString());
-    if (!started.completed())
-        return ExitCode(started.outcome); // its message is shown
-    WaitForJob(*started.value);
-    return ExitCode(FinishReportDump(started.value.release(), *chosen, ui));
+    return DumpToController(
+        command, a, *s,
+        {.load = [&](const std::string& path) { return Load(*doc, path); },
+         .imageName = ReportImageName(*destination),
+         .start = [&](auto&&... rest) { return StartReportDump(*doc, destination, rest...); },
+         .finish = [&](CTransferThread* job, Interaction& ui) { return FinishReportDump(job, *destination, ui); }});
 }
 
 // ---- the tables

@@ -1,25 +1,18 @@
 #include "translationcommands.h"
 
 #include "args.h"
-#include "commandgroup.h"
 #include "clidoc.h"
-#include "ftpaccess.h"
-#include "linksession.h"
+#include "commandgroup.h"
+#include "controllerfilecommands.h"
 
 #include "common/atomicfile.h"
 #include "common/cformat.h"
 #include "common/progress.h"
-#include "common/settings.h"
 #include "translation/codepage.h"
 #include "translation/translation.h"
 #include "translation/translationtext.h"
 
-#include <QFileInfo>
-#include <QTemporaryDir>
-
 #include <algorithm>
-#include <cstdio>
-#include <memory>
 #include <vector>
 
 namespace corvane::cli {
@@ -29,10 +22,7 @@ const Command& SubcommandNamed(std::string_view name);
 
 std::optional<std::string> LoadTranslation(CTranslation& doc, const std::string& path, Interaction& ui)
 {
-    const FileResult loaded = LoadTranslationFile(doc, path, ui);
-    if (!loaded.ok())
-        return FileError(loaded, path);
-    return std::nullopt;
+    return FileProblem(LoadTranslationFile(doc, path, ui), path);
 }
 
 // Loads without the conversion's messages; an older file is converted in memory only.
@@ -44,10 +34,7 @@ std::optional<std::string> LoadTranslation(CTranslation& doc, const std::string&
 
 std::optional<std::string> SaveTranslation(CTranslation& doc, const std::string& path)
 {
-    const FileResult saved = SaveTranslationFile(doc, path);
-    if (!saved.ok())
-        return FileError(saved, path);
-    return std::nullopt;
+    return FileProblem(SaveTranslationFile(doc, path), path);
 }
 
 std::optional<int> ParseTextIndex(const std::string& text)
@@ -88,11 +75,8 @@ int RunNew(std::span<const std::string> args)
             return UsageError(command, CFormat("--name takes at most %zu characters", kTranslationNameMax));
         doc.setName(name.value);
     }
-    if (QFileInfo::exists(QString::fromStdString(path)) && !a.has("force"))
-        return Fail(path + " already exists; use --force to replace it with an empty translation.");
-    if (auto error = SaveTranslation(doc, path))
-        return Fail(*error);
-    return kExitOk;
+    return CreateDocumentFile(a, path, "translation",
+                              [&](const std::string& output) { return SaveTranslation(doc, output); });
 }
 
 // ---- set / get
@@ -203,8 +187,8 @@ int RunImport(std::span<const std::string> args)
     if (auto error = LoadTranslation(doc, path))
         return Fail(*error);
     std::vector<std::uint8_t> bytes;
-    if (const FileResult read = ReadWholeFile(source, bytes); !read.ok())
-        return Fail(FileError(read, source));
+    if (auto error = FileProblem(ReadWholeFile(source, bytes), source))
+        return Fail(*error);
     const auto result = ImportTranslationText(
         std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), *format, doc);
     if (result.problem) {
@@ -229,47 +213,27 @@ int RunImport(std::span<const std::string> args)
 
 int RunBuild(std::span<const std::string> args)
 {
-    static constexpr OptionDef definitions[] = {{"output", true}};
-    ParsedArgs a;
-    if (auto exit = BeginCommand(SubcommandNamed("translation build"), SpelledOutput(args), definitions, 1, 1, a))
-        return *exit;
-    const std::string output = a.value("output").value_or("LANGUAGE.CFG");
     CTranslation doc;
-    if (auto error = LoadTranslation(doc, a.positional[0]))
-        return Fail(*error);
-    NullProgress progress;
-    const auto image = BuildTranslationImage(doc, progress);
-    if (!image.completed())
-        return Fail(image.outcome.message);
-    if (const IoResult written = WriteFileAtomic(output, image.value); !written.ok)
-        return Fail(CFormat("Unable to write %s: %s", output.c_str(), written.error.c_str()));
-    return kExitOk;
+    return RunBuildSubcommand(
+        SubcommandNamed("translation build"), args, "LANGUAGE.CFG",
+        [&](const std::string& path) { return LoadTranslation(doc, path); },
+        [&](const std::string& output) {
+            NullProgress progress;
+            return WriteImage(BuildTranslationImage(doc, progress), output);
+        });
 }
 
 int RunDecode(std::span<const std::string> args)
 {
-    const Command& command = SubcommandNamed("translation decode");
-    static constexpr OptionDef definitions[] = {{"output", true}};
-    ParsedArgs a;
-    if (auto exit = BeginCommand(command, SpelledOutput(args), definitions, 1, 1, a))
-        return *exit;
-    const auto output = a.value("output");
-    if (!output || output->empty())
-        return UsageError(command, "-o FILE is required");
-    std::vector<std::uint8_t> image;
-    if (const FileResult read = ReadWholeFile(a.positional[0], image); !read.ok())
-        return Fail(FileError(read, a.positional[0]));
-    // As a read from the controller takes it: at most the longest image a dump makes.
-    image.resize(std::min(image.size(), TranslationFileWords().readLimit));
     CTranslation doc;
-    StderrInteraction ui;
-    NullProgress progress;
-    const Outcome decoded = ProcessReturnedImage(image, doc, ui, progress);
-    if (!decoded.completed())
-        return ExitCode(decoded); // its message is shown
-    if (auto error = SaveTranslation(doc, *output))
-        return Fail(*error);
-    return kExitOk;
+    return RunDecodeSubcommand(
+        SubcommandNamed("translation decode"), args,
+        [&](std::span<const std::uint8_t> image, Interaction& ui, Progress& progress) {
+            // As a read from the controller takes it: at most the longest image a dump makes.
+            image = image.first(std::min(image.size(), TranslationFileWords().readLimit));
+            return ProcessReturnedImage(image, doc, ui, progress);
+        },
+        [&](const std::string& output) { return SaveTranslation(doc, output); });
 }
 
 // ---- convert
@@ -296,88 +260,30 @@ int RunConvert(std::span<const std::string> args)
 
 // ---- read / dump
 
-// A private settings store that holds the FTP port of this run, so that the
-// user's settings are neither used for it nor changed.
-struct FtpStore {
-    QTemporaryDir dir;
-    Settings store{dir.filePath("ftp.ini").toStdString()};
-};
-
-std::unique_ptr<FtpStore> MakeFtpStore(const ParsedArgs& a, const Settings& user, std::string& error)
-{
-    const auto port = FtpPortOption(a, user, error);
-    if (!port)
-        return nullptr;
-    auto s = std::make_unique<FtpStore>();
-    s->store.setValue(settings::ControllerFtpPort, *port);
-    return s;
-}
-
 int RunRead(std::span<const std::string> args)
 {
-    const Command& command = SubcommandNamed("translation read");
-    const std::vector<std::string> spelled = SpelledOutput(args);
-    // A missing -o is a usage error, found before the data file is loaded.
-    const bool hasOutput = std::any_of(spelled.begin(), spelled.end(), [](const std::string& arg) {
-        return arg == "--output" || arg.starts_with("--output=") || arg == "--help";
-    });
-    if (!hasOutput)
-        return UsageError(command, "-o FILE is required");
-    ParsedArgs a;
-    std::unique_ptr<Session> s;
-    if (auto exit = Open(command, spelled, {{"ftp-port", true}, {"access-code-file", true}, {"output", true}}, 1, 0,
-                         false, a, s))
-        return *exit;
-    const auto output = a.value("output");
-    if (!output || output->empty())
-        return UsageError(command, "-o FILE is required");
-    std::string error;
-    const auto ftp = MakeFtpStore(a, s->settings, error);
-    if (!ftp)
-        return UsageError(command, error);
-    AccessCodeInteraction ui(s->ui, a);
-    PrintingOwner owner;
     CTranslation doc;
-    auto started = StartTranslationRead(doc, s->doc.get(), &owner, ui, s->progress, ftp->store);
-    if (!started.completed())
-        return ExitCode(started.outcome); // its message is shown
-    WaitForJob(*started.value);
-    const Outcome read = FinishTranslationRead(started.value.release(), doc, ui, s->progress);
-    if (!read.completed())
-        return ExitCode(read);
-    if (auto saveError = SaveTranslation(doc, *output))
-        return Fail(*saveError);
-    PrintMessage(CFormat("%d of %d texts translated, written to %s", doc.translatedCount(), kTranslatableTexts,
-                         output->c_str()));
-    return kExitOk;
+    return RunReadSubcommand(
+        SubcommandNamed("translation read"), args,
+        {.start = [&](auto&&... rest) { return StartTranslationRead(doc, rest...); },
+         .finish = [&](CTransferThread* job, Interaction& ui,
+                       Progress& progress) { return FinishTranslationRead(job, doc, ui, progress); },
+         .save = [&](const std::string& output) { return SaveTranslation(doc, output); },
+         .writtenLine =
+             [&](const std::string& output) {
+                 return CFormat("%d of %d texts translated, written to %s", doc.translatedCount(),
+                                kTranslatableTexts, output.c_str());
+             }});
 }
 
 int RunDump(std::span<const std::string> args)
 {
-    const Command& command = SubcommandNamed("translation dump");
-    ParsedArgs a;
-    std::unique_ptr<Session> s;
-    if (auto exit = Open(command, args, {{"ftp-port", true}, {"access-code-file", true}}, 2, 0, false, a, s))
-        return *exit;
-    std::string error;
-    const auto ftp = MakeFtpStore(a, s->settings, error);
-    if (!ftp)
-        return UsageError(command, error);
     CTranslation doc;
-    if (auto loadError = LoadTranslation(doc, a.positional[1]))
-        return Fail(*loadError);
-    // The image is built beside nothing of the person's: in a folder of its own.
-    QTemporaryDir scratch;
-    if (!scratch.isValid())
-        return Fail("Cannot create temporary file");
-    AccessCodeInteraction ui(s->ui, a);
-    PrintingOwner owner;
-    auto started = StartTranslationDump(doc, s->doc.get(), &owner, ui, s->progress, ftp->store,
-                                        scratch.filePath("LANGUAGE.CFG").toStdString());
-    if (!started.completed())
-        return ExitCode(started.outcome); // its message is shown
-    WaitForJob(*started.value);
-    return ExitCode(FinishTranslationDump(started.value.release(), ui));
+    return RunDumpSubcommand(SubcommandNamed("translation dump"), args,
+                             {.load = [&](const std::string& path) { return LoadTranslation(doc, path); },
+                              .imageName = "LANGUAGE.CFG",
+                              .start = [&](auto&&... rest) { return StartTranslationDump(doc, rest...); },
+                              .finish = FinishTranslationDump});
 }
 
 constexpr const char* kTextsHelp =

@@ -1,0 +1,176 @@
+#include "controllerfilecommands.h"
+
+#include "clidoc.h"
+#include "commandgroup.h"
+#include "ftpaccess.h"
+
+#include "common/atomicfile.h"
+#include "common/cformat.h"
+
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <algorithm>
+
+namespace corvane::cli {
+namespace {
+
+// A private settings store that holds the FTP port of this run, so that the
+// user's settings are neither used for it nor changed.
+struct FtpStore {
+    QTemporaryDir dir;
+    Settings store{dir.filePath("ftp.ini").toStdString()};
+};
+
+std::unique_ptr<FtpStore> MakeFtpStore(const ParsedArgs& a, const Settings& user, std::string& error)
+{
+    const auto port = FtpPortOption(a, user, error);
+    if (!port)
+        return nullptr;
+    auto s = std::make_unique<FtpStore>();
+    s->store.setValue(settings::ControllerFtpPort, *port);
+    return s;
+}
+
+} // namespace
+
+std::optional<std::string> WriteImage(const OutcomeWith<std::vector<std::uint8_t>>& image, const std::string& path)
+{
+    if (!image.completed())
+        return image.outcome.message;
+    if (const IoResult written = WriteFileAtomic(path, image.value); !written.ok)
+        return CFormat("Unable to write %s: %s", path.c_str(), written.error.c_str());
+    return std::nullopt;
+}
+
+// ---- new
+
+int CreateDocumentFile(const ParsedArgs& a, const std::string& path, std::string_view kind, const FileStep& save)
+{
+    if (QFileInfo::exists(QString::fromStdString(path)) && !a.has("force"))
+        return Fail(path + " already exists; use --force to replace it with an empty " + std::string(kind) + ".");
+    if (auto error = save(path))
+        return Fail(*error);
+    return kExitOk;
+}
+
+// ---- build / decode
+
+int RunBuildSubcommand(const Command& command, std::span<const std::string> args, const std::string& defaultImage,
+                       const FileStep& load, const FileStep& write)
+{
+    static constexpr OptionDef definitions[] = {{"output", true}};
+    ParsedArgs a;
+    if (auto exit = BeginCommand(command, SpelledOutput(args), definitions, 1, 1, a))
+        return *exit;
+    const std::string output = a.value("output").value_or(defaultImage);
+    if (auto error = load(a.positional[0]))
+        return Fail(*error);
+    if (auto error = write(output))
+        return Fail(*error);
+    return kExitOk;
+}
+
+int RunDecodeSubcommand(const Command& command, std::span<const std::string> args, const DecodeStep& decode,
+                        const FileStep& save)
+{
+    ParsedArgs a;
+    std::string output;
+    if (auto exit = BeginWithOutput(command, args, a, output))
+        return *exit;
+    std::vector<std::uint8_t> image;
+    if (auto error = FileProblem(ReadWholeFile(a.positional[0], image), a.positional[0]))
+        return Fail(*error);
+    StderrInteraction ui;
+    NullProgress progress;
+    const Outcome decoded = decode(image, ui, progress);
+    if (!decoded.completed())
+        return ExitCode(decoded); // its message is shown
+    if (auto error = save(output))
+        return Fail(*error);
+    return kExitOk;
+}
+
+// ---- read
+
+std::optional<int> OpenRead(const Command& command, std::span<const std::string> args, ParsedArgs& a,
+                            std::unique_ptr<Session>& s, std::string& output)
+{
+    const std::vector<std::string> spelled = SpelledOutput(args);
+    const bool hasOutput = std::any_of(spelled.begin(), spelled.end(), [](const std::string& arg) {
+        return arg == "--output" || arg.starts_with("--output=") || arg == "--help";
+    });
+    if (!hasOutput)
+        return UsageError(command, kOutputRequired);
+    if (auto exit = Open(command, spelled, {{"ftp-port", true}, {"access-code-file", true}, {"output", true}}, 1, 0,
+                         false, a, s))
+        return exit;
+    return RequiredOutput(command, a, output);
+}
+
+int ReadFromController(const Command& command, const ParsedArgs& a, Session& s, const std::string& output,
+                       const ControllerRead& read)
+{
+    std::string error;
+    const auto ftp = MakeFtpStore(a, s.settings, error);
+    if (!ftp)
+        return UsageError(command, error);
+    AccessCodeInteraction ui(s.ui, a);
+    PrintingOwner owner;
+    auto started = read.start(s.doc.get(), &owner, ui, s.progress, ftp->store);
+    if (!started.completed())
+        return ExitCode(started.outcome); // its message is shown
+    WaitForJob(*started.value);
+    const Outcome finished = read.finish(started.value.release(), ui, s.progress);
+    if (!finished.completed())
+        return ExitCode(finished);
+    if (auto saveError = read.save(output))
+        return Fail(*saveError);
+    PrintMessage(read.writtenLine(output));
+    return kExitOk;
+}
+
+int RunReadSubcommand(const Command& command, std::span<const std::string> args, const ControllerRead& read)
+{
+    ParsedArgs a;
+    std::unique_ptr<Session> s;
+    std::string output;
+    if (auto exit = OpenRead(command, args, a, s, output))
+        return *exit;
+    return ReadFromController(command, a, *s, output, read);
+}
+
+// ---- dump
+
+int DumpToController(const Command& command, const ParsedArgs& a, Session& s, const ControllerDump& dump)
+{
+    std::string error;
+    const auto ftp = MakeFtpStore(a, s.settings, error);
+    if (!ftp)
+        return UsageError(command, error);
+    if (auto loadError = dump.load(a.positional[1]))
+        return Fail(*loadError);
+    // The image is built beside nothing of the person's: in a folder of its own.
+    QTemporaryDir scratch;
+    if (!scratch.isValid())
+        return Fail("Cannot create temporary file");
+    AccessCodeInteraction ui(s.ui, a);
+    PrintingOwner owner;
+    auto started = dump.start(s.doc.get(), &owner, ui, s.progress, ftp->store,
+                              scratch.filePath(QString::fromStdString(dump.imageName)).toStdString());
+    if (!started.completed())
+        return ExitCode(started.outcome); // its message is shown
+    WaitForJob(*started.value);
+    return ExitCode(dump.finish(started.value.release(), ui));
+}
+
+int RunDumpSubcommand(const Command& command, std::span<const std::string> args, const ControllerDump& dump)
+{
+    ParsedArgs a;
+    std::unique_ptr<Session> s;
+    if (auto exit = Open(command, args, {{"ftp-port", true}, {"access-code-file", true}}, 2, 0, false, a, s))
+        return *exit;
+    return DumpToController(command, a, *s, dump);
+}
+
+} // namespace corvane::cli
