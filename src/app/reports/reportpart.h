@@ -3,7 +3,7 @@
 // its .RPB / .DPB file, the item commands, reading and dumping through the
 // configuration document chosen, the options and printing.
 
-#include "common/documentpart.h"
+#include "common/designerpart.h"
 #include "reports/report.h"
 
 #include <memory>
@@ -15,13 +15,12 @@ namespace corvane::app {
 
 class CReportView;
 
-class CReportPart : public DocumentPart {
+class CReportPart : public DesignerPart<CReport> {
 public:
     // `kind`: DocumentKind::Report or DocumentKind::Display.
     CReportPart(DocumentPartHost& host, DocumentKind kind);
     ~CReportPart() override;
 
-    CReport& document() { return *doc_; }
     CReportView* reportView() const { return view_; }
     bool isDisplay() const { return kind_ == DocumentKind::Display; }
 
@@ -30,19 +29,15 @@ public:
     void newDocument() override;
     FileResult load(const std::string& path) override;
     FileResult save(const std::string& path) override;
-    std::string title() const override;
-    std::string pathName() const override { return path_; }
-    bool isModified() const override { return doc_->isModified(); }
     std::vector<PartCommand> commands() override;
     bool print(QWidget* parent, PrintAction action, const QString& printerName) override;
     int helpTopic() const override;
-    bool busy() const override { return transfer_ != nullptr; }
 
     // "&Read Report from Pellion.net" / "&Read Display from Pellion.net":
     // into a new document, shown once read.
-    void read();
+    void read() override;
     // "&Dump Report to Pellion.net" / "&Dump Display to Pellion.net".
-    void dump();
+    void dump() override;
     // "&Options for Report..." / "Options for this display...".
     void editOptions();
     // Takes over a document read from a controller: untitled and modified.
@@ -50,19 +45,14 @@ public:
 
 private:
     std::unique_ptr<CReport> makeDocument() const;
-    CCorvaneDoc* beginTransfer();
-    void endTransfer();
+    // A display's transfer goes to the display; a report's type is asked.
+    std::shared_ptr<std::optional<ReportDestination>> transferDestination() const;
+    const ControllerFileWords& transferWords() const;
     void showInPane(int pane, const QString& text);
     void showPendingStatus();
 
-    struct Transfer;
-
-    DocumentPartHost& host_;
     DocumentKind kind_;
-    std::unique_ptr<CReport> doc_;
-    std::string path_;
     CReportView* view_ = nullptr;
-    std::unique_ptr<Transfer> transfer_;
     QString pendingNote_;
     QString pendingPosition_;
 };

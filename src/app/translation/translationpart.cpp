@@ -1,19 +1,15 @@
 #include "translation/translationpart.h"
 
 #include "common/cformat.h"
-#include "common/docframe.h"
+#include "common/documentframe.h"
 #include "common/helptopics.h"
 #include "common/interaction.h"
 #include "configdoc/paramprinter.h"
-#include "corvaneapp.h"
-#include "device/progresswnd.h"
 #include "dictionary/literals.h"
-#include "transfer/viewtransferowner.h"
 #include "translation/codepage.h"
 #include "translation/transdialogs.h"
 #include "translation/transview.h"
 
-#include <QFileInfo>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLocale>
@@ -23,12 +19,7 @@
 
 namespace corvane::app {
 
-struct CTranslationPart::Transfer {
-    std::unique_ptr<ViewTransferOwner> owner;
-    std::unique_ptr<CTranslation> readInto;
-};
-
-CTranslationPart::CTranslationPart(DocumentPartHost& host) : host_(host), doc_(std::make_unique<CTranslation>()) {}
+CTranslationPart::CTranslationPart(DocumentPartHost& host) : DesignerPart(host, std::make_unique<CTranslation>()) {}
 
 CTranslationPart::~CTranslationPart() = default;
 
@@ -74,9 +65,7 @@ void CTranslationPart::newDocument()
 
 FileResult CTranslationPart::load(const std::string& path)
 {
-    FileResult result = LoadTranslationFile(*doc_, path, host_.interaction());
-    if (result.ok())
-        path_ = path;
+    FileResult result = opened(LoadTranslationFile(*doc_, path, host_.interaction()), path);
     view();
     view_->refresh();
     // An older file, converted as it was read: kept as .LXB and saved at the
@@ -89,37 +78,19 @@ FileResult CTranslationPart::load(const std::string& path)
 
 FileResult CTranslationPart::save(const std::string& path)
 {
-    FileResult result = SaveTranslationFile(*doc_, path);
-    if (result.ok())
-        path_ = path;
-    return result;
-}
-
-std::string CTranslationPart::title() const
-{
-    return path_.empty() ? std::string("Untitled") : QFileInfo(QString::fromStdString(path_)).fileName().toStdString();
+    return saved(SaveTranslationFile(*doc_, path), path);
 }
 
 std::vector<PartCommand> CTranslationPart::commands()
 {
     using Menu = PartCommand::Menu;
-    std::vector<PartCommand> c;
-    auto add = [&](Menu menu, const char* text, QKeySequence shortcut, std::function<void()> run,
-                   std::function<bool()> enabled = nullptr) -> PartCommand& {
-        c.push_back({menu, QString::fromLatin1(text), shortcut, std::move(run), std::move(enabled)});
-        return c.back();
-    };
-    add(Menu::Edit, "&Find...", QKeySequence::Find, [this] { view_->find(); });
-    add(Menu::Edit, "&Edit Text...", {}, [this] { view_->editText(view_->selectedRow()); },
+    PartCommandList c;
+    c.add(Menu::Edit, "&Find...", QKeySequence::Find, [this] { view_->find(); });
+    c.add(Menu::Edit, "&Edit Text...", {}, [this] { view_->editText(view_->selectedRow()); },
         [this] { return view_->selectedRow() >= 0; });
-    PartCommand& readCommand = add(Menu::Edit, "&Read all translation entries from Pellion.net", {},
-                                   [this] { read(); }, [this] { return !transfer_; });
-    readCommand.separatorBefore = true;
-    readCommand.needsConfiguration = true;
-    add(Menu::Edit, "&Dump translated text to Pellion.net", {}, [this] { dump(); }, [this] { return !transfer_; })
-        .needsConfiguration = true;
-    add(Menu::Options, "Translation &Options...", {}, [this] { editOptions(); });
-    return c;
+    addTransferCommands(c, "&Read all translation entries from Pellion.net", "&Dump translated text to Pellion.net");
+    c.add(Menu::Options, "Translation &Options...", {}, [this] { editOptions(); });
+    return std::move(c.commands);
 }
 
 int CTranslationPart::helpTopic() const { return helptopic::TranslationEditor; }
@@ -140,86 +111,23 @@ void CTranslationPart::editOptions()
 
 void CTranslationPart::adopt(CTranslation&& doc)
 {
-    *doc_ = std::move(doc);
-    path_.clear();
-    doc_->setModified();
+    takeOver(std::move(doc));
     view_->refresh();
     changed();
 }
 
-void CTranslationPart::endTransfer()
-{
-    // The owner is still in its own call: it goes once that returned.
-    if (transfer_) {
-        auto* done = transfer_.release();
-        QTimer::singleShot(0, [done] { delete done; });
-    }
-    host_.partChanged();
-}
-
-CCorvaneDoc* CTranslationPart::beginTransfer()
-{
-    if (transfer_)
-        return nullptr;
-    CCorvaneDoc* target = host_.app().SelectConfigurationDocument();
-    if (target)
-        transfer_ = std::make_unique<Transfer>();
-    return target;
-}
-
 void CTranslationPart::read()
 {
-    CCorvaneDoc* target = beginTransfer();
-    if (!target)
-        return;
-    transfer_->readInto = std::make_unique<CTranslation>();
-    CCorvaneApp& app = host_.app();
-    transfer_->owner = std::make_unique<ViewTransferOwner>(
-        app, TranslationFileWords(), [this, &app](CTransferThread& job, int, int) {
-            CProgressWnd progress(host_.frameWidget());
-            std::unique_ptr<CTranslation> read = std::move(transfer_->readInto);
-            const Outcome outcome = FinishTranslationRead(&job, *read, host_.interaction(), progress);
-            endTransfer();
-            if (!outcome.completed())
-                return;
-            if (auto* frame = qobject_cast<CDocFrame*>(app.newDocument(DocumentKind::Translation)))
-                static_cast<CTranslationPart&>(frame->part()).adopt(std::move(*read));
-        },
-        host_.frameWidget());
-    CProgressWnd progress(host_.frameWidget());
-    auto started = StartTranslationRead(*transfer_->readInto, target, transfer_->owner.get(), host_.interaction(),
-                                        progress, app.settings());
-    if (!started.completed()) {
-        transfer_.reset();
-        host_.partChanged();
-        return;
-    }
-    started.value.release(); // the done notification disposes of the job
-    host_.partChanged();
+    transfer_.read(kind(), TranslationFileWords(), std::make_unique<CTranslation>(), &StartTranslationRead,
+                   &FinishTranslationRead, [](DocumentPart& shown, std::unique_ptr<CTranslation> doc) {
+                       static_cast<CTranslationPart&>(shown).adopt(std::move(*doc));
+                   });
 }
 
 void CTranslationPart::dump()
 {
-    CCorvaneDoc* target = beginTransfer();
-    if (!target)
-        return;
-    CCorvaneApp& app = host_.app();
-    transfer_->owner = std::make_unique<ViewTransferOwner>(app, TranslationFileWords(),
-                                                           [this](CTransferThread& job, int, int) {
-                                                               (void)FinishTranslationDump(&job, host_.interaction());
-                                                               endTransfer();
-                                                           },
-                                                           host_.frameWidget());
-    CProgressWnd progress(host_.frameWidget());
-    auto started =
-        StartTranslationDump(*doc_, target, transfer_->owner.get(), host_.interaction(), progress, app.settings());
-    if (!started.completed()) {
-        transfer_.reset();
-        host_.partChanged();
-        return;
-    }
-    started.value.release(); // the done notification disposes of the job
-    host_.partChanged();
+    transfer_.dump(TranslationFileWords(), [this](auto&&... to) { return StartTranslationDump(*doc_, to...); },
+                   &FinishTranslationDump);
 }
 
 bool PaintTranslation(QPrinter& printer, const std::string& title, const std::vector<std::pair<QString, QString>>& rows,
@@ -256,9 +164,9 @@ bool CTranslationPart::print(QWidget* parent, PrintAction action, const QString&
     for (int i = 0; i < kTranslatableTexts; ++i)
         rows.emplace_back(QString::fromStdString(page.toUtf8(Literal(i))),
                           QString::fromStdString(page.toUtf8(doc_->text(i))));
-    const std::string name = title();
-    return PrintPages(parent, action, printerName, false,
-                      [&](QPrinter& printer, bool) { return PaintTranslation(printer, name, rows); });
+    return printTitled(parent, action, printerName, [&](QPrinter& printer, const std::string& name) {
+        return PaintTranslation(printer, name, rows);
+    });
 }
 
 void RegisterTranslationPart(DocumentParts& parts)
