@@ -27,7 +27,7 @@ constexpr std::size_t kShownImportProblems = 20;
 
 } // namespace
 
-CDatabasePart::CDatabasePart(DocumentPartHost& host) : DesignerPart(host, std::make_unique<CDatabase>()) {}
+CDatabasePart::CDatabasePart(DocumentPartHost& host) : DesignerPart(host, DocumentKind::CardDatabase, helptopic::CardDatabase, std::make_unique<CDatabase>()) {}
 
 CDatabasePart::~CDatabasePart()
 {
@@ -82,27 +82,18 @@ FileResult CDatabasePart::load(const std::string& path)
     return result;
 }
 
-FileResult CDatabasePart::save(const std::string& path)
-{
-    return saved(SaveCardFile(*doc_, path), path);
-}
-
 std::vector<PartCommand> CDatabasePart::commands()
 {
     using Menu = PartCommand::Menu;
     PartCommandList c;
-    c.add(Menu::Edit, "&Edit Card...", {}, [this] { view_->editSelected(); }, [this] { return view_->selectedRow() >= 0; });
+    c.add(Menu::Edit, "&Edit Card...", {}, [this] { view_->editSelected(); },
+          [this] { return view_->selectedRow() >= 0; });
     c.add(Menu::Edit, "Cu&t\tShift+Del", QKeySequence(Qt::SHIFT | Qt::Key_Delete),
           [this] { view_->deleteSelected(); }, [this] { return view_->recordSelected(); });
     c.add(Menu::Edit, "&Find...\tCtrl+F", QKeySequence::Find, [this] { view_->find(); }).separatorBefore = true;
     c.add(Menu::Edit, "&Import Cards...", {}, [this] { importCards(); }).separatorBefore = true;
     addTransferCommands(c, "Read &All", "D&ump All");
     return std::move(c.commands);
-}
-
-int CDatabasePart::helpTopic() const
-{
-    return helptopic::CardDatabase;
 }
 
 void CDatabasePart::importCards()
@@ -166,29 +157,15 @@ void CDatabasePart::dump()
 bool PaintCardListing(QPrinter& printer, const std::string& title, const std::vector<std::string>& records,
                       const QDateTime& when)
 {
-    QPainter painter;
-    if (!painter.begin(&printer))
-        return false;
-    painter.setFont(ListingFont());
-    const QFontMetrics metrics(painter.font(), &printer);
-    const int lineHeight = metrics.height();
-    const int column = metrics.horizontalAdvance(QLatin1Char('M'));
     const QString time = QLocale::c().toString(when, QStringLiteral("MMMM dd, yyyy HH:mm "));
-    painter.drawText(0, metrics.ascent(),
-                     QString::fromStdString(CFormat("%s - %s", title.c_str(), time.toStdString().c_str())));
-    int line = 4;
-    for (const std::string& record : records) {
-        if (line > 55) {
-            if (!printer.newPage())
-                return false;
-            line = 0;
-        }
-        const int y = line * lineHeight + metrics.ascent();
-        for (int i = 0; i < 4; ++i)
-            painter.drawText(14 * i * column, y, QString::fromStdString(Field(record, i)));
-        ++line;
-    }
-    return painter.end();
+    const QString heading = QString::fromStdString(CFormat("%s - %s", title.c_str(), time.toStdString().c_str()));
+    return PaintListRows(printer, heading, records.size(),
+                         [&](QPainter& painter, const QFontMetrics& metrics, std::size_t row, int baseline) {
+                             const int column = metrics.horizontalAdvance(QLatin1Char('M'));
+                             for (int i = 0; i < 4; ++i)
+                                 painter.drawText(14 * i * column, baseline,
+                                                  QString::fromStdString(Field(records[row], i)));
+                         });
 }
 
 bool CDatabasePart::print(QWidget* parent, PrintAction action, const QString& printerName)

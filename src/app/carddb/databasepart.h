@@ -18,21 +18,18 @@ namespace corvane::app {
 
 class CDatabaseView;
 
-class CDatabasePart : public DesignerPart<CDatabase> {
+class CDatabasePart : public DesignerPart<CDatabase, &SaveCardFile> {
 public:
     explicit CDatabasePart(DocumentPartHost& host);
     ~CDatabasePart() override;
 
     CDatabaseView* databaseView() const { return view_; }
 
-    DocumentKind kind() const override { return DocumentKind::CardDatabase; }
     QWidget* view() override;
     void newDocument() override;
     FileResult load(const std::string& path) override;
-    FileResult save(const std::string& path) override;
     std::vector<PartCommand> commands() override;
     bool print(QWidget* parent, PrintAction action, const QString& printerName) override;
-    int helpTopic() const override;
 
     // "Read &All": into a new document, shown once read.
     void read() override;

@@ -15,10 +15,23 @@
 
 namespace corvane::app {
 
-template <class Doc>
+// `Write` writes the document to a file.
+template <class Doc, FileResult (*Write)(Doc&, const std::string&)>
 class DesignerPart : public DocumentPart {
 public:
     Doc& document() { return *doc_; }
+
+    DocumentKind kind() const override { return kind_; }
+    int helpTopic() const override { return helpTopic_; }
+    FileResult save(const std::string& path) override
+    {
+        FileResult result = Write(*doc_, path);
+        if (result.ok()) {
+            path_ = path;
+            doc_->setModified(false);
+        }
+        return result;
+    }
 
     std::string title() const override
     {
@@ -34,8 +47,8 @@ public:
     virtual void dump() = 0;
 
 protected:
-    DesignerPart(DocumentPartHost& host, std::unique_ptr<Doc> doc)
-        : host_(host), doc_(std::move(doc)), transfer_(host)
+    DesignerPart(DocumentPartHost& host, DocumentKind kind, int helpTopic, std::unique_ptr<Doc> doc)
+        : host_(host), doc_(std::move(doc)), transfer_(host), kind_(kind), helpTopic_(helpTopic)
     {
     }
 
@@ -44,16 +57,6 @@ protected:
     {
         if (result.ok())
             path_ = path;
-        return result;
-    }
-    // A file written: on success the document goes by its name and is no
-    // longer modified.
-    FileResult saved(FileResult result, const std::string& path)
-    {
-        if (result.ok()) {
-            path_ = path;
-            doc_->setModified(false);
-        }
         return result;
     }
     // A document read from a controller: untitled and modified.
@@ -89,6 +92,10 @@ protected:
     std::unique_ptr<Doc> doc_;
     std::string path_;
     PartTransfer transfer_;
+
+private:
+    DocumentKind kind_;
+    int helpTopic_;
 };
 
 } // namespace corvane::app

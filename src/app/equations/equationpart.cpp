@@ -14,7 +14,7 @@
 
 namespace corvane::app {
 
-CEquationPart::CEquationPart(DocumentPartHost& host) : DesignerPart(host, std::make_unique<CEquationDoc>()) {}
+CEquationPart::CEquationPart(DocumentPartHost& host) : DesignerPart(host, DocumentKind::EquationSet, helptopic::EquationEditor, std::make_unique<CEquationDoc>()) {}
 
 CEquationPart::~CEquationPart() = default;
 
@@ -43,11 +43,6 @@ FileResult CEquationPart::load(const std::string& path)
     return result;
 }
 
-FileResult CEquationPart::save(const std::string& path)
-{
-    return saved(SaveEquationFile(*doc_, path), path);
-}
-
 std::vector<PartCommand> CEquationPart::commands()
 {
     using Menu = PartCommand::Menu;
@@ -65,11 +60,6 @@ std::vector<PartCommand> CEquationPart::commands()
     addTransferCommands(c, "&Read Equations from Pellion.net", "&Dump Equations to Pellion.net");
     c.add(Menu::Options, "Equation Set &Options...", {}, [this] { editOptions(); });
     return std::move(c.commands);
-}
-
-int CEquationPart::helpTopic() const
-{
-    return helptopic::EquationEditor;
 }
 
 void CEquationPart::editOptions()
@@ -107,27 +97,13 @@ void CEquationPart::dump()
 bool PaintEquations(QPrinter& printer, const std::string& title, const std::vector<std::string>& rows,
                     const QDateTime& when)
 {
-    QPainter painter;
-    if (!painter.begin(&printer))
-        return false;
-    painter.setFont(ListingFont());
-    const QFontMetrics metrics(painter.font(), &printer);
-    const int lineHeight = metrics.height();
-    const int left = 0;
     const QString date = QLocale::c().toString(when, QStringLiteral("MMMM dd, yyyy HH:mm"));
-    painter.drawText(left, metrics.ascent(),
-                     QString::fromStdString(CFormat("%s - Printed %s ", title.c_str(), date.toStdString().c_str())));
-    int y = 4 * lineHeight;
-    for (const std::string& row : rows) {
-        if (y > 55 * lineHeight) {
-            if (!printer.newPage())
-                return false;
-            y = 0;
-        }
-        painter.drawText(left, y + metrics.ascent(), QString::fromStdString(row));
-        y += lineHeight;
-    }
-    return painter.end();
+    const QString heading =
+        QString::fromStdString(CFormat("%s - Printed %s ", title.c_str(), date.toStdString().c_str()));
+    return PaintListRows(printer, heading, rows.size(),
+                         [&](QPainter& painter, const QFontMetrics&, std::size_t row, int baseline) {
+                             painter.drawText(0, baseline, QString::fromStdString(rows[row]));
+                         });
 }
 
 bool CEquationPart::print(QWidget* parent, PrintAction action, const QString& printerName)

@@ -18,21 +18,18 @@ namespace corvane::app {
 
 class CEquationView;
 
-class CEquationPart : public DesignerPart<CEquationDoc> {
+class CEquationPart : public DesignerPart<CEquationDoc, &SaveEquationFile> {
 public:
     explicit CEquationPart(DocumentPartHost& host);
     ~CEquationPart() override;
 
     CEquationView* equationView() const { return view_; }
 
-    DocumentKind kind() const override { return DocumentKind::EquationSet; }
     QWidget* view() override;
     void newDocument() override;
     FileResult load(const std::string& path) override;
-    FileResult save(const std::string& path) override;
     std::vector<PartCommand> commands() override;
     bool print(QWidget* parent, PrintAction action, const QString& printerName) override;
-    int helpTopic() const override;
 
     // "&Read Equations from Pellion.net": into a new document, shown once read.
     void read() override;

@@ -34,8 +34,9 @@ std::unique_ptr<CReport> NewReport(DocumentKind kind)
 } // namespace
 
 CReportPart::CReportPart(DocumentPartHost& host, DocumentKind kind)
-    : DesignerPart(host, NewReport(kind)),
-      kind_(kind == DocumentKind::Display ? DocumentKind::Display : DocumentKind::Report)
+    : DesignerPart(host, kind == DocumentKind::Display ? DocumentKind::Display : DocumentKind::Report,
+                   kind == DocumentKind::Display ? helptopic::DisplayDesigner : helptopic::ReportDesigner,
+                   NewReport(kind))
 {
 }
 
@@ -43,7 +44,7 @@ CReportPart::~CReportPart() = default;
 
 std::unique_ptr<CReport> CReportPart::makeDocument() const
 {
-    return NewReport(kind_);
+    return NewReport(kind());
 }
 
 void CReportPart::showInPane(int pane, const QString& text)
@@ -114,11 +115,6 @@ FileResult CReportPart::load(const std::string& path)
     return result;
 }
 
-FileResult CReportPart::save(const std::string& path)
-{
-    return saved(SaveReportFile(*doc_, path), path);
-}
-
 std::vector<PartCommand> CReportPart::commands()
 {
     using Menu = PartCommand::Menu;
@@ -136,11 +132,6 @@ std::vector<PartCommand> CReportPart::commands()
     c.add(Menu::Options, display ? "Options for this display..." : "&Options for Report...", {},
           [this] { editOptions(); });
     return std::move(c.commands);
-}
-
-int CReportPart::helpTopic() const
-{
-    return isDisplay() ? helptopic::DisplayDesigner : helptopic::ReportDesigner;
 }
 
 void CReportPart::editOptions()
@@ -202,7 +193,7 @@ void CReportPart::read()
     // Start asks a report's type when none is given; Finish is told the one chosen.
     auto destination = transferDestination();
     transfer_.read(
-        kind_, transferWords(), makeDocument(),
+        kind(), transferWords(), makeDocument(),
         [destination](CReport& doc, auto&&... to) { return StartReportRead(doc, *destination, to...); },
         [destination](CTransferThread* job, CReport& doc, Interaction& ui, Progress& progress) {
             return FinishReportRead(job, doc, destination->value_or(ReportDestination::Transaction), ui, progress);

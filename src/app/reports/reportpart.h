@@ -15,23 +15,20 @@ namespace corvane::app {
 
 class CReportView;
 
-class CReportPart : public DesignerPart<CReport> {
+class CReportPart : public DesignerPart<CReport, &SaveReportFile> {
 public:
     // `kind`: DocumentKind::Report or DocumentKind::Display.
     CReportPart(DocumentPartHost& host, DocumentKind kind);
     ~CReportPart() override;
 
     CReportView* reportView() const { return view_; }
-    bool isDisplay() const { return kind_ == DocumentKind::Display; }
+    bool isDisplay() const { return kind() == DocumentKind::Display; }
 
-    DocumentKind kind() const override { return kind_; }
     QWidget* view() override;
     void newDocument() override;
     FileResult load(const std::string& path) override;
-    FileResult save(const std::string& path) override;
     std::vector<PartCommand> commands() override;
     bool print(QWidget* parent, PrintAction action, const QString& printerName) override;
-    int helpTopic() const override;
 
     // "&Read Report from Pellion.net" / "&Read Display from Pellion.net":
     // into a new document, shown once read.
@@ -51,7 +48,6 @@ private:
     void showInPane(int pane, const QString& text);
     void showPendingStatus();
 
-    DocumentKind kind_;
     CReportView* view_ = nullptr;
     QString pendingNote_;
     QString pendingPosition_;

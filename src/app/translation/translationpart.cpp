@@ -19,7 +19,7 @@
 
 namespace corvane::app {
 
-CTranslationPart::CTranslationPart(DocumentPartHost& host) : DesignerPart(host, std::make_unique<CTranslation>()) {}
+CTranslationPart::CTranslationPart(DocumentPartHost& host) : DesignerPart(host, DocumentKind::Translation, helptopic::TranslationEditor, std::make_unique<CTranslation>()) {}
 
 CTranslationPart::~CTranslationPart() = default;
 
@@ -76,11 +76,6 @@ FileResult CTranslationPart::load(const std::string& path)
     return result;
 }
 
-FileResult CTranslationPart::save(const std::string& path)
-{
-    return saved(SaveTranslationFile(*doc_, path), path);
-}
-
 std::vector<PartCommand> CTranslationPart::commands()
 {
     using Menu = PartCommand::Menu;
@@ -92,8 +87,6 @@ std::vector<PartCommand> CTranslationPart::commands()
     c.add(Menu::Options, "Translation &Options...", {}, [this] { editOptions(); });
     return std::move(c.commands);
 }
-
-int CTranslationPart::helpTopic() const { return helptopic::TranslationEditor; }
 
 void CTranslationPart::editOptions()
 {
@@ -133,27 +126,16 @@ void CTranslationPart::dump()
 bool PaintTranslation(QPrinter& printer, const std::string& title, const std::vector<std::pair<QString, QString>>& rows,
                       const QDateTime& when)
 {
-    QPainter painter;
-    if (!painter.begin(&printer))
-        return false;
-    painter.setFont(ListingFont());
-    const QFontMetrics metrics(painter.font(), &printer);
-    const int lineHeight = metrics.height();
     const QString date = QLocale::c().toString(when, QStringLiteral("MMMM dd, yyyy HH:mm "));
-    painter.drawText(0, metrics.ascent(), QString::fromStdString(title) + QStringLiteral(" - ") + date);
     // "%-38.38s" counted in characters, not in the bytes of their UTF-8 form.
     auto column = [](const QString& text) { return text.left(38).leftJustified(38, QLatin1Char(' ')); };
-    int y = 4 * lineHeight;
-    for (const auto& [original, translation] : rows) {
-        if (y > 55 * lineHeight) {
-            if (!printer.newPage())
-                return false;
-            y = 0;
-        }
-        painter.drawText(0, y + metrics.ascent(), column(original) + QStringLiteral("   ") + column(translation));
-        y += lineHeight;
-    }
-    return painter.end();
+    const QString heading = QString::fromStdString(title) + QStringLiteral(" - ") + date;
+    return PaintListRows(printer, heading, rows.size(),
+                         [&](QPainter& painter, const QFontMetrics&, std::size_t row, int baseline) {
+                             const auto& [original, translation] = rows[row];
+                             painter.drawText(0, baseline,
+                                              column(original) + QStringLiteral("   ") + column(translation));
+                         });
 }
 
 bool CTranslationPart::print(QWidget* parent, PrintAction action, const QString& printerName)

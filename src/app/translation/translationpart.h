@@ -20,21 +20,18 @@ namespace corvane::app {
 
 class CTransView;
 
-class CTranslationPart : public DesignerPart<CTranslation> {
+class CTranslationPart : public DesignerPart<CTranslation, &SaveTranslationFile> {
 public:
     explicit CTranslationPart(DocumentPartHost& host);
     ~CTranslationPart() override;
 
     CTransView* transView() const { return view_; }
 
-    DocumentKind kind() const override { return DocumentKind::Translation; }
     QWidget* view() override;
     void newDocument() override;
     FileResult load(const std::string& path) override;
-    FileResult save(const std::string& path) override;
     std::vector<PartCommand> commands() override;
     bool print(QWidget* parent, PrintAction action, const QString& printerName) override;
-    int helpTopic() const override;
 
     // "&Read all translation entries from Pellion.net": into a new document, shown once read.
     void read() override;
