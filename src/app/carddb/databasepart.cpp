@@ -27,7 +27,10 @@ constexpr std::size_t kShownImportProblems = 20;
 
 } // namespace
 
-CDatabasePart::CDatabasePart(DocumentPartHost& host) : DesignerPart(host, DocumentKind::CardDatabase, helptopic::CardDatabase, std::make_unique<CDatabase>()) {}
+CDatabasePart::CDatabasePart(DocumentPartHost& host)
+    : DesignerPart(host, DocumentKind::CardDatabase, helptopic::CardDatabase, std::make_unique<CDatabase>())
+{
+}
 
 CDatabasePart::~CDatabasePart()
 {

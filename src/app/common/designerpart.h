@@ -42,8 +42,10 @@ public:
     bool isModified() const override { return doc_->isModified(); }
     bool busy() const override { return transfer_.running(); }
 
-    // Reads into a new document, shown in a new frame once read.
+    // Reads from the controller into a new document, shown in a new frame
+    // once read.
     virtual void read() = 0;
+    // Sends the document to the controller.
     virtual void dump() = 0;
 
 protected:

@@ -14,9 +14,10 @@
 
 namespace corvane::app {
 
-CEquationPart::CEquationPart(DocumentPartHost& host) : DesignerPart(host, DocumentKind::EquationSet, helptopic::EquationEditor, std::make_unique<CEquationDoc>()) {}
-
-CEquationPart::~CEquationPart() = default;
+CEquationPart::CEquationPart(DocumentPartHost& host)
+    : DesignerPart(host, DocumentKind::EquationSet, helptopic::EquationEditor, std::make_unique<CEquationDoc>())
+{
+}
 
 QWidget* CEquationPart::view()
 {

@@ -21,7 +21,6 @@ class CEquationView;
 class CEquationPart : public DesignerPart<CEquationDoc, &SaveEquationFile> {
 public:
     explicit CEquationPart(DocumentPartHost& host);
-    ~CEquationPart() override;
 
     CEquationView* equationView() const { return view_; }
 

@@ -40,8 +40,6 @@ CReportPart::CReportPart(DocumentPartHost& host, DocumentKind kind)
 {
 }
 
-CReportPart::~CReportPart() = default;
-
 std::unique_ptr<CReport> CReportPart::makeDocument() const
 {
     return NewReport(kind());

@@ -19,7 +19,6 @@ class CReportPart : public DesignerPart<CReport, &SaveReportFile> {
 public:
     // `kind`: DocumentKind::Report or DocumentKind::Display.
     CReportPart(DocumentPartHost& host, DocumentKind kind);
-    ~CReportPart() override;
 
     CReportView* reportView() const { return view_; }
     bool isDisplay() const { return kind() == DocumentKind::Display; }

@@ -19,9 +19,10 @@
 
 namespace corvane::app {
 
-CTranslationPart::CTranslationPart(DocumentPartHost& host) : DesignerPart(host, DocumentKind::Translation, helptopic::TranslationEditor, std::make_unique<CTranslation>()) {}
-
-CTranslationPart::~CTranslationPart() = default;
+CTranslationPart::CTranslationPart(DocumentPartHost& host)
+    : DesignerPart(host, DocumentKind::Translation, helptopic::TranslationEditor, std::make_unique<CTranslation>())
+{
+}
 
 QWidget* CTranslationPart::view()
 {

@@ -23,7 +23,6 @@ class CTransView;
 class CTranslationPart : public DesignerPart<CTranslation, &SaveTranslationFile> {
 public:
     explicit CTranslationPart(DocumentPartHost& host);
-    ~CTranslationPart() override;
 
     CTransView* transView() const { return view_; }
 
