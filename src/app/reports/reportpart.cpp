@@ -188,7 +188,6 @@ const ControllerFileWords& CReportPart::transferWords() const
 
 void CReportPart::read()
 {
-    // Start asks a report's type when none is given; Finish is told the one chosen.
     auto destination = transferDestination();
     transfer_.read(
         kind(), transferWords(), makeDocument(),

@@ -41,7 +41,8 @@ public:
 
 private:
     std::unique_ptr<CReport> makeDocument() const;
-    // A display's transfer goes to the display; a report's type is asked.
+    // Where one read or dump goes: the display for a display; for a report
+    // none yet, and Start fills in the type the person chose, for Finish.
     std::shared_ptr<std::optional<ReportDestination>> transferDestination() const;
     const ControllerFileWords& transferWords() const;
     void showInPane(int pane, const QString& text);
