@@ -4,15 +4,11 @@
 #include "carddb/cardtransfer.h"
 #include "carddb/databaseview.h"
 #include "common/cformat.h"
-#include "common/docframe.h"
+#include "common/documentframe.h"
 #include "common/helptopics.h"
 #include "common/interaction.h"
 #include "configdoc/paramprinter.h"
-#include "corvaneapp.h"
-#include "device/progresswnd.h"
-#include "transfer/viewtransferowner.h"
 
-#include <QFileInfo>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLocale>
@@ -31,18 +27,15 @@ constexpr std::size_t kShownImportProblems = 20;
 
 } // namespace
 
-// A read or dump under way: the job's owner, and for a read the document it fills.
-struct CDatabasePart::Transfer {
-    std::unique_ptr<ViewTransferOwner> owner;
-    std::unique_ptr<CDatabase> readInto;
-};
-
-CDatabasePart::CDatabasePart(DocumentPartHost& host) : host_(host), doc_(std::make_unique<CDatabase>()) {}
+CDatabasePart::CDatabasePart(DocumentPartHost& host)
+    : DesignerPart(host, DocumentKind::CardDatabase, helptopic::CardDatabase, std::make_unique<CDatabase>())
+{
+}
 
 CDatabasePart::~CDatabasePart()
 {
-    if (transfer_ && transfer_->readInto && !transfer_->readInto->transient.empty())
-        std::remove(transfer_->readInto->transient.c_str());
+    if (const CDatabase* reading = transfer_.reading<CDatabase>(); reading && !reading->transient.empty())
+        std::remove(reading->transient.c_str());
 }
 
 QWidget* CDatabasePart::view()
@@ -84,9 +77,7 @@ void CDatabasePart::newDocument()
 
 FileResult CDatabasePart::load(const std::string& path)
 {
-    FileResult result = LoadCardFile(*doc_, path);
-    if (result.ok())
-        path_ = path;
+    FileResult result = opened(LoadCardFile(*doc_, path), path);
     view();
     view_->refresh();
     view_->selectRow(doc_->Count());
@@ -94,44 +85,18 @@ FileResult CDatabasePart::load(const std::string& path)
     return result;
 }
 
-FileResult CDatabasePart::save(const std::string& path)
-{
-    FileResult result = SaveCardFile(*doc_, path);
-    if (result.ok())
-        path_ = path;
-    return result;
-}
-
-std::string CDatabasePart::title() const
-{
-    return path_.empty() ? std::string("Untitled") : QFileInfo(QString::fromStdString(path_)).fileName().toStdString();
-}
-
 std::vector<PartCommand> CDatabasePart::commands()
 {
     using Menu = PartCommand::Menu;
-    std::vector<PartCommand> c;
-    auto add = [&](const char* text, QKeySequence shortcut, std::function<void()> run,
-                   std::function<bool()> enabled = nullptr) -> PartCommand& {
-        c.push_back({Menu::Edit, QString::fromLatin1(text), shortcut, std::move(run), std::move(enabled)});
-        return c.back();
-    };
-    const auto idle = [this] { return !transfer_; };
-    add("&Edit Card...", {}, [this] { view_->editSelected(); }, [this] { return view_->selectedRow() >= 0; });
-    add("Cu&t\tShift+Del", QKeySequence(Qt::SHIFT | Qt::Key_Delete), [this] { view_->deleteSelected(); },
-        [this] { return view_->recordSelected(); });
-    add("&Find...\tCtrl+F", QKeySequence::Find, [this] { view_->find(); }).separatorBefore = true;
-    add("&Import Cards...", {}, [this] { importCards(); }).separatorBefore = true;
-    PartCommand& readCommand = add("Read &All", {}, [this] { read(); }, idle);
-    readCommand.separatorBefore = true;
-    readCommand.needsConfiguration = true;
-    add("D&ump All", {}, [this] { dump(); }, idle).needsConfiguration = true;
-    return c;
-}
-
-int CDatabasePart::helpTopic() const
-{
-    return helptopic::CardDatabase;
+    PartCommandList c;
+    c.add(Menu::Edit, "&Edit Card...", {}, [this] { view_->editSelected(); },
+          [this] { return view_->selectedRow() >= 0; });
+    c.add(Menu::Edit, "Cu&t\tShift+Del", QKeySequence(Qt::SHIFT | Qt::Key_Delete),
+          [this] { view_->deleteSelected(); }, [this] { return view_->recordSelected(); });
+    c.add(Menu::Edit, "&Find...\tCtrl+F", QKeySequence::Find, [this] { view_->find(); }).separatorBefore = true;
+    c.add(Menu::Edit, "&Import Cards...", {}, [this] { importCards(); }).separatorBefore = true;
+    addTransferCommands(c, "Read &All", "D&ump All");
+    return std::move(c.commands);
 }
 
 void CDatabasePart::importCards()
@@ -168,63 +133,18 @@ void CDatabasePart::importCards()
 
 void CDatabasePart::adopt(CDatabase&& doc)
 {
-    *doc_ = std::move(doc);
-    path_.clear();
-    doc_->setModified();
+    takeOver(std::move(doc));
     view_->refresh();
     view_->selectRow(doc_->Count());
     changed();
 }
 
-void CDatabasePart::endTransfer()
-{
-    // The owner is still in its own call: it goes once that returned.
-    if (transfer_) {
-        auto* done = transfer_.release();
-        QTimer::singleShot(0, [done] { delete done; });
-    }
-    host_.partChanged();
-}
-
-CCorvaneDoc* CDatabasePart::beginTransfer()
-{
-    if (transfer_)
-        return nullptr;
-    CCorvaneDoc* target = host_.app().SelectConfigurationDocument();
-    if (target)
-        transfer_ = std::make_unique<Transfer>();
-    return target;
-}
-
 void CDatabasePart::read()
 {
-    CCorvaneDoc* target = beginTransfer();
-    if (!target)
-        return;
-    transfer_->readInto = std::make_unique<CDatabase>();
-    CCorvaneApp& app = host_.app();
-    transfer_->owner = std::make_unique<ViewTransferOwner>(
-        app, CardFileWords(), [this, &app](CTransferThread& job, int, int) {
-            CProgressWnd progress(host_.frameWidget());
-            std::unique_ptr<CDatabase> read = std::move(transfer_->readInto);
-            const Outcome outcome = FinishCardRead(&job, *read, host_.interaction(), progress);
-            endTransfer();
-            if (!outcome.completed())
-                return;
-            if (auto* frame = qobject_cast<CDocFrame*>(app.newDocument(DocumentKind::CardDatabase)))
-                static_cast<CDatabasePart&>(frame->part()).adopt(std::move(*read));
-        },
-        host_.frameWidget());
-    CProgressWnd progress(host_.frameWidget());
-    auto started = StartCardRead(*transfer_->readInto, target, transfer_->owner.get(), host_.interaction(), progress,
-                                 app.settings());
-    if (!started.completed()) {
-        transfer_.reset();
-        host_.partChanged();
-        return;
-    }
-    started.value.release(); // the done notification disposes of the job
-    host_.partChanged();
+    transfer_.read(kind(), CardFileWords(), std::make_unique<CDatabase>(), &StartCardRead, &FinishCardRead,
+                   [](DocumentPart& shown, std::unique_ptr<CDatabase> doc) {
+                       static_cast<CDatabasePart&>(shown).adopt(std::move(*doc));
+                   });
 }
 
 void CDatabasePart::dump()
@@ -234,61 +154,29 @@ void CDatabasePart::dump()
         host_.interaction().showMessage(kNoCardsMessage, "Corvane", MessageIcon::Information);
         return;
     }
-    CCorvaneDoc* target = beginTransfer();
-    if (!target)
-        return;
-    CCorvaneApp& app = host_.app();
-    transfer_->owner = std::make_unique<ViewTransferOwner>(app, CardFileWords(),
-                                                           [this](CTransferThread& job, int, int) {
-                                                               (void)FinishCardDump(&job, host_.interaction());
-                                                               endTransfer();
-                                                           },
-                                                           host_.frameWidget());
-    CProgressWnd progress(host_.frameWidget());
-    auto started = StartCardDump(*doc_, target, transfer_->owner.get(), host_.interaction(), progress, app.settings());
-    if (!started.completed()) {
-        transfer_.reset();
-        host_.partChanged();
-        return;
-    }
-    started.value.release(); // the done notification disposes of the job
-    host_.partChanged();
+    transfer_.dump(CardFileWords(), [this](auto&&... to) { return StartCardDump(*doc_, to...); }, &FinishCardDump);
 }
 
 bool PaintCardListing(QPrinter& printer, const std::string& title, const std::vector<std::string>& records,
                       const QDateTime& when)
 {
-    QPainter painter;
-    if (!painter.begin(&printer))
-        return false;
-    painter.setFont(ListingFont());
-    const QFontMetrics metrics(painter.font(), &printer);
-    const int lineHeight = metrics.height();
-    const int column = metrics.horizontalAdvance(QLatin1Char('M'));
     const QString time = QLocale::c().toString(when, QStringLiteral("MMMM dd, yyyy HH:mm "));
-    painter.drawText(0, metrics.ascent(),
-                     QString::fromStdString(CFormat("%s - %s", title.c_str(), time.toStdString().c_str())));
-    int line = 4;
-    for (const std::string& record : records) {
-        if (line > 55) {
-            if (!printer.newPage())
-                return false;
-            line = 0;
-        }
-        const int y = line * lineHeight + metrics.ascent();
-        for (int i = 0; i < 4; ++i)
-            painter.drawText(14 * i * column, y, QString::fromStdString(Field(record, i)));
-        ++line;
-    }
-    return painter.end();
+    const QString heading = QString::fromStdString(CFormat("%s - %s", title.c_str(), time.toStdString().c_str()));
+    return PaintListRows(printer, heading, records.size(),
+                         [&](QPainter& painter, const QFontMetrics& metrics, std::size_t row, int baseline) {
+                             const int column = metrics.horizontalAdvance(QLatin1Char('M'));
+                             for (int i = 0; i < 4; ++i)
+                                 painter.drawText(14 * i * column, baseline,
+                                                  QString::fromStdString(Field(records[row], i)));
+                         });
 }
 
 bool CDatabasePart::print(QWidget* parent, PrintAction action, const QString& printerName)
 {
-    const std::string name = title();
     const std::vector<std::string> records = doc_->records();
-    return PrintPages(parent, action, printerName, false,
-                      [&](QPrinter& printer, bool) { return PaintCardListing(printer, name, records); });
+    return printTitled(parent, action, printerName, [&](QPrinter& printer, const std::string& name) {
+        return PaintCardListing(printer, name, records);
+    });
 }
 
 void RegisterCardDatabasePart(DocumentParts& parts)

@@ -4,7 +4,7 @@
 // document chosen), the status panes and the printed listing.
 
 #include "carddb/carddatabase.h"
-#include "common/documentpart.h"
+#include "common/designerpart.h"
 
 #include <QDateTime>
 
@@ -17,33 +17,24 @@ class QPrinter;
 namespace corvane::app {
 
 class CDatabaseView;
-class ViewTransferOwner;
 
-class CDatabasePart : public DocumentPart {
+class CDatabasePart : public DesignerPart<CDatabase, &SaveCardFile> {
 public:
     explicit CDatabasePart(DocumentPartHost& host);
     ~CDatabasePart() override;
 
-    CDatabase& document() { return *doc_; }
     CDatabaseView* databaseView() const { return view_; }
 
-    DocumentKind kind() const override { return DocumentKind::CardDatabase; }
     QWidget* view() override;
     void newDocument() override;
     FileResult load(const std::string& path) override;
-    FileResult save(const std::string& path) override;
-    std::string title() const override;
-    std::string pathName() const override { return path_; }
-    bool isModified() const override { return doc_->isModified(); }
     std::vector<PartCommand> commands() override;
     bool print(QWidget* parent, PrintAction action, const QString& printerName) override;
-    int helpTopic() const override;
-    bool busy() const override { return transfer_ != nullptr; }
 
     // "Read &All": into a new document, shown once read.
-    void read();
+    void read() override;
     // "D&ump All".
-    void dump();
+    void dump() override;
     // "&Import Cards...": a CSV file, all its cards or none.
     void importCards();
     // Takes over a database read from a controller: untitled and modified.
@@ -52,16 +43,9 @@ public:
     void showPanes();
 
 private:
-    CCorvaneDoc* beginTransfer();
-    struct Transfer;
-    void endTransfer();
     void changed();
 
-    DocumentPartHost& host_;
-    std::unique_ptr<CDatabase> doc_;
-    std::string path_;
     CDatabaseView* view_ = nullptr;
-    std::unique_ptr<Transfer> transfer_;
 };
 
 // The listing: "<title> - <time>" at the top, then from four lines down one

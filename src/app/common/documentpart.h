@@ -55,6 +55,19 @@ struct PartCommand {
     bool separatorBefore = false;
 };
 
+// A part's commands in menu order.
+struct PartCommandList {
+    // Appends a command; the flags can be set on what it returns.
+    PartCommand& add(PartCommand::Menu menu, const char* text, QKeySequence shortcut, std::function<void()> run,
+                     std::function<bool()> enabled = nullptr)
+    {
+        commands.push_back({menu, QString::fromLatin1(text), shortcut, std::move(run), std::move(enabled)});
+        return commands.back();
+    }
+
+    std::vector<PartCommand> commands;
+};
+
 class DocumentPart {
 public:
     virtual ~DocumentPart() = default;

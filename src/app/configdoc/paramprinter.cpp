@@ -69,6 +69,27 @@ QFont ListingFont()
     return font;
 }
 
+bool PaintListRows(QPrinter& printer, const QString& heading, std::size_t rows, const RowPainter& drawRow)
+{
+    QPainter painter;
+    if (!painter.begin(&printer))
+        return false;
+    painter.setFont(ListingFont());
+    const QFontMetrics metrics(painter.font(), &printer);
+    painter.drawText(0, metrics.ascent(), heading);
+    int line = 4;
+    for (std::size_t row = 0; row < rows; ++row) {
+        if (line > 55) {
+            if (!printer.newPage())
+                return false;
+            line = 0;
+        }
+        drawRow(painter, metrics, row, line * metrics.height() + metrics.ascent());
+        ++line;
+    }
+    return painter.end();
+}
+
 bool PaintListing(QPrinter& printer, const CCorvaneDoc& doc, const Settings& settings, bool selectionOnly,
                   const QDateTime& when)
 {

@@ -6,9 +6,12 @@
 #include <QDateTime>
 #include <QString>
 
+#include <cstddef>
 #include <functional>
 
 class QFont;
+class QFontMetrics;
+class QPainter;
 class QPrinter;
 class QWidget;
 
@@ -49,6 +52,16 @@ void PrintSetup(QWidget* parent);
 
 // The fixed-pitch font the listing is printed in, so its columns line up.
 QFont ListingFont();
+
+// Draws row `row` of a printed list with its baseline at `baseline`.
+using RowPainter =
+    std::function<void(QPainter& painter, const QFontMetrics& metrics, std::size_t row, int baseline)>;
+
+// A designer document's printed list in the listing font: `heading` on the
+// first line, then from four lines down one row a line; a new page once the
+// position passes line 55. False when the printer could not be opened or
+// could not begin a page.
+bool PaintListRows(QPrinter& printer, const QString& heading, std::size_t rows, const RowPainter& drawRow);
 
 // Draws the listing on a printer that is set up already; with selectionOnly the
 // sections of the document's current directory only. False when the printer

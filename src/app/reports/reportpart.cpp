@@ -1,52 +1,48 @@
 #include "reports/reportpart.h"
 
-#include "common/docframe.h"
 #include "common/documentframe.h"
 #include "common/helptopics.h"
 #include "common/interaction.h"
 #include "configdoc/paramprinter.h"
-#include "corvaneapp.h"
-#include "device/progresswnd.h"
 #include "reports/displayview.h"
 #include "reports/reportoptionsdlg.h"
 #include "reports/reportprinter.h"
 #include "reports/reportsheet.h"
 #include "reports/reportview.h"
-#include "transfer/viewtransferowner.h"
 
 #include <QDateTime>
-#include <QFileInfo>
 #include <QLabel>
 #include <QLayout>
 #include <QTimer>
 
 namespace corvane::app {
 
-// A read or dump under way: the job's owner, the destination chosen, and for
-// a read the document it fills.
-struct CReportPart::Transfer {
-    std::unique_ptr<ViewTransferOwner> owner;
-    std::optional<ReportDestination> destination;
-    std::unique_ptr<CReport> readInto;
-};
+namespace {
 
-CReportPart::CReportPart(DocumentPartHost& host, DocumentKind kind)
-    : host_(host), kind_(kind == DocumentKind::Display ? DocumentKind::Display : DocumentKind::Report),
-      doc_(makeDocument())
-{
-}
-
-CReportPart::~CReportPart() = default;
-
-std::unique_ptr<CReport> CReportPart::makeDocument() const
+// A new, empty report or display.
+std::unique_ptr<CReport> NewReport(DocumentKind kind)
 {
     std::unique_ptr<CReport> doc;
-    if (isDisplay())
+    if (kind == DocumentKind::Display)
         doc = std::make_unique<CDisplay>();
     else
         doc = std::make_unique<CReport>();
     doc->onNewDocument();
     return doc;
+}
+
+} // namespace
+
+CReportPart::CReportPart(DocumentPartHost& host, DocumentKind kind)
+    : DesignerPart(host, kind == DocumentKind::Display ? DocumentKind::Display : DocumentKind::Report,
+                   kind == DocumentKind::Display ? helptopic::DisplayDesigner : helptopic::ReportDesigner,
+                   NewReport(kind))
+{
+}
+
+std::unique_ptr<CReport> CReportPart::makeDocument() const
+{
+    return NewReport(kind());
 }
 
 void CReportPart::showInPane(int pane, const QString& text)
@@ -109,65 +105,31 @@ void CReportPart::newDocument()
 
 FileResult CReportPart::load(const std::string& path)
 {
-    FileResult result = LoadReportFile(*doc_, path);
-    if (result.ok()) {
-        path_ = path;
+    FileResult result = opened(LoadReportFile(*doc_, path), path);
+    if (result.ok())
         doc_->setModified(false);
-    }
     view();
     view_->refresh();
     return result;
-}
-
-FileResult CReportPart::save(const std::string& path)
-{
-    FileResult result = SaveReportFile(*doc_, path);
-    if (result.ok()) {
-        path_ = path;
-        doc_->setModified(false);
-    }
-    return result;
-}
-
-std::string CReportPart::title() const
-{
-    return path_.empty() ? std::string("Untitled") : QFileInfo(QString::fromStdString(path_)).fileName().toStdString();
 }
 
 std::vector<PartCommand> CReportPart::commands()
 {
     using Menu = PartCommand::Menu;
     auto focused = [this] { return view_->focusedItem() != nullptr; };
-    auto idle = [this] { return !transfer_; };
-    std::vector<PartCommand> c;
-    auto add = [&](Menu menu, const char* text, QKeySequence shortcut, std::function<void()> run,
-                   std::function<bool()> enabled = nullptr) -> PartCommand& {
-        c.push_back({menu, QString::fromLatin1(text), shortcut, std::move(run), std::move(enabled)});
-        return c.back();
-    };
-    add(Menu::Edit, "&Insert New Item...", QKeySequence(Qt::Key_Insert), [this] { view_->insertNewItem(); });
-    add(Menu::Edit, "&Edit Selected Item...", {}, [this] { view_->editItem(); }, focused);
-    add(Menu::Edit, "Cu&t\tCtrl+X", QKeySequence::Cut, [this] { view_->cut(); }, focused).separatorBefore = true;
-    add(Menu::Edit, "&Copy\tCtrl+C", QKeySequence::Copy, [this] { view_->copy(); }, focused);
-    add(Menu::Edit, "&Paste\tCtrl+V", QKeySequence::Paste, [this] { view_->paste(); },
-        [this] { return view_->canPaste(); });
+    PartCommandList c;
+    c.add(Menu::Edit, "&Insert New Item...", QKeySequence(Qt::Key_Insert), [this] { view_->insertNewItem(); });
+    c.add(Menu::Edit, "&Edit Selected Item...", {}, [this] { view_->editItem(); }, focused);
+    c.add(Menu::Edit, "Cu&t\tCtrl+X", QKeySequence::Cut, [this] { view_->cut(); }, focused).separatorBefore = true;
+    c.add(Menu::Edit, "&Copy\tCtrl+C", QKeySequence::Copy, [this] { view_->copy(); }, focused);
+    c.add(Menu::Edit, "&Paste\tCtrl+V", QKeySequence::Paste, [this] { view_->paste(); },
+          [this] { return view_->canPaste(); });
     const bool display = isDisplay();
-    PartCommand& readCommand =
-        add(Menu::Edit, display ? "&Read Display from Pellion.net" : "&Read Report from Pellion.net", {},
-            [this] { read(); }, idle);
-    readCommand.separatorBefore = true;
-    readCommand.needsConfiguration = true;
-    add(Menu::Edit, display ? "&Dump Display to Pellion.net" : "&Dump Report to Pellion.net", {}, [this] { dump(); },
-        idle)
-        .needsConfiguration = true;
-    add(Menu::Options, display ? "Options for this display..." : "&Options for Report...", {},
-        [this] { editOptions(); });
-    return c;
-}
-
-int CReportPart::helpTopic() const
-{
-    return isDisplay() ? helptopic::DisplayDesigner : helptopic::ReportDesigner;
+    addTransferCommands(c, display ? "&Read Display from Pellion.net" : "&Read Report from Pellion.net",
+                        display ? "&Dump Display to Pellion.net" : "&Dump Report to Pellion.net");
+    c.add(Menu::Options, display ? "Options for this display..." : "&Options for Report...", {},
+          [this] { editOptions(); });
+    return std::move(c.commands);
 }
 
 void CReportPart::editOptions()
@@ -211,98 +173,50 @@ void CReportPart::adopt(std::unique_ptr<CReport> doc)
     host_.partChanged();
 }
 
-void CReportPart::endTransfer()
+std::shared_ptr<std::optional<ReportDestination>> CReportPart::transferDestination() const
 {
-    // The owner is still in its own call: it goes once that returned.
-    if (transfer_) {
-        auto* done = transfer_.release();
-        QTimer::singleShot(0, [done] { delete done; });
-    }
-    host_.partChanged();
+    auto destination = std::make_shared<std::optional<ReportDestination>>();
+    if (isDisplay())
+        *destination = ReportDestination::Display;
+    return destination;
 }
 
-CCorvaneDoc* CReportPart::beginTransfer()
+const ControllerFileWords& CReportPart::transferWords() const
 {
-    if (transfer_)
-        return nullptr;
-    CCorvaneDoc* target = host_.app().SelectConfigurationDocument();
-    if (target) {
-        transfer_ = std::make_unique<Transfer>();
-        if (isDisplay())
-            transfer_->destination = ReportDestination::Display;
-    }
-    return target;
+    return ReportFileWords(isDisplay() ? ReportDestination::Display : ReportDestination::Transaction);
 }
 
 void CReportPart::read()
 {
-    CCorvaneDoc* target = beginTransfer();
-    if (!target)
-        return;
-    transfer_->readInto = makeDocument();
-    CCorvaneApp& app = host_.app();
-    const ReportDestination words = isDisplay() ? ReportDestination::Display : ReportDestination::Transaction;
-    transfer_->owner = std::make_unique<ViewTransferOwner>(
-        app, ReportFileWords(words),
-        [this, &app](CTransferThread& job, int, int) {
-            CProgressWnd progress(host_.frameWidget());
-            std::unique_ptr<CReport> read = std::move(transfer_->readInto);
-            const ReportDestination destination = transfer_->destination.value_or(ReportDestination::Transaction);
-            const Outcome outcome = FinishReportRead(&job, *read, destination, host_.interaction(), progress);
-            endTransfer();
-            if (!outcome.completed())
-                return;
-            if (auto* frame = qobject_cast<CDocFrame*>(app.newDocument(kind_)))
-                static_cast<CReportPart&>(frame->part()).adopt(std::move(read));
+    auto destination = transferDestination();
+    transfer_.read(
+        kind(), transferWords(), makeDocument(),
+        [destination](CReport& doc, auto&&... to) { return StartReportRead(doc, *destination, to...); },
+        [destination](CTransferThread* job, CReport& doc, Interaction& ui, Progress& progress) {
+            return FinishReportRead(job, doc, destination->value_or(ReportDestination::Transaction), ui, progress);
         },
-        host_.frameWidget());
-    CProgressWnd progress(host_.frameWidget());
-    auto started = StartReportRead(*transfer_->readInto, transfer_->destination, target, transfer_->owner.get(),
-                                   host_.interaction(), progress, app.settings());
-    if (!started.completed()) {
-        transfer_.reset();
-        host_.partChanged();
-        return;
-    }
-    started.value.release(); // the done notification disposes of the job
-    host_.partChanged();
+        [](DocumentPart& shown, std::unique_ptr<CReport> doc) {
+            static_cast<CReportPart&>(shown).adopt(std::move(doc));
+        });
 }
 
 void CReportPart::dump()
 {
-    CCorvaneDoc* target = beginTransfer();
-    if (!target)
-        return;
-    CCorvaneApp& app = host_.app();
-    const ReportDestination words = isDisplay() ? ReportDestination::Display : ReportDestination::Transaction;
-    transfer_->owner = std::make_unique<ViewTransferOwner>(
-        app, ReportFileWords(words),
-        [this](CTransferThread& job, int, int) {
-            const ReportDestination destination = transfer_->destination.value_or(ReportDestination::Transaction);
-            (void)FinishReportDump(&job, destination, host_.interaction());
-            endTransfer();
-        },
-        host_.frameWidget());
-    CProgressWnd progress(host_.frameWidget());
-    auto started = StartReportDump(*doc_, transfer_->destination, target, transfer_->owner.get(), host_.interaction(),
-                                   progress, app.settings());
-    if (!started.completed()) {
-        transfer_.reset();
-        host_.partChanged();
-        return;
-    }
-    started.value.release(); // the done notification disposes of the job
-    host_.partChanged();
+    auto destination = transferDestination();
+    transfer_.dump(
+        transferWords(), [this, destination](auto&&... to) { return StartReportDump(*doc_, *destination, to...); },
+        [destination](CTransferThread* job, Interaction& ui) {
+            return FinishReportDump(job, destination->value_or(ReportDestination::Transaction), ui);
+        });
 }
 
 bool CReportPart::print(QWidget* parent, PrintAction action, const QString& printerName)
 {
-    const std::string name = title();
     const QDateTime now = QDateTime::currentDateTime();
     // Printing puts the sample line on paper; the preview and a PDF show the
     // whole laid-out sheet.
     const bool sheet = action == PrintAction::Preview || printerName.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive);
-    return PrintPages(parent, action, printerName, false, [&](QPrinter& printer, bool) {
+    return printTitled(parent, action, printerName, [&](QPrinter& printer, const std::string& name) {
         if (sheet)
             return PaintReportSheet(printer, LayOutReport(*doc_, name, now), doc_->charSet);
         return PaintSampleLine(printer, ReportSampleLine(name, now));

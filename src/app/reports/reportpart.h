@@ -3,7 +3,7 @@
 // its .RPB / .DPB file, the item commands, reading and dumping through the
 // configuration document chosen, the options and printing.
 
-#include "common/documentpart.h"
+#include "common/designerpart.h"
 #include "reports/report.h"
 
 #include <memory>
@@ -15,34 +15,25 @@ namespace corvane::app {
 
 class CReportView;
 
-class CReportPart : public DocumentPart {
+class CReportPart : public DesignerPart<CReport, &SaveReportFile> {
 public:
     // `kind`: DocumentKind::Report or DocumentKind::Display.
     CReportPart(DocumentPartHost& host, DocumentKind kind);
-    ~CReportPart() override;
 
-    CReport& document() { return *doc_; }
     CReportView* reportView() const { return view_; }
-    bool isDisplay() const { return kind_ == DocumentKind::Display; }
+    bool isDisplay() const { return kind() == DocumentKind::Display; }
 
-    DocumentKind kind() const override { return kind_; }
     QWidget* view() override;
     void newDocument() override;
     FileResult load(const std::string& path) override;
-    FileResult save(const std::string& path) override;
-    std::string title() const override;
-    std::string pathName() const override { return path_; }
-    bool isModified() const override { return doc_->isModified(); }
     std::vector<PartCommand> commands() override;
     bool print(QWidget* parent, PrintAction action, const QString& printerName) override;
-    int helpTopic() const override;
-    bool busy() const override { return transfer_ != nullptr; }
 
     // "&Read Report from Pellion.net" / "&Read Display from Pellion.net":
     // into a new document, shown once read.
-    void read();
+    void read() override;
     // "&Dump Report to Pellion.net" / "&Dump Display to Pellion.net".
-    void dump();
+    void dump() override;
     // "&Options for Report..." / "Options for this display...".
     void editOptions();
     // Takes over a document read from a controller: untitled and modified.
@@ -50,19 +41,14 @@ public:
 
 private:
     std::unique_ptr<CReport> makeDocument() const;
-    CCorvaneDoc* beginTransfer();
-    void endTransfer();
+    // Where one read or dump goes: the display for a display; for a report
+    // none yet, and Start fills in the type the person chose, for Finish.
+    std::shared_ptr<std::optional<ReportDestination>> transferDestination() const;
+    const ControllerFileWords& transferWords() const;
     void showInPane(int pane, const QString& text);
     void showPendingStatus();
 
-    struct Transfer;
-
-    DocumentPartHost& host_;
-    DocumentKind kind_;
-    std::unique_ptr<CReport> doc_;
-    std::string path_;
     CReportView* view_ = nullptr;
-    std::unique_ptr<Transfer> transfer_;
     QString pendingNote_;
     QString pendingPosition_;
 };

@@ -4,7 +4,7 @@
 // through the configuration document chosen, the options, the printed list,
 // and the counts in the status bar.
 
-#include "common/documentpart.h"
+#include "common/designerpart.h"
 #include "translation/translation.h"
 
 #include <QDateTime>
@@ -19,33 +19,23 @@ class QPrinter;
 namespace corvane::app {
 
 class CTransView;
-class ViewTransferOwner;
 
-class CTranslationPart : public DocumentPart {
+class CTranslationPart : public DesignerPart<CTranslation, &SaveTranslationFile> {
 public:
     explicit CTranslationPart(DocumentPartHost& host);
-    ~CTranslationPart() override;
 
-    CTranslation& document() { return *doc_; }
     CTransView* transView() const { return view_; }
 
-    DocumentKind kind() const override { return DocumentKind::Translation; }
     QWidget* view() override;
     void newDocument() override;
     FileResult load(const std::string& path) override;
-    FileResult save(const std::string& path) override;
-    std::string title() const override;
-    std::string pathName() const override { return path_; }
-    bool isModified() const override { return doc_->isModified(); }
     std::vector<PartCommand> commands() override;
     bool print(QWidget* parent, PrintAction action, const QString& printerName) override;
-    int helpTopic() const override;
-    bool busy() const override { return transfer_ != nullptr; }
 
     // "&Read all translation entries from Pellion.net": into a new document, shown once read.
-    void read();
+    void read() override;
     // "&Dump translated text to Pellion.net".
-    void dump();
+    void dump() override;
     // "Translation Options"; OK stores the name and a changed character set.
     void editOptions();
     // Takes over a document read from a controller: untitled and modified.
@@ -55,17 +45,10 @@ public:
     QString countsText() const;
 
 private:
-    CCorvaneDoc* beginTransfer();
-    struct Transfer;
-    void endTransfer();
     void changed();
     void updateCounts();
 
-    DocumentPartHost& host_;
-    std::unique_ptr<CTranslation> doc_;
-    std::string path_;
     CTransView* view_ = nullptr;
-    std::unique_ptr<Transfer> transfer_;
 };
 
 // The printed list: "<title> - <date>", then from four line heights down each

@@ -1,0 +1,103 @@
+#pragma once
+// What every designer part has: the frame it serves, its document, the file
+// name the document goes by, the read or dump under way and their commands.
+
+#include "common/documentpart.h"
+#include "common/parttransfer.h"
+#include "configdoc/paramprinter.h"
+
+#include <QFileInfo>
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace corvane::app {
+
+// `Write` writes the document to a file.
+template <class Doc, FileResult (*Write)(Doc&, const std::string&)>
+class DesignerPart : public DocumentPart {
+public:
+    Doc& document() { return *doc_; }
+
+    DocumentKind kind() const override { return kind_; }
+    int helpTopic() const override { return helpTopic_; }
+    FileResult save(const std::string& path) override
+    {
+        FileResult result = Write(*doc_, path);
+        if (result.ok()) {
+            path_ = path;
+            doc_->setModified(false);
+        }
+        return result;
+    }
+
+    std::string title() const override
+    {
+        return path_.empty() ? std::string("Untitled")
+                             : QFileInfo(QString::fromStdString(path_)).fileName().toStdString();
+    }
+    std::string pathName() const override { return path_; }
+    bool isModified() const override { return doc_->isModified(); }
+    bool busy() const override { return transfer_.running(); }
+
+    // Reads from the controller into a new document, shown in a new frame
+    // once read.
+    virtual void read() = 0;
+    // Sends the document to the controller.
+    virtual void dump() = 0;
+
+protected:
+    DesignerPart(DocumentPartHost& host, DocumentKind kind, int helpTopic, std::unique_ptr<Doc> doc)
+        : host_(host), doc_(std::move(doc)), transfer_(host), kind_(kind), helpTopic_(helpTopic)
+    {
+    }
+
+    // A file read: on success the document goes by its name.
+    FileResult opened(FileResult result, const std::string& path)
+    {
+        if (result.ok())
+            path_ = path;
+        return result;
+    }
+    // A document read from a controller: untitled and modified.
+    void takeOver(Doc&& doc)
+    {
+        *doc_ = std::move(doc);
+        path_.clear();
+        doc_->setModified();
+    }
+
+    // The read and dump commands in the Edit menu, after a separator: they
+    // talk to a controller and wait for the one under way.
+    void addTransferCommands(PartCommandList& c, const char* readText, const char* dumpText)
+    {
+        auto idle = [this] { return !transfer_.running(); };
+        PartCommand& readCommand = c.add(PartCommand::Menu::Edit, readText, {}, [this] { read(); }, idle);
+        readCommand.separatorBefore = true;
+        readCommand.needsConfiguration = true;
+        c.add(PartCommand::Menu::Edit, dumpText, {}, [this] { dump(); }, idle).needsConfiguration = true;
+    }
+
+    // Prints the pages `paint(printer, title)` draws; there is no selection
+    // to print.
+    template <class Paint>
+    bool printTitled(QWidget* parent, PrintAction action, const QString& printerName, Paint paint) const
+    {
+        const std::string name = title();
+        return PrintPages(parent, action, printerName, false,
+                          [&](QPrinter& printer, bool) { return paint(printer, name); });
+    }
+
+    DocumentPartHost& host_;
+    std::unique_ptr<Doc> doc_;
+    std::string path_;
+    PartTransfer transfer_;
+
+private:
+    DocumentKind kind_;
+    int helpTopic_;
+};
+
+} // namespace corvane::app

@@ -1,0 +1,64 @@
+#include "common/parttransfer.h"
+
+#include "common/docframe.h"
+#include "corvaneapp.h"
+#include "device/progresswnd.h"
+#include "transfer/viewtransferowner.h"
+
+#include <QTimer>
+
+namespace corvane::app {
+
+PartTransfer::State::State() = default;
+PartTransfer::State::~State() = default;
+
+PartTransfer::PartTransfer(DocumentPartHost& host) : host_(host) {}
+
+PartTransfer::~PartTransfer() = default;
+
+Interaction& PartTransfer::interaction()
+{
+    return host_.interaction();
+}
+
+void PartTransfer::run(const ControllerFileWords& words, std::unique_ptr<State> state, const Start& start,
+                       std::function<void(CTransferThread& job)> done)
+{
+    if (state_)
+        return;
+    CCorvaneApp& app = host_.app();
+    CCorvaneDoc* target = app.SelectConfigurationDocument();
+    if (!target)
+        return;
+    state_ = std::move(state);
+    state_->owner = std::make_unique<ViewTransferOwner>(
+        app, words, [done = std::move(done)](CTransferThread& job, int, int) { done(job); }, host_.frameWidget());
+    CProgressWnd progress(host_.frameWidget());
+    if (!start(target, state_->owner.get(), host_.interaction(), progress, app.settings()).completed())
+        state_.reset();
+    host_.partChanged();
+}
+
+void PartTransfer::end()
+{
+    // The owner is still in its own call: it goes once that returned.
+    if (state_) {
+        auto* done = state_.release();
+        QTimer::singleShot(0, [done] { delete done; });
+    }
+    host_.partChanged();
+}
+
+void PartTransfer::finishRead(DocumentKind kind, const std::function<Outcome(Progress&)>& finish,
+                              const std::function<void(DocumentPart&)>& show)
+{
+    CProgressWnd progress(host_.frameWidget());
+    const Outcome outcome = finish(progress);
+    end();
+    if (!outcome.completed())
+        return;
+    if (auto* frame = qobject_cast<CDocFrame*>(host_.app().newDocument(kind)))
+        show(frame->part());
+}
+
+} // namespace corvane::app
