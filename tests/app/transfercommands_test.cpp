@@ -45,13 +45,6 @@ ControllerFileWords EquationWords()
     return words;
 }
 
-// Runs the working folder of the program in a folder of the test's own.
-struct CurrentFolder {
-    QString saved = QDir::currentPath();
-    explicit CurrentFolder(const QString& path) { QDir::setCurrent(path); }
-    ~CurrentFolder() { QDir::setCurrent(saved); }
-};
-
 class TransferCommands : public AppFixture {
 protected:
     ControllerFileWords words = EquationWords();
