@@ -2,6 +2,8 @@
 // An application with a private settings store, scripted answers and a shell
 // that records what it was asked to open.
 
+#include "common/docframe.h"
+#include "common/documentframe.h"
 #include "common/settings.h"
 #include "common/shell.h"
 #include "configdoc/corvanedoc.h"
@@ -9,12 +11,19 @@
 #include "configdoc/mainframe.h"
 #include "corvaneapp.h"
 #include "support/fakeinteraction.h"
+#include "support/ftpserver.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDialog>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLabel>
+#include <QPrinter>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
@@ -23,6 +32,8 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 
 namespace corvane::app::apptest {
 
@@ -74,6 +85,51 @@ inline void FlushDeletes()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
+// Waits until the last message shown through `ui` is `text`; on failure says
+// which one was last.
+inline ::testing::AssertionResult LastMessageBecomes(const testing::FakeInteraction& ui, const std::string& text,
+                                                     int timeoutMs = 30000)
+{
+    if (WaitFor([&] { return !ui.messages.empty() && ui.messages.back().text == text; }, timeoutMs))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << (ui.messages.empty() ? "" : ui.messages.back().text);
+}
+
+// Runs the working folder of the program in a folder of the test's own.
+struct CurrentFolder {
+    QString saved = QDir::currentPath();
+    explicit CurrentFolder(const QString& path) { QDir::setCurrent(path); }
+    ~CurrentFolder() { QDir::setCurrent(saved); }
+};
+
+// How many pages `paint` puts into a PDF file at `path`.
+inline int PrintedPages(const QString& path, const std::function<bool(QPrinter&)>& paint)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(path);
+    EXPECT_TRUE(paint(printer));
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    return static_cast<int>(file.readAll().count("/Type /Page\n"));
+}
+
+// The PNG file a screenshot called `name` goes to, in <build>/screenshots.
+inline QString ScreenshotPath(const char* name)
+{
+    const QString folder = QStringLiteral(CORVANE_BUILD_DIR "/screenshots");
+    QDir().mkpath(folder);
+    return folder + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png");
+}
+
+// Shows a window, lets it settle and saves it as the screenshot `name`.
+inline bool SaveShown(QWidget& window, const char* name)
+{
+    window.show();
+    WaitFor([] { return false; }, 200);
+    return window.grab().save(ScreenshotPath(name));
+}
+
 class AppFixture : public ::testing::Test {
 protected:
     void SetUp() override
@@ -87,6 +143,9 @@ protected:
 
     void TearDown() override
     {
+        workingFolder.reset();
+        controllerFtp.reset();
+        controllerRoot.reset();
         app.reset();
         FlushDeletes();
     }
@@ -111,12 +170,114 @@ protected:
 
     QString pane(CMainFrame* frame, int index) { return frame->statusPane(index)->text(); }
 
+    // Runs the real program as a second start and lets this instance serve it:
+    // its exit code; -1 when it did not start, -2 when it did not end in time
+    // (it is ended), -3 when it crashed.
+    int secondStart(const QStringList& args, const QString& workingDirectory = {})
+    {
+        QProcess second;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        second.setProcessEnvironment(env);
+        if (!workingDirectory.isEmpty())
+            second.setWorkingDirectory(workingDirectory);
+        second.start(QStringLiteral(CORVANE_APP), QStringList{QStringLiteral("--settings"), ini} + args);
+        if (!second.waitForStarted(5000))
+            return -1;
+        if (!WaitFor([&] { return second.state() == QProcess::NotRunning; }, 15000)) {
+            second.kill();
+            second.waitForFinished();
+            return -2;
+        }
+        return second.exitStatus() == QProcess::NormalExit ? second.exitCode() : -3;
+    }
+
+    // A second start given the file `path` ends with success and this instance
+    // opens it as its third document, of `kind`.
+    void expectHandedOver(const QString& path, DocumentKind kind)
+    {
+        EXPECT_EQ(secondStart({path}), 0);
+        ASSERT_TRUE(WaitFor([&] { return app->OpenDocumentCount() == 3; }));
+        CDocumentFrame* handed = app->documentFrames()[2];
+        EXPECT_EQ(handed->kind(), kind);
+        EXPECT_EQ(QString::fromStdString(handed->documentPath()), path);
+    }
+
+    // Closes the configuration frame and opens a data file on TCP/IP to
+    // loopback instead: the document read and dump talk to.
+    void openTcpDocument()
+    {
+        app->frames().front()->close();
+        ASSERT_TRUE(app->openDocument(dataFile(QStringLiteral("tcp.mlb"), 0, kLoopback)));
+    }
+
+    // An FTP server on loopback in the controller's place ("CONFIG/" below
+    // controllerRoot, access code 4711) behind openTcpDocument(), and the
+    // test's folder as the working folder, where images are written, until
+    // the test ends.
+    void serveControllerFiles()
+    {
+        controllerRoot = std::make_unique<QTemporaryDir>();
+        ASSERT_TRUE(QDir(controllerRoot->path()).mkdir(QStringLiteral("CONFIG")));
+        controllerFtp = std::make_unique<testing::FtpServerProcess>();
+        ASSERT_TRUE(controllerFtp->start(controllerRoot->path().toStdString(), "4711")) << controllerFtp->error();
+        settings->setValue(settings::ControllerFtpPort, controllerFtp->port());
+        ASSERT_NO_FATAL_FAILURE(openTcpDocument());
+        workingFolder.emplace(dir.path());
+    }
+
+    // A file the controller's FTP side holds in "CONFIG/".
+    QString controllerFile(const char* name) const
+    {
+        return controllerRoot->filePath(QStringLiteral("CONFIG/") + QLatin1String(name));
+    }
+
     QTemporaryDir dir;
     QString ini = dir.filePath(QStringLiteral("corvane.ini"));
     std::unique_ptr<Settings> settings;
     testing::FakeInteraction ui;
     RecordingShell shell;
     std::unique_ptr<CCorvaneApp> app;
+    std::unique_ptr<QTemporaryDir> controllerRoot;
+    std::unique_ptr<testing::FtpServerProcess> controllerFtp;
+    std::optional<CurrentFolder> workingFolder;
+};
+
+// A frame of a document whose part is `Part`, opened by the fixture deriving
+// from this one.
+template <class Part>
+class PartFrameFixture : public AppFixture {
+protected:
+    Part& part() { return static_cast<Part&>(frame->part()); }
+    auto& doc() { return part().document(); }
+
+    // A new document of `kind` in `frame`.
+    void openNew(DocumentKind kind)
+    {
+        frame = qobject_cast<CDocFrame*>(app->newDocument(kind));
+        ASSERT_TRUE(frame);
+    }
+
+    // Runs a command of the frame's menus, named by its words.
+    void trigger(const char* name)
+    {
+        QAction* a = frame->action(QString::fromLatin1(name));
+        ASSERT_TRUE(a) << name;
+        frame->updateStatus();
+        a->trigger();
+    }
+
+    // The frame a read opened as document number `count`, once it is there.
+    CDocFrame* openedFrame(int count)
+    {
+        if (!WaitFor([&] { return app->OpenDocumentCount() == count; }, 30000)) {
+            ADD_FAILURE() << "no document number " << count;
+            return nullptr;
+        }
+        return qobject_cast<CDocFrame*>(app->documentFrames()[static_cast<std::size_t>(count - 1)]);
+    }
+
+    CDocFrame* frame = nullptr;
 };
 
 } // namespace corvane::app::apptest

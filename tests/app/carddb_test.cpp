@@ -10,17 +10,14 @@
 #include "common/docframe.h"
 #include "common/searchbox.h"
 #include "configdoc/paramprinter.h"
-#include "support/ftpserver.h"
 #include "transfer/transfersettings.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDir>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QUrl>
@@ -29,7 +26,7 @@
 namespace corvane::app::apptest {
 namespace {
 
-class CardFrame : public AppFixture {
+class CardFrame : public PartFrameFixture<CDatabasePart> {
 protected:
     void SetUp() override
     {
@@ -45,9 +42,6 @@ protected:
         WaitFor([] { return false; }, 30); // the panes are shown once the frame stands
     }
 
-    CDatabasePart& part() { return static_cast<CDatabasePart&>(frame->part()); }
-    CDatabase& doc() { return part().document(); }
-
     void fill(const std::vector<std::string>& records)
     {
         for (const std::string& record : records)
@@ -60,15 +54,6 @@ protected:
     QString position() const { return frame->statusPane(CDocumentFrame::DocumentPane)->text(); }
     QString size() const { return frame->statusPane(CDocumentFrame::PortPane)->text(); }
 
-    void trigger(const char* name)
-    {
-        QAction* a = frame->action(QString::fromLatin1(name));
-        ASSERT_TRUE(a) << name;
-        frame->updateStatus();
-        a->trigger();
-    }
-
-    CDocFrame* frame = nullptr;
     CDatabaseView* view = nullptr;
 };
 
@@ -330,15 +315,10 @@ TEST_F(CardFrame, HelpAndTheListing)
     EXPECT_TRUE(frame->print(PrintAction::Direct, pdf));
     EXPECT_TRUE(QFileInfo(pdf).size() > 0);
     auto pages = [&](int cards) {
-        QPrinter printer(QPrinter::HighResolution);
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        const QString out = dir.filePath(QStringLiteral("cards%1.pdf").arg(cards));
-        printer.setOutputFileName(out);
-        EXPECT_TRUE(PaintCardListing(printer, "cards",
-                                     std::vector<std::string>(static_cast<std::size_t>(cards), "1,a,b,c,0000")));
-        QFile file(out);
-        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
-        return static_cast<int>(file.readAll().count("/Type /Page\n"));
+        return PrintedPages(dir.filePath(QStringLiteral("cards%1.pdf").arg(cards)), [&](QPrinter& printer) {
+            return PaintCardListing(printer, "cards",
+                                    std::vector<std::string>(static_cast<std::size_t>(cards), "1,a,b,c,0000"));
+        });
     };
     EXPECT_EQ(pages(52), 1);
     EXPECT_EQ(pages(53), 2);
@@ -346,18 +326,7 @@ TEST_F(CardFrame, HelpAndTheListing)
 
 TEST_F(CardFrame, DumpAndReadBackThroughTheConfigurationDocumentChosen)
 {
-    QTemporaryDir root;
-    ASSERT_TRUE(QDir(root.path()).mkdir(QStringLiteral("CONFIG")));
-    testing::FtpServerProcess server;
-    ASSERT_TRUE(server.start(root.path().toStdString(), "4711")) << server.error();
-    settings->setValue(settings::ControllerFtpPort, server.port());
-    app->frames().front()->close();
-    ASSERT_TRUE(app->openDocument(dataFile(QStringLiteral("tcp.mlb"), 0, kLoopback)));
-    struct CurrentFolder {
-        QString saved = QDir::currentPath();
-        explicit CurrentFolder(const QString& path) { QDir::setCurrent(path); }
-        ~CurrentFolder() { QDir::setCurrent(saved); }
-    } folder(dir.path());
+    ASSERT_NO_FATAL_FAILURE(serveControllerFiles());
 
     ui.messages.clear();
     trigger("Dump All");
@@ -367,10 +336,8 @@ TEST_F(CardFrame, DumpAndReadBackThroughTheConfigurationDocumentChosen)
     fill({"0AF3,Gate,,,1234", "002070000,,,,0000"});
     ui.accessCodes = {"4711"};
     trigger("Dump All");
-    const std::string done = "Database transfer to Pellion.net complete.";
-    EXPECT_TRUE(WaitFor([&] { return !ui.messages.empty() && ui.messages.back().text == done; }, 30000))
-        << (ui.messages.empty() ? "" : ui.messages.back().text);
-    QFile sent(root.filePath(QStringLiteral("CONFIG/CARDDATA.CFG")));
+    EXPECT_TRUE(LastMessageBecomes(ui, "Database transfer to Pellion.net complete."));
+    QFile sent(controllerFile("CARDDATA.CFG"));
     ASSERT_TRUE(sent.open(QIODevice::ReadOnly));
     const QByteArray image = sent.readAll();
     const std::vector<std::uint8_t> expected = BuildCardImage(doc());
@@ -380,20 +347,12 @@ TEST_F(CardFrame, DumpAndReadBackThroughTheConfigurationDocumentChosen)
 
     ui.accessCodes = {"4711"};
     trigger("Read All");
-    ASSERT_TRUE(WaitFor([&] { return app->OpenDocumentCount() == 3; }, 30000));
-    auto* read = qobject_cast<CDocFrame*>(app->documentFrames()[2]);
+    CDocFrame* read = openedFrame(3);
     ASSERT_TRUE(read);
     auto& part = static_cast<CDatabasePart&>(read->part());
     EXPECT_EQ(part.document().records(), doc().records());
     EXPECT_TRUE(read->documentModified());
     EXPECT_EQ(read->documentPath(), "");
-}
-
-QString ScreenshotPath(const char* name)
-{
-    const QString folder = QStringLiteral(CORVANE_BUILD_DIR "/screenshots");
-    QDir().mkpath(folder);
-    return folder + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png");
 }
 
 class ScreenshotCards : public CardFrame {

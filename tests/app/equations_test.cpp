@@ -12,18 +12,14 @@
 #include "equations/equationdoc.h"
 #include "equations/equationpart.h"
 #include "equations/equationview.h"
-#include "support/ftpserver.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
-#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
-#include <QPrinter>
-#include <QProcess>
 #include <QPushButton>
 #include <QTimer>
 #include <QtTest/QTest>
@@ -177,19 +173,15 @@ TEST_F(EquationDialog, ARegisterWithInstancesIsInsertedWithAnOffsetOfAtLeastOne)
               QString::asprintf(" @%07lu ", static_cast<unsigned long>(MakeRegisterId(*single, 0))));
 }
 
-class EquationFrame : public AppFixture {
+class EquationFrame : public PartFrameFixture<CEquationPart> {
 protected:
     void SetUp() override
     {
         AppFixture::SetUp();
         ASSERT_TRUE(start());
-        frame = qobject_cast<CDocFrame*>(app->newDocument(DocumentKind::EquationSet));
-        ASSERT_TRUE(frame);
-        view = equationPart().equationView();
+        ASSERT_NO_FATAL_FAILURE(openNew(DocumentKind::EquationSet));
+        view = part().equationView();
     }
-
-    CEquationPart& equationPart() { return static_cast<CEquationPart&>(frame->part()); }
-    CEquationDoc& doc() { return equationPart().document(); }
 
     // Lines "USERFLOAT1 = 1", "USERFLOAT2 = 2", ...
     void fill(int count)
@@ -208,15 +200,6 @@ protected:
         return texts;
     }
 
-    void trigger(const char* name)
-    {
-        QAction* a = frame->action(QString::fromLatin1(name));
-        ASSERT_TRUE(a) << name;
-        frame->updateStatus();
-        a->trigger();
-    }
-
-    CDocFrame* frame = nullptr;
     CEquationView* view = nullptr;
 };
 
@@ -456,14 +439,9 @@ TEST_F(EquationFrame, HelpFromTheViewAndTheDialogAndThePrintedList)
     EXPECT_TRUE(frame->print(PrintAction::Direct, pdf));
     EXPECT_TRUE(QFileInfo(pdf).size() > 0);
     auto pages = [&](int rows) {
-        QPrinter printer(QPrinter::HighResolution);
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        const QString out = dir.filePath(QStringLiteral("rows%1.pdf").arg(rows));
-        printer.setOutputFileName(out);
-        EXPECT_TRUE(PaintEquations(printer, "set.EQB", std::vector<std::string>(static_cast<std::size_t>(rows), "X")));
-        QFile file(out);
-        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
-        return static_cast<int>(file.readAll().count("/Type /Page\n"));
+        return PrintedPages(dir.filePath(QStringLiteral("rows%1.pdf").arg(rows)), [&](QPrinter& printer) {
+            return PaintEquations(printer, "set.EQB", std::vector<std::string>(static_cast<std::size_t>(rows), "X"));
+        });
     };
     EXPECT_EQ(pages(52), 1);
     EXPECT_EQ(pages(53), 2);
@@ -474,68 +452,35 @@ TEST_F(EquationFrame, ASecondStartHandsAnEqbFileToTheRunningInstance)
     fill(1);
     const QString path = dir.filePath(QStringLiteral("handed.EQB"));
     ASSERT_TRUE(SaveEquationFile(doc(), path.toStdString()).ok());
-    QProcess second;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    second.setProcessEnvironment(env);
-    second.start(QStringLiteral(CORVANE_APP), {QStringLiteral("--settings"), ini, path});
-    ASSERT_TRUE(second.waitForStarted(5000));
-    ASSERT_TRUE(WaitFor([&] { return second.state() == QProcess::NotRunning; }, 15000));
-    EXPECT_EQ(second.exitCode(), 0);
-    ASSERT_TRUE(WaitFor([&] { return app->OpenDocumentCount() == 3; }));
-    CDocumentFrame* handed = app->documentFrames()[2];
-    EXPECT_EQ(handed->kind(), DocumentKind::EquationSet);
-    EXPECT_EQ(QString::fromStdString(handed->documentPath()), path);
+    expectHandedOver(path, DocumentKind::EquationSet);
 }
 
 TEST_F(EquationFrame, DumpAndReadBackThroughTheConfigurationDocumentChosen)
 {
-    QTemporaryDir root;
-    ASSERT_TRUE(QDir(root.path()).mkdir(QStringLiteral("CONFIG")));
-    testing::FtpServerProcess server;
-    ASSERT_TRUE(server.start(root.path().toStdString(), "4711")) << server.error();
-    settings->setValue(settings::ControllerFtpPort, server.port());
     // The controller is the one TCP/IP document left open.
-    app->frames().front()->close();
-    ASSERT_TRUE(app->openDocument(dataFile(QStringLiteral("tcp.mlb"), 0, kLoopback)));
-    // The image is written into the working folder.
-    struct CurrentFolder {
-        QString saved = QDir::currentPath();
-        explicit CurrentFolder(const QString& path) { QDir::setCurrent(path); }
-        ~CurrentFolder() { QDir::setCurrent(saved); }
-    } folder(dir.path());
+    ASSERT_NO_FATAL_FAILURE(serveControllerFiles());
     fill(2);
 
     ui.messages.clear();
     ui.accessCodes = {"4711"};
     DialogWatch watch;
     trigger("Dump Equations to Pellion.net");
-    const std::string done = "Equation set transfer to Pellion.net complete.";
     // The job shows its progress window above the equation frame while it runs.
-    EXPECT_TRUE(WaitFor([&] { return !ui.messages.empty() && ui.messages.back().text == done; }, 30000))
-        << (ui.messages.empty() ? "" : ui.messages.back().text);
+    EXPECT_TRUE(LastMessageBecomes(ui, "Equation set transfer to Pellion.net complete."));
     EXPECT_EQ(watch.shown, 1);
     EXPECT_EQ(watch.parent, frame);
-    EXPECT_TRUE(QFile::exists(root.filePath(QStringLiteral("CONFIG/EQUATION.CFG"))));
+    EXPECT_TRUE(QFile::exists(controllerFile("EQUATION.CFG")));
     EXPECT_TRUE(WaitFor([&] { return !frame->busy(); }));
 
     ui.accessCodes = {"4711"};
     trigger("Read Equations from Pellion.net");
-    ASSERT_TRUE(WaitFor([&] { return app->OpenDocumentCount() == 3; }, 30000));
-    auto* read = qobject_cast<CDocFrame*>(app->documentFrames()[2]);
+    CDocFrame* read = openedFrame(3);
     ASSERT_TRUE(read);
     auto& part = static_cast<CEquationPart&>(read->part());
     ASSERT_EQ(part.equationView()->count(), 2);
     EXPECT_EQ(part.equationView()->item(1)->text(), QStringLiteral("USERFLOAT2 = 2"));
     EXPECT_TRUE(read->documentModified());
     EXPECT_EQ(read->documentPath(), "");
-}
-
-QString ScreenshotPath(const char* name)
-{
-    const QString folder = QStringLiteral(CORVANE_BUILD_DIR "/screenshots");
-    QDir().mkpath(folder);
-    return folder + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png");
 }
 
 class ScreenshotEquations : public EquationFrame {
@@ -565,9 +510,7 @@ TEST(Screenshots, EquationDialog)
     testing::FakeInteraction ui;
     std::vector<CEquation> set;
     CEquationDlg dlg(Line(kTempFloat, 1, "3 - 1 * 2"), set, true, ui);
-    dlg.show();
-    WaitFor([] { return false; }, 200);
-    EXPECT_TRUE(dlg.grab().save(ScreenshotPath("equation-dialog")));
+    EXPECT_TRUE(SaveShown(dlg, "equation-dialog"));
 }
 
 } // namespace

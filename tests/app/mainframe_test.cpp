@@ -382,13 +382,6 @@ TEST_F(MainFrame, ANewFrameFromTheMenuIsANewDocument)
     EXPECT_EQ(app->frameOf(app->frames()[1]->document()), app->frames()[1]);
 }
 
-QString ScreenshotPath(const char* name)
-{
-    const QString folder = QStringLiteral(CORVANE_BUILD_DIR "/screenshots");
-    QDir().mkpath(folder);
-    return folder + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png");
-}
-
 // The screenshot tests share their suite with the other windows' and use the
 // frame fixture from inside.
 class ScreenshotFrames : public MainFrame {

@@ -19,21 +19,18 @@
 #include "reports/reportoptionsdlg.h"
 #include "reports/reportpart.h"
 #include "reports/reportview.h"
-#include "support/ftpserver.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
 #include <QContextMenuEvent>
-#include <QDir>
 #include <QDropEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
-#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
@@ -404,7 +401,7 @@ TEST(DisplayFonts, TheCharacterSetMovesTheSystemAndMediumFontsToTheirCyrillicFac
 
 // ---- The designers in their frames.
 
-class ReportFrame : public AppFixture {
+class ReportFrame : public PartFrameFixture<CReportPart> {
 protected:
     void SetUp() override
     {
@@ -416,15 +413,11 @@ protected:
 
     void open(DocumentKind kind)
     {
-        frame = qobject_cast<CDocFrame*>(app->newDocument(kind));
-        ASSERT_TRUE(frame);
+        ASSERT_NO_FATAL_FAILURE(openNew(kind));
         view = part().reportView();
         ASSERT_TRUE(view);
         WaitFor([] { return false; }, 30);
     }
-
-    CReportPart& part() { return static_cast<CReportPart&>(frame->part()); }
-    CReport& doc() { return part().document(); }
 
     ReportItem* add(int line, int column, const std::string& text)
     {
@@ -485,7 +478,6 @@ protected:
     }
 
     Registers r;
-    CDocFrame* frame = nullptr;
     CReportView* view = nullptr;
 };
 
@@ -836,18 +828,7 @@ TEST_F(ReportFrame, ASecondStartHandsAnRpbFileToTheRunningInstance)
     add(1, 1, "HANDED");
     const QString path = dir.filePath(QStringLiteral("handed.RPB"));
     ASSERT_TRUE(SaveReportFile(doc(), path.toStdString()).ok());
-    QProcess second;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    second.setProcessEnvironment(env);
-    second.start(QStringLiteral(CORVANE_APP), {QStringLiteral("--settings"), ini, path});
-    ASSERT_TRUE(second.waitForStarted(5000));
-    ASSERT_TRUE(WaitFor([&] { return second.state() == QProcess::NotRunning; }, 15000));
-    EXPECT_EQ(second.exitCode(), 0);
-    ASSERT_TRUE(WaitFor([&] { return app->OpenDocumentCount() == 3; }));
-    CDocumentFrame* handed = app->documentFrames()[2];
-    EXPECT_EQ(handed->kind(), DocumentKind::Report);
-    EXPECT_EQ(QString::fromStdString(handed->documentPath()), path);
+    expectHandedOver(path, DocumentKind::Report);
 }
 
 class DisplayFrame : public ReportFrame {
@@ -949,18 +930,7 @@ TEST_F(DisplayFrame, ItemDialogStoresFontAndReverseAndPastedReportItemsBecomeDis
 
 TEST_F(DisplayFrame, DumpAndReadBackThroughTheConfigurationDocumentChosen)
 {
-    QTemporaryDir root;
-    ASSERT_TRUE(QDir(root.path()).mkdir(QStringLiteral("CONFIG")));
-    testing::FtpServerProcess server;
-    ASSERT_TRUE(server.start(root.path().toStdString(), "4711")) << server.error();
-    settings->setValue(settings::ControllerFtpPort, server.port());
-    app->frames().front()->close();
-    ASSERT_TRUE(app->openDocument(dataFile(QStringLiteral("tcp.mlb"), 0, kLoopback)));
-    struct CurrentFolder {
-        QString saved = QDir::currentPath();
-        explicit CurrentFolder(const QString& path) { QDir::setCurrent(path); }
-        ~CurrentFolder() { QDir::setCurrent(saved); }
-    } folder(dir.path());
+    ASSERT_NO_FATAL_FAILURE(serveControllerFiles());
     auto* item = static_cast<DisplayItem*>(add(7, 20, "Z"));
     item->font = 2;
     item->attribute = kReverseAttribute;
@@ -969,16 +939,13 @@ TEST_F(DisplayFrame, DumpAndReadBackThroughTheConfigurationDocumentChosen)
     ui.messages.clear();
     ui.accessCodes = {"4711"};
     trigger("Dump Display to Pellion.net");
-    const std::string done = "Display transfer to Pellion.net complete.";
-    EXPECT_TRUE(WaitFor([&] { return !ui.messages.empty() && ui.messages.back().text == done; }, 30000))
-        << (ui.messages.empty() ? "" : ui.messages.back().text);
-    EXPECT_TRUE(QFile::exists(root.filePath(QStringLiteral("CONFIG/USERDISP.CFG"))));
+    EXPECT_TRUE(LastMessageBecomes(ui, "Display transfer to Pellion.net complete."));
+    EXPECT_TRUE(QFile::exists(controllerFile("USERDISP.CFG")));
     EXPECT_TRUE(WaitFor([&] { return !frame->busy(); }));
 
     ui.accessCodes = {"4711"};
     trigger("Read Display from Pellion.net");
-    ASSERT_TRUE(WaitFor([&] { return app->OpenDocumentCount() == 3; }, 30000));
-    auto* read = qobject_cast<CDocFrame*>(app->documentFrames()[2]);
+    CDocFrame* read = openedFrame(3);
     ASSERT_TRUE(read);
     EXPECT_EQ(read->kind(), DocumentKind::Display);
     auto& readPart = static_cast<CReportPart&>(read->part());
@@ -1019,18 +986,7 @@ protected:
 
 TEST_F(ProveReportFrame, TheReportTypeChosenNamesTheControllerFileOfTheDumpAndTheRead)
 {
-    QTemporaryDir root;
-    ASSERT_TRUE(QDir(root.path()).mkdir(QStringLiteral("CONFIG")));
-    testing::FtpServerProcess server;
-    ASSERT_TRUE(server.start(root.path().toStdString(), "4711")) << server.error();
-    settings->setValue(settings::ControllerFtpPort, server.port());
-    app->frames().front()->close();
-    ASSERT_TRUE(app->openDocument(dataFile(QStringLiteral("tcp.mlb"), 0, kLoopback)));
-    struct CurrentFolder {
-        QString saved = QDir::currentPath();
-        explicit CurrentFolder(const QString& path) { QDir::setCurrent(path); }
-        ~CurrentFolder() { QDir::setCurrent(saved); }
-    } folder(dir.path());
+    ASSERT_NO_FATAL_FAILURE(serveControllerFiles());
     add(0, 0, "PROVE");
     add(2, 4, "FACTOR");
 
@@ -1048,17 +1004,14 @@ TEST_F(ProveReportFrame, TheReportTypeChosenNamesTheControllerFileOfTheDumpAndTh
     chooser.accessCodes = {"4711"};
     chooser.messages.clear();
     trigger("Dump Report to Pellion.net");
-    const std::string done = "Report transfer to Pellion.net complete.";
-    EXPECT_TRUE(WaitFor([&] { return !chooser.messages.empty() && chooser.messages.back().text == done; }, 30000))
-        << (chooser.messages.empty() ? "" : chooser.messages.back().text);
-    EXPECT_TRUE(QFile::exists(root.filePath(QStringLiteral("CONFIG/PROVERPT.CFG"))));
-    EXPECT_FALSE(QFile::exists(root.filePath(QStringLiteral("CONFIG/TRANSRPT.CFG"))));
+    EXPECT_TRUE(LastMessageBecomes(chooser, "Report transfer to Pellion.net complete."));
+    EXPECT_TRUE(QFile::exists(controllerFile("PROVERPT.CFG")));
+    EXPECT_FALSE(QFile::exists(controllerFile("TRANSRPT.CFG")));
     EXPECT_TRUE(WaitFor([&] { return !frame->busy(); }));
 
     chooser.accessCodes = {"4711"};
     trigger("Read Report from Pellion.net");
-    ASSERT_TRUE(WaitFor([&] { return app->OpenDocumentCount() == 3; }, 30000));
-    auto* read = qobject_cast<CDocFrame*>(app->documentFrames()[2]);
+    CDocFrame* read = openedFrame(3);
     ASSERT_TRUE(read);
     EXPECT_EQ(read->kind(), DocumentKind::Report);
     auto& readPart = static_cast<CReportPart&>(read->part());
@@ -1087,13 +1040,6 @@ TEST(ChoiceQuestion, TheDesktopAsksWithOneRadioButtonPerChoice)
 }
 
 // ---- Screenshots.
-
-QString ScreenshotPath(const char* name)
-{
-    const QString folder = QStringLiteral(CORVANE_BUILD_DIR "/screenshots");
-    QDir().mkpath(folder);
-    return folder + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png");
-}
 
 class ScreenshotDesigner : public ReportFrame {
 public:
@@ -1151,13 +1097,9 @@ TEST(Screenshots, ReportItemDialog)
     FillTicket(f);
     {
         CReportItemDlg dlg(f.doc(), *f.view->focusedItem(), f.ui, f.frame);
-        dlg.show();
-        WaitFor([] { return false; }, 200);
-        EXPECT_TRUE(dlg.grab().save(ScreenshotPath("report-item-dialog")));
+        EXPECT_TRUE(SaveShown(dlg, "report-item-dialog"));
         CAdvancedItemDlg advanced(*f.view->focusedItem(), f.ui, f.frame);
-        advanced.show();
-        WaitFor([] { return false; }, 200);
-        EXPECT_TRUE(advanced.grab().save(ScreenshotPath("report-advanced-dialog")));
+        EXPECT_TRUE(SaveShown(advanced, "report-advanced-dialog"));
     }
     f.TearDown();
 }
@@ -1180,9 +1122,7 @@ TEST(Screenshots, DisplayView)
     EXPECT_TRUE(f.frame->print(PrintAction::Direct, ScreenshotPath("display-sheet").replace(".png", ".pdf")));
     {
         CReportItemDlg dlg(f.doc(), *reverse, f.ui, f.frame);
-        dlg.show();
-        WaitFor([] { return false; }, 200);
-        EXPECT_TRUE(dlg.grab().save(ScreenshotPath("display-item-dialog")));
+        EXPECT_TRUE(SaveShown(dlg, "display-item-dialog"));
     }
     f.TearDown();
 }

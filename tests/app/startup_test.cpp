@@ -35,24 +35,6 @@ protected:
             return true;
         });
     }
-
-    // Runs the real program as a second start and lets this instance serve it.
-    int secondStart(const QStringList& args)
-    {
-        QProcess second;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        second.setProcessEnvironment(env);
-        second.start(QStringLiteral(CORVANE_APP), QStringList{QStringLiteral("--settings"), ini} + args);
-        if (!second.waitForStarted(5000))
-            return -1;
-        if (!WaitFor([&] { return second.state() == QProcess::NotRunning; }, 15000)) {
-            second.kill();
-            second.waitForFinished();
-            return -2;
-        }
-        return second.exitStatus() == QProcess::NormalExit ? second.exitCode() : -3;
-    }
 };
 
 TEST_F(Startup, BuildsOneFrameWithANewDocument)
@@ -193,16 +175,7 @@ TEST_F(Startup, ASecondStartHandsItsRequestToTheRunningInstance)
     EXPECT_FALSE(app->frames()[2]->document().isModified());
 
     // A file given by a relative name is found from the second start's folder.
-    {
-        QProcess second;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        second.setProcessEnvironment(env);
-        second.setWorkingDirectory(dir.path());
-        second.start(QStringLiteral(CORVANE_APP), {QStringLiteral("--settings"), ini, QStringLiteral("b.mlb")});
-        ASSERT_TRUE(WaitFor([&] { return second.state() == QProcess::NotRunning; }, 15000));
-        EXPECT_EQ(second.exitCode(), 0);
-    }
+    EXPECT_EQ(secondStart({QStringLiteral("b.mlb")}, dir.path()), 0);
     ASSERT_TRUE(WaitFor([&] { return app->frames().size() == 4; }));
     EXPECT_EQ(QString::fromStdString(app->frames()[3]->document().pathName()), b);
 

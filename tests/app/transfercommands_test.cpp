@@ -30,9 +30,9 @@ using namespace apptest;
 using corvane::testing::FtpServerProcess;
 using corvane::testing::ImageWithCrc;
 using corvane::testing::Pattern;
-using corvane::testing::ReadAll;
+using corvane::testing::ReadBytes;
 using corvane::testing::SimProcess;
-using corvane::testing::WriteAll;
+using corvane::testing::WriteBytes;
 
 constexpr const char* kCode = "4711";
 constexpr const char* kCaption = "Receiving CONFIG/EQUATION.CFG";
@@ -44,13 +44,6 @@ ControllerFileWords EquationWords()
     words.fileKind = "equation file";
     return words;
 }
-
-// Runs the working folder of the program in a folder of the test's own.
-struct CurrentFolder {
-    QString saved = QDir::currentPath();
-    explicit CurrentFolder(const QString& path) { QDir::setCurrent(path); }
-    ~CurrentFolder() { QDir::setCurrent(saved); }
-};
 
 class TransferCommands : public AppFixture {
 protected:
@@ -95,14 +88,6 @@ protected:
         }
         return app->frames().front();
     }
-
-    static std::vector<std::string> Texts(const testing::FakeInteraction& ui)
-    {
-        std::vector<std::string> texts;
-        for (const auto& m : ui.messages)
-            texts.push_back(m.text);
-        return texts;
-    }
 };
 
 TEST_F(TransferCommands, DownloadShowsItsDialogAndTheViewsStatus)
@@ -111,7 +96,7 @@ TEST_F(TransferCommands, DownloadShowsItsDialogAndTheViewsStatus)
     ASSERT_TRUE(QDir(root.path()).mkdir("CONFIG"));
     // Longer than the 65535 bytes announced: the title runs past 100 and wraps.
     const std::string bytes = Pattern(70000);
-    WriteAll(root.filePath("CONFIG/EQUATION.CFG"), bytes);
+    WriteBytes(root.filePath("CONFIG/EQUATION.CFG"), bytes);
     FtpServerProcess server;
     ASSERT_TRUE(server.start(root.path().toStdString(), kCode)) << server.error();
     ASSERT_TRUE(start());
@@ -125,7 +110,7 @@ TEST_F(TransferCommands, DownloadShowsItsDialogAndTheViewsStatus)
     EXPECT_EQ(doneMessage, WM_DOWNLOAD_DONE);
     EXPECT_EQ(result, "\"CONFIG/EQUATION.CFG\" successfully downloaded.");
     EXPECT_EQ(errorFlag, 0);
-    EXPECT_EQ(ReadAll(local), bytes);
+    EXPECT_EQ(ReadBytes(local), bytes);
 
     EXPECT_EQ(pane(frame, CMainFrame::MessagePane), QStringLiteral("equation file transfer status: Finished"));
     EXPECT_EQ(watch.shown, 1);
@@ -173,7 +158,7 @@ TEST_F(TransferCommands, FirmwareUpgradeThroughTheMenu)
     QTemporaryDir work;
     CurrentFolder folder(work.path());
     const std::string image = ImageWithCrc(3000, 0xDF69BBA8); // revision 0.03
-    WriteAll(work.filePath("ULOAD.BIN"), image);
+    WriteBytes(work.filePath("ULOAD.BIN"), image);
     SimProcess sim;
     CMainFrame* frame = startOnline(sim, {"--crc", "EB85BEA3", "--ftp-root", ftpRoot.path().toStdString()});
     ASSERT_TRUE(frame);
@@ -188,14 +173,14 @@ TEST_F(TransferCommands, FirmwareUpgradeThroughTheMenu)
     ui.accessCodes = {kCode};
     upgrade->trigger();
 
-    const std::vector<std::string> texts = Texts(ui);
+    const std::vector<std::string> texts = ui.texts();
     ASSERT_EQ(texts.size(), 2u) << ::testing::PrintToString(texts);
     EXPECT_EQ(texts[0], "This process will erase ALL nonvolatile memory in the Pellion (configuration, reports, "
                         "equations, etc.)... continue?");
     EXPECT_EQ(texts[1], "Transfer completed. The Pellion will be factory initialized. ");
     EXPECT_EQ(ui.messages[1].caption, "Firmware Upgraded Successfully");
-    EXPECT_EQ(ReadAll(ftpRoot.filePath("ULOAD.BIN")), image);
-    EXPECT_EQ(ReadAll(ftpRoot.filePath("APPINFO.DAT")), ReadAll(work.filePath("APPINFO.DAT")));
+    EXPECT_EQ(ReadBytes(ftpRoot.filePath("ULOAD.BIN")), image);
+    EXPECT_EQ(ReadBytes(ftpRoot.filePath("APPINFO.DAT")), ReadBytes(work.filePath("APPINFO.DAT")));
     EXPECT_EQ(frame->document().connectionState(), ConnectionState::Offline);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     for (QWidget* w : QApplication::topLevelWidgets())
@@ -218,14 +203,14 @@ TEST_F(TransferCommands, WithoutANetworkConnectionTheProgramGoesOn)
     app = std::make_unique<CCorvaneApp>(*settings, &ui, &shell);
     app->setInternetFactory([] { return std::unique_ptr<InternetSession>(); });
     ASSERT_TRUE(app->InitInstance({QStringLiteral("--settings"), ini, dataFile(QStringLiteral("tcp.mlb"), 0, kLoopback)}));
-    ASSERT_EQ(Texts(ui), std::vector<std::string>{"Error initializing network connection"});
+    ASSERT_EQ(ui.texts(), std::vector<std::string>{"Error initializing network connection"});
     CMainFrame* frame = app->frames().front();
     frame->updateStatus();
     EXPECT_FALSE(frame->action(QStringLiteral("Check for Updates..."))->isEnabled());
 
     ui.messages.clear();
     frame->action(QStringLiteral("Upgrade Firmware..."))->trigger();
-    ASSERT_EQ(Texts(ui), std::vector<std::string>{"Error initializing network connection"});
+    ASSERT_EQ(ui.texts(), std::vector<std::string>{"Error initializing network connection"});
     EXPECT_EQ(ui.messages[0].caption, "Firmware Upgrade Wizard");
 }
 
@@ -247,21 +232,21 @@ TEST_F(TransferCommands, UpdateCheckThroughTheHelpMenu)
     ASSERT_TRUE(check->isEnabled());
     QSignalSpy quits(app.get(), &CCorvaneApp::quitPosted);
 
-    WriteAll(root.filePath("Corvane/REV.TXT"), "0.03\r\n");
+    WriteBytes(root.filePath("Corvane/REV.TXT"), "0.03\r\n");
     check->trigger();
-    EXPECT_EQ(Texts(ui),
+    EXPECT_EQ(ui.texts(),
               std::vector<std::string>{"You are currently running the latest revision of Corvane for Pellion.net."});
     EXPECT_EQ(quits.count(), 0);
 
     ui.messages.clear();
     ui.answers = {Answer::Ok};
-    WriteAll(root.filePath("Corvane/REV.TXT"), "0.04\r\n");
+    WriteBytes(root.filePath("Corvane/REV.TXT"), "0.04\r\n");
     check->trigger();
-    EXPECT_EQ(Texts(ui), std::vector<std::string>{
+    EXPECT_EQ(ui.texts(), std::vector<std::string>{
                              "A newer revision of Corvane (revision 00.04) is now available. Upgrade now?"});
     EXPECT_EQ(shell.opened, std::vector<std::string>{"http://127.0.0.1\\Corvane\\dist\\Corvane for Pellion.net.msi"});
     EXPECT_EQ(quits.count(), 1);
-    EXPECT_EQ(ReadAll(work.filePath("REV.TXT")), "0.04\r\n");
+    EXPECT_EQ(ReadBytes(work.filePath("REV.TXT")), "0.04\r\n");
     EXPECT_EQ(app->frames().size(), 1u); // nothing closed, nothing asked
     EXPECT_TRUE(app->updateCheckFlag());
 }

@@ -10,6 +10,7 @@
 #include "common/searchbox.h"
 #include "configdoc/paramprinter.h"
 #include "support/simprocess.h"
+#include "support/testfiles.h"
 #include "translation/transdialogs.h"
 #include "translation/translation.h"
 #include "translation/translationpart.h"
@@ -18,13 +19,10 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDir>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPrinter>
-#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QUrl>
@@ -35,31 +33,19 @@
 namespace corvane::app::apptest {
 namespace {
 
-class TranslationFrame : public AppFixture {
+class TranslationFrame : public PartFrameFixture<CTranslationPart> {
 protected:
     void SetUp() override
     {
         AppFixture::SetUp();
         ASSERT_TRUE(start());
-        frame = qobject_cast<CDocFrame*>(app->newDocument(DocumentKind::Translation));
-        ASSERT_TRUE(frame);
+        ASSERT_NO_FATAL_FAILURE(openNew(DocumentKind::Translation));
         view = part().transView();
         WaitFor([] { return false; }, 20); // the status bar's counts come once the frame is there
     }
 
-    CTranslationPart& part() { return static_cast<CTranslationPart&>(frame->part()); }
-    CTranslation& doc() { return part().document(); }
-
     QString cell(int row, int column) const { return view->model()->index(row, column).data().toString(); }
     QString counts() const { return frame->statusPane(CDocumentFrame::DocumentPane)->text(); }
-
-    void trigger(const char* name)
-    {
-        QAction* a = frame->action(QString::fromLatin1(name));
-        ASSERT_TRUE(a) << name;
-        frame->updateStatus();
-        a->trigger();
-    }
 
     // Opens "Edit Text" on the selected row with Enter and lets `act` answer it.
     void editSelected(std::function<void(CTextEditDlg&)> act)
@@ -69,7 +55,6 @@ protected:
         QTest::keyClick(view, Qt::Key_Return);
     }
 
-    CDocFrame* frame = nullptr;
     CTransView* view = nullptr;
 };
 
@@ -241,16 +226,11 @@ TEST_F(TranslationFrame, HelpAndThePrintedList)
     EXPECT_TRUE(frame->print(PrintAction::Direct, pdf));
     EXPECT_GT(QFileInfo(pdf).size(), 0);
     auto pages = [&](int rows) {
-        QPrinter printer(QPrinter::HighResolution);
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        const QString out = dir.filePath(QStringLiteral("rows%1.pdf").arg(rows));
-        printer.setOutputFileName(out);
-        EXPECT_TRUE(PaintTranslation(printer, "t.LGB",
-                                     std::vector<std::pair<QString, QString>>(static_cast<std::size_t>(rows),
-                                                                              {QStringLiteral("a"), QStringLiteral("b")})));
-        QFile file(out);
-        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
-        return static_cast<int>(file.readAll().count("/Type /Page\n"));
+        return PrintedPages(dir.filePath(QStringLiteral("rows%1.pdf").arg(rows)), [&](QPrinter& printer) {
+            return PaintTranslation(printer, "t.LGB",
+                                    std::vector<std::pair<QString, QString>>(
+                                        static_cast<std::size_t>(rows), {QStringLiteral("a"), QStringLiteral("b")}));
+        });
     };
     EXPECT_EQ(pages(52), 1);
     EXPECT_EQ(pages(53), 2);
@@ -260,18 +240,7 @@ TEST_F(TranslationFrame, ASecondStartHandsAnLgbFileToTheRunningInstance)
 {
     const QString path = dir.filePath(QStringLiteral("handed.LGB"));
     ASSERT_TRUE(SaveTranslationFile(doc(), path.toStdString()).ok());
-    QProcess second;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    second.setProcessEnvironment(env);
-    second.start(QStringLiteral(CORVANE_APP), {QStringLiteral("--settings"), ini, path});
-    ASSERT_TRUE(second.waitForStarted(5000));
-    ASSERT_TRUE(WaitFor([&] { return second.state() == QProcess::NotRunning; }, 15000));
-    EXPECT_EQ(second.exitCode(), 0);
-    ASSERT_TRUE(WaitFor([&] { return app->OpenDocumentCount() == 3; }));
-    CDocumentFrame* handed = app->documentFrames()[2];
-    EXPECT_EQ(handed->kind(), DocumentKind::Translation);
-    EXPECT_EQ(QString::fromStdString(handed->documentPath()), path);
+    expectHandedOver(path, DocumentKind::Translation);
 }
 
 // Read and dump through a configuration document on TCP/IP to pellion-sim.
@@ -287,33 +256,22 @@ protected:
         ASSERT_TRUE(sim.start(args)) << sim.error();
         settings->setValue(settings::ControllerTcpPort, sim.tcpPort());
         settings->setValue(settings::ControllerFtpPort, sim.ftpPort());
-        app->frames().front()->close();
-        ASSERT_TRUE(app->openDocument(dataFile(QStringLiteral("tcp.mlb"), 0, kLoopback)));
+        ASSERT_NO_FATAL_FAILURE(openTcpDocument());
         ui.messages.clear();
     }
-    std::string onServer() const
-    {
-        QFile f(ftpRoot.filePath(QStringLiteral("CONFIG/LANGUAGE.CFG")));
-        return f.open(QIODevice::ReadOnly) ? f.readAll().toStdString() : std::string("<missing>");
-    }
+    std::string onServer() const { return testing::ReadBytes(ftpRoot.filePath(QStringLiteral("CONFIG/LANGUAGE.CFG"))); }
 };
 
 TEST_F(TranslationOnline, DumpThenReadIntoANewWindow)
 {
     connect();
-    struct CurrentFolder {
-        QString saved = QDir::currentPath();
-        explicit CurrentFolder(const QString& path) { QDir::setCurrent(path); }
-        ~CurrentFolder() { QDir::setCurrent(saved); }
-    } folder(dir.path());
+    CurrentFolder folder(dir.path());
     ASSERT_TRUE(doc().setText(0, "Pellion").completed());
     ASSERT_TRUE(doc().setText(1573, "Ende").completed());
 
     ui.accessCodes = {"4711"};
     trigger("Dump translated text to Pellion.net");
-    const std::string done = "Translation transfer to Pellion.net complete.";
-    EXPECT_TRUE(WaitFor([&] { return !ui.messages.empty() && ui.messages.back().text == done; }, 30000))
-        << (ui.messages.empty() ? "" : ui.messages.back().text);
+    EXPECT_TRUE(LastMessageBecomes(ui, "Translation transfer to Pellion.net complete."));
     NullProgress progress;
     const auto image = BuildTranslationImage(doc(), progress);
     EXPECT_EQ(onServer(), std::string(image.value.begin(), image.value.end()));
@@ -346,13 +304,6 @@ TEST_F(TranslationOnline, AControllerOfAnotherRevisionIsRefused)
     EXPECT_EQ(onServer(), sample);
 }
 
-QString ScreenshotPath(const char* name)
-{
-    const QString folder = QStringLiteral(CORVANE_BUILD_DIR "/screenshots");
-    QDir().mkpath(folder);
-    return folder + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png");
-}
-
 class ScreenshotTranslation : public TranslationFrame {
 public:
     void TestBody() override {}
@@ -378,9 +329,7 @@ TEST(Screenshots, TranslationView)
     EXPECT_TRUE(f.frame->grab().save(ScreenshotPath("translation-view")));
     {
         CTextEditDlg dlg("Press SET key", f.doc().text(3), 0, f.frame->interaction());
-        dlg.show();
-        WaitFor([] { return false; }, 200);
-        EXPECT_TRUE(dlg.grab().save(ScreenshotPath("translation-edit-text")));
+        EXPECT_TRUE(SaveShown(dlg, "translation-edit-text"));
     }
     f.TearDown();
 }

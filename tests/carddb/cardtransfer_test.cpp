@@ -10,23 +10,6 @@
 namespace corvane::testing {
 namespace {
 
-class CardOwner : public TransferOwner {
-public:
-    CTransferThread* done = nullptr;
-    std::vector<std::string> statuses;
-    void transferStatus(CTransferThread&, const std::string& word) override { statuses.push_back(word); }
-    void transferDone(CTransferThread& job, int, int) override { done = &job; }
-
-    void waitForDone()
-    {
-        QElapsedTimer timer;
-        timer.start();
-        while (!done && timer.elapsed() < 30000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
-        ASSERT_TRUE(done);
-    }
-};
-
 class CardTransfer : public FtpServerTest {
 protected:
     Settings store{local.filePath("s.ini").toStdString()};
@@ -46,7 +29,7 @@ protected:
 TEST_F(CardTransfer, ReadChecksTheLinkThenMakesItsFileThenAsksForTheCode)
 {
     CDatabase doc;
-    CardOwner reader;
+    DoneOwner reader;
     // A serial controller: the warning, no file, no code asked.
     controller.commPort = 1;
     ui.accessCodes = {kCode};
@@ -84,7 +67,7 @@ TEST_F(CardTransfer, DumpThenReadBack)
     CDatabase doc;
     for (const char* record : {"B,two,,,0002", "A,one,,,0001"})
         doc.InsertRecord(record);
-    CardOwner dumpOwner;
+    DoneOwner dumpOwner;
     ui.accessCodes = {kCode};
     const std::string image = localPath("CARDDATA.CFG");
     auto dump = StartCardDump(doc, &controller, &dumpOwner, ui, progress, store, image);
@@ -95,11 +78,11 @@ TEST_F(CardTransfer, DumpThenReadBack)
     EXPECT_TRUE(FinishCardDump(dumpOwner.done, ui).completed());
     EXPECT_EQ(ui.texts(), std::vector<std::string>{"Database transfer to Pellion.net complete."});
     const std::vector<std::uint8_t> expected = BuildCardImage(doc);
-    EXPECT_EQ(ReadAll(remote("CARDDATA.CFG")), std::string(expected.begin(), expected.end()));
+    EXPECT_EQ(ReadBytes(remote("CARDDATA.CFG")), std::string(expected.begin(), expected.end()));
     EXPECT_TRUE(QFile::exists(QString::fromStdString(image)));
 
     CDatabase back;
-    CardOwner readOwner;
+    DoneOwner readOwner;
     ui.messages.clear();
     ui.accessCodes = {kCode};
     auto read = StartCardRead(back, &controller, &readOwner, ui, progress, store);

@@ -4,14 +4,8 @@
 #include "carddb/carddatabase.h"
 #include "carddb/cardtransfer.h"
 #include "common/cformat.h"
-#include "configdoc/corvanedoc.h"
-#include "configdoc/datafile.h"
 
-#include "support/cliprocess.h"
-#include "support/simprocess.h"
-
-#include <QFile>
-#include <QTemporaryDir>
+#include "support/clifixture.h"
 
 #include <gtest/gtest.h>
 
@@ -21,40 +15,9 @@
 namespace corvane::testing {
 namespace {
 
-std::string ReadBytes(const QString& path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return "<missing>";
-    const QByteArray bytes = f.readAll();
-    return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
-}
-
-class CliCards : public ::testing::Test {
+class CliCards : public CliFixture {
 protected:
-    QTemporaryDir dir;
-
-    std::string path(const std::string& name) const { return dir.filePath(QString::fromStdString(name)).toStdString(); }
-    std::string bytes(const std::string& name) const { return ReadBytes(QString::fromStdString(path(name))); }
-    void write(const std::string& name, const std::string& content) const
-    {
-        QFile f(QString::fromStdString(path(name)));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(content.data(), static_cast<qint64>(content.size()));
-    }
-
-    CliRun run(std::vector<std::string> args) const
-    {
-        args.insert(args.begin(), "cards");
-        return RunCli(args, {.workingDirectory = dir.path(), .configHome = dir.path()});
-    }
-
-    std::string ok(const std::vector<std::string>& args) const
-    {
-        const CliRun r = run(args);
-        EXPECT_EQ(r.exit, 0) << args[0] << ": " << r.err;
-        return r.out;
-    }
+    CliCards() : CliFixture("cards") {}
 };
 
 TEST_F(CliCards, AddChecksAsTheEditorInItsOrderAndListShowsTheColumns)
@@ -170,7 +133,7 @@ TEST_F(CliCards, BuildAndDecodeAndDamagedFiles)
     const CliRun cut = run({"decode", "cut.cfg", "-o", "none"});
     EXPECT_EQ(cut.exit, 1);
     EXPECT_EQ(cut.err, std::string(kCardImageNoEndMessage) + "\n");
-    EXPECT_FALSE(QFile::exists(QString::fromStdString(path("none"))));
+    EXPECT_FALSE(exists("none"));
 
     write("long", "A,,,,1\r\n" + std::string(260, 'B') + "\r\n");
     const CliRun longLine = run({"list", "long"});
@@ -203,39 +166,15 @@ TEST_F(CliCards, UsageErrorsExitTwoAndHelpExitsZero)
         EXPECT_EQ(r.exit, 2) << r.err;
         EXPECT_TRUE(Has(r.err, "Usage: corvane-cli cards")) << r.err;
     }
-    for (const char* sub :
-         {"new", "add", "edit", "remove", "hid", "list", "build", "decode", "import", "read", "dump"}) {
-        const CliRun r = run({sub, "--help"});
-        EXPECT_EQ(r.exit, 0) << sub;
-        EXPECT_TRUE(r.out.starts_with(std::string("Usage: corvane-cli cards ") + sub)) << r.out;
-    }
+    expectHelp({"new", "add", "edit", "remove", "hid", "list", "build", "decode", "import", "read", "dump"});
     EXPECT_TRUE(Has(run({"dump", "--help"}).out, "--access-code-file"));
     EXPECT_TRUE(Has(run({"--help"}).out, "corvane-cli cards import FILE LIST.csv"));
 }
 
 // Against pellion-sim's FTP side.
-class CliCardsFtp : public CliCards {
+class CliCardsFtp : public CliSimFixture {
 protected:
-    QTemporaryDir ftpRoot;
-    SimProcess sim;
-
-    void SetUp() override
-    {
-        CCorvaneDoc doc;
-        doc.OnNewDocument();
-        ASSERT_TRUE(SaveDataFile(doc, path("unit.mlb")).ok());
-        write("code.txt", "4711\n");
-        write("wrong.txt", "1\n");
-        ASSERT_TRUE(sim.start({"--tcp", "0", "--ftp-root", ftpRoot.path().toStdString(), "--access-code", "4711"}))
-            << sim.error();
-    }
-
-    CliRun remote(std::vector<std::string> args, const char* code = "code.txt") const
-    {
-        args.insert(args.end(), {"--tcp", CFormat("127.0.0.1:%u", sim.tcpPort()), "--ftp-port",
-                                 std::to_string(sim.ftpPort()), "--timeout", "300", "--access-code-file", code});
-        return run(args);
-    }
+    CliCardsFtp() : CliSimFixture("cards") {}
 };
 
 TEST_F(CliCardsFtp, ReadsTheSimulatorsSampleThenDumpsAFullDatabaseAndReadsItBackWhole)
@@ -261,7 +200,7 @@ TEST_F(CliCardsFtp, ReadsTheSimulatorsSampleThenDumpsAFullDatabaseAndReadsItBack
     const CliRun dump = remote({"dump", "unit.mlb", "full"});
     ASSERT_EQ(dump.exit, 0) << dump.err;
     EXPECT_TRUE(Has(dump.err, "Database transfer to Pellion.net complete.")) << dump.err;
-    EXPECT_EQ(ReadBytes(ftpRoot.filePath("CONFIG/CARDDATA.CFG")).size(), 65541u);
+    EXPECT_EQ(served("CARDDATA.CFG").size(), 65541u);
 
     const CliRun back = remote({"read", "unit.mlb", "-o", "back"});
     ASSERT_EQ(back.exit, 0) << back.err;
@@ -270,7 +209,7 @@ TEST_F(CliCardsFtp, ReadsTheSimulatorsSampleThenDumpsAFullDatabaseAndReadsItBack
     // A refused access code: nothing read, nothing sent; an empty database is not sent.
     const CliRun refusedRead = remote({"read", "unit.mlb", "-o", "none"}, "wrong.txt");
     EXPECT_EQ(refusedRead.exit, 1);
-    EXPECT_FALSE(QFile::exists(dir.filePath("none")));
+    EXPECT_FALSE(exists("none"));
     ok({"new", "empty"});
     const CliRun empty = remote({"dump", "unit.mlb", "empty"});
     EXPECT_EQ(empty.exit, 1);
@@ -278,7 +217,7 @@ TEST_F(CliCardsFtp, ReadsTheSimulatorsSampleThenDumpsAFullDatabaseAndReadsItBack
     ok({"add", "empty", "1"});
     const CliRun refusedDump = remote({"dump", "unit.mlb", "empty"}, "wrong.txt");
     EXPECT_EQ(refusedDump.exit, 1);
-    EXPECT_EQ(ReadBytes(ftpRoot.filePath("CONFIG/CARDDATA.CFG")).size(), 65541u);
+    EXPECT_EQ(served("CARDDATA.CFG").size(), 65541u);
 }
 
 } // namespace

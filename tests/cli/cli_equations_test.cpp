@@ -3,16 +3,9 @@
 
 #include "common/cformat.h"
 #include "common/progress.h"
-#include "configdoc/corvanedoc.h"
-#include "configdoc/datafile.h"
 #include "equations/equationdoc.h"
 
-#include "support/cliprocess.h"
-#include "support/simprocess.h"
-
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
+#include "support/clifixture.h"
 
 #include <gtest/gtest.h>
 
@@ -22,46 +15,11 @@
 namespace corvane::testing {
 namespace {
 
-std::string ReadBytes(const QString& path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return "<missing>";
-    const QByteArray bytes = f.readAll();
-    return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
-}
-
-void WriteBytes(const QString& path, const std::string& bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ASSERT_EQ(f.write(bytes.data(), static_cast<qint64>(bytes.size())), static_cast<qint64>(bytes.size()));
-}
-
-class CliEquations : public ::testing::Test {
+// The equations group, on its own or against the simulator.
+template <class Fixture>
+class EquationCommands : public Fixture {
 protected:
-    QTemporaryDir dir;
-
-    std::string path(const std::string& name) const { return dir.filePath(QString::fromStdString(name)).toStdString(); }
-    std::string bytes(const std::string& name) const { return ReadBytes(QString::fromStdString(path(name))); }
-    void write(const std::string& name, const std::string& content) const
-    {
-        WriteBytes(QString::fromStdString(path(name)), content);
-    }
-
-    CliRun run(std::vector<std::string> args) const
-    {
-        args.insert(args.begin(), "equations");
-        return RunCli(args, {.workingDirectory = dir.path(), .configHome = dir.path()});
-    }
-
-    // Runs a command that must succeed; its standard output.
-    std::string ok(const std::vector<std::string>& args) const
-    {
-        const CliRun r = run(args);
-        EXPECT_EQ(r.exit, 0) << args[0] << ": " << r.err;
-        return r.out;
-    }
+    EquationCommands() : Fixture("equations") {}
 
     // A set made by import from the text form's lines (after the header).
     void importSet(const std::string& name, const std::vector<std::string>& lines) const
@@ -69,10 +27,12 @@ protected:
         std::string text = "corvane-equations 1\n";
         for (const std::string& line : lines)
             text += line + "\n";
-        write(name + ".txt", text);
-        ok({"import", name + ".txt", "-o", name});
+        this->write(name + ".txt", text);
+        this->ok({"import", name + ".txt", "-o", name});
     }
 };
+
+using CliEquations = EquationCommands<CliFixture>;
 
 TEST_F(CliEquations, AddValidatesAsTheLineEditorAndRefusesBadLinesUntouched)
 {
@@ -171,7 +131,7 @@ TEST_F(CliEquations, FiftyLinesAreTheLimit)
     const CliRun over = run({"import", "over.txt", "-o", "over.eqb"});
     EXPECT_EQ(over.exit, 1);
     EXPECT_EQ(over.err, "over.txt line 52: Cannot add any more equation lines... maximum reached\n");
-    EXPECT_FALSE(QFile::exists(QString::fromStdString(path("over.eqb"))));
+    EXPECT_FALSE(exists("over.eqb"));
 }
 
 TEST_F(CliEquations, ListShowsQuestionMarksForLinesThatDoNotValidate)
@@ -253,7 +213,7 @@ TEST_F(CliEquations, DecodeReadsAnImageBackAsAReadDoes)
     const CliRun r = run({"decode", "damaged.cfg", "-o", "bad.eqb"});
     EXPECT_EQ(r.exit, 1);
     EXPECT_EQ(r.err, "CRC of returned equation set does not match expected value.\n");
-    EXPECT_FALSE(QFile::exists(QString::fromStdString(path("bad.eqb"))));
+    EXPECT_FALSE(exists("bad.eqb"));
 }
 
 TEST_F(CliEquations, ExportImportKeepsEveryFieldByteForByte)
@@ -380,20 +340,10 @@ TEST_F(CliEquations, UsageErrorsExitTwoAndHelpExitsZero)
     };
     ok({"new", "a.eqb"});
     const std::string before = bytes("a.eqb");
-    for (const auto& args : usage) {
-        const CliRun r = run(args);
-        SCOPED_TRACE(args.empty() ? "(none)" : args[0] + " " + std::to_string(args.size()));
-        EXPECT_EQ(r.exit, 2) << r.err;
-        EXPECT_TRUE(Has(r.err, "Usage: corvane-cli equations")) << r.err;
-        EXPECT_TRUE(r.out.empty());
-    }
+    expectUsageErrors(usage);
     EXPECT_EQ(bytes("a.eqb"), before);
 
-    for (const char* sub : {"new", "add", "list", "build", "decode", "export", "import", "read", "dump"}) {
-        const CliRun r = run({sub, "--help"});
-        EXPECT_EQ(r.exit, 0) << sub;
-        EXPECT_TRUE(r.out.starts_with(std::string("Usage: corvane-cli equations ") + sub)) << r.out;
-    }
+    expectHelp({"new", "add", "list", "build", "decode", "export", "import", "read", "dump"});
     EXPECT_TRUE(Has(run({"import", "--help"}).out, "corvane-equations 1"));
     EXPECT_TRUE(Has(run({"read", "--help"}).out, "--access-code-file"));
     const CliRun group = run({"--help"});
@@ -402,29 +352,7 @@ TEST_F(CliEquations, UsageErrorsExitTwoAndHelpExitsZero)
 }
 
 // Against pellion-sim's FTP side.
-class CliEquationsFtp : public CliEquations {
-protected:
-    QTemporaryDir ftpRoot;
-    SimProcess sim;
-
-    void SetUp() override
-    {
-        CCorvaneDoc doc;
-        doc.OnNewDocument();
-        ASSERT_TRUE(SaveDataFile(doc, path("unit.mlb")).ok());
-        write("code.txt", "4711\n");
-        write("wrong.txt", "1\n");
-        ASSERT_TRUE(sim.start({"--tcp", "0", "--ftp-root", ftpRoot.path().toStdString(), "--access-code", "4711"}))
-            << sim.error();
-    }
-
-    CliRun remote(std::vector<std::string> args, const char* code = "code.txt") const
-    {
-        args.insert(args.end(), {"--tcp", CFormat("127.0.0.1:%u", sim.tcpPort()), "--ftp-port",
-                                 std::to_string(sim.ftpPort()), "--timeout", "300", "--access-code-file", code});
-        return run(args);
-    }
-};
+using CliEquationsFtp = EquationCommands<CliSimFixture>;
 
 TEST_F(CliEquationsFtp, ReadsTheSimulatorsSampleSet)
 {
@@ -444,8 +372,8 @@ TEST_F(CliEquationsFtp, DumpThenReadBack)
     ASSERT_EQ(dump.exit, 0) << dump.err;
     EXPECT_TRUE(Has(dump.err, "Equation set transfer to Pellion.net complete.")) << dump.err;
     ok({"build", "set.eqb", "-o", "expected.cfg"});
-    EXPECT_EQ(ReadBytes(ftpRoot.filePath("CONFIG/EQUATION.CFG")), bytes("expected.cfg"));
-    EXPECT_FALSE(QFile::exists(dir.filePath("EQUATION.CFG"))); // the image is built out of the way
+    EXPECT_EQ(served("EQUATION.CFG"), bytes("expected.cfg"));
+    EXPECT_FALSE(exists("EQUATION.CFG")); // the image is built out of the way
 
     ASSERT_EQ(remote({"read", "unit.mlb", "-o", "back.eqb"}).exit, 0);
     EXPECT_EQ(ok({"export", "back.eqb"}), "corvane-equations 1\n"
@@ -457,17 +385,17 @@ TEST_F(CliEquationsFtp, DumpThenReadBack)
                                           "USERFLOAT7 = float:2.5 * USERFLOAT1\n");
 
     // A refused access code: nothing read, nothing sent.
-    const std::string onServer = ReadBytes(ftpRoot.filePath("CONFIG/EQUATION.CFG"));
+    const std::string onServer = served("EQUATION.CFG");
     const CliRun refusedRead = remote({"read", "unit.mlb", "-o", "none.eqb"}, "wrong.txt");
     EXPECT_EQ(refusedRead.exit, 1);
-    EXPECT_FALSE(QFile::exists(dir.filePath("none.eqb")));
+    EXPECT_FALSE(exists("none.eqb"));
     ok({"new", "empty.eqb"});
     const CliRun empty = remote({"dump", "unit.mlb", "empty.eqb"});
     EXPECT_EQ(empty.exit, 1);
     EXPECT_TRUE(Has(empty.err, "No Entries Defined. Nothing to download.")) << empty.err;
     const CliRun refusedDump = remote({"dump", "unit.mlb", "set.eqb"}, "wrong.txt");
     EXPECT_EQ(refusedDump.exit, 1);
-    EXPECT_EQ(ReadBytes(ftpRoot.filePath("CONFIG/EQUATION.CFG")), onServer);
+    EXPECT_EQ(served("EQUATION.CFG"), onServer);
 }
 
 } // namespace

@@ -2,17 +2,10 @@
 // dialog's checks, built into controller images and back, previewed, and
 // moved to and from pellion-sim's FTP side.
 
-#include "common/cformat.h"
 #include "common/progress.h"
-#include "configdoc/corvanedoc.h"
-#include "configdoc/datafile.h"
 #include "reports/report.h"
 
-#include "support/cliprocess.h"
-#include "support/simprocess.h"
-
-#include <QFile>
-#include <QTemporaryDir>
+#include "support/clifixture.h"
 
 #include <gtest/gtest.h>
 
@@ -22,22 +15,6 @@
 namespace corvane::testing {
 namespace {
 
-std::string ReadBytes(const QString& path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return "<missing>";
-    const QByteArray bytes = f.readAll();
-    return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
-}
-
-void WriteBytes(const QString& path, const std::string& bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ASSERT_EQ(f.write(bytes.data(), static_cast<qint64>(bytes.size())), static_cast<qint64>(bytes.size()));
-}
-
 // Registers of the dictionary the tests use.
 constexpr const char* kIndicatedVolume = "0x050D0000"; // float64, single instance, %11.2f
 constexpr const char* kBatchStatus = "101515776";      // 0x060D0200, uint8 with option texts
@@ -45,31 +22,7 @@ constexpr const char* kProductFlowRate1 = "0x040F0001"; // float32, 2 instances,
 constexpr const char* kTransactionStart = "0x000D1600"; // text of 21 characters
 constexpr const char* kEventSequence = "0x080C0000";    // uint32: "%5d" lacks the "l"
 
-class CliReports : public ::testing::Test {
-protected:
-    QTemporaryDir dir;
-
-    std::string path(const std::string& name) const { return dir.filePath(QString::fromStdString(name)).toStdString(); }
-    bool exists(const std::string& name) const { return QFile::exists(QString::fromStdString(path(name))); }
-    std::string bytes(const std::string& name) const { return ReadBytes(QString::fromStdString(path(name))); }
-    void write(const std::string& name, const std::string& content) const
-    {
-        WriteBytes(QString::fromStdString(path(name)), content);
-    }
-
-    CliRun run(const std::vector<std::string>& args) const
-    {
-        return RunCli(args, {.workingDirectory = dir.path(), .configHome = dir.path()});
-    }
-
-    // Runs a command that must succeed; its standard output.
-    std::string ok(const std::vector<std::string>& args) const
-    {
-        const CliRun r = run(args);
-        EXPECT_EQ(r.exit, 0) << args[0] << " " << (args.size() > 1 ? args[1] : "") << ": " << r.err;
-        return r.out;
-    }
-};
+using CliReports = CliFixture;
 
 TEST_F(CliReports, AddPlacesItemsAsTheItemDialogAndListKeepsLayoutOrder)
 {
@@ -326,29 +279,7 @@ TEST_F(CliReports, PreviewWritesAPdfOfTheLaidOutPage)
 }
 
 // Against pellion-sim's FTP side.
-class CliReportsFtp : public CliReports {
-protected:
-    QTemporaryDir ftpRoot;
-    SimProcess sim;
-
-    void SetUp() override
-    {
-        CCorvaneDoc doc;
-        doc.OnNewDocument();
-        ASSERT_TRUE(SaveDataFile(doc, path("unit.mlb")).ok());
-        write("code.txt", "4711\n");
-        ASSERT_TRUE(sim.start({"--tcp", "0", "--ftp-root", ftpRoot.path().toStdString(), "--access-code", "4711"}))
-            << sim.error();
-    }
-
-    CliRun remote(std::vector<std::string> args) const
-    {
-        args.insert(args.end(), {"--tcp", CFormat("127.0.0.1:%u", sim.tcpPort()), "--ftp-port",
-                                 std::to_string(sim.ftpPort()), "--timeout", "300", "--access-code-file", "code.txt"});
-        return run(args);
-    }
-    std::string served(const char* name) const { return ReadBytes(ftpRoot.filePath(QString("CONFIG/") + name)); }
-};
+using CliReportsFtp = CliSimFixture;
 
 TEST_F(CliReportsFtp, ReadsTheSimulatorsSamples)
 {

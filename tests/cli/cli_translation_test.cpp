@@ -2,18 +2,10 @@
 // PO, built and decoded, converted from older revisions, and moved to and from
 // pellion-sim's FTP side.
 
-#include "common/cformat.h"
 #include "common/interaction.h"
-#include "configdoc/corvanedoc.h"
-#include "configdoc/datafile.h"
 #include "translation/translation.h"
 
-#include "support/cliprocess.h"
-#include "support/simprocess.h"
-
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
+#include "support/clifixture.h"
 
 #include <gtest/gtest.h>
 
@@ -24,46 +16,9 @@
 namespace corvane::testing {
 namespace {
 
-std::string ReadBytes(const QString& path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return "<missing>";
-    const QByteArray bytes = f.readAll();
-    return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
-}
-
-void WriteBytes(const QString& path, const std::string& bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ASSERT_EQ(f.write(bytes.data(), static_cast<qint64>(bytes.size())), static_cast<qint64>(bytes.size()));
-}
-
-class CliTranslation : public ::testing::Test {
+class CliTranslation : public CliFixture {
 protected:
-    QTemporaryDir dir;
-
-    std::string path(const std::string& name) const { return dir.filePath(QString::fromStdString(name)).toStdString(); }
-    std::string bytes(const std::string& name) const { return ReadBytes(QString::fromStdString(path(name))); }
-    bool exists(const std::string& name) const { return QFile::exists(QString::fromStdString(path(name))); }
-    void write(const std::string& name, const std::string& content) const
-    {
-        WriteBytes(QString::fromStdString(path(name)), content);
-    }
-
-    CliRun run(std::vector<std::string> args) const
-    {
-        args.insert(args.begin(), "translation");
-        return RunCli(args, {.workingDirectory = dir.path(), .configHome = dir.path()});
-    }
-
-    std::string ok(const std::vector<std::string>& args) const
-    {
-        const CliRun r = run(args);
-        EXPECT_EQ(r.exit, 0) << args[0] << ": " << r.err;
-        return r.out;
-    }
+    CliTranslation() : CliFixture("translation") {}
 };
 
 TEST_F(CliTranslation, TextsTravelAsUtf8AndAreStoredInTheCodePage)
@@ -205,21 +160,11 @@ TEST_F(CliTranslation, UsageErrorsAndHelp)
         {"read", "site.mlb"},
         {"dump", "site.mlb"},
     };
-    for (const auto& args : usage) {
-        SCOPED_TRACE(args.empty() ? "(none)" : args[0] + " " + std::to_string(args.size()));
-        const CliRun r = run(args);
-        EXPECT_EQ(r.exit, 2) << r.err;
-        EXPECT_TRUE(Has(r.err, "Usage: corvane-cli translation")) << r.err;
-        EXPECT_TRUE(r.out.empty());
-    }
+    expectUsageErrors(usage);
     EXPECT_EQ(bytes("a.lgb"), before);
     EXPECT_FALSE(exists("b.lgb"));
 
-    for (const char* sub : {"new", "set", "get", "export", "import", "build", "decode", "convert", "read", "dump"}) {
-        const CliRun r = run({sub, "--help"});
-        EXPECT_EQ(r.exit, 0) << sub;
-        EXPECT_TRUE(r.out.starts_with(std::string("Usage: corvane-cli translation ") + sub)) << r.out;
-    }
+    expectHelp({"new", "set", "get", "export", "import", "build", "decode", "convert", "read", "dump"});
     EXPECT_TRUE(Has(run({"export", "--help"}).out, "max-length"));
     EXPECT_TRUE(Has(run({"dump", "--help"}).out, "--access-code-file"));
     const CliRun group = run({"--help"});
@@ -232,34 +177,14 @@ TEST_F(CliTranslation, UsageErrorsAndHelp)
 }
 
 // Against pellion-sim's FTP side.
-class CliTranslationFtp : public CliTranslation {
+class CliTranslationFtp : public CliSimFixture {
 protected:
-    QTemporaryDir ftpRoot;
-    SimProcess sim;
+    CliTranslationFtp() : CliSimFixture("translation") {}
 
-    void SetUp() override
-    {
-        CCorvaneDoc doc;
-        doc.OnNewDocument();
-        ASSERT_TRUE(SaveDataFile(doc, path("unit.mlb")).ok());
-        write("code.txt", "4711\n");
-    }
+    // Each test starts the simulator with options of its own.
+    void SetUp() override { writeSiteFiles(); }
 
-    void startSim(std::vector<std::string> extra = {})
-    {
-        std::vector<std::string> args{"--tcp", "0", "--ftp-root", ftpRoot.path().toStdString(), "--access-code", "4711"};
-        args.insert(args.end(), extra.begin(), extra.end());
-        ASSERT_TRUE(sim.start(args)) << sim.error();
-    }
-
-    CliRun remote(std::vector<std::string> args) const
-    {
-        args.insert(args.end(), {"--tcp", CFormat("127.0.0.1:%u", sim.tcpPort()), "--ftp-port",
-                                 std::to_string(sim.ftpPort()), "--timeout", "300", "--access-code-file", "code.txt"});
-        return run(args);
-    }
-
-    std::string onServer() const { return ReadBytes(ftpRoot.filePath("CONFIG/LANGUAGE.CFG")); }
+    std::string onServer() const { return served("LANGUAGE.CFG"); }
 };
 
 TEST_F(CliTranslationFtp, ReadsTheSampleDumpsAndReadsBack)

@@ -65,14 +65,6 @@ public:
         fileRequests.push_back(request);
         return FakeInteraction::askFile(request);
     }
-
-    std::vector<std::string> texts() const
-    {
-        std::vector<std::string> out;
-        for (const auto& m : messages)
-            out.push_back(m.text);
-        return out;
-    }
 };
 
 class FakeShell : public Shell {

@@ -11,22 +11,6 @@
 namespace corvane::testing {
 namespace {
 
-class ReportOwner : public TransferOwner {
-public:
-    CTransferThread* done = nullptr;
-    void transferStatus(CTransferThread&, const std::string&) override {}
-    void transferDone(CTransferThread& job, int, int) override { done = &job; }
-
-    void waitForDone()
-    {
-        QElapsedTimer timer;
-        timer.start();
-        while (!done && timer.elapsed() < 30000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
-        ASSERT_TRUE(done);
-    }
-};
-
 using ReportFtpTest = FtpServerTest;
 
 TEST_F(ReportFtpTest, ALongReportDumpsAndReadsBackWhole)
@@ -50,7 +34,7 @@ TEST_F(ReportFtpTest, ALongReportDumpsAndReadsBackWhole)
     ui.choices = {1};
     ui.accessCodes = {kCode};
     std::optional<ReportDestination> destination;
-    ReportOwner dumpOwner;
+    DoneOwner dumpOwner;
     const std::string image = localPath("PROVERPT.CFG");
     auto dump = StartReportDump(doc, destination, &target, &dumpOwner, ui, progress, store, image);
     ASSERT_TRUE(dump.completed()) << dump.outcome.message;
@@ -61,15 +45,15 @@ TEST_F(ReportFtpTest, ALongReportDumpsAndReadsBackWhole)
     EXPECT_TRUE(dumped.completed()) << dumped.message;
     ASSERT_EQ(ui.messages.size(), 1u);
     EXPECT_EQ(ui.messages[0].text, "Report transfer to Pellion.net complete.");
-    EXPECT_EQ(ReadAll(remote("PROVERPT.CFG")), ReadAll(QString::fromStdString(image)));
-    EXPECT_EQ(ReadAll(remote("PROVERPT.CFG")).size(), ReportImageLength(doc));
+    EXPECT_EQ(ReadBytes(remote("PROVERPT.CFG")), ReadBytes(QString::fromStdString(image)));
+    EXPECT_EQ(ReadBytes(remote("PROVERPT.CFG")).size(), ReportImageLength(doc));
 
     ui.messages.clear();
     ui.choices = {1};
     ui.accessCodes = {kCode};
     CReport back;
     std::optional<ReportDestination> readDestination;
-    ReportOwner readOwner;
+    DoneOwner readOwner;
     auto read = StartReportRead(back, readDestination, &target, &readOwner, ui, progress, store);
     ASSERT_TRUE(read.completed()) << read.outcome.message;
     read.value.release();
@@ -91,7 +75,7 @@ TEST_F(ReportFtpTest, ALongReportDumpsAndReadsBackWhole)
     ui.accessCodes = {kCode};
     CReport missing;
     std::optional<ReportDestination> transaction;
-    ReportOwner missingOwner;
+    DoneOwner missingOwner;
     auto none = StartReportRead(missing, transaction, &target, &missingOwner, ui, progress, store);
     ASSERT_TRUE(none.completed());
     none.value.release();

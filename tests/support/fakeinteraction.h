@@ -22,6 +22,15 @@ public:
     std::deque<std::string> fileNames;
     std::deque<std::string> accessCodes;
 
+    // The texts of the messages, in order.
+    std::vector<std::string> texts() const
+    {
+        std::vector<std::string> out;
+        for (const Shown& m : messages)
+            out.push_back(m.text);
+        return out;
+    }
+
     void showMessage(const std::string& text, const std::string& caption, MessageIcon icon) override
     {
         messages.push_back({text, caption, icon});

@@ -2,41 +2,18 @@
 
 #include "transferfixture.h"
 
-#include "common/cformat.h"
 #include "common/crc32.h"
-#include "configdoc/corvanedoc.h"
-#include "configdoc/datafile.h"
-#include "support/simprocess.h"
 
-#include "support/cliprocess.h"
+#include "support/clifixture.h"
 #include "support/filesizelimit.h"
 
 namespace corvane::testing {
 namespace {
 
-
-class FtpCliTest : public ::testing::Test {
+class FtpCliTest : public CliSimFixture {
 protected:
-    QTemporaryDir dir;
-    QTemporaryDir ftpRoot;
-    SimProcess sim;
-
-    void SetUp() override
-    {
-        CCorvaneDoc doc;
-        doc.OnNewDocument();
-        ASSERT_TRUE(SaveDataFile(doc, path("unit.mlb")).ok());
-        WriteAll(dir.filePath("code.txt"), "4711\n");
-        WriteAll(dir.filePath("wrong.txt"), "1\n");
-    }
-
-    std::string path(const char* name) const { return dir.filePath(name).toStdString(); }
-
-    void start(std::vector<std::string> args = {})
-    {
-        args.insert(args.begin(), {"--tcp", "0", "--ftp-root", ftpRoot.path().toStdString(), "--access-code", "4711"});
-        ASSERT_TRUE(sim.start(args)) << sim.error();
-    }
+    // Each test starts the simulator with options of its own.
+    void SetUp() override { writeSiteFiles(); }
 
     // With the link options of the simulator; its FTP side or the server on `ftpPort`.
     CliRun run(std::vector<std::string> args, bool link = true, std::uint16_t ftpPort = 0) const
@@ -51,28 +28,28 @@ protected:
 
 TEST_F(FtpCliTest, PutThenGetAControllerFile)
 {
-    start();
+    startSim();
     const std::string bytes = Pattern(5000);
-    WriteAll(dir.filePath("report.bin"), bytes);
+    WriteBytes(dir.filePath("report.bin"), bytes);
     const CliRun put = run({"file", "put", path("unit.mlb"), "report.bin", "TRANSRPT.CFG", "--access-code-file", "code.txt"});
     EXPECT_EQ(put.exit, 0) << put.err;
     EXPECT_TRUE(Has(put.err, "\"CONFIG/TRANSRPT.CFG\" successfully uploaded.")) << put.err;
-    EXPECT_EQ(ReadAll(ftpRoot.filePath("CONFIG/TRANSRPT.CFG")), bytes);
+    EXPECT_EQ(ReadBytes(ftpRoot.filePath("CONFIG/TRANSRPT.CFG")), bytes);
 
     const CliRun get = run({"file", "get", path("unit.mlb"), "TRANSRPT.CFG", "copy.bin", "--access-code-file", "code.txt"});
     EXPECT_EQ(get.exit, 0) << get.err;
-    EXPECT_EQ(ReadAll(dir.filePath("copy.bin")), bytes);
+    EXPECT_EQ(ReadBytes(dir.filePath("copy.bin")), bytes);
     EXPECT_FALSE(QFile::exists(dir.filePath("copy.bin.part")));
 }
 
 TEST_F(FtpCliTest, FailedGetLeavesTheLocalFileAlone)
 {
-    start();
+    startSim();
     // A server that breaks every download off part-way, with more than the client buffers.
     QTemporaryDir dropRoot;
     ASSERT_TRUE(QDir(dropRoot.path()).mkdir("CONFIG"));
-    WriteAll(dropRoot.filePath("CONFIG/BIG.CFG"), Pattern(1 << 20));
-    WriteAll(ftpRoot.filePath("CONFIG/BIG.CFG"), Pattern(1 << 20));
+    WriteBytes(dropRoot.filePath("CONFIG/BIG.CFG"), Pattern(1 << 20));
+    WriteBytes(ftpRoot.filePath("CONFIG/BIG.CFG"), Pattern(1 << 20));
     FtpServerProcess dropping;
     ASSERT_TRUE(dropping.start(dropRoot.path().toStdString(), "4711", false, {"--drop-after", "400000"}))
         << dropping.error();
@@ -98,7 +75,7 @@ TEST_F(FtpCliTest, FailedGetLeavesTheLocalFileAlone)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        WriteAll(dir.filePath("keep.bin"), "old");
+        WriteBytes(dir.filePath("keep.bin"), "old");
         CliRun r;
         {
             FileSizeLimit disk(c.sizeLimit); // the command inherits it
@@ -107,7 +84,7 @@ TEST_F(FtpCliTest, FailedGetLeavesTheLocalFileAlone)
         EXPECT_EQ(r.exit, 1);
         EXPECT_TRUE(Has(r.err, c.err)) << r.err;
         EXPECT_FALSE(Has(r.err, "Attempt 2")) << r.err;
-        EXPECT_EQ(ReadAll(dir.filePath("keep.bin")), "old");
+        EXPECT_EQ(ReadBytes(dir.filePath("keep.bin")), "old");
         const QStringList left = QDir(dir.path()).entryList({"keep.bin*"}, QDir::Files);
         EXPECT_EQ(left, QStringList{"keep.bin"});
     }
@@ -115,21 +92,21 @@ TEST_F(FtpCliTest, FailedGetLeavesTheLocalFileAlone)
 
 TEST_F(FtpCliTest, UpgradeNeedsConfirmationThenReplacesTheFirmware)
 {
-    start({"--crc", "EB85BEA3"});
+    startSim({"--crc", "EB85BEA3"});
     const std::string image = ImageWithCrc(3000, 0xDF69BBA8); // revision 0.03
-    WriteAll(dir.filePath("ULOAD.BIN"), image);
+    WriteBytes(dir.filePath("ULOAD.BIN"), image);
 
     const CliRun refused = run({"upgrade", path("unit.mlb"), "--access-code-file", "code.txt", "--reboot-wait", "1"});
     EXPECT_EQ(refused.exit, 1);
     EXPECT_TRUE(Has(refused.err, "--yes")) << refused.err;
-    EXPECT_EQ(ReadAll(ftpRoot.filePath("ULOAD.BIN")), "<missing>");
+    EXPECT_EQ(ReadBytes(ftpRoot.filePath("ULOAD.BIN")), "<missing>");
 
     const CliRun done =
         run({"upgrade", path("unit.mlb"), "--yes", "--access-code-file", "code.txt", "--reboot-wait", "1"});
     EXPECT_EQ(done.exit, 0) << done.err;
     EXPECT_TRUE(Has(done.err, "Transfer completed. The Pellion will be factory initialized.")) << done.err;
-    EXPECT_EQ(ReadAll(ftpRoot.filePath("ULOAD.BIN")), image);
-    EXPECT_EQ(ReadAll(dir.filePath("APPINFO.DAT")).size(), 8u);
+    EXPECT_EQ(ReadBytes(ftpRoot.filePath("ULOAD.BIN")), image);
+    EXPECT_EQ(ReadBytes(dir.filePath("APPINFO.DAT")).size(), 8u);
     const auto requests = sim.requests();
     EXPECT_NE(std::find(requests.begin(), requests.end(), "UF"), requests.end());
 }
@@ -139,14 +116,14 @@ TEST_F(FtpCliTest, CheckUpdateOffersANewerRelease)
     FtpServerProcess updates;
     QTemporaryDir root;
     ASSERT_TRUE(QDir(root.path()).mkdir("Corvane"));
-    WriteAll(root.filePath("Corvane/REV.TXT"), "0.04\r\n");
+    WriteBytes(root.filePath("Corvane/REV.TXT"), "0.04\r\n");
     ASSERT_TRUE(updates.start(root.path().toStdString(), "unused", true)) << updates.error();
     const std::string server = CFormat("127.0.0.1:%u", updates.port());
 
     const CliRun asked = run({"check-update", "--server", server}, false);
     EXPECT_EQ(asked.exit, 0) << asked.err;
     EXPECT_TRUE(Has(asked.err, "A newer revision of Corvane (revision 00.04) is now available. Upgrade now?")) << asked.err;
-    EXPECT_EQ(ReadAll(dir.filePath("REV.TXT")), "0.04\r\n");
+    EXPECT_EQ(ReadBytes(dir.filePath("REV.TXT")), "0.04\r\n");
 
     const CliRun yes = run({"check-update", "--server", server, "--yes"}, false);
     EXPECT_EQ(yes.out, "http://127.0.0.1\\Corvane\\dist\\Corvane for Pellion.net.msi\n");

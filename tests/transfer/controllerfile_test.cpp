@@ -63,7 +63,7 @@ TEST(TransferReadBack, ChecksTheTrailer)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const QString path = dir.filePath("read.tmp");
-        WriteAll(path, c.file);
+        WriteBytes(path, c.file);
         RecordingInteraction ui;
         const auto image = ReadBackImage(path.toStdString(), kWords, ui);
         EXPECT_EQ(image.has_value(), c.passes);
@@ -86,14 +86,14 @@ TEST(TransferImageWriter, WritesTheTrailerAndStopsOnCancel)
     const std::string image("123456789\xCB\xF4\x39\x26");
     FakeProgress progress;
     ASSERT_EQ(WriteControllerImage(path, body, progress).kind, OutcomeKind::Completed);
-    EXPECT_EQ(ReadAll(QString::fromStdString(path)), image);
+    EXPECT_EQ(ReadBytes(QString::fromStdString(path)), image);
     EXPECT_EQ(progress.steps, 13);
 
     FakeProgress cancelling;
     cancelling.cancelAfter = 600;
     EXPECT_EQ(WriteControllerImage(path, Bytes(Pattern(2000)), cancelling).kind, OutcomeKind::Cancelled);
     EXPECT_EQ(cancelling.steps, 1024); // noticed after the block it happened in
-    EXPECT_EQ(ReadAll(QString::fromStdString(path)), image);
+    EXPECT_EQ(ReadBytes(QString::fromStdString(path)), image);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"EQUATION.CFG"});
 }
 
@@ -101,7 +101,7 @@ TEST(TransferImageWriter, FullDiskKeepsTheEarlierImage)
 {
     QTemporaryDir dir;
     const std::string path = dir.filePath("EQUATION.CFG").toStdString();
-    WriteAll(QString::fromStdString(path), "earlier");
+    WriteBytes(QString::fromStdString(path), "earlier");
     FakeProgress progress;
     Outcome written;
     {
@@ -110,7 +110,7 @@ TEST(TransferImageWriter, FullDiskKeepsTheEarlierImage)
     }
     EXPECT_EQ(written.kind, OutcomeKind::Failed);
     EXPECT_EQ(written.message, "Unable to write " + path + ": " + std::strerror(EFBIG));
-    EXPECT_EQ(ReadAll(QString::fromStdString(path)), "earlier");
+    EXPECT_EQ(ReadBytes(QString::fromStdString(path)), "earlier");
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"EQUATION.CFG"});
 }
 
@@ -143,24 +143,6 @@ TEST(TransferTarget, NeedsANetworkPortAndTheAccessCode)
     EXPECT_EQ(target.value.accessCode, "1234");
 }
 
-// The owner of a document: keeps the done notification's job.
-class DocumentOwner : public TransferOwner {
-public:
-    CTransferThread* done = nullptr;
-    std::vector<std::string> statuses;
-    void transferStatus(CTransferThread&, const std::string& word) override { statuses.push_back(word); }
-    void transferDone(CTransferThread& job, int, int) override { done = &job; }
-
-    void waitForDone()
-    {
-        QElapsedTimer timer;
-        timer.start();
-        while (!done && timer.elapsed() < 30000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
-        ASSERT_TRUE(done);
-    }
-};
-
 using FtpControllerFileTest = FtpServerTest;
 
 TEST_F(FtpControllerFileTest, DumpThenReadBack)
@@ -172,7 +154,7 @@ TEST_F(FtpControllerFileTest, DumpThenReadBack)
     const std::vector<std::uint8_t> body = Bytes(Pattern(3000));
     ASSERT_TRUE(WriteControllerImage(image, body, progress).completed());
 
-    DocumentOwner dumpOwner;
+    DoneOwner dumpOwner;
     auto dump = StartControllerFileDump(target, kWords, image, &dumpOwner, ui, progress);
     ASSERT_TRUE(dump.completed());
     dump.value.release(); // the done notification hands the job back
@@ -186,7 +168,7 @@ TEST_F(FtpControllerFileTest, DumpThenReadBack)
     ui.messages.clear();
     const auto temporary = MakeTemporaryFileName(ui);
     ASSERT_TRUE(temporary.completed());
-    DocumentOwner readOwner;
+    DoneOwner readOwner;
     auto read = StartControllerFileRead(target, kWords, temporary.value, &readOwner, ui, progress);
     ASSERT_TRUE(read.completed());
     read.value.release(); // the done notification hands the job back
@@ -206,7 +188,7 @@ TEST_F(FtpControllerFileTest, FailedReadShowsTheResultUnderTheDocumentsCaption)
     RecordingInteraction ui;
     FakeProgress progress;
     const ControllerFileTarget target{"127.0.0.1", server.port(), "wrong"};
-    DocumentOwner documentOwner;
+    DoneOwner documentOwner;
     auto read = StartControllerFileRead(target, kWords, localPath("t"), &documentOwner, ui, progress);
     ASSERT_TRUE(read.completed());
     read.value.release(); // the done notification hands the job back

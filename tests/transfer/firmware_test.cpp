@@ -56,7 +56,7 @@ protected:
         startTcp(args);
     }
 
-    void writeImage(const std::string& bytes) { WriteAll(work.filePath("ULOAD.BIN"), bytes); }
+    void writeImage(const std::string& bytes) { WriteBytes(work.filePath("ULOAD.BIN"), bytes); }
 
     Outcome upgrade()
     {
@@ -76,7 +76,7 @@ protected:
         const auto r = sim.requests();
         return std::find(r.begin(), r.end(), command) != r.end();
     }
-    std::string uploaded(const char* name) const { return ReadAll(ftpRoot.filePath(name)); }
+    std::string uploaded(const char* name) const { return ReadBytes(ftpRoot.filePath(name)); }
 };
 
 TEST_F(FirmwareUpgradeTest, SameRevisionIsNotInstalledAgain)
@@ -89,7 +89,7 @@ TEST_F(FirmwareUpgradeTest, SameRevisionIsNotInstalledAgain)
     EXPECT_EQ(end.message, kAlreadyInstalled);
     EXPECT_EQ(ui.texts(), (std::vector<std::string>{kErase, kAlreadyInstalled}));
     EXPECT_EQ(ui.messages[0].caption, "Firmware Upgrade Wizard");
-    EXPECT_EQ(ReadAll(work.filePath("APPINFO.DAT")), std::string("\x00\x01\x00\x00\xDF\x69\xBB\xA8", 8));
+    EXPECT_EQ(ReadBytes(work.filePath("APPINFO.DAT")), std::string("\x00\x01\x00\x00\xDF\x69\xBB\xA8", 8));
     EXPECT_FALSE(sent("UF"));
     EXPECT_TRUE(progress.closed);
 }
@@ -112,7 +112,7 @@ TEST_F(FirmwareUpgradeTest, OlderControllerIsUpgradedAndRestartsWithTheNewImage)
     EXPECT_TRUE(sent("UF"));
     EXPECT_EQ(link.state(), ConnectionState::Offline);
     EXPECT_EQ(uploaded("ULOAD.BIN"), image);
-    EXPECT_EQ(uploaded("APPINFO.DAT"), ReadAll(work.filePath("APPINFO.DAT")));
+    EXPECT_EQ(uploaded("APPINFO.DAT"), ReadBytes(work.filePath("APPINFO.DAT")));
     const std::vector<std::string> steps{"Image information processing complete...",
                                          "Preparing Pellion.net for upgrade process...",
                                          "Preparing Pellion.net for upgrade process...",
@@ -148,13 +148,13 @@ TEST_F(FirmwareUpgradeTest, SilentControllerGetsTheImageDirectly)
 TEST_F(FirmwareUpgradeTest, ImageThatDisagreesWithItsDescriptionLeavesTheControllerSilent)
 {
     start({"--ram-executive"});
-    WriteAll(ftpRoot.filePath("ULOAD.BIN"), "");
+    WriteBytes(ftpRoot.filePath("ULOAD.BIN"), "");
     auto ftp = internet->openFtp();
     ASSERT_EQ(ftp->connect({"127.0.0.1", sim.ftpPort(), "Corvane", kCode}), 0);
     const std::string image = ImageWithCrc(600, kCrc003);
     writeImage(image);
     const auto wrongInfo = AppInfoBytes(599, kCrc003);
-    WriteAll(work.filePath("APPINFO.DAT"), std::string(wrongInfo.begin(), wrongInfo.end()));
+    WriteBytes(work.filePath("APPINFO.DAT"), std::string(wrongInfo.begin(), wrongInfo.end()));
     EXPECT_EQ(ftp->putFile(work.filePath("APPINFO.DAT").toStdString(), "APPINFO.DAT"), 0);
     EXPECT_EQ(ftp->putFile(work.filePath("ULOAD.BIN").toStdString(), "ULOAD.BIN"), 0);
     ftp->disconnect();
@@ -223,7 +223,7 @@ TEST_F(FirmwareUpgradeTest, AppInfoThatCannotBeWrittenKeepsTheEarlierOne)
 {
     start({"--crc", "EB85BEA3"});
     writeImage(ImageWithCrc(600, kCrc003));
-    WriteAll(work.filePath("APPINFO.DAT"), "earlier");
+    WriteBytes(work.filePath("APPINFO.DAT"), "earlier");
     ui.answers = {Answer::Ok};
     ui.accessCodes = {kCode};
     Outcome end;
@@ -235,7 +235,7 @@ TEST_F(FirmwareUpgradeTest, AppInfoThatCannotBeWrittenKeepsTheEarlierOne)
     EXPECT_EQ(end.kind, OutcomeKind::Failed);
     EXPECT_EQ(end.message, message);
     EXPECT_EQ(ui.texts(), (std::vector<std::string>{kErase, message}));
-    EXPECT_EQ(ReadAll(work.filePath("APPINFO.DAT")), "earlier");
+    EXPECT_EQ(ReadBytes(work.filePath("APPINFO.DAT")), "earlier");
     EXPECT_EQ(QDir(work.path()).entryList(QDir::Files), (QStringList{"APPINFO.DAT", "ULOAD.BIN"}));
     EXPECT_FALSE(sent("UF"));
 }

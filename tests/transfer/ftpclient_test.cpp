@@ -11,8 +11,8 @@ using FtpClientTest = FtpServerTest;
 
 TEST_F(FtpClientTest, FoldersFilesAndReplies)
 {
-    WriteAll(remote("A.CFG"), "alpha");
-    WriteAll(root.filePath("TOP.BIN"), "top");
+    WriteBytes(remote("A.CFG"), "alpha");
+    WriteBytes(root.filePath("TOP.BIN"), "top");
     auto ftp = MakeCurlFtpClient();
     ftp->setTimeouts({3000, 3000, 3000});
     EXPECT_EQ(ftp->setCurrentDirectory("CONFIG"), kInternetNotConnected);
@@ -24,7 +24,7 @@ TEST_F(FtpClientTest, FoldersFilesAndReplies)
     ASSERT_EQ(ftp->setCurrentDirectory("CONFIG"), 0);
     EXPECT_EQ(ftp->setCurrentDirectory("NOPE"), kInternetExtendedError); // stays in CONFIG
     EXPECT_EQ(ftp->getFile("A.CFG", localPath("a")), 0);
-    EXPECT_EQ(ReadAll(QString::fromStdString(localPath("a"))), "alpha");
+    EXPECT_EQ(ReadBytes(QString::fromStdString(localPath("a"))), "alpha");
 
     EXPECT_EQ(ftp->deleteFile("A.CFG"), 0);
     EXPECT_FALSE(QFile::exists(remote("A.CFG")));
@@ -33,7 +33,7 @@ TEST_F(FtpClientTest, FoldersFilesAndReplies)
 
     ASSERT_EQ(ftp->setCurrentDirectory("/"), 0);
     EXPECT_EQ(ftp->getFile("TOP.BIN", localPath("top")), 0);
-    EXPECT_EQ(ReadAll(QString::fromStdString(localPath("top"))), "top");
+    EXPECT_EQ(ReadBytes(QString::fromStdString(localPath("top"))), "top");
     ftp->disconnect();
     EXPECT_FALSE(ftp->connected());
 }
@@ -41,16 +41,16 @@ TEST_F(FtpClientTest, FoldersFilesAndReplies)
 TEST_F(FtpClientTest, PassiveModeAndReconnection)
 {
     const std::string bytes = Pattern(100000);
-    WriteAll(QString::fromStdString(localPath("big")), bytes);
+    WriteBytes(QString::fromStdString(localPath("big")), bytes);
     auto ftp = MakeCurlFtpClient();
     for (const bool passive : {true, false}) {
         SCOPED_TRACE(passive);
         ASSERT_EQ(ftp->connect({"127.0.0.1", server.port(), "Corvane", kCode, passive}), 0);
         ASSERT_EQ(ftp->setCurrentDirectory("CONFIG"), 0);
         EXPECT_EQ(ftp->putFile(localPath("big"), "BIG.CFG"), 0);
-        EXPECT_EQ(ReadAll(remote("BIG.CFG")), bytes);
+        EXPECT_EQ(ReadBytes(remote("BIG.CFG")), bytes);
         EXPECT_EQ(ftp->getFile("BIG.CFG", localPath("back")), 0);
-        EXPECT_EQ(ReadAll(QString::fromStdString(localPath("back"))), bytes);
+        EXPECT_EQ(ReadBytes(QString::fromStdString(localPath("back"))), bytes);
     }
     // An abandoned read does not spoil the next operation.
     ASSERT_EQ(ftp->openFile("BIG.CFG", FtpOpenMode::Read), 0);
@@ -58,12 +58,12 @@ TEST_F(FtpClientTest, PassiveModeAndReconnection)
     EXPECT_EQ(ftp->read(block, sizeof block), 512);
     EXPECT_EQ(ftp->closeFile(), 0);
     EXPECT_EQ(ftp->getFile("BIG.CFG", localPath("again")), 0);
-    EXPECT_EQ(ReadAll(QString::fromStdString(localPath("again"))), bytes);
+    EXPECT_EQ(ReadBytes(QString::fromStdString(localPath("again"))), bytes);
 }
 
 TEST_F(FtpClientTest, GetFileBrokenOffPartWayKeepsTheEarlierFile)
 {
-    WriteAll(remote("BIG.CFG"), Pattern(1 << 20));
+    WriteBytes(remote("BIG.CFG"), Pattern(1 << 20));
     FtpServerProcess dropping;
     ASSERT_TRUE(dropping.start(root.path().toStdString(), kCode, false, {"--drop-after", "400000"})) << dropping.error();
     struct Case {
@@ -79,7 +79,7 @@ TEST_F(FtpClientTest, GetFileBrokenOffPartWayKeepsTheEarlierFile)
     const std::string target = localPath("BIG.CFG");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        WriteAll(QString::fromStdString(target), "earlier");
+        WriteBytes(QString::fromStdString(target), "earlier");
         auto ftp = MakeCurlFtpClient();
         ASSERT_EQ(ftp->connect({"127.0.0.1", c.port, "Corvane", kCode}), 0);
         ASSERT_EQ(ftp->setCurrentDirectory("CONFIG"), 0);
@@ -87,7 +87,7 @@ TEST_F(FtpClientTest, GetFileBrokenOffPartWayKeepsTheEarlierFile)
             FileSizeLimit disk(c.sizeLimit);
             EXPECT_EQ(ftp->getFile("BIG.CFG", target), c.code);
         }
-        EXPECT_EQ(ReadAll(QString::fromStdString(target)), "earlier");
+        EXPECT_EQ(ReadBytes(QString::fromStdString(target)), "earlier");
         EXPECT_EQ(QDir(local.path()).entryList(QDir::Files), QStringList{"BIG.CFG"});
     }
 }

@@ -71,7 +71,7 @@ TEST_F(FtpTransferTest, DownloadsByteForByteInBlocks)
         SCOPED_TRACE(c.size);
         owner = {};
         const std::string bytes = Pattern(c.size);
-        WriteAll(remote("EQUATION.CFG"), bytes);
+        WriteBytes(remote("EQUATION.CFG"), bytes);
         int reads = 0;
         auto j = job<CDownloadThread>("CONFIG/EQUATION.CFG", localPath("eq.tmp"));
         j->clientFactory = [&reads] { return std::make_unique<CountingClient>(&reads); };
@@ -82,7 +82,7 @@ TEST_F(FtpTransferTest, DownloadsByteForByteInBlocks)
         EXPECT_EQ(owner.errorFlag, 0);
         EXPECT_EQ(owner.result, "\"CONFIG/EQUATION.CFG\" successfully downloaded.");
         EXPECT_EQ(owner.statuses, (std::vector<std::string>{"Initializing", "Connecting", "Downloading", "Finished"}));
-        EXPECT_EQ(ReadAll(QString::fromStdString(localPath("eq.tmp"))), bytes);
+        EXPECT_EQ(ReadBytes(QString::fromStdString(localPath("eq.tmp"))), bytes);
         EXPECT_EQ(j->outcome().kind, OutcomeKind::Completed);
         StopAndDispose(j.release());
         EXPECT_EQ(reads, c.reads);
@@ -103,7 +103,7 @@ TEST_F(FtpTransferTest, UploadsByteForByteAndTakesTheFileLength)
         SCOPED_TRACE(size);
         owner = {};
         const std::string bytes = Pattern(size);
-        WriteAll(QString::fromStdString(localPath("TRANSRPT.CFG")), bytes);
+        WriteBytes(QString::fromStdString(localPath("TRANSRPT.CFG")), bytes);
         auto j = job<CUploadThread>("CONFIG/TRANSRPT.CFG", localPath("TRANSRPT.CFG"));
         run(*j);
         EXPECT_EQ(owner.doneMessage, WM_UPLOAD_DONE);
@@ -113,7 +113,7 @@ TEST_F(FtpTransferTest, UploadsByteForByteAndTakesTheFileLength)
         EXPECT_EQ(owner.statuses, (std::vector<std::string>{"Initializing", "Connecting", "Uploading", "Finished"}));
         EXPECT_EQ(j->expectedSize, size);
         StopAndDispose(j.release());
-        EXPECT_EQ(ReadAll(remote("TRANSRPT.CFG")), bytes);
+        EXPECT_EQ(ReadBytes(remote("TRANSRPT.CFG")), bytes);
     }
     EXPECT_EQ(dialog->caption, "Sending " + localPath("TRANSRPT.CFG"));
     const auto first = dialog->first();
@@ -179,9 +179,9 @@ TEST_F(FtpTransferTest, CancelDuringTheRetryWaitEndsWithTheRetryLine)
 TEST_F(FtpTransferTest, CancelInTheBlockLoopEndsWithoutError)
 {
     const std::string bytes = Pattern(65536);
-    WriteAll(remote("BIG.CFG"), bytes);
-    WriteAll(QString::fromStdString(localPath("BIG.CFG")), bytes);
-    WriteAll(QString::fromStdString(localPath("part.tmp")), "earlier");
+    WriteBytes(remote("BIG.CFG"), bytes);
+    WriteBytes(QString::fromStdString(localPath("BIG.CFG")), bytes);
+    WriteBytes(QString::fromStdString(localPath("part.tmp")), "earlier");
     for (const bool download : {true, false}) {
         SCOPED_TRACE(download ? "download" : "upload");
         owner = {};
@@ -203,9 +203,9 @@ TEST_F(FtpTransferTest, CancelInTheBlockLoopEndsWithoutError)
         StopAndDispose(j.release());
         // The controller keeps what arrived; a local file is replaced only by a whole download.
         if (download)
-            EXPECT_EQ(ReadAll(QString::fromStdString(localPath("part.tmp"))), "earlier");
+            EXPECT_EQ(ReadBytes(QString::fromStdString(localPath("part.tmp"))), "earlier");
         else
-            EXPECT_EQ(ReadAll(remote("PART.CFG")), bytes.substr(0, 1024));
+            EXPECT_EQ(ReadBytes(remote("PART.CFG")), bytes.substr(0, 1024));
     }
     EXPECT_EQ(QDir(local.path()).entryList(QDir::Files), (QStringList{"BIG.CFG", "part.tmp"}));
 }
@@ -213,7 +213,7 @@ TEST_F(FtpTransferTest, CancelInTheBlockLoopEndsWithoutError)
 TEST_F(FtpTransferTest, DownloadBrokenOffPartWayKeepsTheEarlierFile)
 {
     // More than the client buffers, so that the break comes in the block loop.
-    WriteAll(remote("BIG.CFG"), Pattern(1 << 20));
+    WriteBytes(remote("BIG.CFG"), Pattern(1 << 20));
     FtpServerProcess dropping;
     ASSERT_TRUE(dropping.start(root.path().toStdString(), kCode, false, {"--drop-after", "400000"})) << dropping.error();
     const std::string target = localPath("BIG.CFG");
@@ -230,7 +230,7 @@ TEST_F(FtpTransferTest, DownloadBrokenOffPartWayKeepsTheEarlierFile)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         owner = {};
-        WriteAll(QString::fromStdString(target), "earlier");
+        WriteBytes(QString::fromStdString(target), "earlier");
         auto j = job<CDownloadThread>("CONFIG/BIG.CFG", target);
         j->port = c.port;
         {
@@ -241,7 +241,7 @@ TEST_F(FtpTransferTest, DownloadBrokenOffPartWayKeepsTheEarlierFile)
         EXPECT_EQ(owner.result, c.result);
         EXPECT_EQ(j->outcome().kind, OutcomeKind::Failed);
         StopAndDispose(j.release());
-        EXPECT_EQ(ReadAll(QString::fromStdString(target)), "earlier");
+        EXPECT_EQ(ReadBytes(QString::fromStdString(target)), "earlier");
         EXPECT_EQ(QDir(local.path()).entryList(QDir::Files), QStringList{"BIG.CFG"});
     }
 }
@@ -260,7 +260,7 @@ TEST_F(FtpTransferTest, CancelBeforeTheStartEndsAtOnce)
 
 TEST_F(FtpTransferTest, FailuresBecomeTheResultText)
 {
-    WriteAll(remote("EQUATION.CFG"), "data");
+    WriteBytes(remote("EQUATION.CFG"), "data");
     struct Case {
         const char* name;
         bool download;
@@ -307,7 +307,7 @@ private:
 
 TEST_F(FtpTransferTest, ClientErrorsInTheBlockLoopNameTheirCode)
 {
-    WriteAll(remote("EQUATION.CFG"), "data");
+    WriteBytes(remote("EQUATION.CFG"), "data");
     struct Case {
         int code;
         std::string result;
@@ -338,7 +338,7 @@ TEST_F(FtpTransferTest, NoProgressDialogStillEndsWithAnError)
 
 TEST_F(FtpTransferTest, OwnerThreadDialogGetsTheWorkersCallsInOrderAndGoesFirst)
 {
-    WriteAll(remote("EQUATION.CFG"), Pattern(1300));
+    WriteBytes(remote("EQUATION.CFG"), Pattern(1300));
     auto j = job<CDownloadThread>("CONFIG/EQUATION.CFG", localPath("eq.tmp"));
     j->dialogFactory = nullptr;
     const std::thread::id ownerThread = std::this_thread::get_id();

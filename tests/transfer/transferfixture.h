@@ -4,6 +4,7 @@
 
 #include "common/crc32.h"
 #include "support/ftpserver.h"
+#include "support/testfiles.h"
 #include "transfer/transferthread.h"
 
 #include <QCoreApplication>
@@ -76,6 +77,26 @@ private:
     TransferDialogState state_;
 };
 
+// The owner of a document's job: keeps the job the done notification hands
+// back, and the status words before it.
+class DoneOwner : public TransferOwner {
+public:
+    CTransferThread* done = nullptr;
+    std::vector<std::string> statuses;
+    void transferStatus(CTransferThread&, const std::string& word) override { statuses.push_back(word); }
+    void transferDone(CTransferThread& job, int, int) override { done = &job; }
+
+    // Runs the event loop until the done notification, for 30 seconds at the most.
+    void waitForDone()
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (!done && timer.elapsed() < 30000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+        ASSERT_TRUE(done);
+    }
+};
+
 class RecordingOwner : public TransferOwner {
 public:
     std::vector<std::string> statuses;
@@ -93,21 +114,6 @@ public:
         errorFlag = job.errorFlag;
     }
 };
-
-inline std::string ReadAll(const QString& path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return "<missing>";
-    return f.readAll().toStdString();
-}
-
-inline void WriteAll(const QString& path, const std::string& bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes.data(), static_cast<qint64>(bytes.size()));
-}
 
 // Bytes that differ from their neighbours, so a shifted or repeated block shows.
 inline std::string Pattern(std::size_t size)

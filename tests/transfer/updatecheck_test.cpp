@@ -58,7 +58,7 @@ TEST_F(UpdateCheckTest, ComparesTheReleaseWithThisRevision)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.revTxt);
-        WriteAll(root.filePath("Corvane/REV.TXT"), c.revTxt);
+        WriteBytes(root.filePath("Corvane/REV.TXT"), c.revTxt);
         ui.messages.clear();
         ui.answers = {c.answer};
         const auto end = check();
@@ -66,7 +66,7 @@ TEST_F(UpdateCheckTest, ComparesTheReleaseWithThisRevision)
         EXPECT_EQ(end.outcome.kind, OutcomeKind::Completed);
         EXPECT_EQ(end.outcome.message, c.text);
         EXPECT_EQ(ui.texts(), (std::vector<std::string>{c.text}));
-        EXPECT_EQ(ReadAll(work.filePath("REV.TXT")), c.revTxt);
+        EXPECT_EQ(ReadBytes(work.filePath("REV.TXT")), c.revTxt);
         EXPECT_EQ(progress.title, "Firmware Upgrade Wizard");
         EXPECT_TRUE(progress.closed);
     }
@@ -77,8 +77,8 @@ TEST_F(UpdateCheckTest, ComparesTheReleaseWithThisRevision)
 
 TEST_F(UpdateCheckTest, NoServerGivesTheFtpMessageAndNoRevision)
 {
-    WriteAll(work.filePath("rev.txt"), "0.04");
-    WriteAll(work.filePath("REV.TXT"), "0.04");
+    WriteBytes(work.filePath("rev.txt"), "0.04");
+    WriteBytes(work.filePath("REV.TXT"), "0.04");
     server.stop();
     const auto end = check();
     EXPECT_EQ(end.value, UpdateCheckEnd::NoInformation);

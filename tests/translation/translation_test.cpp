@@ -57,14 +57,6 @@ CTranslation Numbered()
     return doc;
 }
 
-std::vector<std::string> MessagesOf(const FakeInteraction& ui)
-{
-    std::vector<std::string> out;
-    for (const auto& m : ui.messages)
-        out.push_back(m.text);
-    return out;
-}
-
 TEST(TranslationImage, OneShortTextGivesThe1612ByteImage)
 {
     CTranslation doc;
@@ -194,7 +186,7 @@ TEST(TranslationImage, DamagedImagesAreRejectedWithTheirMessageAndChangeNothing)
         NullProgress progress;
         const Outcome outcome = ProcessReturnedImage(c.image, into, ui, progress);
         EXPECT_TRUE(outcome.failed());
-        EXPECT_EQ(MessagesOf(ui), std::vector<std::string>{c.message});
+        EXPECT_EQ(ui.texts(), std::vector<std::string>{c.message});
         EXPECT_EQ(into.texts(), CTranslation().texts());
         EXPECT_EQ(into.name(), "New Translation");
         EXPECT_FALSE(into.isModified());
@@ -273,7 +265,7 @@ TEST(TranslationConversion, Revision000MovesTextsAsItsEditListSays)
     FakeInteraction ui;
     CTranslation doc;
     ASSERT_TRUE(DecodeTranslationFile(FileOfRevision(old, 0.00f), doc, ui).ok());
-    EXPECT_EQ(MessagesOf(ui), std::vector<std::string>{"This file is from a previous revision. It will be updated now."});
+    EXPECT_EQ(ui.texts(), std::vector<std::string>{"This file is from a previous revision. It will be updated now."});
     EXPECT_TRUE(doc.converted);
     EXPECT_FALSE(doc.isModified());
 
@@ -316,7 +308,7 @@ TEST(TranslationConversion, OlderFilesAreBackedUpAndSavedUnknownOnesLeftAlone)
 
         const Outcome backed = BackUpConvertedTranslation(doc, path, ui);
         EXPECT_TRUE(backed.completed()) << backed.message;
-        EXPECT_EQ(MessagesOf(ui), (std::vector<std::string>{"This file is from a previous revision. It will be updated now.",
+        EXPECT_EQ(ui.texts(), (std::vector<std::string>{"This file is from a previous revision. It will be updated now.",
                                                              "Original file backed up with extension .LXB"}));
         EXPECT_FALSE(doc.converted);
         EXPECT_FALSE(doc.isModified()); // saved
@@ -342,7 +334,7 @@ TEST(TranslationConversion, OlderFilesAreBackedUpAndSavedUnknownOnesLeftAlone)
     ASSERT_TRUE(LoadTranslationFile(doc, path, ui).ok());
     ui.messages.clear();
     EXPECT_TRUE(BackUpConvertedTranslation(doc, path, ui).refused());
-    EXPECT_EQ(MessagesOf(ui),
+    EXPECT_EQ(ui.texts(),
               std::vector<std::string>{"Unable to create backup copy.. Select Save As.. to preserve original"});
     EXPECT_TRUE(doc.isModified());
     std::vector<std::uint8_t> still;
@@ -353,7 +345,7 @@ TEST(TranslationConversion, OlderFilesAreBackedUpAndSavedUnknownOnesLeftAlone)
     FakeInteraction unknown;
     CTranslation future;
     ASSERT_TRUE(DecodeTranslationFile(FileOfRevision(old, 0.05f), future, unknown).ok());
-    EXPECT_EQ(MessagesOf(unknown), (std::vector<std::string>{"This file is from a previous revision. It will be updated now.",
+    EXPECT_EQ(unknown.texts(), (std::vector<std::string>{"This file is from a previous revision. It will be updated now.",
                                                               "Unable to determine source revision... aborting upgrade"}));
     EXPECT_FALSE(future.converted);
     EXPECT_EQ(future.texts(), old.texts());
