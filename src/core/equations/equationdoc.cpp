@@ -545,16 +545,9 @@ OutcomeWith<std::unique_ptr<CUploadThread>> StartEquationDump(const CEquationDoc
     const auto prepared = PrepareControllerFileTransfer(target, ui, store);
     if (!prepared.completed())
         return {prepared.outcome};
-    auto image = BuildEquationImage(doc, progress);
-    if (image.outcome.refused())
-        ui.showMessage(image.outcome.message, "Corvane", MessageIcon::Warning);
-    if (!image.completed())
-        return {image.outcome};
-    if (const IoResult written = WriteFileAtomic(imagePath, image.value); !written.ok) {
-        const std::string text = CFormat("Unable to write %s: %s", imagePath.c_str(), written.error.c_str());
-        ui.showMessage(text, "Corvane", MessageIcon::Error);
-        return {Outcome::Failed(text)};
-    }
+    const auto image = BuildEquationImage(doc, progress);
+    if (const Outcome written = WriteDumpImage(image, imagePath, ui); !written.completed())
+        return {written};
     return StartControllerFileDump(prepared.value, EquationFileWords(), imagePath, owner, ui, progress);
 }
 

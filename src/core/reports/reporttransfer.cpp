@@ -139,17 +139,10 @@ OutcomeWith<std::unique_ptr<CUploadThread>> StartReportDump(const CReport& doc,
     const auto prepared = PrepareControllerFileTransfer(target, ui, store);
     if (!prepared.completed())
         return {prepared.outcome};
-    auto image = BuildReportImage(doc, progress);
-    if (image.outcome.refused())
-        ui.showMessage(image.outcome.message, "Corvane", MessageIcon::Warning);
-    if (!image.completed())
-        return {image.outcome};
+    const auto image = BuildReportImage(doc, progress);
     const std::string path = imagePath.empty() ? ReportImageName(*destination) : imagePath;
-    if (const IoResult written = WriteFileAtomic(path, image.value); !written.ok) {
-        const std::string text = CFormat("Unable to write %s: %s", path.c_str(), written.error.c_str());
-        ui.showMessage(text, "Corvane", MessageIcon::Error);
-        return {Outcome::Failed(text)};
-    }
+    if (const Outcome written = WriteDumpImage(image, path, ui); !written.completed())
+        return {written};
     return StartControllerFileDump(prepared.value, ReportFileWords(*destination), path, owner, ui, progress);
 }
 

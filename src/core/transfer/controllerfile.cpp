@@ -210,13 +210,28 @@ Outcome WriteControllerImage(const std::string& path, const std::vector<std::uin
     return Outcome::Completed();
 }
 
+Outcome WriteDumpImage(const OutcomeWith<std::vector<std::uint8_t>>& image, const std::string& path,
+                       Interaction& ui)
+{
+    if (image.outcome.refused())
+        ui.showMessage(image.outcome.message, "Corvane", MessageIcon::Warning);
+    if (!image.completed())
+        return image.outcome;
+    if (const IoResult written = WriteFileAtomic(path, image.value); !written.ok) {
+        const std::string text = CFormat("Unable to write %s: %s", path.c_str(), written.error.c_str());
+        ui.showMessage(text, "Corvane", MessageIcon::Error);
+        return Outcome::Failed(text);
+    }
+    return Outcome::Completed();
+}
+
 OutcomeWith<std::unique_ptr<CUploadThread>> StartControllerFileDump(const ControllerFileTarget& target,
                                                                     const ControllerFileWords& words,
                                                                     const std::string& imagePath,
                                                                     TransferOwner* owner, Interaction& ui,
                                                                     Progress& progress)
 {
-    progress.setText("Downloading image to Pellion.net...");
+    progress.setText(words.uploadText);
     progress.setPosition(0);
     std::uint32_t length = 0;
     if (std::FILE* f = std::fopen(imagePath.c_str(), "rb")) {

@@ -46,6 +46,8 @@ struct ControllerFileWords {
     std::string fileKind;
     // The largest returned image taken whole; a longer one fails its CRC check.
     std::size_t readLimit = kReadBackLimit;
+    // The progress text while the image goes up.
+    std::string uploadText = "Downloading image to Pellion.net...";
 };
 
 // A status word of a view's transfer as the main window's status bar shows it:
@@ -102,6 +104,12 @@ std::optional<std::vector<std::uint8_t>> ReadBackImage(const std::string& path, 
 // a failure carries the message for the caller to show ("Unable to write
 // FILE: reason").
 Outcome WriteControllerImage(const std::string& path, const std::vector<std::uint8_t>& body, Progress& progress);
+
+// The image a dump built, written to its local file (whole or not at all).
+// A refused build shows its message; a failed write shows and fails with
+// "Unable to write FILE: reason".
+Outcome WriteDumpImage(const OutcomeWith<std::vector<std::uint8_t>>& image, const std::string& path,
+                       Interaction& ui);
 
 // Builds and starts the upload of the image file: completed with the running
 // job, or failed when no thread (after its message).

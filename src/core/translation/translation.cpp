@@ -424,6 +424,7 @@ const ControllerFileWords& TranslationFileWords()
         "Translation transfer to Pellion.net complete.",
         "translation file",
         kMaxTranslationImage,
+        "Transferring translation image to Pellion.net...",
     };
     return words;
 }
@@ -519,29 +520,10 @@ OutcomeWith<std::unique_ptr<CUploadThread>> StartTranslationDump(const CTranslat
     const auto prepared = PrepareControllerFileTransfer(target, ui, store);
     if (!prepared.completed())
         return {prepared.outcome};
-    auto image = BuildTranslationImage(doc, progress);
-    if (image.outcome.refused())
-        ui.showMessage(image.outcome.message, "Corvane", MessageIcon::Warning);
-    if (!image.completed())
-        return {image.outcome};
-    if (const IoResult written = WriteFileAtomic(imagePath, image.value); !written.ok) {
-        const std::string text = CFormat("Unable to write %s: %s", imagePath.c_str(), written.error.c_str());
-        ui.showMessage(text, "Corvane", MessageIcon::Error);
-        return {Outcome::Failed(text)};
-    }
-    progress.setText("Transferring translation image to Pellion.net...");
-    progress.setPosition(0);
-    auto job = MakeDumpJob(prepared.value, TranslationFileWords().remoteName, imagePath,
-                           static_cast<std::uint32_t>(image.value.size()));
-    job->owner = owner;
-    if (owner)
-        job->ownerDialogFactory = owner->progressWindow();
-    if (!job->Start()) {
-        const char* text = "Unable to create thread for transfer";
-        ui.showMessage(text, "Error", MessageIcon::Error);
-        return {Outcome::Failed(text)};
-    }
-    return {Outcome::Completed(), std::move(job)};
+    const auto image = BuildTranslationImage(doc, progress);
+    if (const Outcome written = WriteDumpImage(image, imagePath, ui); !written.completed())
+        return {written};
+    return StartControllerFileDump(prepared.value, TranslationFileWords(), imagePath, owner, ui, progress);
 }
 
 Outcome FinishTranslationDump(CTransferThread* job, Interaction& ui)
