@@ -76,7 +76,7 @@ std::optional<FormatSpec> ParseConversion(std::string_view format)
     return c;
 }
 
-// A clean specification for one argument of a known type: the flags that
+// A clean printf conversion for one argument of a known type: the flags that
 // conversion takes, width, precision, `modifier`, `conversion`.
 std::string Spec(const FormatSpec& c, std::string_view allowedFlags, bool withPrecision, std::string_view modifier,
                  char conversion)
