@@ -20,22 +20,6 @@ namespace corvane::app {
 
 namespace {
 
-QDialogButtonBox* OkCancel(QDialog* dialog, int helpTopic)
-{
-    auto* buttons = new QDialogButtonBox(dialog);
-    buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole)->setDefault(true);
-    buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
-    QPushButton* help = buttons->addButton(QStringLiteral("&Help"), QDialogButtonBox::HelpRole);
-    help->setAutoDefault(false);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
-    QObject::connect(buttons, &QDialogButtonBox::helpRequested, dialog, [dialog, helpTopic] {
-        if (const auto& handler = EditorHelpHandler())
-            handler(dialog, helpTopic);
-    });
-    return buttons;
-}
-
 QLineEdit* NumberField(QWidget* parent, const char* name)
 {
     auto* field = new QLineEdit(parent);
@@ -94,7 +78,7 @@ CDatabaseRecordDlg::CDatabaseRecordDlg(const CardEntry& entry, Interaction& inte
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(group);
-    layout->addWidget(OkCancel(this, helptopic::CardRecord));
+    layout->addWidget(OkCancelHelpButtons(this, helptopic::CardRecord));
     resize(460, sizeHint().height());
     raw_->setFocus();
 }
@@ -151,7 +135,7 @@ CHidDlg::CHidDlg(const std::string& rawData, Interaction& interaction, QWidget* 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addLayout(formats);
-    layout->addWidget(OkCancel(this, helptopic::HidEncoding));
+    layout->addWidget(OkCancelHelpButtons(this, helptopic::HidEncoding));
 }
 
 std::string CHidDlg::rawData() const

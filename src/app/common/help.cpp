@@ -4,6 +4,7 @@
 #include "common/helptopics.h"
 #include "common/revision.h"
 #include "common/shell.h"
+#include "configdoc/editprogramcode.h"
 
 #include <QCoreApplication>
 #include <QDialogButtonBox>
@@ -11,10 +12,27 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <QStyle>
 #include <QVBoxLayout>
 
 namespace corvane::app {
+
+QDialogButtonBox* OkCancelHelpButtons(QDialog* dialog, int topic)
+{
+    auto* buttons = new QDialogButtonBox(dialog);
+    buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole)->setDefault(true);
+    buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
+    QPushButton* help = buttons->addButton(QStringLiteral("&Help"), QDialogButtonBox::HelpRole);
+    help->setAutoDefault(false);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    QObject::connect(buttons, &QDialogButtonBox::helpRequested, dialog, [dialog, topic] {
+        if (const auto& handler = EditorHelpHandler())
+            handler(dialog, topic);
+    });
+    return buttons;
+}
 
 void SetHelpTopic(QWidget* widget, int topic)
 {

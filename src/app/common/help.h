@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <QString>
 
+class QDialogButtonBox;
 class QLabel;
 class QWidget;
 
@@ -27,6 +28,10 @@ QString ManualFolder();
 
 // Opens a topic of the manual with the shell; false when the shell could not.
 bool ShowHelpTopic(Shell& shell, int topic);
+
+// A dialog's "OK" (the default), "Cancel" and "&Help" buttons; Help opens
+// `topic` through the editors' help handler.
+QDialogButtonBox* OkCancelHelpButtons(QDialog* dialog, int topic);
 
 // "About Corvane".
 class CAboutDlg : public QDialog {

@@ -64,22 +64,6 @@ int TypedInteger(const QLineEdit* field)
     return ok ? value : 0;
 }
 
-QDialogButtonBox* Buttons(QDialog* dialog, int topic)
-{
-    auto* buttons = new QDialogButtonBox(dialog);
-    buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole)->setDefault(true);
-    buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
-    QPushButton* help = buttons->addButton(QStringLiteral("&Help"), QDialogButtonBox::HelpRole);
-    help->setAutoDefault(false);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
-    QObject::connect(buttons, &QDialogButtonBox::helpRequested, dialog, [dialog, topic] {
-        if (const auto& handler = EditorHelpHandler())
-            handler(dialog, topic);
-    });
-    return buttons;
-}
-
 QLabel* RegisterNameLabel(QWidget* parent, const char* name)
 {
     auto* label = new QLabel(parent);
@@ -189,7 +173,7 @@ CReportItemDlg::CReportItemDlg(const CReport& doc, ReportItem& target, Interacti
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
-    layout->addWidget(Buttons(this, display ? helptopic::DisplayItem : helptopic::ReportItem));
+    layout->addWidget(OkCancelHelpButtons(this, display ? helptopic::DisplayItem : helptopic::ReportItem));
 
     if (target.itemType == ItemType::UserText)
         userText_ = target.text;
@@ -358,7 +342,7 @@ CAdvancedItemDlg::CAdvancedItemDlg(const ReportItem& item, Interaction& interact
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(group);
     layout->addLayout(form);
-    layout->addWidget(Buttons(this, helptopic::AdvancedItem));
+    layout->addWidget(OkCancelHelpButtons(this, helptopic::AdvancedItem));
     showReference();
 }
 

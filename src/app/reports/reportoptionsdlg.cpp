@@ -53,20 +53,6 @@ QLineEdit* TitleField(QWidget* parent, const std::string& title)
     return field;
 }
 
-QDialogButtonBox* Buttons(QDialog* dialog, int topic)
-{
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
-    QPushButton* help = buttons->addButton(QStringLiteral("&Help"), QDialogButtonBox::HelpRole);
-    help->setAutoDefault(false);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
-    QObject::connect(buttons, &QDialogButtonBox::helpRequested, dialog, [dialog, topic] {
-        if (const auto& handler = EditorHelpHandler())
-            handler(dialog, topic);
-    });
-    return buttons;
-}
-
 } // namespace
 
 CReportOptionsDlg::CReportOptionsDlg(const CReport& doc, QWidget* parent) : QDialog(parent)
@@ -129,7 +115,7 @@ CReportOptionsDlg::CReportOptionsDlg(const CReport& doc, QWidget* parent) : QDia
     form->addRow(QStringLiteral("End with Form Feed:"), formFeed_);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
-    layout->addWidget(Buttons(this, helptopic::ReportOptions));
+    layout->addWidget(OkCancelHelpButtons(this, helptopic::ReportOptions));
 }
 
 void CReportOptionsDlg::sizeChosen(int index)
@@ -186,7 +172,7 @@ CDisplayOptionsDlg::CDisplayOptionsDlg(const CReport& doc, QWidget* parent) : QD
     form->addRow(QStringLiteral("Character Set to use in Report Editor:"), charSet_);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
-    layout->addWidget(Buttons(this, helptopic::DisplayOptions));
+    layout->addWidget(OkCancelHelpButtons(this, helptopic::DisplayOptions));
 }
 
 QString CDisplayOptionsDlg::title() const

@@ -2,6 +2,7 @@
 // printf-style formatting that always uses the C locale, so that a decimal
 // point stays a point whatever the user's locale says.
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -20,5 +21,9 @@ double ParseLeadingDouble(std::string_view text);
 // Parses the leading decimal integer (blanks, optional sign, digits), clamped
 // to the 64-bit range; 0 when there is none.
 long long ParseLeadingInteger(std::string_view text);
+
+// A whole decimal integer, blanks around it and a leading "+" allowed;
+// none when anything else is there or it does not fit an int.
+std::optional<int> ParseWholeInteger(std::string_view text);
 
 } // namespace corvane

@@ -24,21 +24,6 @@ bool Alphabetical(std::string_view a, std::string_view b)
     return a < b;
 }
 
-std::optional<int> ParseInteger(std::string_view text)
-{
-    while (!text.empty() && text.front() == ' ')
-        text.remove_prefix(1);
-    while (!text.empty() && text.back() == ' ')
-        text.remove_suffix(1);
-    if (!text.empty() && text.front() == '+')
-        text.remove_prefix(1);
-    int value = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || ec != std::errc() || end != text.data() + text.size())
-        return std::nullopt;
-    return value;
-}
-
 } // namespace
 
 DataItemTree DataItemTree::Build(bool excludeTextRegisters)
@@ -138,7 +123,7 @@ std::optional<std::string> CheckOffset(const DBEntry* entry, std::string_view ty
     if (!entry || entry->instanceCount == 0)
         return std::nullopt;
     const int count = entry->instanceCount;
-    const std::optional<int> offset = ParseInteger(typed);
+    const std::optional<int> offset = ParseWholeInteger(typed);
     if (!offset || *offset < 0 || *offset > count)
         return IntegerRangeMessage(0, count);
     return std::nullopt;
@@ -148,7 +133,7 @@ std::optional<std::string> CheckArm(std::string_view typed, int arms)
 {
     if (arms <= 1)
         return std::nullopt;
-    const std::optional<int> arm = ParseInteger(typed);
+    const std::optional<int> arm = ParseWholeInteger(typed);
     if (!arm || *arm < 1 || *arm > arms)
         return IntegerRangeMessage(1, arms);
     return std::nullopt;

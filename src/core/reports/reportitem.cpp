@@ -24,7 +24,7 @@ constexpr std::string_view kFloatConversions = "fFeEgGaA";
 
 // ---- One conversion taken apart.
 
-struct FormatSpec {
+struct ParsedConversion {
     std::size_t start = 0; // the "%"
     std::size_t end = 0;   // one past the conversion character
     std::string flags;
@@ -49,9 +49,9 @@ int ReadNumber(std::string_view text, std::size_t& at)
 
 // The first conversion of `format` in the C library's grammar; none when
 // there is no "%" or what follows it is not a complete conversion.
-std::optional<FormatSpec> ParseConversion(std::string_view format)
+std::optional<ParsedConversion> ParseConversion(std::string_view format)
 {
-    FormatSpec c;
+    ParsedConversion c;
     c.start = format.find('%');
     if (c.start == std::string_view::npos)
         return std::nullopt;
@@ -78,23 +78,23 @@ std::optional<FormatSpec> ParseConversion(std::string_view format)
 
 // A clean printf conversion for one argument of a known type: the flags that
 // conversion takes, width, precision, `modifier`, `conversion`.
-std::string Spec(const FormatSpec& c, std::string_view allowedFlags, bool withPrecision, std::string_view modifier,
-                 char conversion)
+std::string CleanConversion(const ParsedConversion& c, std::string_view allowedFlags, bool withPrecision,
+                            std::string_view modifier, char conversion)
 {
-    std::string spec = "%";
+    std::string directive = "%";
     for (char f : c.flags)
-        if (allowedFlags.find(f) != std::string_view::npos && spec.find(f) == std::string::npos)
-            spec += f;
+        if (allowedFlags.find(f) != std::string_view::npos && directive.find(f) == std::string::npos)
+            directive += f;
     if (c.width >= 0)
-        spec += std::to_string(c.width);
+        directive += std::to_string(c.width);
     if (withPrecision && c.precision >= 0)
-        spec += "." + std::to_string(c.precision);
-    spec += modifier;
-    spec += conversion;
-    return spec;
+        directive += "." + std::to_string(c.precision);
+    directive += modifier;
+    directive += conversion;
+    return directive;
 }
 
-std::string Around(std::string_view format, const FormatSpec& c, const std::string& formatted)
+std::string Around(std::string_view format, const ParsedConversion& c, const std::string& formatted)
 {
     std::string out(format.substr(0, c.start));
     out += formatted;
@@ -102,13 +102,13 @@ std::string Around(std::string_view format, const FormatSpec& c, const std::stri
     return out;
 }
 
-std::string FormatText(std::string_view format, const FormatSpec& c, std::string_view text)
+std::string FormatText(std::string_view format, const ParsedConversion& c, std::string_view text)
 {
     // A number conversion given a text prints the text in the same width.
     const bool isString = c.conversion == 's';
-    const std::string spec = Spec(c, "-", isString, "", 's');
+    const std::string directive = CleanConversion(c, "-", isString, "", 's');
     const std::string value(text.substr(0, text.find('\0')));
-    return Around(format, c, CFormatDynamic(spec.c_str(), value.c_str()));
+    return Around(format, c, CFormatDynamic(directive.c_str(), value.c_str()));
 }
 
 long TruncatedLong(double value)
@@ -354,10 +354,10 @@ std::string FormatSampleNumber(std::string_view format, double value)
     std::string formatted;
     if (IsIn(c->conversion, kFloatConversions)) {
         if (c->modifier == "L")
-            formatted = CFormatDynamic(Spec(*c, "-+ #0", true, "L", c->conversion).c_str(),
+            formatted = CFormatDynamic(CleanConversion(*c, "-+ #0", true, "L", c->conversion).c_str(),
                                        static_cast<long double>(value));
         else
-            formatted = CFormatDynamic(Spec(*c, "-+ #0", true, "", c->conversion).c_str(), value);
+            formatted = CFormatDynamic(CleanConversion(*c, "-+ #0", true, "", c->conversion).c_str(), value);
     } else if (IsIn(c->conversion, kIntegerConversions)) {
         long n = TruncatedLong(value);
         const bool isSigned = c->conversion == 'd' || c->conversion == 'i';
@@ -365,10 +365,10 @@ std::string FormatSampleNumber(std::string_view format, double value)
             n = isSigned ? static_cast<short>(n) : static_cast<unsigned short>(n);
         else if (c->modifier == "hh")
             n = isSigned ? static_cast<signed char>(n) : static_cast<unsigned char>(n);
-        const std::string spec = Spec(*c, "-+ #0", true, "l", c->conversion);
-        formatted = isSigned ? CFormatDynamic(spec.c_str(), n) : CFormatDynamic(spec.c_str(), static_cast<unsigned long>(n));
+        const std::string directive = CleanConversion(*c, "-+ #0", true, "l", c->conversion);
+        formatted = isSigned ? CFormatDynamic(directive.c_str(), n) : CFormatDynamic(directive.c_str(), static_cast<unsigned long>(n));
     } else if (c->conversion == 'c') {
-        formatted = CFormatDynamic(Spec(*c, "-", false, "", 'c').c_str(), static_cast<int>(TruncatedLong(value)));
+        formatted = CFormatDynamic(CleanConversion(*c, "-", false, "", 'c').c_str(), static_cast<int>(TruncatedLong(value)));
     } else {
         return FormatText(format, *c, CFormat("%g", value));
     }
