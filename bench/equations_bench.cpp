@@ -4,6 +4,7 @@
 #include "common/interaction.h"
 #include "common/progress.h"
 #include "equations/equationdoc.h"
+#include "equations/equationtransfer.h"
 
 #include <benchmark/benchmark.h>
 

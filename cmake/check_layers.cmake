@@ -1,7 +1,8 @@
 # Fails when a core area includes a header of an area above it. The areas in
 # order, lowest first; each may include only itself and the areas before it.
 # Run: cmake -DCORE_DIR=<src/core> -P check_layers.cmake
-set(LAYERS common dictionary comm configdoc device terminal transfer equations translation reports carddb)
+set(LAYERS common dictionary comm configdoc device terminal transfer equations translation reports carddb
+           controllerfiles)
 
 file(GLOB AREA_DIRS LIST_DIRECTORIES true RELATIVE ${CORE_DIR} ${CORE_DIR}/*)
 set(problems "")

@@ -4,12 +4,12 @@
 
 #include "common/crc32.h"
 #include "common/interaction.h"
+#include "equations/equationtransfer.h"
 #include "transfer/controllerfile.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <sys/stat.h>
 #include <vector>
 
 using namespace corvane;
@@ -43,18 +43,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string path = fuzz::ScratchFolder::get().file("IMAGE.CFG");
     fuzz::WriteFileOrDie(path, data, size);
     SilentInteraction ui;
-    ControllerFileWords words;
-    words.crcMessage = "CRC of returned image does not match expected value.";
-    const auto image = ReadBackImage(path, words, ui);
-    // Only the first kReadBackLimit bytes are read.
+    const ControllerFileKind& kind = EquationFile();
+    const auto read = ReadImageFile(kind, path, ui);
+    if (!read.completed())
+        Fail("a readable image file was not read");
+    const auto image = CheckImage(kind, read.value, ui);
+    // Only the first kReadBackLimit bytes are looked at.
     const auto kept = input.first(std::min(size, kReadBackLimit));
-    if (image.has_value() != verifyCrcTrailer(kept))
+    if (image.completed() != verifyCrcTrailer(kept))
         Fail("the read-back check disagrees with the trailer");
-    if (image && !std::equal(image->begin(), image->end(), kept.begin(), kept.end() - kCrcTrailerSize))
+    if (image.completed() &&
+        !std::equal(image.value.begin(), image.value.end(), kept.begin(), kept.end() - kCrcTrailerSize))
         Fail("the read-back image is not the file without its trailer");
-    struct stat st {};
-    if (!image && ::stat(path.c_str(), &st) == 0)
-        Fail("a file that failed the check was kept");
     std::remove(path.c_str());
     return 0;
 }

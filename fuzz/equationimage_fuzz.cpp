@@ -5,6 +5,7 @@
 #include "common/interaction.h"
 #include "common/progress.h"
 #include "equations/equationdoc.h"
+#include "equations/equationtransfer.h"
 
 #include <cstddef>
 #include <cstdint>

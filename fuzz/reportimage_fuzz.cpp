@@ -6,6 +6,7 @@
 #include "common/interaction.h"
 #include "common/progress.h"
 #include "reports/report.h"
+#include "reports/reporttransfer.h"
 
 #include <cstddef>
 #include <cstdint>

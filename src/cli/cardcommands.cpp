@@ -217,28 +217,15 @@ int RunList(std::span<const std::string> args)
 int RunBuild(std::span<const std::string> args)
 {
     CDatabase db;
-    return RunBuildSubcommand(
-        SubcommandNamed("cards build"), args, "CARDDATA.CFG",
-        [&](const std::string& path) { return LoadCards(db, path); },
-        [&](const std::string& output) -> std::optional<std::string> {
-            if (auto refusal = CheckCardDump(db))
-                return refusal;
-            NullProgress progress;
-            if (const Outcome written = WriteCardImage(db, output, progress); !written.completed())
-                return written.message;
-            return std::nullopt;
-        });
+    return RunBuildSubcommand(SubcommandNamed("cards build"), args, CardFile(), db,
+                              [&](const std::string& path) { return LoadCards(db, path); });
 }
 
 int RunDecode(std::span<const std::string> args)
 {
     CDatabase db;
-    return RunDecodeSubcommand(
-        SubcommandNamed("cards decode"), args,
-        [&](std::span<const std::uint8_t> image, Interaction& ui, Progress& progress) {
-            return ParseImageBytes(image, db, ui, progress);
-        },
-        [&](const std::string& output) { return SaveCards(db, output); });
+    return RunDecodeSubcommand(SubcommandNamed("cards decode"), args, CardFile(), db,
+                               [&](const std::string& output) { return SaveCards(db, output); });
 }
 
 int RunImport(std::span<const std::string> args)
@@ -276,25 +263,16 @@ int RunRead(std::span<const std::string> args)
 {
     CDatabase db;
     return RunReadSubcommand(
-        SubcommandNamed("cards read"), args,
-        {.start = [&](auto&&... rest) { return StartCardRead(db, rest...); },
-         .finish = [&](CTransferThread* job, Interaction& ui,
-                       Progress& progress) { return FinishCardRead(job, db, ui, progress); },
-         .save = [&](const std::string& output) { return SaveCards(db, output); },
-         .writtenLine =
-             [&](const std::string& output) {
-                 return CFormat("%d card(s) written to %s", db.Count(), output.c_str());
-             }});
+        SubcommandNamed("cards read"), args, FixedFile(CardFile()), db,
+        [&](const std::string& output) { return SaveCards(db, output); },
+        [&](const std::string& output) { return CFormat("%d card(s) written to %s", db.Count(), output.c_str()); });
 }
 
 int RunDump(std::span<const std::string> args)
 {
     CDatabase db;
-    return RunDumpSubcommand(SubcommandNamed("cards dump"), args,
-                             {.load = [&](const std::string& path) { return LoadCards(db, path); },
-                              .imageName = "CARDDATA.CFG",
-                              .start = [&](auto&&... rest) { return StartCardDump(db, rest...); },
-                              .finish = FinishCardDump});
+    return RunDumpSubcommand(SubcommandNamed("cards dump"), args, FixedFile(CardFile()), db,
+                             [&](const std::string& path) { return LoadCards(db, path); });
 }
 
 constexpr Command kSubcommands[] = {

@@ -109,7 +109,7 @@ std::optional<int> OpenRead(const Command& command, std::span<const std::string>
 }
 
 int ReadFromController(const Command& command, const ParsedArgs& a, Session& s, const std::string& output,
-                       const ControllerRead& read)
+                       const ControllerRead& read, const FileStep& save, const WrittenLine& writtenLine)
 {
     std::string error;
     const auto ftp = MakeFtpStore(a, s.settings, error);
@@ -124,31 +124,22 @@ int ReadFromController(const Command& command, const ParsedArgs& a, Session& s, 
     const Outcome finished = read.finish(started.value.release(), ui, s.progress);
     if (!finished.completed())
         return ExitCode(finished);
-    if (auto saveError = read.save(output))
+    if (auto saveError = save(output))
         return Fail(*saveError);
-    PrintMessage(read.writtenLine(output));
+    PrintMessage(writtenLine(output));
     return kExitOk;
-}
-
-int RunReadSubcommand(const Command& command, std::span<const std::string> args, const ControllerRead& read)
-{
-    ParsedArgs a;
-    std::unique_ptr<Session> s;
-    std::string output;
-    if (auto exit = OpenRead(command, args, a, s, output))
-        return *exit;
-    return ReadFromController(command, a, *s, output, read);
 }
 
 // ---- dump
 
-int DumpToController(const Command& command, const ParsedArgs& a, Session& s, const ControllerDump& dump)
+int DumpToController(const Command& command, const ParsedArgs& a, Session& s, const FileStep& load,
+                     const std::string& imageName, const ControllerDump& dump)
 {
     std::string error;
     const auto ftp = MakeFtpStore(a, s.settings, error);
     if (!ftp)
         return UsageError(command, error);
-    if (auto loadError = dump.load(a.positional[1]))
+    if (auto loadError = load(a.positional[1]))
         return Fail(*loadError);
     // The image is built beside nothing of the person's: in a folder of its own.
     QTemporaryDir scratch;
@@ -157,20 +148,17 @@ int DumpToController(const Command& command, const ParsedArgs& a, Session& s, co
     AccessCodeInteraction ui(s.ui, a);
     PrintingOwner owner;
     auto started = dump.start(s.doc.get(), &owner, ui, s.progress, ftp->store,
-                              scratch.filePath(QString::fromStdString(dump.imageName)).toStdString());
+                              scratch.filePath(QString::fromStdString(imageName)).toStdString());
     if (!started.completed())
         return ExitCode(started.outcome); // its message is shown
     WaitForJob(*started.value);
     return ExitCode(dump.finish(started.value.release(), ui));
 }
 
-int RunDumpSubcommand(const Command& command, std::span<const std::string> args, const ControllerDump& dump)
+std::optional<int> OpenDump(const Command& command, std::span<const std::string> args, ParsedArgs& a,
+                            std::unique_ptr<Session>& s)
 {
-    ParsedArgs a;
-    std::unique_ptr<Session> s;
-    if (auto exit = Open(command, args, {{"ftp-port", true}, {"access-code-file", true}}, 2, 0, false, a, s))
-        return *exit;
-    return DumpToController(command, a, *s, dump);
+    return Open(command, args, {{"ftp-port", true}, {"access-code-file", true}}, 2, 0, false, a, s);
 }
 
 } // namespace corvane::cli

@@ -9,6 +9,7 @@
 #include "common/progress.h"
 #include "equations/equationdoc.h"
 #include "equations/equationtext.h"
+#include "equations/equationtransfer.h"
 
 #include <cstdlib>
 #include <vector>
@@ -125,24 +126,15 @@ int RunList(std::span<const std::string> args)
 int RunBuild(std::span<const std::string> args)
 {
     CEquationDoc doc;
-    return RunBuildSubcommand(
-        SubcommandNamed("equations build"), args, "EQUATION.CFG",
-        [&](const std::string& path) { return LoadSet(doc, path); },
-        [&](const std::string& output) {
-            NullProgress progress;
-            return WriteImage(BuildEquationImage(doc, progress), output);
-        });
+    return RunBuildSubcommand(SubcommandNamed("equations build"), args, EquationFile(), doc,
+                              [&](const std::string& path) { return LoadSet(doc, path); });
 }
 
 int RunDecode(std::span<const std::string> args)
 {
     CEquationDoc doc;
-    return RunDecodeSubcommand(
-        SubcommandNamed("equations decode"), args,
-        [&](std::span<const std::uint8_t> image, Interaction& ui, Progress& progress) {
-            return ProcessReturnedImage(image, doc, ui, progress); // the CRC message is shown
-        },
-        [&](const std::string& output) { return SaveSet(doc, output); });
+    return RunDecodeSubcommand(SubcommandNamed("equations decode"), args, EquationFile(), doc,
+                               [&](const std::string& output) { return SaveSet(doc, output); });
 }
 
 // ---- export / import
@@ -186,25 +178,18 @@ int RunRead(std::span<const std::string> args)
 {
     CEquationDoc doc;
     return RunReadSubcommand(
-        SubcommandNamed("equations read"), args,
-        {.start = [&](auto&&... rest) { return StartEquationRead(doc, rest...); },
-         .finish = [&](CTransferThread* job, Interaction& ui,
-                       Progress& progress) { return FinishEquationRead(job, doc, ui, progress); },
-         .save = [&](const std::string& output) { return SaveSet(doc, output); },
-         .writtenLine =
-             [&](const std::string& output) {
-                 return CFormat("%d equation line(s) written to %s", doc.lineCount(), output.c_str());
-             }});
+        SubcommandNamed("equations read"), args, FixedFile(EquationFile()), doc,
+        [&](const std::string& output) { return SaveSet(doc, output); },
+        [&](const std::string& output) {
+            return CFormat("%d equation line(s) written to %s", doc.lineCount(), output.c_str());
+        });
 }
 
 int RunDump(std::span<const std::string> args)
 {
     CEquationDoc doc;
-    return RunDumpSubcommand(SubcommandNamed("equations dump"), args,
-                             {.load = [&](const std::string& path) { return LoadSet(doc, path); },
-                              .imageName = "EQUATION.CFG",
-                              .start = [&](auto&&... rest) { return StartEquationDump(doc, rest...); },
-                              .finish = FinishEquationDump});
+    return RunDumpSubcommand(SubcommandNamed("equations dump"), args, FixedFile(EquationFile()), doc,
+                             [&](const std::string& path) { return LoadSet(doc, path); });
 }
 
 constexpr Command kSubcommands[] = {

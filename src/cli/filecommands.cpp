@@ -106,9 +106,9 @@ int RunFile(std::span<const std::string> args)
     // A download replaces LOCAL only when the whole file arrived.
     std::unique_ptr<CTransferThread> job;
     if (get)
-        job = MakeReadJob(target, name, localFile);
+        job = MakeReadJob(target, "CONFIG/" + name, localFile);
     else
-        job = MakeDumpJob(target, name, localFile, 0);
+        job = MakeDumpJob(target, "CONFIG/" + name, localFile, 0);
     job->attempts = std::max(1, *attempts);
     job->retryDelay = *delay;
     RunJob(*job);

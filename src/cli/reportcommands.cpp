@@ -14,6 +14,7 @@
 #include "reports/report.h"
 #include "reports/reportitem.h"
 #include "reports/reportsheet.h"
+#include "reports/reporttransfer.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -307,25 +308,17 @@ int RunBuild(std::span<const std::string> args)
 {
     const ReportDestination destination = kDisplay ? ReportDestination::Display : ReportDestination::Transaction;
     auto doc = MakeDocument(kDisplay);
-    return RunBuildSubcommand(
-        Sub(kDisplay, "build"), args, ReportImageName(destination),
-        [&](const std::string& path) { return Load(*doc, path); },
-        [&](const std::string& output) {
-            NullProgress progress;
-            return WriteImage(BuildReportImage(*doc, progress), output);
-        });
+    return RunBuildSubcommand(Sub(kDisplay, "build"), args, ReportFile(destination), *doc,
+                              [&](const std::string& path) { return Load(*doc, path); });
 }
 
 template <bool kDisplay>
 int RunDecode(std::span<const std::string> args)
 {
+    const ReportDestination destination = kDisplay ? ReportDestination::Display : ReportDestination::Transaction;
     auto doc = MakeDocument(kDisplay);
-    return RunDecodeSubcommand(
-        Sub(kDisplay, "decode"), args,
-        [&](std::span<const std::uint8_t> image, Interaction& ui, Progress& progress) {
-            return ParseImage(image, *doc, ui, progress); // the CRC message is shown
-        },
-        [&](const std::string& output) { return Save(*doc, output); });
+    return RunDecodeSubcommand(Sub(kDisplay, "decode"), args, ReportFile(destination), *doc,
+                               [&](const std::string& output) { return Save(*doc, output); });
 }
 
 // ---- preview
@@ -429,16 +422,13 @@ int RunRead(std::span<const std::string> args)
     if (exit)
         return *exit;
     auto doc = MakeDocument(kDisplay);
+    FileChoice<CReport> choice = ReportFileChoice(*doc, destination);
     return ReadFromController(
-        command, a, *s, a.value("output").value_or(""),
-        {.start = [&](auto&&... rest) { return StartReportRead(*doc, destination, rest...); },
-         .finish = [&](CTransferThread* job, Interaction& ui,
-                       Progress& progress) { return FinishReportRead(job, *doc, *destination, ui, progress); },
-         .save = [&](const std::string& output) { return Save(*doc, output); },
-         .writtenLine =
-             [&](const std::string& output) {
-                 return CFormat("%d item(s) written to %s", doc->itemCount(), output.c_str());
-             }});
+        command, a, *s, a.value("output").value_or(""), ReadInto(choice, *doc),
+        [&](const std::string& output) { return Save(*doc, output); },
+        [&](const std::string& output) {
+            return CFormat("%d item(s) written to %s", doc->itemCount(), output.c_str());
+        });
 }
 
 template <bool kDisplay>
@@ -456,12 +446,8 @@ int RunDump(std::span<const std::string> args)
     if (exit)
         return *exit;
     auto doc = MakeDocument(kDisplay);
-    return DumpToController(
-        command, a, *s,
-        {.load = [&](const std::string& path) { return Load(*doc, path); },
-         .imageName = ReportImageName(*destination),
-         .start = [&](auto&&... rest) { return StartReportDump(*doc, destination, rest...); },
-         .finish = [&](CTransferThread* job, Interaction& ui) { return FinishReportDump(job, *destination, ui); }});
+    return DumpToController(command, a, *s, ReportFileChoice(*doc, destination), *doc,
+                            [&](const std::string& path) { return Load(*doc, path); });
 }
 
 // ---- the tables

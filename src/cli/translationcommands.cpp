@@ -11,6 +11,7 @@
 #include "translation/codepage.h"
 #include "translation/translation.h"
 #include "translation/translationtext.h"
+#include "translation/translationtransfer.h"
 
 #include <algorithm>
 #include <vector>
@@ -214,26 +215,15 @@ int RunImport(std::span<const std::string> args)
 int RunBuild(std::span<const std::string> args)
 {
     CTranslation doc;
-    return RunBuildSubcommand(
-        SubcommandNamed("translation build"), args, "LANGUAGE.CFG",
-        [&](const std::string& path) { return LoadTranslation(doc, path); },
-        [&](const std::string& output) {
-            NullProgress progress;
-            return WriteImage(BuildTranslationImage(doc, progress), output);
-        });
+    return RunBuildSubcommand(SubcommandNamed("translation build"), args, TranslationFile(), doc,
+                              [&](const std::string& path) { return LoadTranslation(doc, path); });
 }
 
 int RunDecode(std::span<const std::string> args)
 {
     CTranslation doc;
-    return RunDecodeSubcommand(
-        SubcommandNamed("translation decode"), args,
-        [&](std::span<const std::uint8_t> image, Interaction& ui, Progress& progress) {
-            // As a read from the controller takes it: at most the longest image a dump makes.
-            image = image.first(std::min(image.size(), TranslationFileWords().readLimit));
-            return ProcessReturnedImage(image, doc, ui, progress);
-        },
-        [&](const std::string& output) { return SaveTranslation(doc, output); });
+    return RunDecodeSubcommand(SubcommandNamed("translation decode"), args, TranslationFile(), doc,
+                               [&](const std::string& output) { return SaveTranslation(doc, output); });
 }
 
 // ---- convert
@@ -264,26 +254,19 @@ int RunRead(std::span<const std::string> args)
 {
     CTranslation doc;
     return RunReadSubcommand(
-        SubcommandNamed("translation read"), args,
-        {.start = [&](auto&&... rest) { return StartTranslationRead(doc, rest...); },
-         .finish = [&](CTransferThread* job, Interaction& ui,
-                       Progress& progress) { return FinishTranslationRead(job, doc, ui, progress); },
-         .save = [&](const std::string& output) { return SaveTranslation(doc, output); },
-         .writtenLine =
-             [&](const std::string& output) {
-                 return CFormat("%d of %d texts translated, written to %s", doc.translatedCount(),
-                                kTranslatableTexts, output.c_str());
-             }});
+        SubcommandNamed("translation read"), args, FixedFile(TranslationFile()), doc,
+        [&](const std::string& output) { return SaveTranslation(doc, output); },
+        [&](const std::string& output) {
+            return CFormat("%d of %d texts translated, written to %s", doc.translatedCount(), kTranslatableTexts,
+                           output.c_str());
+        });
 }
 
 int RunDump(std::span<const std::string> args)
 {
     CTranslation doc;
-    return RunDumpSubcommand(SubcommandNamed("translation dump"), args,
-                             {.load = [&](const std::string& path) { return LoadTranslation(doc, path); },
-                              .imageName = "LANGUAGE.CFG",
-                              .start = [&](auto&&... rest) { return StartTranslationDump(doc, rest...); },
-                              .finish = FinishTranslationDump});
+    return RunDumpSubcommand(SubcommandNamed("translation dump"), args, FixedFile(TranslationFile()),
+                             doc, [&](const std::string& path) { return LoadTranslation(doc, path); });
 }
 
 constexpr const char* kTextsHelp =

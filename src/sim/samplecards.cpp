@@ -2,6 +2,7 @@
 
 #include "carddb/carddatabase.h"
 #include "carddb/cardtransfer.h"
+#include "common/atomicfile.h"
 #include "common/progress.h"
 
 #include <sys/stat.h>
@@ -28,9 +29,8 @@ bool EnsureSampleCards(const std::string& configDir, std::string* error)
             return false;
         }
     }
-    NullProgress progress;
-    if (const Outcome written = WriteCardImage(db, path, progress); !written.completed()) {
-        *error = "sample card database: " + written.message;
+    if (const IoResult written = WriteFileAtomic(path, BuildCardImage(db)); !written.ok) {
+        *error = "sample card database: " + written.error;
         return false;
     }
     return true;

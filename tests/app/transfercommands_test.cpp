@@ -9,6 +9,7 @@
 #include "configdoc/mainframe.h"
 #include "device/connection.h"
 #include "device/progresswnd.h"
+#include "equations/equationtransfer.h"
 #include "support/simprocess.h"
 #include "transfer/controllerfile.h"
 #include "transfer/internetsession.h"
@@ -37,17 +38,9 @@ using corvane::testing::WriteBytes;
 constexpr const char* kCode = "4711";
 constexpr const char* kCaption = "Receiving CONFIG/EQUATION.CFG";
 
-ControllerFileWords EquationWords()
-{
-    ControllerFileWords words;
-    words.remoteName = "EQUATION.CFG";
-    words.fileKind = "equation file";
-    return words;
-}
-
 class TransferCommands : public AppFixture {
 protected:
-    ControllerFileWords words = EquationWords();
+    const ControllerFileKind& kind = EquationFile();
     std::string result;
     int errorFlag = -1;
     int doneMessage = 0;
@@ -55,7 +48,7 @@ protected:
     // The owner a view gives its jobs: it disposes of the job when done.
     std::unique_ptr<ViewTransferOwner> viewOwner()
     {
-        return std::make_unique<ViewTransferOwner>(*app, words, [this](CTransferThread& job, int message, int) {
+        return std::make_unique<ViewTransferOwner>(*app, kind, [this](CTransferThread& job, int message, int) {
             result = job.resultText;
             errorFlag = job.errorFlag;
             doneMessage = message;
@@ -66,7 +59,7 @@ protected:
     // A read job of the view, its dialog above `frame`, started.
     void startRead(TransferOwner& owner, CMainFrame* frame, std::uint16_t port, const std::string& localPath)
     {
-        auto job = MakeReadJob({"127.0.0.1", port, kCode}, words.remoteName, localPath);
+        auto job = MakeReadJob({"127.0.0.1", port, kCode}, kind.remotePath(), localPath);
         job->owner = &owner;
         job->ownerDialogFactory = ProgressDlgFactory(frame);
         ASSERT_TRUE(job->Start());

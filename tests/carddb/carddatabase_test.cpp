@@ -4,6 +4,7 @@
 #include "carddb/carddatabase.h"
 #include "carddb/cardimport.h"
 #include "carddb/cardtransfer.h"
+#include "transfer/controllerfile.h"
 #include "common/atomicfile.h"
 #include "common/cformat.h"
 #include "common/crc32.h"
@@ -308,35 +309,21 @@ TEST(CardImage, OneCardMakesTwentyThreeBytes)
     appendCrcTrailer(expected);
     EXPECT_EQ(image, expected);
 
-    QTemporaryDir dir;
-    const std::string path = dir.filePath("CARDDATA.CFG").toStdString();
     FakeProgress progress;
-    ASSERT_TRUE(WriteCardImage(db, path, progress).completed());
+    const auto built = BuildCardImage(db, progress);
+    ASSERT_TRUE(built.completed());
+    EXPECT_EQ(built.value, image);
     EXPECT_EQ(progress.title, "Downloading Database...");
     EXPECT_EQ(progress.texts, std::vector<std::string>{"Sending..."});
     EXPECT_EQ(progress.upper, 1);
     EXPECT_EQ(progress.steps, 1);
-    QFile f(QString::fromStdString(path));
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    const QByteArray written = f.readAll();
-    EXPECT_EQ(std::vector<std::uint8_t>(written.begin(), written.end()), image);
 }
 
-TEST(CardImage, CancelLeavesTheOldImage)
+TEST(CardImage, CancelStopsTheBuild)
 {
-    QTemporaryDir dir;
-    const std::string path = dir.filePath("CARDDATA.CFG").toStdString();
-    {
-        QFile f(QString::fromStdString(path));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("old");
-    }
     FakeProgress progress;
     progress.cancelAfter = 2;
-    EXPECT_TRUE(WriteCardImage(Cards(5), path, progress).cancelled());
-    QFile f(QString::fromStdString(path));
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_EQ(f.readAll(), "old");
+    EXPECT_TRUE(BuildCardImage(Cards(5), progress).outcome.cancelled());
 }
 
 TEST(CardImage, AFullDatabaseReadsBackWithEveryCard)
@@ -349,20 +336,21 @@ TEST(CardImage, AFullDatabaseReadsBackWithEveryCard)
     ASSERT_EQ(image.size(), kLargestCardImage);
     EXPECT_EQ(kLargestCardImage, 65541u);
 
-    // Through the file a read leaves behind, which goes afterwards.
+    // Through the file a read leaves behind.
     QTemporaryDir dir;
     const std::string path = dir.filePath("read.tmp").toStdString();
     ASSERT_TRUE(WriteFileAtomic(path, image).ok);
     RecordingInteraction ui;
     FakeProgress progress;
     CDatabase back;
-    ASSERT_TRUE(ParseImage(path, back, ui, progress).completed());
+    const auto read = ReadImageFile(CardFile(), path, ui);
+    ASSERT_TRUE(read.completed());
+    ASSERT_TRUE(DecodeImage(CardFile(), read.value, back, ui, progress).completed());
     EXPECT_TRUE(ui.messages.empty());
     EXPECT_EQ(back.records(), db.records());
     EXPECT_EQ(back.TotalBytes(), db.TotalBytes());
     EXPECT_TRUE(back.isModified());
     EXPECT_EQ(progress.title, "Reading Database...");
-    EXPECT_FALSE(QFile::exists(QString::fromStdString(path)));
 }
 
 TEST(CardImage, DumpRefusesWhatTheControllerCannotHold)
@@ -435,7 +423,7 @@ TEST(CardImage, DamagedImages)
     RecordingInteraction ui;
     FakeProgress progress;
     CDatabase db;
-    EXPECT_TRUE(ParseImage("/nonexistent/cards.tmp", db, ui, progress).failed());
+    EXPECT_TRUE(ReadImageFile(CardFile(), "/nonexistent/cards.tmp", ui).outcome.failed());
     EXPECT_EQ(ui.texts(), std::vector<std::string>{"Unable to open temporary database file"});
     progress.cancelAfter = 0;
     EXPECT_TRUE(ParseImageBytes(image(good, true), db, ui, progress).cancelled());
@@ -443,10 +431,11 @@ TEST(CardImage, DamagedImages)
 
 TEST(CardImage, Words)
 {
-    const ControllerFileWords& w = CardFileWords();
-    EXPECT_EQ(w.remoteName, "CARDDATA.CFG");
-    EXPECT_EQ(w.readLimit, 65541u);
-    EXPECT_EQ(TransferStatusText(w, "Connecting"), "database file transfer status: Connecting");
+    const ControllerFile<CDatabase>& file = CardFile();
+    EXPECT_EQ(file.remotePath(), "CONFIG/CARDDATA.CFG");
+    EXPECT_EQ(file.readLimit, 65541u);
+    EXPECT_EQ(file.check, ImageCheck::None);
+    EXPECT_EQ(TransferStatusText(file, "Connecting"), "database file transfer status: Connecting");
 }
 
 // ---- Bulk import

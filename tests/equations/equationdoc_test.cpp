@@ -5,6 +5,8 @@
 #include "configdoc/fileheader.h"
 #include "device/devicefixture.h"
 #include "equations/equationdoc.h"
+#include "equations/equationtransfer.h"
+#include "transfer/controllerfile.h"
 
 #include <QTemporaryDir>
 
@@ -454,10 +456,11 @@ TEST(EquationDocument, LineOperationsMarkModified)
 
 TEST(EquationDocument, Words)
 {
-    const ControllerFileWords& w = EquationFileWords();
-    EXPECT_EQ(w.remoteName, "EQUATION.CFG");
-    EXPECT_EQ(w.crcMessage, kEquationCrcMessage);
-    EXPECT_EQ(TransferStatusText(w, "Connecting"), "equation file transfer status: Connecting");
+    const ControllerFile<CEquationDoc>& file = EquationFile();
+    EXPECT_EQ(file.remotePath(), "CONFIG/EQUATION.CFG");
+    EXPECT_STREQ(file.words.crcMessage, kEquationCrcMessage);
+    EXPECT_EQ(file.check, ImageCheck::TrailerCrc);
+    EXPECT_EQ(TransferStatusText(file, "Connecting"), "equation file transfer status: Connecting");
 }
 
 } // namespace

@@ -8,6 +8,8 @@
 #include "configdoc/corvanedoc.h"
 #include "device/devicefixture.h"
 #include "reports/report.h"
+#include "reports/reporttransfer.h"
+#include "transfer/controllerfile.h"
 
 #include <QTemporaryDir>
 
@@ -530,19 +532,21 @@ TEST(ReportTransfer, Words)
          "Display transfer to Pellion.net complete.", "display file"},
     };
     for (const Case& c : cases) {
-        const ControllerFileWords& words = ReportFileWords(c.destination);
-        EXPECT_EQ(words.remoteName, c.remote);
+        const ControllerFile<CReport>& file = ReportFile(c.destination);
+        const ControllerFileWords& words = file.words;
+        EXPECT_STREQ(file.remoteName, c.remote);
         EXPECT_EQ(ReportImageName(c.destination), c.remote);
-        EXPECT_EQ(words.readTitle, c.readTitle);
-        EXPECT_EQ(words.readErrorCaption, c.readError);
-        EXPECT_EQ(words.crcMessage, c.crc);
-        EXPECT_EQ(words.emptyMessage, kReportNoEntriesMessage);
-        EXPECT_EQ(words.dumpTitle, c.dumpTitle);
-        EXPECT_EQ(words.dumpText, "Processing...");
-        EXPECT_EQ(words.sendErrorCaption, c.sendError);
-        EXPECT_EQ(words.sendDoneMessage, c.done);
-        EXPECT_EQ(words.fileKind, c.kind);
-        EXPECT_EQ(words.readLimit, kMaxReportImage);
+        EXPECT_STREQ(words.readTitle, c.readTitle);
+        EXPECT_STREQ(words.readErrorCaption, c.readError);
+        EXPECT_STREQ(words.crcMessage, c.crc);
+        EXPECT_STREQ(words.emptyMessage, kReportNoEntriesMessage);
+        EXPECT_STREQ(words.dumpTitle, c.dumpTitle);
+        EXPECT_STREQ(words.dumpText, "Processing...");
+        EXPECT_STREQ(words.sendErrorCaption, c.sendError);
+        EXPECT_STREQ(words.sendDoneMessage, c.done);
+        EXPECT_STREQ(words.statusName, c.kind);
+        EXPECT_EQ(file.readLimit, kMaxReportImage);
+        EXPECT_EQ(file.make()->isDisplay(), c.destination == ReportDestination::Display);
     }
 }
 
@@ -576,8 +580,8 @@ TEST(ReportTransfer, EarlyStops)
         SCOPED_TRACE("empty dump: nothing contacted, nothing asked");
         ChoosingInteraction ui;
         CReport empty;
-        std::optional<ReportDestination> destination;
-        const auto dump = StartReportDump(empty, destination, &network, nullptr, ui, progress, store);
+        FileChoice<CReport> destination = ReportFileChoice(empty);
+        const auto dump = StartDump(destination, empty, &network, nullptr, ui, progress, store);
         EXPECT_TRUE(dump.outcome.refused());
         ASSERT_EQ(ui.messages.size(), 1u);
         EXPECT_EQ(ui.messages[0].text, kReportNoEntriesMessage);
@@ -590,12 +594,12 @@ TEST(ReportTransfer, EarlyStops)
     {
         SCOPED_TRACE("no target, serial target");
         ChoosingInteraction ui;
-        std::optional<ReportDestination> destination;
-        EXPECT_TRUE(StartReportRead(doc, destination, nullptr, nullptr, ui, progress, store).outcome.refused());
-        EXPECT_TRUE(StartReportDump(doc, destination, nullptr, nullptr, ui, progress, store).outcome.refused());
+        FileChoice<CReport> destination = ReportFileChoice(doc);
+        EXPECT_TRUE(StartRead(destination, doc, nullptr, nullptr, ui, progress, store).outcome.refused());
+        EXPECT_TRUE(StartDump(destination, doc, nullptr, nullptr, ui, progress, store).outcome.refused());
         EXPECT_TRUE(ui.messages.empty());
         EXPECT_TRUE(ui.requests.empty());
-        EXPECT_TRUE(StartReportDump(doc, destination, &serial, nullptr, ui, progress, store).outcome.refused());
+        EXPECT_TRUE(StartDump(destination, doc, &serial, nullptr, ui, progress, store).outcome.refused());
         ASSERT_EQ(ui.messages.size(), 1u);
         EXPECT_EQ(ui.messages[0].caption, "Cannot perform requested operation");
         EXPECT_TRUE(ui.requests.empty()); // the type is asked after the network check
@@ -603,19 +607,19 @@ TEST(ReportTransfer, EarlyStops)
     {
         SCOPED_TRACE("type or access code cancelled");
         ChoosingInteraction ui;
-        std::optional<ReportDestination> destination;
-        EXPECT_TRUE(StartReportRead(doc, destination, &network, nullptr, ui, progress, store).outcome.cancelled());
-        EXPECT_FALSE(destination);
+        FileChoice<CReport> destination = ReportFileChoice(doc);
+        EXPECT_TRUE(StartRead(destination, doc, &network, nullptr, ui, progress, store).outcome.cancelled());
+        EXPECT_EQ(destination.file, &ReportFile(ReportDestination::Transaction));
         ui.choices = {1};
-        EXPECT_TRUE(StartReportDump(doc, destination, &network, nullptr, ui, progress, store).outcome.cancelled());
-        EXPECT_EQ(destination, ReportDestination::Prove); // filled in for the Finish call
+        EXPECT_TRUE(StartDump(destination, doc, &network, nullptr, ui, progress, store).outcome.cancelled());
+        EXPECT_EQ(destination.file, &ReportFile(ReportDestination::Prove)); // filled in for the Finish call
         EXPECT_EQ(ui.requests.size(), 2u);
         // A display asks no report type.
         CDisplay display;
         display.addItem(Text(0, 0, "x"));
-        std::optional<ReportDestination> none;
-        EXPECT_TRUE(StartReportDump(display, none, &network, nullptr, ui, progress, store).outcome.cancelled());
-        EXPECT_EQ(none, ReportDestination::Display);
+        FileChoice<CReport> none = ReportFileChoice(display);
+        EXPECT_TRUE(StartDump(none, display, &network, nullptr, ui, progress, store).outcome.cancelled());
+        EXPECT_EQ(none.file, &ReportFile(ReportDestination::Display));
         EXPECT_EQ(ui.requests.size(), 2u);
         EXPECT_TRUE(ui.messages.empty());
     }

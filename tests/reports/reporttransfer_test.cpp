@@ -6,6 +6,8 @@
 #include "common/settings.h"
 #include "configdoc/corvanedoc.h"
 #include "device/devicefixture.h"
+#include "reports/reporttransfer.h"
+#include "transfer/controllerfile.h"
 #include "transfer/transferfixture.h"
 
 namespace corvane::testing {
@@ -33,15 +35,15 @@ TEST_F(ReportFtpTest, ALongReportDumpsAndReadsBackWhole)
     FakeProgress progress;
     ui.choices = {1};
     ui.accessCodes = {kCode};
-    std::optional<ReportDestination> destination;
+    FileChoice<CReport> destination = ReportFileChoice(doc);
     DoneOwner dumpOwner;
     const std::string image = localPath("PROVERPT.CFG");
-    auto dump = StartReportDump(doc, destination, &target, &dumpOwner, ui, progress, store, image);
+    auto dump = StartDump(destination, doc, &target, &dumpOwner, ui, progress, store, image);
     ASSERT_TRUE(dump.completed()) << dump.outcome.message;
-    ASSERT_EQ(destination, ReportDestination::Prove);
+    ASSERT_EQ(destination.file, &ReportFile(ReportDestination::Prove));
     dump.value.release(); // the done notification hands the job back
     dumpOwner.waitForDone();
-    const Outcome dumped = FinishReportDump(dumpOwner.done, *destination, ui);
+    const Outcome dumped = FinishDump(*destination.file, dumpOwner.done, ui);
     EXPECT_TRUE(dumped.completed()) << dumped.message;
     ASSERT_EQ(ui.messages.size(), 1u);
     EXPECT_EQ(ui.messages[0].text, "Report transfer to Pellion.net complete.");
@@ -52,13 +54,14 @@ TEST_F(ReportFtpTest, ALongReportDumpsAndReadsBackWhole)
     ui.choices = {1};
     ui.accessCodes = {kCode};
     CReport back;
-    std::optional<ReportDestination> readDestination;
+    FileChoice<CReport> readDestination = ReportFileChoice(back);
     DoneOwner readOwner;
-    auto read = StartReportRead(back, readDestination, &target, &readOwner, ui, progress, store);
+    auto read = StartRead(readDestination, back, &target, &readOwner, ui, progress, store);
     ASSERT_TRUE(read.completed()) << read.outcome.message;
+    EXPECT_EQ(read.value->remotePath, "CONFIG/PROVERPT.CFG");
     read.value.release();
     readOwner.waitForDone();
-    const Outcome got = FinishReportRead(readOwner.done, back, *readDestination, ui, progress);
+    const Outcome got = FinishRead(*readDestination.file, readOwner.done, back, ui, progress);
     ASSERT_TRUE(got.completed()) << got.message;
     EXPECT_TRUE(ui.messages.empty());
     EXPECT_EQ(progress.title, "Reading Report...");
@@ -74,13 +77,13 @@ TEST_F(ReportFtpTest, ALongReportDumpsAndReadsBackWhole)
     ui.choices = {0};
     ui.accessCodes = {kCode};
     CReport missing;
-    std::optional<ReportDestination> transaction;
+    FileChoice<CReport> transaction = ReportFileChoice(missing);
     DoneOwner missingOwner;
-    auto none = StartReportRead(missing, transaction, &target, &missingOwner, ui, progress, store);
+    auto none = StartRead(transaction, missing, &target, &missingOwner, ui, progress, store);
     ASSERT_TRUE(none.completed());
     none.value.release();
     missingOwner.waitForDone();
-    EXPECT_FALSE(FinishReportRead(missingOwner.done, missing, *transaction, ui, progress).completed());
+    EXPECT_FALSE(FinishRead(*transaction.file, missingOwner.done, missing, ui, progress).completed());
     ASSERT_EQ(ui.messages.size(), 1u);
     EXPECT_EQ(ui.messages[0].caption, "Error Retrieving Report");
 }

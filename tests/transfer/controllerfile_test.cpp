@@ -6,6 +6,8 @@
 #include "configdoc/corvanedoc.h"
 #include "device/devicefixture.h"
 #include "transfer/controllerfile.h"
+#include "transfer/ftpclient.h"
+#include "transfer/transfersettings.h"
 #include "support/filesizelimit.h"
 
 #include <cstring>
@@ -13,18 +15,56 @@
 namespace corvane::testing {
 namespace {
 
-const ControllerFileWords kWords{
-    "EQUATION.CFG",
-    "Reading Equations...",
-    "Error retrieving equation set",
-    "CRC of returned equation set does not match expected value.",
-    "No Entries Defined. Nothing to download.",
-    "Downloading Equation...",
-    "Sending...",
-    "Error sending equation set",
-    "Equation set transfer to Pellion.net complete.",
-    "equation file",
+// A document that is its image body, run through the pipeline as a kind
+// with a CRC trailer.
+struct Blob {
+    std::vector<std::uint8_t> body;
+    std::string temporaryFile;
+    bool modified = false;
+    void setModified(bool m) { modified = m; }
 };
+
+const ControllerFile<Blob>& BlobFile(ImageCheck check = ImageCheck::TrailerCrc)
+{
+    static const auto make = [](ImageCheck c) {
+        ControllerFile<Blob> f;
+        f.id = ControllerFileId::Equation;
+        f.remoteName = "EQUATION.CFG";
+        f.localName = "EQUATION.CFG";
+        f.words = {
+            .readTitle = "Reading Equations...",
+            .readErrorCaption = "Error retrieving equation set",
+            .crcMessage = "CRC of returned equation set does not match expected value.",
+            .temporaryFileError = "Unable to open temporary file",
+            .emptyMessage = "No Entries Defined. Nothing to download.",
+            .dumpTitle = "Downloading Equation...",
+            .dumpText = "Sending...",
+            .uploadText = kDefaultUploadText,
+            .sendErrorCaption = "Error sending equation set",
+            .sendDoneMessage = "Equation set transfer to Pellion.net complete.",
+            .statusName = "equation file",
+            .revisionMessage = nullptr,
+        };
+        f.readLimit = kReadBackLimit;
+        f.check = c;
+        f.make = [] { return std::make_unique<Blob>(); };
+        f.isEmpty = [](const Blob& b) { return b.body.empty(); };
+        f.build = [](const Blob& b, Progress&) {
+            std::vector<std::uint8_t> image = b.body;
+            appendCrcTrailer(image);
+            return OutcomeWith<std::vector<std::uint8_t>>{Outcome::Completed(), image};
+        };
+        f.decode = [](std::span<const std::uint8_t> bytes, Blob& b, Interaction&, Progress&) {
+            b.body.assign(bytes.begin(), bytes.end());
+            return Outcome::Completed();
+        };
+        f.temporaryFile = &Blob::temporaryFile;
+        return f;
+    };
+    static const ControllerFile<Blob> withTrailer = make(ImageCheck::TrailerCrc);
+    static const ControllerFile<Blob> unchecked = make(ImageCheck::None);
+    return check == ImageCheck::TrailerCrc ? withTrailer : unchecked;
+}
 
 std::vector<std::uint8_t> Bytes(const std::string& s) { return {s.begin(), s.end()}; }
 
@@ -35,9 +75,8 @@ std::string WithTrailer(std::string body)
     return {image.begin(), image.end()};
 }
 
-TEST(TransferReadBack, ChecksTheTrailer)
+TEST(TransferImageCheck, ChecksTheTrailerTheKindsWay)
 {
-    QTemporaryDir dir;
     std::string bad = WithTrailer("some image");
     bad[3] ^= 0x01;
     std::string swapped = WithTrailer("some image"); // trailer read little-endian would pass
@@ -60,145 +99,162 @@ TEST(TransferReadBack, ChecksTheTrailer)
         {"65000 bytes", longImage, true},
         {"over 65000 bytes", tooLong, false},
     };
+    const ControllerFile<Blob>& file = BlobFile();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const QString path = dir.filePath("read.tmp");
-        WriteBytes(path, c.file);
         RecordingInteraction ui;
-        const auto image = ReadBackImage(path.toStdString(), kWords, ui);
-        EXPECT_EQ(image.has_value(), c.passes);
+        const auto image = CheckImage(file, Bytes(c.file), ui);
+        EXPECT_EQ(image.completed(), c.passes);
         if (c.passes) {
-            EXPECT_EQ(std::string(image->begin(), image->end()), c.file.substr(0, c.file.size() - 4));
+            EXPECT_EQ(std::string(image.value.begin(), image.value.end()), c.file.substr(0, c.file.size() - 4));
             EXPECT_TRUE(ui.messages.empty());
-            EXPECT_TRUE(QFile::exists(path));
         } else {
-            EXPECT_EQ(ui.texts(), (std::vector<std::string>{kWords.crcMessage}));
-            EXPECT_FALSE(QFile::exists(path));
+            EXPECT_EQ(ui.texts(), (std::vector<std::string>{file.words.crcMessage}));
         }
+        // A kind without a check takes the bytes as they are.
+        const auto unchecked = CheckImage(BlobFile(ImageCheck::None), Bytes(c.file), ui);
+        ASSERT_TRUE(unchecked.completed());
+        EXPECT_EQ(unchecked.value, Bytes(c.file));
     }
 }
 
-TEST(TransferImageWriter, WritesTheTrailerAndStopsOnCancel)
+TEST(TransferImageFile, ReadsOneBytePastTheLimitAndSaysWhenItCannot)
 {
     QTemporaryDir dir;
-    const std::string path = dir.filePath("EQUATION.CFG").toStdString();
-    const std::vector<std::uint8_t> body = Bytes("123456789");
-    const std::string image("123456789\xCB\xF4\x39\x26");
-    FakeProgress progress;
-    ASSERT_EQ(WriteControllerImage(path, body, progress).kind, OutcomeKind::Completed);
-    EXPECT_EQ(ReadBytes(QString::fromStdString(path)), image);
-    EXPECT_EQ(progress.steps, 13);
+    const QString path = dir.filePath("read.tmp");
+    WriteBytes(path, Pattern(kReadBackLimit + 10));
+    RecordingInteraction ui;
+    const auto read = ReadImageFile(BlobFile(), path.toStdString(), ui);
+    ASSERT_TRUE(read.completed());
+    EXPECT_EQ(read.value.size(), kReadBackLimit + 1);
 
-    FakeProgress cancelling;
-    cancelling.cancelAfter = 600;
-    EXPECT_EQ(WriteControllerImage(path, Bytes(Pattern(2000)), cancelling).kind, OutcomeKind::Cancelled);
-    EXPECT_EQ(cancelling.steps, 1024); // noticed after the block it happened in
-    EXPECT_EQ(ReadBytes(QString::fromStdString(path)), image);
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"EQUATION.CFG"});
+    const auto missing = ReadImageFile(BlobFile(), dir.filePath("none").toStdString(), ui);
+    EXPECT_TRUE(missing.outcome.failed());
+    EXPECT_EQ(ui.texts(), std::vector<std::string>{"Unable to open temporary file"});
 }
 
-TEST(TransferImageWriter, FullDiskKeepsTheEarlierImage)
+TEST(TransferDumpImage, FullDiskKeepsTheEarlierImage)
 {
     QTemporaryDir dir;
     const std::string path = dir.filePath("EQUATION.CFG").toStdString();
     WriteBytes(QString::fromStdString(path), "earlier");
-    FakeProgress progress;
+    RecordingInteraction ui;
     Outcome written;
     {
         FileSizeLimit disk(1000);
-        written = WriteControllerImage(path, Bytes(Pattern(3000)), progress);
+        written = WriteDumpImage({Outcome::Completed(), Bytes(Pattern(3000))}, path, ui);
     }
     EXPECT_EQ(written.kind, OutcomeKind::Failed);
     EXPECT_EQ(written.message, "Unable to write " + path + ": " + std::strerror(EFBIG));
+    EXPECT_EQ(ui.texts(), std::vector<std::string>{written.message});
     EXPECT_EQ(ReadBytes(QString::fromStdString(path)), "earlier");
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"EQUATION.CFG"});
+
+    // A refused build is shown as a warning and writes nothing.
+    ui.messages.clear();
+    EXPECT_TRUE(WriteDumpImage({Outcome::Refused("All lines contain comments.")}, path, ui).refused());
+    EXPECT_EQ(ui.texts(), std::vector<std::string>{"All lines contain comments."});
+    EXPECT_EQ(ReadBytes(QString::fromStdString(path)), "earlier");
 }
 
-TEST(TransferTarget, NeedsANetworkPortAndTheAccessCode)
-{
-    QTemporaryDir dir;
-    Settings store(dir.filePath("s.ini").toStdString());
-    store.setValue(settings::ControllerFtpPort, 2121);
-    CCorvaneDoc doc;
-    doc.commPort = 1;
+class ControllerFilePipeline : public FtpServerTest {
+protected:
+    Settings store{local.filePath("s.ini").toStdString()};
+    CCorvaneDoc controller;
     RecordingInteraction ui;
-    EXPECT_EQ(PrepareControllerFileTransfer(nullptr, ui, store).outcome.kind, OutcomeKind::Refused);
+    FakeProgress progress;
+
+    void SetUp() override
+    {
+        FtpServerTest::SetUp();
+        store.setValue(settings::ControllerFtpPort, server.port());
+        controller.commPort = 0;
+        controller.controllerAddress = 0x7F000001;
+    }
+};
+
+TEST_F(ControllerFilePipeline, NeedsATargetANetworkPortAndTheAccessCode)
+{
+    Blob doc;
+    DoneOwner jobOwner;
+    EXPECT_TRUE(StartRead(BlobFile(), doc, nullptr, &jobOwner, ui, progress, store).outcome.refused());
     EXPECT_TRUE(ui.messages.empty());
-    const Outcome serial = PrepareControllerFileTransfer(&doc, ui, store).outcome;
+    controller.commPort = 1;
+    const Outcome serial = StartRead(BlobFile(), doc, &controller, &jobOwner, ui, progress, store).outcome;
     EXPECT_EQ(serial.kind, OutcomeKind::Refused);
     ASSERT_EQ(ui.messages.size(), 1u);
     EXPECT_EQ(ui.messages[0].text, "Either an Ethernet or a SLIP connection is required for this function");
     EXPECT_EQ(ui.messages[0].caption, "Cannot perform requested operation");
     EXPECT_EQ(serial.message, ui.messages[0].text);
 
-    doc.commPort = 0;
-    doc.controllerAddress = 0xC0A80A05;
-    // The access code dialog cancelled.
-    EXPECT_EQ(PrepareControllerFileTransfer(&doc, ui, store).outcome.kind, OutcomeKind::Cancelled);
-    ui.accessCodes.push_back("1234");
-    const auto target = PrepareControllerFileTransfer(&doc, ui, store);
-    ASSERT_TRUE(target.completed());
-    EXPECT_EQ(target.value.server, "192.168.10.5");
-    EXPECT_EQ(target.value.port, 2121);
-    EXPECT_EQ(target.value.accessCode, "1234");
+    // The access code dialog cancelled: the temporary file drawn before it is gone.
+    controller.commPort = 0;
+    EXPECT_TRUE(StartRead(BlobFile(), doc, &controller, &jobOwner, ui, progress, store).outcome.cancelled());
+    ASSERT_FALSE(doc.temporaryFile.empty());
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(doc.temporaryFile)));
+
+    // Nothing to send is said before anything else.
+    ui.messages.clear();
+    const Outcome empty = StartDump(BlobFile(), doc, &controller, &jobOwner, ui, progress, store).outcome;
+    EXPECT_TRUE(empty.refused());
+    EXPECT_EQ(ui.texts(), std::vector<std::string>{"No Entries Defined. Nothing to download."});
 }
 
-using FtpControllerFileTest = FtpServerTest;
-
-TEST_F(FtpControllerFileTest, DumpThenReadBack)
+TEST_F(ControllerFilePipeline, DumpThenReadBack)
 {
-    RecordingInteraction ui;
-    FakeProgress progress;
-    const ControllerFileTarget target{"127.0.0.1", server.port(), kCode};
-    const std::string image = local.filePath("EQUATION.CFG").toStdString();
-    const std::vector<std::uint8_t> body = Bytes(Pattern(3000));
-    ASSERT_TRUE(WriteControllerImage(image, body, progress).completed());
-
+    Blob doc;
+    doc.body = Bytes(Pattern(3000));
+    const std::string image = localPath("EQUATION.CFG");
     DoneOwner dumpOwner;
-    auto dump = StartControllerFileDump(target, kWords, image, &dumpOwner, ui, progress);
+    ui.accessCodes = {kCode};
+    auto dump = StartDump(BlobFile(), doc, &controller, &dumpOwner, ui, progress, store, image);
     ASSERT_TRUE(dump.completed());
+    EXPECT_EQ(dump.value->remotePath, "CONFIG/EQUATION.CFG");
+    EXPECT_EQ(dump.value->server, "127.0.0.1");
+    EXPECT_EQ(dump.value->expectedSize, 3004u);
     dump.value.release(); // the done notification hands the job back
     dumpOwner.waitForDone();
-    const Outcome dumped = FinishControllerFileDump(dumpOwner.done, kWords, ui);
+    const Outcome dumped = FinishDump(BlobFile(), dumpOwner.done, ui);
     EXPECT_EQ(dumped.kind, OutcomeKind::Completed);
-    EXPECT_EQ(dumped.message, kWords.sendDoneMessage);
-    EXPECT_EQ(ui.texts(), (std::vector<std::string>{kWords.sendDoneMessage}));
+    EXPECT_EQ(dumped.message, BlobFile().words.sendDoneMessage);
+    EXPECT_EQ(ui.texts(), (std::vector<std::string>{BlobFile().words.sendDoneMessage}));
     EXPECT_TRUE(QFile::exists(QString::fromStdString(image))); // dump images stay
 
     ui.messages.clear();
-    const auto temporary = MakeTemporaryFileName(ui);
-    ASSERT_TRUE(temporary.completed());
+    ui.accessCodes = {kCode};
+    Blob back;
     DoneOwner readOwner;
-    auto read = StartControllerFileRead(target, kWords, temporary.value, &readOwner, ui, progress);
+    auto read = StartRead(BlobFile(), back, &controller, &readOwner, ui, progress, store);
     ASSERT_TRUE(read.completed());
     read.value.release(); // the done notification hands the job back
-    EXPECT_EQ(progress.title, kWords.readTitle);
+    EXPECT_EQ(progress.title, BlobFile().words.readTitle);
     EXPECT_TRUE(progress.closed);
     readOwner.waitForDone();
     EXPECT_EQ(readOwner.statuses, (std::vector<std::string>{"Initializing", "Connecting", "Downloading", "Finished"}));
-    const auto back = FinishControllerFileRead(readOwner.done, kWords, ui);
-    ASSERT_TRUE(back.completed());
-    EXPECT_EQ(back.value, body);
+    ASSERT_TRUE(FinishRead(BlobFile(), readOwner.done, back, ui, progress).completed());
+    EXPECT_EQ(back.body, doc.body);
+    EXPECT_TRUE(back.modified);
     EXPECT_TRUE(ui.messages.empty());
-    EXPECT_FALSE(QFile::exists(QString::fromStdString(temporary.value)));
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(back.temporaryFile)));
 }
 
-TEST_F(FtpControllerFileTest, FailedReadShowsTheResultUnderTheDocumentsCaption)
+TEST_F(ControllerFilePipeline, FailedReadShowsTheResultUnderTheKindsCaption)
 {
-    RecordingInteraction ui;
-    FakeProgress progress;
-    const ControllerFileTarget target{"127.0.0.1", server.port(), "wrong"};
-    DoneOwner documentOwner;
-    auto read = StartControllerFileRead(target, kWords, localPath("t"), &documentOwner, ui, progress);
+    Blob doc;
+    DoneOwner jobOwner;
+    ui.accessCodes = {"wrong"};
+    auto read = StartRead(BlobFile(), doc, &controller, &jobOwner, ui, progress, store);
     ASSERT_TRUE(read.completed());
     read.value.release(); // the done notification hands the job back
-    documentOwner.waitForDone();
-    const Outcome failed = FinishControllerFileRead(documentOwner.done, kWords, ui).outcome;
+    jobOwner.waitForDone();
+    const Outcome failed = FinishRead(BlobFile(), jobOwner.done, doc, ui, progress);
     EXPECT_EQ(failed.kind, OutcomeKind::Failed);
     ASSERT_EQ(ui.messages.size(), 1u);
     EXPECT_EQ(ui.messages[0].text, InternetErrorText(kInternetIncorrectPassword));
-    EXPECT_EQ(ui.messages[0].caption, kWords.readErrorCaption);
+    EXPECT_EQ(ui.messages[0].caption, BlobFile().words.readErrorCaption);
     EXPECT_EQ(failed.message, ui.messages[0].text);
+    EXPECT_FALSE(doc.modified);
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(doc.temporaryFile)));
 }
 
 } // namespace

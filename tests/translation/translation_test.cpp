@@ -13,6 +13,8 @@
 #include "translation/translation.h"
 #include "translation/translationsearch.h"
 #include "translation/translationtext.h"
+#include "translation/translationtransfer.h"
+#include "transfer/controllerfile.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -136,7 +138,7 @@ TEST(TranslationImage, TheLongestImageADumpProducesIsReadBack)
     const auto image = Image(doc);
     EXPECT_EQ(image.size(), kMaxTranslationImage);
     EXPECT_GT(image.size(), kReadBackLimit);
-    EXPECT_GE(TranslationFileWords().readLimit, image.size());
+    EXPECT_GE(TranslationFile().readLimit, image.size());
 
     CTranslation back;
     FakeInteraction ui;

@@ -141,20 +141,14 @@ void CDatabasePart::adopt(CDatabase&& doc)
 
 void CDatabasePart::read()
 {
-    transfer_.read(kind(), CardFileWords(), std::make_unique<CDatabase>(), &StartCardRead, &FinishCardRead,
-                   [](DocumentPart& shown, std::unique_ptr<CDatabase> doc) {
+    transfer_.read(kind(), FixedFile(CardFile()), [](DocumentPart& shown, std::unique_ptr<CDatabase> doc) {
                        static_cast<CDatabasePart&>(shown).adopt(std::move(*doc));
                    });
 }
 
 void CDatabasePart::dump()
 {
-    // Nothing to send is said before a controller is chosen.
-    if (doc_->TotalBytes() == 0) {
-        host_.interaction().showMessage(kNoCardsMessage, "Corvane", MessageIcon::Information);
-        return;
-    }
-    transfer_.dump(CardFileWords(), [this](auto&&... to) { return StartCardDump(*doc_, to...); }, &FinishCardDump);
+    transfer_.dump(FixedFile(CardFile()), *doc_);
 }
 
 bool PaintCardListing(QPrinter& printer, const std::string& title, const std::vector<std::string>& records,

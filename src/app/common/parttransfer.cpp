@@ -21,7 +21,7 @@ Interaction& PartTransfer::interaction()
     return host_.interaction();
 }
 
-void PartTransfer::run(const ControllerFileWords& words, std::unique_ptr<State> state, const Start& start,
+void PartTransfer::run(const ControllerFileKind& kind, std::unique_ptr<State> state, const Start& start,
                        std::function<void(CTransferThread& job)> done)
 {
     if (state_)
@@ -32,7 +32,7 @@ void PartTransfer::run(const ControllerFileWords& words, std::unique_ptr<State> 
         return;
     state_ = std::move(state);
     state_->owner = std::make_unique<ViewTransferOwner>(
-        app, words, [done = std::move(done)](CTransferThread& job, int, int) { done(job); }, host_.frameWidget());
+        app, kind, [done = std::move(done)](CTransferThread& job, int, int) { done(job); }, host_.frameWidget());
     CProgressWnd progress(host_.frameWidget());
     if (!start(target, state_->owner.get(), host_.interaction(), progress, app.settings()).completed())
         state_.reset();

@@ -5,7 +5,9 @@
 // once it is complete.
 
 #include "common/documentpart.h"
+#include "common/interaction.h"
 #include "common/outcome.h"
+#include "transfer/controllerfile.h"
 
 #include <functional>
 #include <memory>
@@ -13,10 +15,7 @@
 
 namespace corvane {
 class CCorvaneDoc;
-class CTransferThread;
 class Progress;
-class TransferOwner;
-struct ControllerFileWords;
 } // namespace corvane
 
 namespace corvane::app {
@@ -32,34 +31,50 @@ public:
 
     bool running() const { return state_ != nullptr; }
 
-    // `start(target, owner, ui, progress, store)` begins the upload, which
-    // `finish(&job, ui)` ends at the done notification.
-    template <class Start, class Finish>
-    void dump(const ControllerFileWords& words, Start start, Finish finish)
+    // Sends `doc` to the file of `choice` on the controller chosen. A
+    // document with nothing to send is said so before a controller is chosen.
+    template <class Doc>
+    void dump(FileChoice<Doc> choice, const Doc& doc)
     {
-        run(words, std::make_unique<State>(), Launcher(std::move(start)),
-            [this, finish = std::move(finish)](CTransferThread& job) {
-                (void)finish(&job, interaction());
+        if (choice.file->isEmpty(doc)) {
+            interaction().showMessage(choice.file->words.emptyMessage, "Corvane", MessageIcon::Information);
+            return;
+        }
+        auto state = std::make_unique<Dumping<Doc>>();
+        Dumping<Doc>& dumping = *state;
+        dumping.choice = std::move(choice);
+        run(*dumping.choice.file, std::move(state),
+            [&dumping, &doc](CCorvaneDoc* target, TransferOwner* owner, Interaction& ui, Progress& progress,
+                             const Settings& store) {
+                return Launched(StartDump(dumping.choice, doc, target, owner, ui, progress, store));
+            },
+            [this](CTransferThread& job) {
+                const auto& file = *static_cast<Dumping<Doc>&>(*state_).choice.file;
+                (void)FinishDump(file, &job, interaction()); // its boxes said how it ended
                 end();
             });
     }
 
-    // Reads into `into`: `start(doc, target, owner, ui, progress, store)`
-    // begins the download, `finish(&job, doc, ui, progress)` ends it at the
-    // done notification; once that completed, a new frame of `kind` opens and
-    // `show(itsPart, doc)` hands it the document.
-    template <class Doc, class Start, class Finish, class Show>
-    void read(DocumentKind kind, const ControllerFileWords& words, std::unique_ptr<Doc> into, Start start,
-              Finish finish, Show show)
+    // Reads the file of `choice` into a new document; once that completed, a
+    // new frame of `kind` opens and `show(itsPart, doc)` hands it the document.
+    template <class Doc, class Show>
+    void read(DocumentKind kind, FileChoice<Doc> choice, Show show)
     {
         auto state = std::make_unique<Reading<Doc>>();
-        Doc& doc = *(state->into = std::move(into));
-        run(words, std::move(state),
-            Launcher([&doc, start = std::move(start)](auto&&... to) { return start(doc, to...); }),
-            [this, kind, finish = std::move(finish), show = std::move(show)](CTransferThread& job) {
-                std::unique_ptr<Doc> read = std::move(static_cast<Reading<Doc>&>(*state_).into);
+        Reading<Doc>& reading = *state;
+        reading.choice = std::move(choice);
+        reading.into = reading.choice.file->make();
+        run(*reading.choice.file, std::move(state),
+            [&reading](CCorvaneDoc* target, TransferOwner* owner, Interaction& ui, Progress& progress,
+                       const Settings& store) {
+                return Launched(StartRead(reading.choice, *reading.into, target, owner, ui, progress, store));
+            },
+            [this, kind, show = std::move(show)](CTransferThread& job) {
+                auto& done = static_cast<Reading<Doc>&>(*state_);
+                const ControllerFile<Doc>& file = *done.choice.file;
+                std::unique_ptr<Doc> read = std::move(done.into);
                 finishRead(
-                    kind, [&](Progress& progress) { return finish(&job, *read, interaction(), progress); },
+                    kind, [&](Progress& progress) { return FinishRead(file, &job, *read, interaction(), progress); },
                     [&](DocumentPart& shown) { show(shown, std::move(read)); });
             });
     }
@@ -76,25 +91,24 @@ private:
     struct State;
     template <class Doc>
     struct Reading;
+    template <class Doc>
+    struct Dumping;
     using Start = std::function<Outcome(CCorvaneDoc* target, TransferOwner* owner, Interaction& ui,
                                         Progress& progress, const Settings& store)>;
 
     // A started job runs on: its done notification disposes of it.
-    template <class Begin>
-    static Start Launcher(Begin begin)
+    template <class Job>
+    static Outcome Launched(OutcomeWith<std::unique_ptr<Job>> started)
     {
-        return [begin = std::move(begin)](auto&&... to) {
-            auto started = begin(to...);
-            if (started.completed())
-                started.value.release();
-            return started.outcome;
-        };
+        if (started.completed())
+            (void)started.value.release();
+        return started.outcome;
     }
 
     Interaction& interaction();
     // Asks for the controller, then starts the job for an owner whose done
     // notification goes to `done`; nothing while a transfer runs.
-    void run(const ControllerFileWords& words, std::unique_ptr<State> state, const Start& start,
+    void run(const ControllerFileKind& kind, std::unique_ptr<State> state, const Start& start,
              std::function<void(CTransferThread& job)> done);
     // The transfer is over: the part is idle again.
     void end();
@@ -112,10 +126,17 @@ struct PartTransfer::State {
     std::unique_ptr<ViewTransferOwner> owner;
 };
 
-// A read under way, with the document it fills.
+// A read under way, with the file it reads and the document it fills.
 template <class Doc>
 struct PartTransfer::Reading : State {
+    FileChoice<Doc> choice;
     std::unique_ptr<Doc> into;
+};
+
+// A dump under way, with the file it sends.
+template <class Doc>
+struct PartTransfer::Dumping : State {
+    FileChoice<Doc> choice;
 };
 
 } // namespace corvane::app

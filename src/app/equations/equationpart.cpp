@@ -5,6 +5,7 @@
 #include "common/interaction.h"
 #include "configdoc/paramprinter.h"
 #include "equations/equationdlg.h"
+#include "equations/equationtransfer.h"
 #include "equations/equationview.h"
 
 #include <QFontMetrics>
@@ -83,16 +84,15 @@ void CEquationPart::adopt(CEquationDoc&& doc)
 
 void CEquationPart::read()
 {
-    transfer_.read(kind(), EquationFileWords(), std::make_unique<CEquationDoc>(), &StartEquationRead,
-                   &FinishEquationRead, [](DocumentPart& shown, std::unique_ptr<CEquationDoc> doc) {
+    transfer_.read(kind(), FixedFile(EquationFile()),
+                   [](DocumentPart& shown, std::unique_ptr<CEquationDoc> doc) {
                        static_cast<CEquationPart&>(shown).adopt(std::move(*doc));
                    });
 }
 
 void CEquationPart::dump()
 {
-    transfer_.dump(EquationFileWords(), [this](auto&&... to) { return StartEquationDump(*doc_, to...); },
-                   &FinishEquationDump);
+    transfer_.dump(FixedFile(EquationFile()), *doc_);
 }
 
 bool PaintEquations(QPrinter& printer, const std::string& title, const std::vector<std::string>& rows,

@@ -8,6 +8,7 @@
 #include "reports/reportoptionsdlg.h"
 #include "reports/reportprinter.h"
 #include "reports/reportsheet.h"
+#include "reports/reporttransfer.h"
 #include "reports/reportview.h"
 
 #include <QDateTime>
@@ -173,42 +174,14 @@ void CReportPart::adopt(std::unique_ptr<CReport> doc)
     host_.partChanged();
 }
 
-std::shared_ptr<std::optional<ReportDestination>> CReportPart::transferDestination() const
-{
-    auto destination = std::make_shared<std::optional<ReportDestination>>();
-    if (isDisplay())
-        *destination = ReportDestination::Display;
-    return destination;
-}
-
-const ControllerFileWords& CReportPart::transferWords() const
-{
-    return ReportFileWords(isDisplay() ? ReportDestination::Display : ReportDestination::Transaction);
-}
-
 void CReportPart::read()
 {
-    auto destination = transferDestination();
-    transfer_.read(
-        kind(), transferWords(), makeDocument(),
-        [destination](CReport& doc, auto&&... to) { return StartReportRead(doc, *destination, to...); },
-        [destination](CTransferThread* job, CReport& doc, Interaction& ui, Progress& progress) {
-            return FinishReportRead(job, doc, destination->value_or(ReportDestination::Transaction), ui, progress);
-        },
-        [](DocumentPart& shown, std::unique_ptr<CReport> doc) {
-            static_cast<CReportPart&>(shown).adopt(std::move(doc));
-        });
+    transfer_.read(kind(), ReportFileChoice(*doc_), [](DocumentPart& shown, std::unique_ptr<CReport> doc) {
+        static_cast<CReportPart&>(shown).adopt(std::move(doc));
+    });
 }
 
-void CReportPart::dump()
-{
-    auto destination = transferDestination();
-    transfer_.dump(
-        transferWords(), [this, destination](auto&&... to) { return StartReportDump(*doc_, *destination, to...); },
-        [destination](CTransferThread* job, Interaction& ui) {
-            return FinishReportDump(job, destination->value_or(ReportDestination::Transaction), ui);
-        });
-}
+void CReportPart::dump() { transfer_.dump(ReportFileChoice(*doc_), *doc_); }
 
 bool CReportPart::print(QWidget* parent, PrintAction action, const QString& printerName)
 {

@@ -41,10 +41,6 @@ public:
 
 private:
     std::unique_ptr<CReport> makeDocument() const;
-    // Where one read or dump goes: the display for a display; for a report
-    // none yet, and Start fills in the type the person chose, for Finish.
-    std::shared_ptr<std::optional<ReportDestination>> transferDestination() const;
-    const ControllerFileWords& transferWords() const;
     void showInPane(int pane, const QString& text);
     void showPendingStatus();
 

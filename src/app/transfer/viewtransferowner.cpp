@@ -8,9 +8,7 @@ namespace corvane::app {
 
 void ViewTransferOwner::transferStatus(CTransferThread&, const std::string& word)
 {
-    const std::string text = TransferStatusText(words_, word);
-    if (text.empty())
-        return;
+    const std::string text = TransferStatusText(kind_, word);
     if (CDocumentFrame* frame = app_.mainFrame())
         frame->showMessage(QString::fromStdString(text));
 }

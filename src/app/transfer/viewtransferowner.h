@@ -19,8 +19,8 @@ public:
     using DoneHandler = std::function<void(CTransferThread& job, int message, int parameter)>;
 
     // `window`: the frame above which the job's progress window stands.
-    ViewTransferOwner(CCorvaneApp& app, const ControllerFileWords& words, DoneHandler done, QWidget* window = nullptr)
-        : app_(app), words_(words), done_(std::move(done)), window_(window)
+    ViewTransferOwner(CCorvaneApp& app, const ControllerFileKind& kind, DoneHandler done, QWidget* window = nullptr)
+        : app_(app), kind_(kind), done_(std::move(done)), window_(window)
     {
     }
 
@@ -30,7 +30,7 @@ public:
 
 private:
     CCorvaneApp& app_;
-    const ControllerFileWords& words_;
+    const ControllerFileKind& kind_;
     DoneHandler done_;
     QWidget* window_;
 };

@@ -8,6 +8,7 @@
 #include "dictionary/literals.h"
 #include "translation/codepage.h"
 #include "translation/transdialogs.h"
+#include "translation/translationtransfer.h"
 #include "translation/transview.h"
 
 #include <QFontMetrics>
@@ -112,16 +113,15 @@ void CTranslationPart::adopt(CTranslation&& doc)
 
 void CTranslationPart::read()
 {
-    transfer_.read(kind(), TranslationFileWords(), std::make_unique<CTranslation>(), &StartTranslationRead,
-                   &FinishTranslationRead, [](DocumentPart& shown, std::unique_ptr<CTranslation> doc) {
+    transfer_.read(kind(), FixedFile(TranslationFile()),
+                   [](DocumentPart& shown, std::unique_ptr<CTranslation> doc) {
                        static_cast<CTranslationPart&>(shown).adopt(std::move(*doc));
                    });
 }
 
 void CTranslationPart::dump()
 {
-    transfer_.dump(TranslationFileWords(), [this](auto&&... to) { return StartTranslationDump(*doc_, to...); },
-                   &FinishTranslationDump);
+    transfer_.dump(FixedFile(TranslationFile()), *doc_);
 }
 
 bool PaintTranslation(QPrinter& printer, const std::string& title, const std::vector<std::pair<QString, QString>>& rows,

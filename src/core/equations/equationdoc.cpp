@@ -141,99 +141,6 @@ void MakeInvalid(CEquation& line, std::size_t slot)
     line.values[slot] = 0;
 }
 
-// Decodes an image without its trailer into `doc`; false when cancelled.
-bool DecodeImageBody(std::span<const std::uint8_t> body, CEquationDoc& doc, Interaction& ui, Progress& progress)
-{
-    progress.setTitle(EquationFileWords().readTitle);
-    progress.setText("Processing equations ...");
-    if (Cancelled(progress))
-        return false;
-    const int count = body.size() >= 26 ? GetU16(body, 24) : 0;
-    progress.setRange(0, count);
-    progress.setStep(1);
-    progress.setPosition(0);
-    if (Cancelled(progress))
-        return false;
-
-    std::size_t at = kEquationImageHeaderSize;
-    bool terminated = false;
-    while (at + kRecordSize <= body.size()) {
-        const auto record = body.subspan(at).first<kRecordSize>();
-        at += kRecordSize;
-        auto line = Decode(record, ui);
-        if (!line) {
-            terminated = true;
-            break;
-        }
-        // A set holds 50 lines; records past them are not kept.
-        if (doc.lineCount() < kMaxEquationLines)
-            doc.append(std::move(*line));
-        progress.stepIt();
-    }
-
-    std::vector<double> byteTable;
-    std::vector<double> floatTable;
-    while (terminated && at + 4 <= body.size()) {
-        const std::uint16_t code = GetU16(body, at);
-        const std::uint16_t entries = GetU16(body, at + 2);
-        at += 4;
-        if (code == 0 && entries == 0)
-            break;
-        const std::size_t width = code == kCodeBytePool ? 1 : 4;
-        const std::size_t available = std::min<std::size_t>(entries, (body.size() - at) / width);
-        std::vector<double>& table = code == kCodeBytePool ? byteTable : floatTable;
-        table.clear();
-        for (std::size_t i = 0; i < available; ++i, at += width) {
-            if (width == 1)
-                table.push_back(body[at]);
-            else
-                table.push_back(std::bit_cast<float>(static_cast<std::uint32_t>(
-                    body[at] << 24 | body[at + 1] << 16 | body[at + 2] << 8 | body[at + 3])));
-        }
-        if (available < entries)
-            break; // the image ends inside the section
-    }
-
-    // Temporaries are numbered in order of first reference.
-    std::vector<CEquation> lines = doc.lines();
-    int nextBool = 1;
-    int nextFloat = 1;
-    for (CEquation& line : lines) {
-        for (std::size_t i = 0; i < kOperandSlots; ++i) {
-            const int kind = line.kinds[i];
-            const double value = line.values[i];
-            if (kind == kSmallInteger || kind == kFloatConstant) {
-                const std::vector<double>& table = kind == kSmallInteger ? byteTable : floatTable;
-                if (value >= 0 && value < static_cast<double>(table.size()))
-                    line.values[i] = table[static_cast<std::size_t>(value)];
-                else
-                    MakeInvalid(line, i);
-            } else if (kind == kTempBoolRef || kind == kTempFloatRef) {
-                if (!(value >= 0 && value < static_cast<double>(lines.size()))) {
-                    MakeInvalid(line, i);
-                    continue;
-                }
-                CEquation& definer = lines[static_cast<std::size_t>(value)];
-                const int wanted = kind == kTempBoolRef ? kTempBool : kTempFloat;
-                if (definer.target == kNotUsed) {
-                    definer.target = wanted;
-                    definer.index = static_cast<std::int16_t>(kind == kTempBoolRef ? nextBool++ : nextFloat++);
-                }
-                if (definer.target == wanted)
-                    line.values[i] = definer.index;
-                else
-                    MakeInvalid(line, i); // a line that stores elsewhere defines no temporary
-            }
-        }
-    }
-    doc.clear();
-    for (CEquation& line : lines)
-        doc.append(std::move(line));
-    doc.refreshTexts();
-    doc.setModified(true);
-    return true;
-}
-
 } // namespace
 
 // ---- Document.
@@ -414,8 +321,8 @@ OutcomeWith<std::vector<std::uint8_t>> BuildEquationImage(const CEquationDoc& do
         return {size.outcome};
     const std::size_t length = size.value.length;
     ConstantPools pools;
-    progress.setTitle(EquationFileWords().dumpTitle);
-    progress.setText(EquationFileWords().dumpText);
+    progress.setTitle(kEquationDumpTitle);
+    progress.setText(kEquationDumpText);
     progress.setRange(0, static_cast<int>(length));
     progress.setPosition(0);
 
@@ -474,86 +381,96 @@ OutcomeWith<std::vector<std::uint8_t>> BuildEquationImage(const CEquationDoc& do
     return {Outcome::Completed(), std::move(image)};
 }
 
-Outcome ProcessReturnedImage(std::span<const std::uint8_t> image, CEquationDoc& doc, Interaction& ui,
-                             Progress& progress)
+Outcome DecodeEquationImage(std::span<const std::uint8_t> body, CEquationDoc& doc, Interaction& ui, Progress& progress)
 {
-    const auto body = image.first(std::min(image.size(), kReadBackLimit));
-    if (!verifyCrcTrailer(body)) {
-        ui.showMessage(kEquationCrcMessage, "Corvane", MessageIcon::Error);
-        return Outcome::Failed(kEquationCrcMessage);
-    }
-    if (!DecodeImageBody(body.first(body.size() - kCrcTrailerSize), doc, ui, progress))
+    progress.setTitle(kEquationReadTitle);
+    progress.setText("Processing equations ...");
+    if (Cancelled(progress))
         return Outcome::Cancelled();
-    return Outcome::Completed();
-}
-
-// ---- Reading and dumping.
-
-const ControllerFileWords& EquationFileWords()
-{
-    static const ControllerFileWords words{
-        "EQUATION.CFG",
-        "Reading Equations...",
-        "Error retrieving equation set",
-        kEquationCrcMessage,
-        kNoEntriesMessage,
-        "Downloading Equation...",
-        "Sending...",
-        "Error sending equation set",
-        "Equation set transfer to Pellion.net complete.",
-        "equation file",
-    };
-    return words;
-}
-
-OutcomeWith<std::unique_ptr<CDownloadThread>> StartEquationRead(CEquationDoc& doc, const CCorvaneDoc* target,
-                                                                TransferOwner* owner, Interaction& ui,
-                                                                Progress& progress, const Settings& store)
-{
-    const auto prepared = PrepareControllerFileTransfer(target, ui, store);
-    if (!prepared.completed())
-        return {prepared.outcome};
-    auto temporary = MakeTemporaryFileName(ui);
-    if (!temporary.completed())
-        return {temporary.outcome};
-    doc.temporaryFile = temporary.value;
-    auto started = StartControllerFileRead(prepared.value, EquationFileWords(), doc.temporaryFile, owner, ui, progress);
-    if (!started.completed())
-        std::remove(doc.temporaryFile.c_str());
-    return started;
-}
-
-Outcome FinishEquationRead(CTransferThread* job, CEquationDoc& doc, Interaction& ui, Progress& progress)
-{
-    auto read = FinishControllerFileRead(job, EquationFileWords(), ui);
-    if (!read.completed())
-        return read.outcome;
-    if (!DecodeImageBody(read.value, doc, ui, progress))
+    const int count = body.size() >= 26 ? GetU16(body, 24) : 0;
+    progress.setRange(0, count);
+    progress.setStep(1);
+    progress.setPosition(0);
+    if (Cancelled(progress))
         return Outcome::Cancelled();
-    return Outcome::Completed();
-}
 
-OutcomeWith<std::unique_ptr<CUploadThread>> StartEquationDump(const CEquationDoc& doc, const CCorvaneDoc* target,
-                                                              TransferOwner* owner, Interaction& ui,
-                                                              Progress& progress, const Settings& store,
-                                                              const std::string& imagePath)
-{
-    if (doc.lines().empty()) {
-        ui.showMessage(kNoEntriesMessage, "Corvane", MessageIcon::Information);
-        return {Outcome::Refused(kNoEntriesMessage)};
+    std::size_t at = kEquationImageHeaderSize;
+    bool terminated = false;
+    while (at + kRecordSize <= body.size()) {
+        const auto record = body.subspan(at).first<kRecordSize>();
+        at += kRecordSize;
+        auto line = Decode(record, ui);
+        if (!line) {
+            terminated = true;
+            break;
+        }
+        // A set holds 50 lines; records past them are not kept.
+        if (doc.lineCount() < kMaxEquationLines)
+            doc.append(std::move(*line));
+        progress.stepIt();
     }
-    const auto prepared = PrepareControllerFileTransfer(target, ui, store);
-    if (!prepared.completed())
-        return {prepared.outcome};
-    const auto image = BuildEquationImage(doc, progress);
-    if (const Outcome written = WriteDumpImage(image, imagePath, ui); !written.completed())
-        return {written};
-    return StartControllerFileDump(prepared.value, EquationFileWords(), imagePath, owner, ui, progress);
-}
 
-Outcome FinishEquationDump(CTransferThread* job, Interaction& ui)
-{
-    return FinishControllerFileDump(job, EquationFileWords(), ui);
+    std::vector<double> byteTable;
+    std::vector<double> floatTable;
+    while (terminated && at + 4 <= body.size()) {
+        const std::uint16_t code = GetU16(body, at);
+        const std::uint16_t entries = GetU16(body, at + 2);
+        at += 4;
+        if (code == 0 && entries == 0)
+            break;
+        const std::size_t width = code == kCodeBytePool ? 1 : 4;
+        const std::size_t available = std::min<std::size_t>(entries, (body.size() - at) / width);
+        std::vector<double>& table = code == kCodeBytePool ? byteTable : floatTable;
+        table.clear();
+        for (std::size_t i = 0; i < available; ++i, at += width) {
+            if (width == 1)
+                table.push_back(body[at]);
+            else
+                table.push_back(std::bit_cast<float>(static_cast<std::uint32_t>(
+                    body[at] << 24 | body[at + 1] << 16 | body[at + 2] << 8 | body[at + 3])));
+        }
+        if (available < entries)
+            break; // the image ends inside the section
+    }
+
+    // Temporaries are numbered in order of first reference.
+    std::vector<CEquation> lines = doc.lines();
+    int nextBool = 1;
+    int nextFloat = 1;
+    for (CEquation& line : lines) {
+        for (std::size_t i = 0; i < kOperandSlots; ++i) {
+            const int kind = line.kinds[i];
+            const double value = line.values[i];
+            if (kind == kSmallInteger || kind == kFloatConstant) {
+                const std::vector<double>& table = kind == kSmallInteger ? byteTable : floatTable;
+                if (value >= 0 && value < static_cast<double>(table.size()))
+                    line.values[i] = table[static_cast<std::size_t>(value)];
+                else
+                    MakeInvalid(line, i);
+            } else if (kind == kTempBoolRef || kind == kTempFloatRef) {
+                if (!(value >= 0 && value < static_cast<double>(lines.size()))) {
+                    MakeInvalid(line, i);
+                    continue;
+                }
+                CEquation& definer = lines[static_cast<std::size_t>(value)];
+                const int wanted = kind == kTempBoolRef ? kTempBool : kTempFloat;
+                if (definer.target == kNotUsed) {
+                    definer.target = wanted;
+                    definer.index = static_cast<std::int16_t>(kind == kTempBoolRef ? nextBool++ : nextFloat++);
+                }
+                if (definer.target == wanted)
+                    line.values[i] = definer.index;
+                else
+                    MakeInvalid(line, i); // a line that stores elsewhere defines no temporary
+            }
+        }
+    }
+    doc.clear();
+    for (CEquation& line : lines)
+        doc.append(std::move(line));
+    doc.refreshTexts();
+    doc.setModified(true);
+    return Outcome::Completed();
 }
 
 } // namespace corvane

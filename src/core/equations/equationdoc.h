@@ -1,20 +1,11 @@
 #pragma once
 // The equation set document: up to 50 lines with a name and the
 // "disable all" option; its .EQB file; the EQUATION.CFG image built for a
-// dump and decoded after a read; and the read and dump of the image through
-// the shared controller-file pieces (transfer/controllerfile.h).
-//
-// A view or a CLI command reads with
-//   StartEquationRead(newDoc, target, owner, ...)  -> running download job
-//   FinishEquationRead(job, newDoc, ...)           at the done notification
-// and dumps with
-//   StartEquationDump(doc, target, owner, ...)     -> running upload job
-//   FinishEquationDump(job, ...)                   at the done notification.
+// dump and decoded after a read. Reading and dumping it: equationtransfer.h.
 
 #include "common/outcome.h"
 #include "configdoc/datafile.h"
 #include "equations/equation.h"
-#include "transfer/controllerfile.h"
 
 #include <cstdint>
 #include <memory>
@@ -24,10 +15,8 @@
 
 namespace corvane {
 
-class CCorvaneDoc;
 class Interaction;
 class Progress;
-class Settings;
 
 inline constexpr std::int32_t kEquationFileTypeId = 31054;
 inline constexpr const char* kEquationFileProduct = "Corvane for Pellion.net";
@@ -48,6 +37,9 @@ inline constexpr const char* kConstantsTooLargeMessage =
     "Constant data exceeds allowable size... reduce number of constants";
 inline constexpr const char* kImageTooLargeMessage =
     "Equation set too large for destination buffer - reduce size/simplify";
+inline constexpr const char* kEquationReadTitle = "Reading Equations...";
+inline constexpr const char* kEquationDumpTitle = "Downloading Equation...";
+inline constexpr const char* kEquationDumpText = "Sending...";
 inline constexpr const char* kEquationCrcMessage = "CRC of returned equation set does not match expected value.";
 
 class CEquationDoc {
@@ -118,38 +110,13 @@ OutcomeWith<EquationImageSize> CheckEquationImageSize(const CEquationDoc& doc);
 // cancelled; nothing is shown.
 OutcomeWith<std::vector<std::uint8_t>> BuildEquationImage(const CEquationDoc& doc, Progress& progress);
 
-// Decodes a returned image (CRC trailer included) into `doc`, an empty
-// document, which is then marked modified. A CRC mismatch shows its message
-// and fails; unknown registers are reported through `ui`. An operand whose
-// pool index or temporary position lies outside the image's tables or the
-// set becomes an invalid register, so its line lists as "?".
-Outcome ProcessReturnedImage(std::span<const std::uint8_t> image, CEquationDoc& doc, Interaction& ui,
-                             Progress& progress);
-
-// ---- Reading and dumping through the controller-file pieces.
-
-const ControllerFileWords& EquationFileWords();
-
-// Read into `doc` (new and still hidden): target and access code, temporary
-// file, the download started for `owner`. Anything but completed means the
-// new document is to be closed.
-OutcomeWith<std::unique_ptr<CDownloadThread>> StartEquationRead(CEquationDoc& doc, const CCorvaneDoc* target,
-                                                                TransferOwner* owner, Interaction& ui,
-                                                                Progress& progress, const Settings& store);
-
-// At the download's done notification: disposes of the job, shows an error,
-// or verifies and decodes the image into `doc`. Completed: show the document.
-Outcome FinishEquationRead(CTransferThread* job, CEquationDoc& doc, Interaction& ui, Progress& progress);
-
-// Dump: "No Entries Defined" check, target and access code, size checks
-// (their messages shown), the image written to `imagePath` (left in place)
-// and its upload started for `owner`.
-OutcomeWith<std::unique_ptr<CUploadThread>> StartEquationDump(const CEquationDoc& doc, const CCorvaneDoc* target,
-                                                              TransferOwner* owner, Interaction& ui,
-                                                              Progress& progress, const Settings& store,
-                                                              const std::string& imagePath = "EQUATION.CFG");
-
-// At the upload's done notification: the error or completion box; disposes of the job.
-Outcome FinishEquationDump(CTransferThread* job, Interaction& ui);
+// Decodes an image body (without its CRC trailer) into `doc`, an empty
+// document, which is then marked modified; unknown registers are reported
+// through `ui`. An operand whose pool index or temporary position lies
+// outside the image's tables or the set becomes an invalid register, so its
+// line lists as "?". Cancelled from the progress ("Reading Equations..." /
+// "Processing equations ...").
+Outcome DecodeEquationImage(std::span<const std::uint8_t> body, CEquationDoc& doc, Interaction& ui,
+                            Progress& progress);
 
 } // namespace corvane

@@ -29,16 +29,6 @@ std::string_view ReportDestinationText(ReportDestination destination)
     return {};
 }
 
-std::string ReportImageName(ReportDestination destination)
-{
-    switch (destination) {
-    case ReportDestination::Transaction: return "TRANSRPT.CFG";
-    case ReportDestination::Prove: return "PROVERPT.CFG";
-    case ReportDestination::Display: return "USERDISP.CFG";
-    }
-    return "TRANSRPT.CFG";
-}
-
 std::span<const PageSizePreset> PageSizePresets()
 {
     static constexpr std::array<PageSizePreset, 2> kPresets{{

@@ -2,22 +2,12 @@
 // The report document (a transaction or prove report layout) and the user
 // display document derived from it: page geometry, options and the items kept
 // in line-then-column order; the .RPB / .DPB files; the TRANSRPT.CFG,
-// PROVERPT.CFG and USERDISP.CFG images; and their reads and dumps through the
-// shared controller-file pieces (transfer/controllerfile.h).
-//
-// A view or a CLI command reads with
-//   StartReportRead(newDoc, destination, target, owner, ...) -> running download job
-//   FinishReportRead(job, newDoc, ...)                       at the done notification
-// and dumps with
-//   StartReportDump(doc, destination, target, owner, ...)    -> running upload job
-//   FinishReportDump(job, doc, ...)                          at the done notification.
-// A display takes ReportDestination::Display; a report asks "Select Report
-// Type" first (ChooseReportDestination).
+// PROVERPT.CFG and USERDISP.CFG images. Reading and dumping them:
+// reports/reporttransfer.h.
 
 #include "common/outcome.h"
 #include "configdoc/datafile.h"
 #include "reports/reportitem.h"
-#include "transfer/controllerfile.h"
 
 #include <cstdint>
 #include <memory>
@@ -28,10 +18,8 @@
 
 namespace corvane {
 
-class CCorvaneDoc;
 class Interaction;
 class Progress;
-class Settings;
 
 inline constexpr std::int32_t kReportFileTypeId = 31074;
 inline constexpr std::int32_t kDisplayFileTypeId = 31114;
@@ -43,6 +31,11 @@ inline constexpr std::size_t kReportTitleMax = kReportTitleField - 1;
 inline constexpr const char* kNewReportTitle = "New Report";
 inline constexpr const char* kNewDisplayTitle = "New Display";
 inline constexpr const char* kReportNoEntriesMessage = "No Entries Defined. Nothing to download.";
+inline constexpr const char* kReportReadTitle = "Reading Report...";
+inline constexpr const char* kDisplayReadTitle = "Reading Display...";
+inline constexpr const char* kReportDumpTitle = "Downloading Report...";
+inline constexpr const char* kDisplayDumpTitle = "Downloading Display...";
+inline constexpr const char* kReportDumpText = "Processing...";
 inline constexpr const char* kReportCrcMessage = "CRC of returned report does not match expected value.";
 inline constexpr const char* kDisplayCrcMessage = "CRC of returned display does not match expected value.";
 inline constexpr const char* kPasteOverItemMessage =
@@ -57,10 +50,6 @@ enum class ReportDestination : int { Transaction = 0, Prove = 1, Display = 2 };
 inline constexpr int kReportDestinationChoices = 2;
 // The "Select Report Type" texts of Transaction and Prove.
 std::string_view ReportDestinationText(ReportDestination destination);
-// "TRANSRPT.CFG", "PROVERPT.CFG", "USERDISP.CFG": the local image file and,
-// under "CONFIG/", the controller file.
-std::string ReportImageName(ReportDestination destination);
-const ControllerFileWords& ReportFileWords(ReportDestination destination);
 
 // Page geometry a document accepts; the setters ignore values beyond these
 // and a file holding such values is not a report of ours. Every line of the
@@ -188,47 +177,5 @@ OutcomeWith<std::vector<std::uint8_t>> BuildReportImage(const CReport& doc, Prog
 // form-feed item taken off. A short or damaged body keeps what was decoded.
 // Cancelled when the progress was.
 Outcome DecodeReportImage(std::span<const std::uint8_t> body, CReport& doc, Progress& progress);
-
-// The whole returned image, CRC trailer included: the CRC check (its message
-// shown, failed) then DecodeReportImage; the document is marked modified.
-Outcome ParseImage(std::span<const std::uint8_t> image, CReport& doc, Interaction& ui, Progress& progress);
-
-// ---- Reading and dumping.
-
-// The "Select Report Type" question (transaction preselected), asked through
-// the interaction; none when cancelled.
-std::optional<ReportDestination> ChooseReportDestination(Interaction& ui);
-
-// `destination`: a display passes ReportDestination::Display; a report
-// passes its type, or none to have "Select Report Type" asked at its step
-// (after the target for a read, after the network check for a dump), which
-// then fills it in for the Finish call.
-
-// Read into `doc` (new and still hidden) from the destination's controller
-// file. Anything but completed means the new document is to be closed.
-OutcomeWith<std::unique_ptr<CDownloadThread>> StartReportRead(CReport& doc,
-                                                              std::optional<ReportDestination>& destination,
-                                                              const CCorvaneDoc* target, TransferOwner* owner,
-                                                              Interaction& ui, Progress& progress,
-                                                              const Settings& store);
-
-// At the download's done notification: disposes of the job, shows an error,
-// or verifies and decodes the image into `doc` ("Processing report ..." /
-// "Processing display ..."). Completed: show the document, marked modified.
-Outcome FinishReportRead(CTransferThread* job, CReport& doc, ReportDestination destination, Interaction& ui,
-                         Progress& progress);
-
-// Dump: "No Entries Defined" check, target and network, the destination,
-// access code, the image written to `imagePath` (the destination's image name
-// in the working directory when empty) and its upload started.
-OutcomeWith<std::unique_ptr<CUploadThread>> StartReportDump(const CReport& doc,
-                                                            std::optional<ReportDestination>& destination,
-                                                            const CCorvaneDoc* target, TransferOwner* owner,
-                                                            Interaction& ui, Progress& progress,
-                                                            const Settings& store, const std::string& imagePath = {});
-
-// At the upload's done notification: "Error Sending Report" / "Error sending
-// display" with the transfer's text, or the completion box; disposes of the job.
-Outcome FinishReportDump(CTransferThread* job, ReportDestination destination, Interaction& ui);
 
 } // namespace corvane

@@ -18,10 +18,6 @@ namespace {
 // than a typed one may be; a damaged string area gives no more than this.
 constexpr std::size_t kMaxImageText = 255;
 
-ReportDestination WordsOf(const CReport& doc)
-{
-    return doc.isDisplay() ? ReportDestination::Display : ReportDestination::Transaction;
-}
 
 // The items an image carries, in order: the document's, then for a report
 // ending with a form feed the form-feed item on the last item's line.
@@ -96,9 +92,8 @@ OutcomeWith<std::vector<std::uint8_t>> BuildReportImage(const CReport& doc, Prog
         if (const Outcome encoded = item->encodeImageRecord(record, 0); !encoded.completed())
             return {encoded};
 
-    const ControllerFileWords& words = ReportFileWords(WordsOf(doc));
-    progress.setTitle(words.dumpTitle);
-    progress.setText(words.dumpText);
+    progress.setTitle(doc.isDisplay() ? kDisplayDumpTitle : kReportDumpTitle);
+    progress.setText(kReportDumpText);
     progress.setRange(0, static_cast<int>(length));
     progress.setStep(1);
     progress.setPosition(0);
@@ -142,8 +137,7 @@ OutcomeWith<std::vector<std::uint8_t>> BuildReportImage(const CReport& doc, Prog
 
 Outcome DecodeReportImage(std::span<const std::uint8_t> body, CReport& doc, Progress& progress)
 {
-    const ControllerFileWords& words = ReportFileWords(WordsOf(doc));
-    progress.setTitle(words.readTitle);
+    progress.setTitle(doc.isDisplay() ? kDisplayReadTitle : kReportReadTitle);
     progress.setText(doc.isDisplay() ? "Processing display ..." : "Processing report ...");
     if (Cancelled(progress))
         return Outcome::Cancelled();
@@ -211,16 +205,6 @@ Outcome DecodeReportImage(std::span<const std::uint8_t> body, CReport& doc, Prog
         doc.addItem(std::move(item));
     doc.setModified(true);
     return Outcome::Completed();
-}
-
-Outcome ParseImage(std::span<const std::uint8_t> image, CReport& doc, Interaction& ui, Progress& progress)
-{
-    const ControllerFileWords& words = ReportFileWords(WordsOf(doc));
-    if (!verifyCrcTrailer(image)) {
-        ui.showMessage(words.crcMessage, "Corvane", MessageIcon::Error);
-        return Outcome::Failed(words.crcMessage);
-    }
-    return DecodeReportImage(image.first(image.size() - kCrcTrailerSize), doc, progress);
 }
 
 } // namespace corvane

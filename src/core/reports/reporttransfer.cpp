@@ -1,60 +1,74 @@
-// Reading and dumping report and display images through the controller-file pieces.
+#include "reports/reporttransfer.h"
 
-#include "reports/report.h"
-
-#include "common/atomicfile.h"
-#include "common/cformat.h"
 #include "common/interaction.h"
-#include "common/progress.h"
-
-#include <cstdio>
+#include "transfer/controllerfile.h"
 
 namespace corvane {
 namespace {
 
-ControllerFileWords ReportWords(const char* remoteName)
+ControllerFile<CReport> MakeReportFile(ControllerFileId id, const char* name, const ControllerFileWords& words,
+                                       bool display)
 {
-    ControllerFileWords words{
-        remoteName,
-        "Reading Report...",
-        "Error Retrieving Report",
-        kReportCrcMessage,
-        kReportNoEntriesMessage,
-        "Downloading Report...",
-        "Processing...",
-        "Error Sending Report",
-        "Report transfer to Pellion.net complete.",
-        "report file",
+    ControllerFile<CReport> f;
+    f.id = id;
+    f.remoteName = name;
+    f.localName = name;
+    f.words = words;
+    f.readLimit = kMaxReportImage;
+    f.check = ImageCheck::TrailerCrc;
+    if (display)
+        f.make = [] { return std::unique_ptr<CReport>(std::make_unique<CDisplay>()); };
+    else
+        f.make = [] { return std::make_unique<CReport>(); };
+    f.isEmpty = [](const CReport& doc) { return doc.items().empty(); };
+    f.build = BuildReportImage;
+    f.decode = [](std::span<const std::uint8_t> body, CReport& doc, Interaction&, Progress& progress) {
+        return DecodeReportImage(body, doc, progress);
     };
-    words.readLimit = kMaxReportImage;
-    return words;
+    f.temporaryFile = &CReport::temporaryFile;
+    return f;
 }
 
-ControllerFileWords DisplayWords()
-{
-    ControllerFileWords words{
-        "USERDISP.CFG",
-        "Reading Display...",
-        "Error retrieving display",
-        kDisplayCrcMessage,
-        kReportNoEntriesMessage,
-        "Downloading Display...",
-        "Processing...",
-        "Error sending display",
-        "Display transfer to Pellion.net complete.",
-        "display file",
-    };
-    words.readLimit = kMaxReportImage;
-    return words;
-}
+constexpr ControllerFileWords kReportWords{
+    .readTitle = kReportReadTitle,
+    .readErrorCaption = "Error Retrieving Report",
+    .crcMessage = kReportCrcMessage,
+    .temporaryFileError = kReportCrcMessage,
+    .emptyMessage = kReportNoEntriesMessage,
+    .dumpTitle = kReportDumpTitle,
+    .dumpText = kReportDumpText,
+    .uploadText = kDefaultUploadText,
+    .sendErrorCaption = "Error Sending Report",
+    .sendDoneMessage = "Report transfer to Pellion.net complete.",
+    .statusName = "report file",
+    .revisionMessage = nullptr,
+};
+
+constexpr ControllerFileWords kDisplayWords{
+    .readTitle = kDisplayReadTitle,
+    .readErrorCaption = "Error retrieving display",
+    .crcMessage = kDisplayCrcMessage,
+    .temporaryFileError = kDisplayCrcMessage,
+    .emptyMessage = kReportNoEntriesMessage,
+    .dumpTitle = kDisplayDumpTitle,
+    .dumpText = kReportDumpText,
+    .uploadText = kDefaultUploadText,
+    .sendErrorCaption = "Error sending display",
+    .sendDoneMessage = "Display transfer to Pellion.net complete.",
+    .statusName = "display file",
+    .revisionMessage = nullptr,
+};
 
 } // namespace
 
-const ControllerFileWords& ReportFileWords(ReportDestination destination)
+const ControllerFile<CReport>& ReportFile(ReportDestination destination)
 {
-    static const ControllerFileWords transaction = ReportWords("TRANSRPT.CFG");
-    static const ControllerFileWords prove = ReportWords("PROVERPT.CFG");
-    static const ControllerFileWords display = DisplayWords();
+    static const ControllerFile<CReport> transaction =
+        MakeReportFile(ControllerFileId::TransactionReport, "TRANSRPT.CFG", kReportWords, false);
+    static const ControllerFile<CReport> prove =
+        MakeReportFile(ControllerFileId::ProveReport, "PROVERPT.CFG", kReportWords, false);
+    static const ControllerFile<CReport> display =
+        MakeReportFile(ControllerFileId::UserDisplay, "USERDISP.CFG", kDisplayWords, true);
     switch (destination) {
     case ReportDestination::Transaction: return transaction;
     case ReportDestination::Prove: return prove;
@@ -62,6 +76,8 @@ const ControllerFileWords& ReportFileWords(ReportDestination destination)
     }
     return transaction;
 }
+
+std::string ReportImageName(ReportDestination destination) { return ReportFile(destination).localName; }
 
 std::optional<ReportDestination> ChooseReportDestination(Interaction& ui)
 {
@@ -75,80 +91,22 @@ std::optional<ReportDestination> ChooseReportDestination(Interaction& ui)
     return static_cast<ReportDestination>(*choice);
 }
 
-OutcomeWith<std::unique_ptr<CDownloadThread>> StartReportRead(CReport& doc,
-                                                              std::optional<ReportDestination>& destination,
-                                                              const CCorvaneDoc* target, TransferOwner* owner,
-                                                              Interaction& ui, Progress& progress,
-                                                              const Settings& store)
+FileChoice<CReport> ReportFileChoice(const CReport& doc, std::optional<ReportDestination> destination)
 {
-    if (!target)
-        return {Outcome::Refused()};
     if (doc.isDisplay())
-        destination = ReportDestination::Display;
-    if (!destination) {
-        destination = ChooseReportDestination(ui);
-        if (!destination)
-            return {Outcome::Cancelled()};
-    }
-    const auto prepared = PrepareControllerFileTransfer(target, ui, store);
-    if (!prepared.completed())
-        return {prepared.outcome};
-    auto temporary = MakeTemporaryFileName(ui);
-    if (!temporary.completed())
-        return {temporary.outcome};
-    doc.temporaryFile = temporary.value;
-    auto started = StartControllerFileRead(prepared.value, ReportFileWords(*destination), doc.temporaryFile, owner,
-                                           ui, progress);
-    if (!started.completed())
-        std::remove(doc.temporaryFile.c_str());
-    return started;
+        return {&ReportFile(ReportDestination::Display), {}};
+    if (destination)
+        return {&ReportFile(*destination), {}};
+    return {&ReportFile(ReportDestination::Transaction), [](Interaction& ui) -> const ControllerFile<CReport>* {
+                const auto chosen = ChooseReportDestination(ui);
+                return chosen ? &ReportFile(*chosen) : nullptr;
+            }};
 }
 
-Outcome FinishReportRead(CTransferThread* job, CReport& doc, ReportDestination destination, Interaction& ui,
-                         Progress& progress)
+Outcome ParseImage(std::span<const std::uint8_t> image, CReport& doc, Interaction& ui, Progress& progress)
 {
-    auto read = FinishControllerFileRead(job, ReportFileWords(destination), ui);
-    if (!read.completed())
-        return read.outcome;
-    const Outcome decoded = DecodeReportImage(read.value, doc, progress);
-    if (!decoded.completed())
-        return decoded;
-    doc.setModified(true);
-    return Outcome::Completed();
-}
-
-OutcomeWith<std::unique_ptr<CUploadThread>> StartReportDump(const CReport& doc,
-                                                            std::optional<ReportDestination>& destination,
-                                                            const CCorvaneDoc* target, TransferOwner* owner,
-                                                            Interaction& ui, Progress& progress,
-                                                            const Settings& store, const std::string& imagePath)
-{
-    if (doc.items().empty()) {
-        ui.showMessage(kReportNoEntriesMessage, "Corvane", MessageIcon::Information);
-        return {Outcome::Refused(kReportNoEntriesMessage)};
-    }
-    if (const Outcome checked = CheckNetworkTarget(target, ui); !checked.completed())
-        return {checked};
-    if (doc.isDisplay())
-        destination = ReportDestination::Display;
-    if (!destination) {
-        destination = ChooseReportDestination(ui);
-        if (!destination)
-            return {Outcome::Cancelled()};
-    }
-    const auto prepared = PrepareControllerFileTransfer(target, ui, store);
-    if (!prepared.completed())
-        return {prepared.outcome};
-    const auto image = BuildReportImage(doc, progress);
-    const std::string path = imagePath.empty() ? ReportImageName(*destination) : imagePath;
-    if (const Outcome written = WriteDumpImage(image, path, ui); !written.completed())
-        return {written};
-    return StartControllerFileDump(prepared.value, ReportFileWords(*destination), path, owner, ui, progress);
-}
-
-Outcome FinishReportDump(CTransferThread* job, ReportDestination destination, Interaction& ui)
-{
-    return FinishControllerFileDump(job, ReportFileWords(destination), ui);
+    const ReportDestination destination = doc.isDisplay() ? ReportDestination::Display : ReportDestination::Transaction;
+    return DecodeImage(ReportFile(destination), image, doc, ui, progress);
 }
 
 } // namespace corvane

@@ -1,31 +1,30 @@
 #include "transfer/controllerfile.h"
 
 #include "common/atomicfile.h"
-#include "common/ipv4.h"
 #include "common/cformat.h"
 #include "common/crc32.h"
 #include "common/interaction.h"
+#include "common/ipv4.h"
 #include "common/progress.h"
+#include "common/revision.h"
 #include "configdoc/corvanedoc.h"
 #include "device/connection.h"
 #include "transfer/transfersettings.h"
 
 #include <QDir>
 
-#include <algorithm>
+#include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <new>
-#include <span>
 #include <unistd.h>
 
 namespace corvane {
 namespace {
 
-constexpr std::size_t kImageBlock = 512;
+constexpr const char* kCaption = "Corvane";
 
 template <class Job>
-std::unique_ptr<Job> MakeJob(const ControllerFileTarget& target, const std::string& remoteName,
+std::unique_ptr<Job> MakeJob(const ControllerFileTarget& target, const std::string& remotePath,
                              const std::string& localPath)
 {
     auto job = std::make_unique<Job>();
@@ -33,7 +32,7 @@ std::unique_ptr<Job> MakeJob(const ControllerFileTarget& target, const std::stri
     job->port = target.port;
     job->userName = kFtpUserName;
     job->password = target.accessCode;
-    job->remotePath = "CONFIG/" + remoteName;
+    job->remotePath = remotePath;
     job->localPath = localPath;
     job->attempts = 3;
     job->retryDelay = 3;
@@ -41,13 +40,27 @@ std::unique_ptr<Job> MakeJob(const ControllerFileTarget& target, const std::stri
     return job;
 }
 
+template <class Job>
+void GiveTo(Job& job, TransferOwner* owner)
+{
+    job.owner = owner;
+    if (owner)
+        job.ownerDialogFactory = owner->progressWindow();
+}
+
+std::optional<std::string> AskAccessCode(Interaction& ui) { return ui.askAccessCode(); }
+
+// Removes a file when it goes out of scope.
+struct RemoveAfterwards {
+    const std::string& path;
+    ~RemoveAfterwards() { std::remove(path.c_str()); }
+};
+
 } // namespace
 
-std::string TransferStatusText(const ControllerFileWords& words, const std::string& word)
+std::string TransferStatusText(const ControllerFileKind& kind, const std::string& word)
 {
-    if (words.fileKind.empty())
-        return {};
-    return CFormat("%s transfer status: %s", words.fileKind.c_str(), word.c_str());
+    return CFormat("%s transfer status: %s", kind.words.statusName, word.c_str());
 }
 
 Outcome CheckNetworkTarget(const CCorvaneDoc* target, Interaction& ui)
@@ -64,16 +77,19 @@ Outcome CheckNetworkTarget(const CCorvaneDoc* target, Interaction& ui)
     return Outcome::Completed();
 }
 
-OutcomeWith<ControllerFileTarget> PrepareControllerFileTransfer(const CCorvaneDoc* target, Interaction& ui,
-                                                                const Settings& store)
+Outcome CheckControllerRevision(const ControllerFileKind& kind, CCorvaneDoc& target, Interaction& ui)
 {
-    if (const Outcome checked = CheckNetworkTarget(target, ui); !checked.completed())
-        return {checked};
-    const auto code = ui.askAccessCode();
-    if (!code)
-        return {Outcome::Cancelled()};
-    return {Outcome::Completed(),
-            ControllerFileTarget{DottedQuad(target->controllerAddress), ControllerFtpPort(store), *code}};
+    float revision = -1.0f;
+    if (ControllerLink* link = LinkOf(target)) {
+        if (!link->protocol() || !link->protocol()->IsOpen())
+            link->OpenConnection(target);
+        revision = link->QueryRevision(target);
+    }
+    if (std::fabs(revision - TOOL_REVISION) > 0.001f) {
+        ui.showMessage(kind.words.revisionMessage, kCaption, MessageIcon::Warning);
+        return Outcome::Refused(kind.words.revisionMessage);
+    }
+    return Outcome::Completed();
 }
 
 OutcomeWith<std::string> MakeTemporaryFileName(Interaction& ui)
@@ -82,167 +98,211 @@ OutcomeWith<std::string> MakeTemporaryFileName(Interaction& ui)
     const int fd = mkstemp(name.data());
     if (fd < 0) {
         const char* text = "Cannot create temporary file";
-        ui.showMessage(text, "Corvane", MessageIcon::Error);
+        ui.showMessage(text, kCaption, MessageIcon::Error);
         return {Outcome::Failed(text)};
     }
     close(fd);
     return {Outcome::Completed(), name};
 }
 
-std::unique_ptr<CDownloadThread> MakeReadJob(const ControllerFileTarget& target, const std::string& remoteName,
+std::unique_ptr<CDownloadThread> MakeReadJob(const ControllerFileTarget& target, const std::string& remotePath,
                                              const std::string& localPath)
 {
-    auto job = MakeJob<CDownloadThread>(target, remoteName, localPath);
+    auto job = MakeJob<CDownloadThread>(target, remotePath, localPath);
     job->expectedSize = kReadExpectedSize;
     return job;
 }
 
-std::unique_ptr<CUploadThread> MakeDumpJob(const ControllerFileTarget& target, const std::string& remoteName,
+std::unique_ptr<CUploadThread> MakeDumpJob(const ControllerFileTarget& target, const std::string& remotePath,
                                            const std::string& localPath, std::uint32_t imageLength)
 {
-    auto job = MakeJob<CUploadThread>(target, remoteName, localPath);
+    auto job = MakeJob<CUploadThread>(target, remotePath, localPath);
     job->expectedSize = imageLength;
     return job;
 }
 
-OutcomeWith<std::unique_ptr<CDownloadThread>> StartControllerFileRead(const ControllerFileTarget& target,
-                                                                      const ControllerFileWords& words,
-                                                                      const std::string& temporaryPath,
-                                                                      TransferOwner* owner, Interaction& ui,
-                                                                      Progress& progress)
+// ---- Images
+
+OutcomeWith<std::vector<std::uint8_t>> CheckImage(const ControllerFileKind& kind, std::span<const std::uint8_t> bytes,
+                                                  Interaction& ui)
 {
-    progress.setTitle(words.readTitle);
-    progress.setText("Opening FTP Connection to Pellion ...");
-    progress.breathe();
-    if (progress.cancelled()) {
-        progress.close();
-        return {Outcome::Cancelled()};
+    if (kind.check != ImageCheck::TrailerCrc)
+        return {Outcome::Completed(), {bytes.begin(), bytes.end()}};
+    const auto taken = bytes.first(std::min(bytes.size(), kind.readLimit));
+    if (!verifyCrcTrailer(taken)) {
+        ui.showMessage(kind.words.crcMessage, kCaption, MessageIcon::Error);
+        return {Outcome::Failed(kind.words.crcMessage)};
     }
-    auto job = MakeReadJob(target, words.remoteName, temporaryPath);
-    job->owner = owner;
-    if (owner)
-        job->ownerDialogFactory = owner->progressWindow();
-    if (!job->Start()) {
-        const char* text = "Unable to create thread for read operation";
-        ui.showMessage(text, "Error", MessageIcon::Error);
-        progress.close();
-        return {Outcome::Failed(text)};
-    }
-    progress.close();
-    return {Outcome::Completed(), std::move(job)};
+    return {Outcome::Completed(), {taken.begin(), taken.end() - kCrcTrailerSize}};
 }
 
-std::optional<std::vector<std::uint8_t>> ReadBackImage(const std::string& path, const ControllerFileWords& words,
-                                                       Interaction& ui)
+OutcomeWith<std::vector<std::uint8_t>> ReadImageFile(const ControllerFileKind& kind, const std::string& path,
+                                                     Interaction& ui)
 {
     std::vector<std::uint8_t> buffer;
     try {
-        buffer.resize(words.readLimit);
+        buffer.resize(kind.readLimit + 1);
     } catch (const std::bad_alloc&) {
-        ui.showMessage("Unable to allocate sufficient memory for this operation!", "Corvane", MessageIcon::Error);
-        return std::nullopt;
+        ui.showMessage(kReadMemoryMessage, kCaption, MessageIcon::Error);
+        return {Outcome::Failed(kReadMemoryMessage)};
     }
-    std::size_t size = 0;
-    if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
-        size = std::fread(buffer.data(), 1, buffer.size(), f);
-        std::fclose(f);
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) {
+        ui.showMessage(kind.words.temporaryFileError, kCaption, MessageIcon::Error);
+        return {Outcome::Failed(kind.words.temporaryFileError)};
     }
-    buffer.resize(size);
-    if (!verifyCrcTrailer(buffer)) {
-        ui.showMessage(words.crcMessage, "Corvane", MessageIcon::Error);
-        std::remove(path.c_str());
-        return std::nullopt;
-    }
-    buffer.resize(size - kCrcTrailerSize);
-    return buffer;
-}
-
-OutcomeWith<std::vector<std::uint8_t>> FinishControllerFileRead(CTransferThread* job,
-                                                                const ControllerFileWords& words, Interaction& ui)
-{
-    const Outcome transfer = job->outcome();
-    const std::string path = job->localPath;
-    StopAndDispose(job);
-    if (transfer.failed()) {
-        ui.showMessage(transfer.message, words.readErrorCaption, MessageIcon::Error);
-        std::remove(path.c_str());
-        return {transfer};
-    }
-    // A cancelled download left the file short (or empty): the check says so.
-    auto image = ReadBackImage(path, words, ui);
-    // The caller decodes what it got; the temporary file is not needed again.
-    std::remove(path.c_str());
-    if (!image)
-        return {transfer.cancelled() ? Outcome::Cancelled(words.crcMessage) : Outcome::Failed(words.crcMessage)};
-    if (transfer.cancelled())
-        return {Outcome::Cancelled(transfer.message)};
-    return {Outcome::Completed(), std::move(*image)};
-}
-
-Outcome WriteControllerImage(const std::string& path, const std::vector<std::uint8_t>& body, Progress& progress)
-{
-    AtomicFileWriter out(path);
-    progress.setRange(0, static_cast<int>(body.size() + kCrcTrailerSize));
-    ImageCrc crc;
-    crc.start();
-    for (std::size_t start = 0; start < body.size() && out.ok(); start += kImageBlock) {
-        const std::size_t end = std::min(body.size(), start + kImageBlock);
-        const auto block = std::span(body).subspan(start, end - start);
-        (void)out.write(block); // a failure shows at the commit
-        crc.add(block);
-        for (std::size_t i = start; i < end; ++i)
-            progress.stepIt();
-        if (end - start == kImageBlock) {
-            progress.breathe();
-            if (progress.cancelled())
-                return Outcome::Cancelled(); // the writer leaves `path` as it was
-        }
-    }
-    const std::uint32_t value = crc.value();
-    std::uint8_t trailer[kCrcTrailerSize];
-    for (std::size_t i = 0; i < kCrcTrailerSize; ++i) {
-        trailer[i] = static_cast<std::uint8_t>(value >> (24 - 8 * i));
-        progress.stepIt();
-    }
-    (void)out.write(trailer); // a failure shows at the commit
-    if (const IoResult written = out.commit(); !written.ok)
-        return Outcome::Failed(CFormat("Unable to write %s: %s", path.c_str(), written.error.c_str()));
-    return Outcome::Completed();
+    buffer.resize(std::fread(buffer.data(), 1, buffer.size(), f));
+    std::fclose(f);
+    return {Outcome::Completed(), std::move(buffer)};
 }
 
 Outcome WriteDumpImage(const OutcomeWith<std::vector<std::uint8_t>>& image, const std::string& path,
                        Interaction& ui)
 {
     if (image.outcome.refused())
-        ui.showMessage(image.outcome.message, "Corvane", MessageIcon::Warning);
+        ui.showMessage(image.outcome.message, kCaption, MessageIcon::Warning);
     if (!image.completed())
         return image.outcome;
     if (const IoResult written = WriteFileAtomic(path, image.value); !written.ok) {
         const std::string text = CFormat("Unable to write %s: %s", path.c_str(), written.error.c_str());
-        ui.showMessage(text, "Corvane", MessageIcon::Error);
+        ui.showMessage(text, kCaption, MessageIcon::Error);
         return Outcome::Failed(text);
     }
     return Outcome::Completed();
 }
 
-OutcomeWith<std::unique_ptr<CUploadThread>> StartControllerFileDump(const ControllerFileTarget& target,
-                                                                    const ControllerFileWords& words,
-                                                                    const std::string& imagePath,
-                                                                    TransferOwner* owner, Interaction& ui,
-                                                                    Progress& progress)
+// ---- Read
+
+OutcomeWith<std::unique_ptr<CDownloadThread>> StartRead(const ControllerFileKind*& kind, const ReadSteps& steps,
+                                                        const CCorvaneDoc* target, TransferOwner* owner,
+                                                        Interaction& ui, Progress& progress, const Settings& store)
 {
-    progress.setText(words.uploadText);
-    progress.setPosition(0);
-    std::uint32_t length = 0;
-    if (std::FILE* f = std::fopen(imagePath.c_str(), "rb")) {
-        std::fseek(f, 0, SEEK_END);
-        length = static_cast<std::uint32_t>(std::ftell(f));
-        std::fclose(f);
+    if (!target)
+        return {Outcome::Refused()};
+    if (steps.ask) {
+        const ControllerFileKind* asked = steps.ask(ui);
+        if (!asked)
+            return {Outcome::Cancelled()};
+        kind = asked;
     }
-    auto job = MakeDumpJob(target, words.remoteName, imagePath, length);
-    job->owner = owner;
-    if (owner)
-        job->ownerDialogFactory = owner->progressWindow();
+    if (const Outcome checked = CheckNetworkTarget(target, ui); !checked.completed())
+        return {checked};
+
+    std::string temporary;
+    auto drawName = [&]() -> Outcome {
+        auto name = MakeTemporaryFileName(ui);
+        if (!name.completed())
+            return name.outcome;
+        temporary = name.value;
+        if (steps.keepTemporaryName)
+            steps.keepTemporaryName(temporary);
+        return Outcome::Completed();
+    };
+    auto fail = [&](Outcome outcome) -> OutcomeWith<std::unique_ptr<CDownloadThread>> {
+        if (!temporary.empty())
+            std::remove(temporary.c_str());
+        return {std::move(outcome)};
+    };
+
+    if (kind->temporaryName == TemporaryNameStep::BeforeAccessCode)
+        if (const Outcome drawn = drawName(); !drawn.completed())
+            return {drawn};
+    const auto code = AskAccessCode(ui);
+    if (!code)
+        return fail(Outcome::Cancelled());
+    progress.setTitle(kind->words.readTitle);
+    progress.setText("Opening FTP Connection to Pellion ...");
+    progress.breathe();
+    if (progress.cancelled()) {
+        progress.close();
+        return fail(Outcome::Cancelled());
+    }
+    if (kind->temporaryName == TemporaryNameStep::AfterAccessCode)
+        if (const Outcome drawn = drawName(); !drawn.completed()) {
+            progress.close();
+            return {drawn};
+        }
+
+    const ControllerFileTarget where{DottedQuad(target->controllerAddress), ControllerFtpPort(store), *code};
+    auto job = MakeReadJob(where, kind->remotePath(), temporary);
+    GiveTo(*job, owner);
+    if (!job->Start()) {
+        const char* text = "Unable to create thread for read operation";
+        ui.showMessage(text, "Error", MessageIcon::Error);
+        progress.close();
+        return fail(Outcome::Failed(text));
+    }
+    progress.close();
+    return {Outcome::Completed(), std::move(job)};
+}
+
+Outcome FinishRead(const ControllerFileKind& kind, CTransferThread* job,
+                   const std::function<Outcome(std::span<const std::uint8_t>, Interaction&, Progress&)>& decode,
+                   Interaction& ui, Progress& progress)
+{
+    const Outcome transfer = job->outcome();
+    const std::string path = job->localPath;
+    StopAndDispose(job);
+    const RemoveAfterwards removeAfterwards{path};
+    if (transfer.failed()) {
+        ui.showMessage(transfer.message, kind.words.readErrorCaption, MessageIcon::Error);
+        return transfer;
+    }
+    // A cancelled download leaves the file short: a trailer check says so.
+    if (transfer.cancelled() && kind.check != ImageCheck::TrailerCrc)
+        return transfer;
+    const auto bytes = ReadImageFile(kind, path, ui);
+    if (!bytes.completed())
+        return transfer.cancelled() ? Outcome::Cancelled(bytes.outcome.message) : bytes.outcome;
+    const auto checked = CheckImage(kind, bytes.value, ui);
+    if (!checked.completed())
+        return transfer.cancelled() ? Outcome::Cancelled(checked.outcome.message) : checked.outcome;
+    if (transfer.cancelled())
+        return Outcome::Cancelled(transfer.message);
+    return decode(checked.value, ui, progress);
+}
+
+// ---- Dump
+
+OutcomeWith<std::unique_ptr<CUploadThread>> StartDump(const ControllerFileKind*& kind, const DumpSteps& steps,
+                                                      CCorvaneDoc* target, TransferOwner* owner, Interaction& ui,
+                                                      Progress& progress, const Settings& store,
+                                                      const std::string& imagePath)
+{
+    if (steps.empty) {
+        ui.showMessage(kind->words.emptyMessage, kCaption, MessageIcon::Information);
+        return {Outcome::Refused(kind->words.emptyMessage)};
+    }
+    if (steps.refusal) {
+        ui.showMessage(*steps.refusal, kCaption, MessageIcon::Warning);
+        return {Outcome::Refused(*steps.refusal)};
+    }
+    if (const Outcome checked = CheckNetworkTarget(target, ui); !checked.completed())
+        return {checked};
+    if (steps.ask) {
+        const ControllerFileKind* asked = steps.ask(ui);
+        if (!asked)
+            return {Outcome::Cancelled()};
+        kind = asked;
+    }
+    if (kind->checksRevision)
+        if (const Outcome revision = CheckControllerRevision(*kind, *target, ui); !revision.completed())
+            return {revision};
+    const auto code = AskAccessCode(ui);
+    if (!code)
+        return {Outcome::Cancelled()};
+
+    const std::string path = imagePath.empty() ? std::string(kind->localName) : imagePath;
+    const auto image = steps.build(*kind, progress);
+    if (const Outcome written = WriteDumpImage(image, path, ui); !written.completed()) {
+        progress.close();
+        return {written};
+    }
+    progress.setText(kind->words.uploadText);
+    progress.setPosition(0);
+    const ControllerFileTarget where{DottedQuad(target->controllerAddress), ControllerFtpPort(store), *code};
+    auto job = MakeDumpJob(where, kind->remotePath(), path, static_cast<std::uint32_t>(image.value.size()));
+    GiveTo(*job, owner);
     if (!job->Start()) {
         const char* text = "Unable to create thread for transfer";
         ui.showMessage(text, "Error", MessageIcon::Error);
@@ -251,16 +311,16 @@ OutcomeWith<std::unique_ptr<CUploadThread>> StartControllerFileDump(const Contro
     return {Outcome::Completed(), std::move(job)};
 }
 
-Outcome FinishControllerFileDump(CTransferThread* job, const ControllerFileWords& words, Interaction& ui)
+Outcome FinishDump(const ControllerFileKind& kind, CTransferThread* job, Interaction& ui)
 {
     const Outcome transfer = job->outcome();
     StopAndDispose(job);
     if (transfer.failed()) {
-        ui.showMessage(transfer.message, words.sendErrorCaption, MessageIcon::Error);
+        ui.showMessage(transfer.message, kind.words.sendErrorCaption, MessageIcon::Error);
         return transfer;
     }
-    ui.showMessage(words.sendDoneMessage, "Corvane", MessageIcon::Information);
-    return {transfer.kind, words.sendDoneMessage};
+    ui.showMessage(kind.words.sendDoneMessage, kCaption, MessageIcon::Information);
+    return {transfer.kind, kind.words.sendDoneMessage};
 }
 
 } // namespace corvane

@@ -8,7 +8,6 @@
 #include "common/revision.h"
 #include "configdoc/archive.h"
 #include "configdoc/fileheader.h"
-#include "device/connection.h"
 
 #include <algorithm>
 #include <array>
@@ -45,13 +44,6 @@ bool Cancelled(Progress& progress)
 {
     progress.breathe();
     return progress.cancelled();
-}
-
-bool AllEmpty(const CTranslation& doc)
-{
-    const auto& texts = doc.texts();
-    return std::all_of(texts.begin(), texts.begin() + kTranslatableTexts,
-                       [](const std::string& t) { return t.empty(); });
 }
 
 // The rename of a file to a name that must not exist yet.
@@ -310,6 +302,14 @@ Outcome BackUpConvertedTranslation(CTranslation& doc, const std::string& path, I
 
 // ---- Image.
 
+bool AllTextsEmpty(const CTranslation& doc)
+{
+    const auto& texts = doc.texts();
+    return std::all_of(texts.begin(), texts.begin() + kTranslatableTexts,
+                       [](const std::string& t) { return t.empty(); });
+}
+
+
 std::size_t TranslationImageLength(const CTranslation& doc)
 {
     std::size_t length = kImageHeaderSize + 1 + kCrcTrailerSize;
@@ -320,15 +320,14 @@ std::size_t TranslationImageLength(const CTranslation& doc)
 
 OutcomeWith<std::vector<std::uint8_t>> BuildTranslationImage(const CTranslation& doc, Progress& progress)
 {
-    if (AllEmpty(doc))
+    if (AllTextsEmpty(doc))
         return {Outcome::Refused(kTranslationEmptyMessage)};
     for (int i = 0; i < kTranslatableTexts; ++i)
         if (auto problem = TextProblem(doc.text(i)))
             return {Outcome::Refused(CFormat("Text %d cannot be sent: %s", i, problem->c_str()))};
 
-    const ControllerFileWords& words = TranslationFileWords();
-    progress.setTitle(words.dumpTitle);
-    progress.setText(words.dumpText);
+    progress.setTitle(kTranslationDumpTitle);
+    progress.setText(kTranslationDumpText);
     progress.setRange(0, kTranslatableTexts);
     progress.setStep(1);
     progress.setPosition(0);
@@ -356,7 +355,7 @@ OutcomeWith<std::vector<std::uint8_t>> BuildTranslationImage(const CTranslation&
 Outcome ProcessReturnedImage(std::span<const std::uint8_t> image, CTranslation& doc, Interaction& ui,
                              Progress& progress)
 {
-    progress.setTitle(TranslationFileWords().readTitle);
+    progress.setTitle(kTranslationReadTitle);
     progress.setText("Processing translation strings ...");
     progress.setRange(0, kTranslatableTexts);
     progress.setStep(1);
@@ -406,129 +405,6 @@ Outcome ProcessReturnedImage(std::span<const std::uint8_t> image, CTranslation& 
     doc.assignTexts(std::move(texts));
     doc.setModified(true);
     return Outcome::Completed();
-}
-
-// ---- Reading and dumping.
-
-const ControllerFileWords& TranslationFileWords()
-{
-    static const ControllerFileWords words{
-        "LANGUAGE.CFG",
-        "Reading Translation...",
-        "Error retrieving translation",
-        kTranslationCrcMessage,
-        kTranslationEmptyMessage,
-        "Dumping Translation...",
-        "Building translation image...",
-        "Error sending translation",
-        "Translation transfer to Pellion.net complete.",
-        "translation file",
-        kMaxTranslationImage,
-        "Transferring translation image to Pellion.net...",
-    };
-    return words;
-}
-
-Outcome CheckTranslationRevision(CCorvaneDoc& target, Interaction& ui)
-{
-    float revision = -1.0f;
-    if (ControllerLink* link = LinkOf(target)) {
-        if (!link->protocol() || !link->protocol()->IsOpen())
-            link->OpenConnection(target);
-        revision = link->QueryRevision(target);
-    }
-    if (std::fabs(revision - TOOL_REVISION) > 0.001f) {
-        ui.showMessage(kTranslationRevisionMessage, "Corvane", MessageIcon::Warning);
-        return Outcome::Refused(kTranslationRevisionMessage);
-    }
-    return Outcome::Completed();
-}
-
-OutcomeWith<std::unique_ptr<CDownloadThread>> StartTranslationRead(CTranslation& doc, const CCorvaneDoc* target,
-                                                                   TransferOwner* owner, Interaction& ui,
-                                                                   Progress& progress, const Settings& store)
-{
-    const auto prepared = PrepareControllerFileTransfer(target, ui, store);
-    if (!prepared.completed())
-        return {prepared.outcome};
-    const ControllerFileWords& words = TranslationFileWords();
-    progress.setTitle(words.readTitle);
-    progress.setText("Opening FTP Connection to Pellion ...");
-    progress.setRange(0, kTranslatableTexts);
-    if (Cancelled(progress)) {
-        progress.close();
-        return {Outcome::Cancelled()};
-    }
-    auto temporary = MakeTemporaryFileName(ui);
-    if (!temporary.completed())
-        return {temporary.outcome};
-    doc.temporaryFile = temporary.value;
-    auto started = StartControllerFileRead(prepared.value, words, doc.temporaryFile, owner, ui, progress);
-    if (!started.completed())
-        std::remove(doc.temporaryFile.c_str());
-    return started;
-}
-
-Outcome FinishTranslationRead(CTransferThread* job, CTranslation& doc, Interaction& ui, Progress& progress)
-{
-    const ControllerFileWords& words = TranslationFileWords();
-    const Outcome transfer = job->outcome();
-    const std::string path = job->localPath;
-    StopAndDispose(job);
-    struct Remover {
-        const std::string& path;
-        ~Remover() { std::remove(path.c_str()); }
-    } remover{path};
-    if (transfer.failed()) {
-        ui.showMessage(transfer.message, words.readErrorCaption, MessageIcon::Error);
-        return transfer;
-    }
-    if (transfer.cancelled())
-        return transfer;
-
-    std::vector<std::uint8_t> buffer;
-    try {
-        buffer.resize(words.readLimit);
-    } catch (const std::bad_alloc&) {
-        const char* text = "Unable to allocate sufficient memory for this operation!";
-        ui.showMessage(text, "Corvane", MessageIcon::Error);
-        return Outcome::Failed(text);
-    }
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) {
-        ui.showMessage(kTranslationTempFileMessage, "Corvane", MessageIcon::Error);
-        return Outcome::Failed(kTranslationTempFileMessage);
-    }
-    buffer.resize(std::fread(buffer.data(), 1, buffer.size(), f));
-    std::fclose(f);
-    return ProcessReturnedImage(buffer, doc, ui, progress);
-}
-
-OutcomeWith<std::unique_ptr<CUploadThread>> StartTranslationDump(const CTranslation& doc, CCorvaneDoc* target,
-                                                                 TransferOwner* owner, Interaction& ui,
-                                                                 Progress& progress, const Settings& store,
-                                                                 const std::string& imagePath)
-{
-    if (AllEmpty(doc)) {
-        ui.showMessage(kTranslationEmptyMessage, "Corvane", MessageIcon::Information);
-        return {Outcome::Refused(kTranslationEmptyMessage)};
-    }
-    if (const Outcome checked = CheckNetworkTarget(target, ui); !checked.completed())
-        return {checked};
-    if (const Outcome revision = CheckTranslationRevision(*target, ui); !revision.completed())
-        return {revision};
-    const auto prepared = PrepareControllerFileTransfer(target, ui, store);
-    if (!prepared.completed())
-        return {prepared.outcome};
-    const auto image = BuildTranslationImage(doc, progress);
-    if (const Outcome written = WriteDumpImage(image, imagePath, ui); !written.completed())
-        return {written};
-    return StartControllerFileDump(prepared.value, TranslationFileWords(), imagePath, owner, ui, progress);
-}
-
-Outcome FinishTranslationDump(CTransferThread* job, Interaction& ui)
-{
-    return FinishControllerFileDump(job, TranslationFileWords(), ui);
 }
 
 } // namespace corvane

@@ -2,22 +2,14 @@
 // The translation of the controller's operator texts: one text per literal of
 // the controller literal table, its .LGB file (with the conversion of files of
 // earlier revisions), the LANGUAGE.CFG image built for a dump and taken apart
-// after a read, and the read and dump through the controller-file pieces.
+// after a read. Reading and dumping it: translation/translationtransfer.h.
 //
 // Texts are the bytes the controller shows, in the code page of the
 // translation's character set (translation/codepage.h); so is the name.
-//
-// A view or a CLI command reads with
-//   StartTranslationRead(newDoc, target, owner, ...)  -> running download job
-//   FinishTranslationRead(job, newDoc, ...)           at the done notification
-// and dumps with
-//   StartTranslationDump(doc, target, owner, ...)     -> running upload job
-//   FinishTranslationDump(job, ...)                   at the done notification.
 
 #include "common/outcome.h"
 #include "configdoc/datafile.h"
 #include "dictionary/literals.h"
-#include "transfer/controllerfile.h"
 
 #include <cstdint>
 #include <memory>
@@ -27,10 +19,8 @@
 
 namespace corvane {
 
-class CCorvaneDoc;
 class Interaction;
 class Progress;
-class Settings;
 
 inline constexpr std::int32_t kTranslationFileTypeId = 31094;
 inline constexpr const char* kTranslationFileProduct = "Corvane for Pellion.net";
@@ -67,6 +57,9 @@ inline constexpr const char* kTranslationBackupExtension = ".LXB";
 inline constexpr const char* kTranslationCorruptMessage =
     "Error processing returned translation... data appears corrupt (%d)";
 inline constexpr const char* kTranslationCrcMessage = "CRC of returned translation does not match expected value.";
+inline constexpr const char* kTranslationReadTitle = "Reading Translation...";
+inline constexpr const char* kTranslationDumpTitle = "Dumping Translation...";
+inline constexpr const char* kTranslationDumpText = "Building translation image...";
 inline constexpr const char* kTranslationTempFileMessage = "Unable to open temporary translation file";
 
 class CTranslation {
@@ -151,6 +144,9 @@ Outcome BackUpConvertedTranslation(CTranslation& doc, const std::string& path, I
 
 // ---- LANGUAGE.CFG image.
 
+// Every translatable text is empty: nothing to send.
+bool AllTextsEmpty(const CTranslation& doc);
+
 // The image length of the document's texts (CRC included).
 std::size_t TranslationImageLength(const CTranslation& doc);
 
@@ -165,31 +161,5 @@ OutcomeWith<std::vector<std::uint8_t>> BuildTranslationImage(const CTranslation&
 // and leave `doc` as it was.
 Outcome ProcessReturnedImage(std::span<const std::uint8_t> image, CTranslation& doc, Interaction& ui,
                              Progress& progress);
-
-// ---- Reading and dumping.
-
-const ControllerFileWords& TranslationFileWords();
-
-// The controller's revision, asked anew, must be this tool's; refused after
-// the message otherwise (or when the target has no link).
-Outcome CheckTranslationRevision(CCorvaneDoc& target, Interaction& ui);
-
-OutcomeWith<std::unique_ptr<CDownloadThread>> StartTranslationRead(CTranslation& doc, const CCorvaneDoc* target,
-                                                                   TransferOwner* owner, Interaction& ui,
-                                                                   Progress& progress, const Settings& store);
-
-// At the download's done notification: disposes of the job, shows an error,
-// or takes the image into `doc` (ProcessReturnedImage). The temporary file is
-// deleted in every case. Completed: show the document.
-Outcome FinishTranslationRead(CTransferThread* job, CTranslation& doc, Interaction& ui, Progress& progress);
-
-// Dump: the empty check, target and network port, the controller's revision,
-// the access code, the image written to `imagePath` and its upload started.
-OutcomeWith<std::unique_ptr<CUploadThread>> StartTranslationDump(const CTranslation& doc, CCorvaneDoc* target,
-                                                                 TransferOwner* owner, Interaction& ui,
-                                                                 Progress& progress, const Settings& store,
-                                                                 const std::string& imagePath = "LANGUAGE.CFG");
-
-Outcome FinishTranslationDump(CTransferThread* job, Interaction& ui);
 
 } // namespace corvane
