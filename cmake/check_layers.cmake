@@ -32,3 +32,27 @@ endforeach()
 if(problems)
   message(FATAL_ERROR "Core areas include areas above them:\n${problems}")
 endif()
+
+# Models know nothing of transport: a header of a document area, other than
+# the area's transfer headers (*transfer.h), includes no transfer, link or
+# configuration-document header.
+set(MODEL_AREAS equations translation reports carddb)
+set(TRANSPORT_INCLUDE "^#include \"((transfer|comm|device)/|configdoc/(corvanedoc|documentlink)\\.h)")
+set(model_problems "")
+foreach(area IN LISTS MODEL_AREAS)
+  file(GLOB headers ${CORE_DIR}/${area}/*.h)
+  foreach(header IN LISTS headers)
+    if(header MATCHES "transfer\\.h$")
+      continue()
+    endif()
+    file(STRINGS ${header} includes REGEX "${TRANSPORT_INCLUDE}")
+    foreach(line IN LISTS includes)
+      file(RELATIVE_PATH shown ${CORE_DIR} ${header})
+      string(APPEND model_problems "  ${shown}: ${line}\n")
+    endforeach()
+  endforeach()
+endforeach()
+
+if(model_problems)
+  message(FATAL_ERROR "Model headers include transport (move it to the area's *transfer.h):\n${model_problems}")
+endif()
