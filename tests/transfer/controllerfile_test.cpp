@@ -39,11 +39,9 @@ const ControllerFile<Blob>& BlobFile(ImageCheck check = ImageCheck::TrailerCrc)
             .emptyMessage = "No Entries Defined. Nothing to download.",
             .dumpTitle = "Downloading Equation...",
             .dumpText = "Sending...",
-            .uploadText = kDefaultUploadText,
             .sendErrorCaption = "Error sending equation set",
             .sendDoneMessage = "Equation set transfer to Pellion.net complete.",
             .statusName = "equation file",
-            .revisionMessage = nullptr,
         };
         f.readLimit = kReadBackLimit;
         f.check = c;

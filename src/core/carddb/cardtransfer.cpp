@@ -36,11 +36,9 @@ const ControllerFile<CDatabase>& CardFile()
             .emptyMessage = kNoCardsMessage,
             .dumpTitle = kCardDumpTitle,
             .dumpText = kCardDumpText,
-            .uploadText = kDefaultUploadText,
             .sendErrorCaption = "Error sending database",
             .sendDoneMessage = "Database transfer to Pellion.net complete.",
             .statusName = "database file",
-            .revisionMessage = nullptr,
         };
         f.readLimit = kLargestCardImage;
         f.check = ImageCheck::None;

@@ -37,6 +37,9 @@ enum class TemporaryNameStep {
     AfterAccessCode,  // the access code and the first look at Cancel, then the name
 };
 
+inline constexpr const char* kDefaultUploadText = "Downloading image to Pellion.net...";
+inline constexpr const char* kReadMemoryMessage = "Unable to allocate sufficient memory for this operation!";
+
 // The texts of one kind; the equation set's are the examples.
 struct ControllerFileWords {
     const char* readTitle;          // "Reading Equations..."
@@ -46,15 +49,13 @@ struct ControllerFileWords {
     const char* emptyMessage;       // "No Entries Defined. Nothing to download."
     const char* dumpTitle;          // "Downloading Equation..."
     const char* dumpText;           // "Sending..."
-    const char* uploadText;         // "Downloading image to Pellion.net..."
+    const char* uploadText = kDefaultUploadText;
     const char* sendErrorCaption;   // "Error sending equation set"
     const char* sendDoneMessage;    // "Equation set transfer to Pellion.net complete."
     const char* statusName;         // "equation file", as in "%s transfer status: %s"
-    const char* revisionMessage;    // shown when a dump needs the tool's revision and the controller has another
+    // Shown when a dump needs the tool's revision and the controller has another.
+    const char* revisionMessage = nullptr;
 };
-
-inline constexpr const char* kDefaultUploadText = "Downloading image to Pellion.net...";
-inline constexpr const char* kReadMemoryMessage = "Unable to allocate sufficient memory for this operation!";
 
 // What every kind has, whatever its document.
 struct ControllerFileKind {

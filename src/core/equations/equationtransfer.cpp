@@ -19,11 +19,9 @@ const ControllerFile<CEquationDoc>& EquationFile()
             .emptyMessage = kNoEntriesMessage,
             .dumpTitle = kEquationDumpTitle,
             .dumpText = kEquationDumpText,
-            .uploadText = kDefaultUploadText,
             .sendErrorCaption = "Error sending equation set",
             .sendDoneMessage = "Equation set transfer to Pellion.net complete.",
             .statusName = "equation file",
-            .revisionMessage = nullptr,
         };
         f.readLimit = kReadBackLimit;
         f.check = ImageCheck::TrailerCrc;

@@ -37,11 +37,9 @@ constexpr ControllerFileWords kReportWords{
     .emptyMessage = kReportNoEntriesMessage,
     .dumpTitle = kReportDumpTitle,
     .dumpText = kReportDumpText,
-    .uploadText = kDefaultUploadText,
     .sendErrorCaption = "Error Sending Report",
     .sendDoneMessage = "Report transfer to Pellion.net complete.",
     .statusName = "report file",
-    .revisionMessage = nullptr,
 };
 
 constexpr ControllerFileWords kDisplayWords{
@@ -52,11 +50,9 @@ constexpr ControllerFileWords kDisplayWords{
     .emptyMessage = kReportNoEntriesMessage,
     .dumpTitle = kDisplayDumpTitle,
     .dumpText = kReportDumpText,
-    .uploadText = kDefaultUploadText,
     .sendErrorCaption = "Error sending display",
     .sendDoneMessage = "Display transfer to Pellion.net complete.",
     .statusName = "display file",
-    .revisionMessage = nullptr,
 };
 
 } // namespace
