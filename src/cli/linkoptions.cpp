@@ -5,6 +5,7 @@
 #include "comm/comprotocol.h"
 #include "comm/linesettings.h"
 #include "common/cformat.h"
+#include "common/numbertext.h"
 #include "configdoc/corvanedoc.h"
 #include "device/connection.h"
 
@@ -15,14 +16,7 @@ namespace corvane::cli {
 namespace {
 
 // A decimal number in [min, max] and nothing else.
-std::optional<long> Number(std::string_view text, long min, long max)
-{
-    long value = 0;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || ec != std::errc() || end != text.data() + text.size() || value < min || value > max)
-        return std::nullopt;
-    return value;
-}
+std::optional<int> Number(std::string_view text, int min, int max) { return IntegerIn(text, min, max); }
 
 } // namespace
 
