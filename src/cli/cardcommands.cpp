@@ -13,7 +13,6 @@
 #include "common/progress.h"
 #include "dictionary/dataitemtree.h"
 
-#include <charconv>
 #include <vector>
 
 namespace corvane::cli {

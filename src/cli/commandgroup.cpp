@@ -5,7 +5,6 @@
 #include "linkoptions.h"
 
 #include <algorithm>
-#include <climits>
 #include <cstdio>
 
 namespace corvane::cli {

@@ -9,7 +9,6 @@
 #include "configdoc/corvanedoc.h"
 #include "device/connection.h"
 
-#include <charconv>
 #include <cstdio>
 
 namespace corvane::cli {

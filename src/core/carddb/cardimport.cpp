@@ -7,7 +7,6 @@
 #include "dictionary/dataitemtree.h"
 
 #include <algorithm>
-#include <charconv>
 #include <optional>
 
 namespace corvane {

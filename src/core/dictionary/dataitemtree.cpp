@@ -6,7 +6,6 @@
 #include "dictionary/dictionary.h"
 
 #include <algorithm>
-#include <charconv>
 
 namespace corvane {
 namespace {

@@ -4,7 +4,6 @@
 #include "common/numbertext.h"
 
 #include <array>
-#include <charconv>
 
 namespace corvane {
 namespace {
