@@ -2,10 +2,10 @@
 // applied to a document as the import command does.
 
 #include "clidoc.h"
-#include "records.h"
 
 #include "configdoc/corvanedoc.h"
 #include "configdoc/valueedit.h"
+#include "configdoc/valuerecords.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -17,11 +17,11 @@ using namespace corvane;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    const cli::ParsedRecords parsed = cli::ParseRecords({reinterpret_cast<const char*>(data), size});
+    const ParsedRecords parsed = ParseRecords({reinterpret_cast<const char*>(data), size});
     if (!parsed.ok())
         return 0;
     CCorvaneDoc doc;
-    for (const cli::CodeRecord& record : parsed.records) {
+    for (const CodeRecord& record : parsed.records) {
         std::string error;
         const auto directory = cli::ParseDirectory(record.directory, error);
         if (!directory)
@@ -32,13 +32,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::optional<int> level;
         if (record.level.size() == 1 && record.level[0] >= '1' && record.level[0] <= '3')
             level = record.level[0] - '0';
-        (void)cli::ExactValueText(*p, doc.images());
+        (void)ExactValueText(*p, doc.images());
         (void)ApplyOfflineEdit(doc, *p, *record.value, level, ChangeSource::StoredValue);
-        (void)cli::ExactValueText(*p, doc.images());
+        (void)ExactValueText(*p, doc.images());
     }
     // What export writes, import reads back: one record per code holding a value.
-    for (const auto format : {cli::RecordFormat::Json, cli::RecordFormat::Csv}) {
-        const cli::ParsedRecords back = cli::ParseRecords(cli::ExportRecords(doc, format));
+    for (const auto format : {RecordFormat::Json, RecordFormat::Csv}) {
+        const ParsedRecords back = ParseRecords(ExportRecords(doc, format));
         if (!back.ok() || static_cast<int>(back.records.size()) != doc.valueCount()) {
             std::fprintf(stderr, "an export does not read back: %s (line %d)\n", back.error.c_str(), back.errorLine);
             std::abort();

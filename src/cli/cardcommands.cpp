@@ -9,10 +9,10 @@
 #include "carddb/cardimport.h"
 #include "carddb/cardtransfer.h"
 #include "common/cformat.h"
+#include "common/numbertext.h"
 #include "common/progress.h"
 #include "dictionary/dataitemtree.h"
 
-#include <charconv>
 #include <vector>
 
 namespace corvane::cli {
@@ -30,20 +30,11 @@ std::optional<std::string> SaveCards(CDatabase& db, const std::string& path)
     return FileProblem(SaveCardFile(db, path), path);
 }
 
-std::optional<int> WholeNumber(const std::string& text)
-{
-    int value = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || ec != std::errc() || end != text.data() + text.size())
-        return std::nullopt;
-    return value;
-}
-
 // A number the HID dialog takes: the dialog's range message when it is not one.
 std::optional<int> HidNumber(const std::string& text, int highest, std::string& refusal)
 {
-    const auto value = WholeNumber(text);
-    if (!value || *value < 0 || *value > highest) {
+    const auto value = IntegerIn(text, 0, highest);
+    if (!value) {
         refusal = IntegerRangeMessage(0, highest);
         return std::nullopt;
     }
@@ -58,8 +49,8 @@ std::optional<std::string> LoadWithRow(const ParsedArgs& a, CDatabase& db, int& 
     if (auto error = LoadCards(db, a.positional[0]))
         return error;
     const std::string& text = a.positional[1];
-    const auto number = WholeNumber(text);
-    if (!number || *number < 1 || *number > db.Count())
+    const auto number = IntegerIn(text, 1, db.Count());
+    if (!number)
         return CFormat("ROW %s: the database has %d card(s); give 1 to %d.", text.c_str(), db.Count(), db.Count());
     row = *number - 1;
     return std::nullopt;
@@ -115,10 +106,10 @@ int RunAdd(std::span<const std::string> args)
     entry.pin = "0";
     if (byHid) {
         std::string refusal;
-        const auto facility = HidNumber(*a.value("facility"), 255, refusal);
+        const auto facility = HidNumber(*a.value("facility"), kMaxHidFacility, refusal);
         if (!facility)
             return Fail(refusal);
-        const auto card = HidNumber(*a.value("card"), 65535, refusal);
+        const auto card = HidNumber(*a.value("card"), kMaxHidCard, refusal);
         if (!card)
             return Fail(refusal);
         entry.rawData = EncodeHid(*facility, *card);
@@ -182,10 +173,10 @@ int RunHid(std::span<const std::string> args)
     if (auto exit = BeginCommand(SubcommandNamed("cards hid"), args, {}, 2, 2, a))
         return *exit;
     std::string refusal;
-    const auto facility = HidNumber(a.positional[0], 255, refusal);
+    const auto facility = HidNumber(a.positional[0], kMaxHidFacility, refusal);
     if (!facility)
         return Fail(refusal);
-    const auto card = HidNumber(a.positional[1], 65535, refusal);
+    const auto card = HidNumber(a.positional[1], kMaxHidCard, refusal);
     if (!card)
         return Fail(refusal);
     PrintOut(EncodeHid(*facility, *card) + "\n");

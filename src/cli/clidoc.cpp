@@ -1,14 +1,13 @@
 #include "clidoc.h"
 
-#include "common/bytes.h"
 #include "common/cformat.h"
+#include "common/numbertext.h"
 #include "configdoc/archive.h"
 #include "configdoc/valueedit.h"
 #include "dictionary/directories.h"
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <vector>
 
 namespace corvane::cli {
@@ -20,24 +19,6 @@ std::string FileError(const FileResult& result, const std::string& path)
     if (!result.detail.empty())
         line += ": " + result.detail;
     return line;
-}
-
-// The shortest "%.*g" text that reads back as exactly `value`.
-template <typename T> std::string ExactNumber(T value, int maxDigits)
-{
-    for (int digits = 1; digits < maxDigits; ++digits) {
-        std::string text = CFormat("%.*g", digits, static_cast<double>(value));
-        const T back = static_cast<T>(ParseLeadingDouble(text));
-        if (std::memcmp(&back, &value, sizeof value) == 0)
-            return text;
-    }
-    return CFormat("%.*g", maxDigits, static_cast<double>(value));
-}
-
-template <typename T> bool ReadsBack(const std::string& text, T value)
-{
-    const T back = static_cast<T>(ParseLeadingDouble(text));
-    return std::memcmp(&back, &value, sizeof value) == 0;
 }
 
 } // namespace
@@ -111,47 +92,17 @@ std::optional<int> ParseDirectory(std::string_view text, std::string& error)
 
 DBParam* FindCode(CCorvaneDoc& doc, int directory, std::string_view code, std::string& error)
 {
-    const bool digits = !code.empty() && code.size() <= 9 &&
-                        std::all_of(code.begin(), code.end(), [](char c) { return c >= '0' && c <= '9'; });
-    if (!digits) {
+    const auto parsed = IntegerIn(code, 0, 999999999);
+    if (!parsed) {
         error = "CODE must be a program code number, not \"" + std::string(code) + "\".";
         return nullptr;
     }
-    const int number = static_cast<int>(ParseLeadingInteger(code));
+    const int number = *parsed;
     DBParam* p = doc.chain().find(directory, number);
     if (!p)
         error = CFormat("There is no program code %d in the %s directory.", number,
                         std::string(DirectoryName(directory)).c_str());
     return p;
-}
-
-std::string ExactLevelText(int level)
-{
-    return level > kHighestSecurityLevel ? CFormat("%s%d", kStoredLevelPrefix, level) : CFormat("%d", level);
-}
-
-std::string ExactValueText(const DBParam& param, const ValueImages& images)
-{
-    const DBEntry& entry = param.entry();
-    auto bytes = param.ValueAddress(images);
-    if (bytes.empty())
-        return {};
-    if (entry.type == ValueType::Text) {
-        auto end = std::find(bytes.begin(), bytes.end(), std::uint8_t{0});
-        return std::string(bytes.begin(), end);
-    }
-    if (entry.hasOptions())
-        return param.ValueText(images) + " " + std::string(param.OptionText(images));
-    std::string shown = param.ValueText(images);
-    if (entry.type == ValueType::Float32) {
-        const float value = LoadLE<float>(bytes);
-        return ReadsBack(shown, value) ? shown : ExactNumber(value, 9);
-    }
-    if (entry.type == ValueType::Float64) {
-        const double value = LoadLE<double>(bytes);
-        return ReadsBack(shown, value) ? shown : ExactNumber(value, 17);
-    }
-    return shown;
 }
 
 } // namespace corvane::cli

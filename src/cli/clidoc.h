@@ -47,15 +47,4 @@ std::optional<int> ParseDirectory(std::string_view text, std::string& error);
 // The code CODE of directory d.
 DBParam* FindCode(CCorvaneDoc& doc, int directory, std::string_view code, std::string& error);
 
-// The text of a program code's value that export writes and import and diff
-// compare: the stored characters of text codes, for list codes the number, a
-// blank and the option text, and for floating codes ValueText unless it does
-// not give back the stored number, in which case the shortest text that does.
-std::string ExactValueText(const DBParam& param, const ValueImages& images);
-
-// The level text export writes: the number, and for a level above 3 (which no
-// editor sets; a damaged file's) "stored 255", which import alone takes back.
-inline constexpr const char* kStoredLevelPrefix = "stored ";
-std::string ExactLevelText(int level);
-
 } // namespace corvane::cli

@@ -5,7 +5,6 @@
 #include "linkoptions.h"
 
 #include <algorithm>
-#include <climits>
 #include <cstdio>
 
 namespace corvane::cli {
@@ -64,22 +63,6 @@ std::optional<int> BeginWithOutput(const Command& command, std::span<const std::
     if (auto exit = BeginCommand(command, SpelledOutput(args), definitions, 1, 1, parsed, helpTail))
         return exit;
     return RequiredOutput(command, parsed, output);
-}
-
-std::optional<int> ParseStrictInteger(std::string_view text)
-{
-    const std::size_t start = text.starts_with('-') ? 1 : 0;
-    const std::string_view digits = text.substr(start);
-    if (digits.empty() || digits.size() > 10 || digits.find_first_not_of("0123456789") != std::string_view::npos)
-        return std::nullopt;
-    long long value = 0;
-    for (char c : digits)
-        value = value * 10 + (c - '0');
-    if (start)
-        value = -value;
-    if (value < INT_MIN || value > INT_MAX)
-        return std::nullopt;
-    return static_cast<int>(value);
 }
 
 std::string RemoteHelpTail() { return std::string(kAccessCodeHelp) + kLinkOptionsHelp; }

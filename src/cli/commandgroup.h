@@ -1,7 +1,7 @@
 #pragma once
 // What the document command groups (equations, report, display, translation,
-// ...) share: their output and error lines, the "-o" spelling, strict numbers,
-// and the dispatch of "GROUP SUBCOMMAND ..." with its help.
+// ...) share: their output and error lines, the "-o" spelling, and the
+// dispatch of "GROUP SUBCOMMAND ..." with its help.
 
 #include "commands.h"
 
@@ -43,9 +43,6 @@ std::optional<int> RequiredOutput(const Command& command, const ParsedArgs& pars
 // --help. Returns the exit code when the command is to stop here.
 std::optional<int> BeginWithOutput(const Command& command, std::span<const std::string> args, ParsedArgs& parsed,
                                    std::string& output, std::string_view helpTail = {});
-
-// A whole decimal number, optionally negative, with nothing after it.
-std::optional<int> ParseStrictInteger(std::string_view text);
 
 // A command group: "GROUP --help" lists the subcommands; "GROUP SUB ..." runs
 // one. `subcommandHelpTail` gives the text a subcommand's --help adds after

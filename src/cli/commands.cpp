@@ -11,11 +11,12 @@
 #include "linkcommands.h"
 #include "terminalcommands.h"
 #include "filecommands.h"
-#include "records.h"
 
 #include "common/cformat.h"
 #include "common/ipv4.h"
+#include "common/numbertext.h"
 #include "configdoc/paramlisting.h"
+#include "configdoc/valuerecords.h"
 #include "configdoc/valueedit.h"
 #include "dictionary/directories.h"
 
@@ -44,27 +45,7 @@ int Fail(const std::string& message, int code = kExitFailure)
     return code;
 }
 
-std::optional<int> ParseLevel(const std::string& text)
-{
-    if (text.size() != 1 || text[0] < '0' || text[0] > '9')
-        return std::nullopt;
-    return text[0] - '0';
-}
-
-// A record's level: 0 to 3, or "stored N" (N up to 255) for a level no editor
-// sets, as export writes it.
-std::optional<int> ParseRecordLevel(const std::string& text)
-{
-    if (!text.starts_with(kStoredLevelPrefix)) {
-        auto level = ParseLevel(text);
-        return level && *level <= kHighestSecurityLevel ? level : std::nullopt;
-    }
-    const std::string number = text.substr(std::string_view(kStoredLevelPrefix).size());
-    if (number.empty() || number.size() > 3 || number.find_first_not_of("0123456789") != std::string::npos)
-        return std::nullopt;
-    const int level = std::stoi(number);
-    return level <= 255 ? std::optional<int>(level) : std::nullopt;
-}
+std::optional<int> ParseLevel(const std::string& text) { return IntegerIn(text, 0, 9); }
 
 // ---- new
 

@@ -6,6 +6,7 @@
 #include "controllerfilecommands.h"
 
 #include "common/cformat.h"
+#include "common/numbertext.h"
 #include "common/progress.h"
 #include "equations/equationdoc.h"
 #include "equations/equationtext.h"
@@ -64,11 +65,9 @@ int RunAdd(std::span<const std::string> args)
         return UsageError(command, "unknown target \"" + a.positional[1] + "\"");
     std::optional<int> at;
     if (auto text = a.value("at")) {
-        char* end = nullptr;
-        const long n = std::strtol(text->c_str(), &end, 10);
-        if (text->empty() || *end || n < 1 || n > kMaxEquationLines)
+        at = IntegerIn(*text, 1, kMaxEquationLines);
+        if (!at)
             return UsageError(command, CFormat("--at takes a line number 1-%d", kMaxEquationLines));
-        at = static_cast<int>(n);
     }
     const std::string& path = a.positional[0];
     CEquationDoc doc;

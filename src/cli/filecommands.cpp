@@ -8,6 +8,7 @@
 
 #include "common/ipv4.h"
 #include "common/cformat.h"
+#include "common/numbertext.h"
 #include "device/connection.h"
 #include "transfer/controllerfile.h"
 #include "transfer/firmwareupgrade.h"
@@ -37,13 +38,10 @@ std::optional<int> PositiveOption(const ParsedArgs& a, const char* name, int fal
     auto text = a.value(name);
     if (!text)
         return fallback;
-    char* end = nullptr;
-    const long v = std::strtol(text->c_str(), &end, 10);
-    if (text->empty() || *end || v < 0 || v > 3600) {
+    const auto v = IntegerIn(*text, 0, 3600);
+    if (!v)
         error = std::string("--") + name + " needs a number 0-3600";
-        return std::nullopt;
-    }
-    return static_cast<int>(v);
+    return v;
 }
 
 // Runs a job to its end on this thread; the result text and error flag are then final.

@@ -3,6 +3,7 @@
 #include "clidoc.h"
 #include "interrupt.h"
 
+#include "common/numbertext.h"
 #include "transfer/transfersettings.h"
 
 #include <chrono>
@@ -65,13 +66,12 @@ std::optional<std::uint16_t> FtpPortOption(const ParsedArgs& a, const Settings& 
     auto text = a.value("ftp-port");
     if (!text)
         return ControllerFtpPort(store);
-    char* end = nullptr;
-    const long port = std::strtol(text->c_str(), &end, 10);
-    if (text->empty() || *end || port < 1 || port > 65535) {
+    const auto port = IntegerIn(*text, 1, 65535);
+    if (!port) {
         error = "--ftp-port needs a port number 1-65535";
         return std::nullopt;
     }
-    return static_cast<std::uint16_t>(port);
+    return static_cast<std::uint16_t>(*port);
 }
 
 

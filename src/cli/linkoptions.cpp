@@ -5,26 +5,14 @@
 #include "comm/comprotocol.h"
 #include "comm/linesettings.h"
 #include "common/cformat.h"
+#include "common/ipv4.h"
+#include "common/numbertext.h"
 #include "configdoc/corvanedoc.h"
 #include "device/connection.h"
 
-#include <charconv>
 #include <cstdio>
 
 namespace corvane::cli {
-namespace {
-
-// A decimal number in [min, max] and nothing else.
-std::optional<long> Number(std::string_view text, long min, long max)
-{
-    long value = 0;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || ec != std::errc() || end != text.data() + text.size() || value < min || value > max)
-        return std::nullopt;
-    return value;
-}
-
-} // namespace
 
 const char* const kLinkOptionsHelp =
     "\nThe link is the one the data file stores (TCP/IP and an IP address, or a COM port\n"
@@ -60,24 +48,15 @@ bool ParseTcpTarget(std::string_view text, std::uint32_t& address, std::optional
 {
     port.reset();
     if (const auto colon = text.find(':'); colon != std::string_view::npos) {
-        auto n = Number(text.substr(colon + 1), 1, 65535);
+        auto n = IntegerIn(text.substr(colon + 1), 1, 65535);
         if (!n)
             return false;
         port = static_cast<std::uint16_t>(*n);
         text = text.substr(0, colon);
     }
-    address = 0;
-    for (int octet = 0; octet < 4; ++octet) {
-        const auto dot = text.find('.');
-        if ((octet < 3) == (dot == std::string_view::npos))
-            return false;
-        auto n = Number(text.substr(0, dot), 0, 255);
-        if (!n)
-            return false;
-        address = (address << 8) | static_cast<std::uint32_t>(*n);
-        text = dot == std::string_view::npos ? std::string_view() : text.substr(dot + 1);
-    }
-    return true;
+    const auto quad = ParseDottedQuad(text);
+    address = quad.value_or(0);
+    return quad.has_value();
 }
 
 std::optional<std::string> ParseLinkOptions(const ParsedArgs& args, LinkOptions& out)
@@ -89,7 +68,7 @@ std::optional<std::string> ParseLinkOptions(const ParsedArgs& args, LinkOptions&
         out.tcpAddress = address;
     }
     if (auto text = args.value("com")) {
-        auto n = Number(*text, 1, 99);
+        auto n = IntegerIn(*text, 1, 99);
         if (!n)
             return "--com takes a COM port number 1-99, not \"" + *text + "\".";
         out.com = static_cast<int>(*n);
@@ -114,13 +93,13 @@ std::optional<std::string> ParseLinkOptions(const ParsedArgs& args, LinkOptions&
     if (args.has("mini"))
         out.framing = 1;
     if (auto text = args.value("address")) {
-        auto n = Number(*text, 0, kMaxFrameAddress);
+        auto n = IntegerIn(*text, 0, kMaxFrameAddress);
         if (!n)
             return CFormat("--address takes a number 0-%d, not \"", kMaxFrameAddress) + *text + "\".";
         out.address = static_cast<int>(*n);
     }
     if (auto text = args.value("timeout")) {
-        auto n = Number(*text, 0, 600000);
+        auto n = IntegerIn(*text, 0, 600000);
         if (!n)
             return "--timeout takes milliseconds 0-600000, not \"" + *text + "\".";
         out.timeoutMs = static_cast<int>(*n);

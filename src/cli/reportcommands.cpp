@@ -8,6 +8,7 @@
 
 #include "common/atomicfile.h"
 #include "common/cformat.h"
+#include "common/numbertext.h"
 #include "common/progress.h"
 #include "common/textpdf.h"
 #include "dictionary/dictionary.h"
@@ -35,15 +36,14 @@ std::string_view GroupName(bool display) { return display ? "display" : "report"
 // A register id: decimal, or hexadecimal after "0x", 32 bits.
 std::optional<std::uint32_t> ParseRegisterId(const std::string& text)
 {
-    const bool hex = text.starts_with("0x") || text.starts_with("0X");
-    const std::string digits = hex ? text.substr(2) : text;
-    if (digits.empty() || digits.size() > (hex ? 8u : 10u) ||
-        digits.find_first_not_of(hex ? "0123456789abcdefABCDEF" : "0123456789") != std::string::npos)
+    if (!text.starts_with("0x") && !text.starts_with("0X")) {
+        const auto value = ParseInteger(text, 0, 0xFFFFFFFFll).number();
+        return value ? std::optional<std::uint32_t>(static_cast<std::uint32_t>(*value)) : std::nullopt;
+    }
+    const std::string digits = text.substr(2);
+    if (digits.empty() || digits.size() > 8u || digits.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
         return std::nullopt;
-    const unsigned long long value = std::stoull(digits, nullptr, hex ? 16 : 10);
-    if (value > 0xFFFFFFFFull)
-        return std::nullopt;
-    return static_cast<std::uint32_t>(value);
+    return static_cast<std::uint32_t>(std::stoull(digits, nullptr, 16));
 }
 
 // A register the item dialog could have chosen: one that resolves, with the
@@ -141,10 +141,7 @@ int RunNew(std::span<const std::string> args)
         const auto text = a.value(name);
         if (!text)
             return 0;
-        const auto n = ParseStrictInteger(*text);
-        if (!n || *n < 1 || *n > most)
-            return std::nullopt;
-        return *n;
+        return IntegerIn(*text, 1, most);
     };
     const auto columns = size("columns", kMaxPageColumns);
     if (!columns)
@@ -163,8 +160,8 @@ int RunNew(std::span<const std::string> args)
         doc->endWithFormFeed = *text == "on" ? 1 : 0;
     }
     if (auto text = a.value("charset")) {
-        const auto n = ParseStrictInteger(*text);
-        if (!n || *n < 0 || *n >= kOfferedCharSets)
+        const auto n = IntegerIn(*text, 0, kOfferedCharSets - 1);
+        if (!n)
             return UsageError(command, "--charset takes 0 (" + std::string(CharSetName(0)) + ") or 1 (" +
                                            std::string(CharSetName(1)) + ")");
         doc->setCharSet(*n);
@@ -189,10 +186,10 @@ int RunAdd(std::span<const std::string> args)
         kDisplay ? std::span<const OptionDef>(displayOptions) : std::span<const OptionDef>(reportOptions);
     if (auto exit = BeginCommand(command, args, definitions, 3, 3, a))
         return *exit;
-    const auto line = ParseStrictInteger(a.positional[1]);
+    const auto line = IntegerIn(a.positional[1], INT_MIN, INT_MAX);
     if (!line)
         return UsageError(command, "LINE takes a whole number, not \"" + a.positional[1] + "\"");
-    const auto column = ParseStrictInteger(a.positional[2]);
+    const auto column = IntegerIn(a.positional[2], INT_MIN, INT_MAX);
     if (!column)
         return UsageError(command, "COLUMN takes a whole number, not \"" + a.positional[2] + "\"");
 
@@ -226,15 +223,15 @@ int RunAdd(std::span<const std::string> args)
     }
     int condition = 0;
     if (auto typed = a.value("condition")) {
-        const auto n = ParseStrictInteger(*typed);
-        if (!n || *n < 0 || *n >= kPrintConditionCount)
+        const auto n = IntegerIn(*typed, 0, kPrintConditionCount - 1);
+        if (!n)
             return UsageError(command, CFormat("--condition takes 0 to %d", kPrintConditionCount - 1));
         condition = *n;
     }
     int font = 1;
     if (auto typed = a.value("font")) {
-        const auto n = ParseStrictInteger(*typed);
-        if (!n || *n < 0 || *n >= kDisplayFontCount)
+        const auto n = IntegerIn(*typed, 0, kDisplayFontCount - 1);
+        if (!n)
             return UsageError(command, "--font takes 0 (Big Digits), 1 (System Font) or 2 (Medium Font)");
         font = *n;
     }

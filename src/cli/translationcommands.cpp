@@ -7,6 +7,7 @@
 
 #include "common/atomicfile.h"
 #include "common/cformat.h"
+#include "common/numbertext.h"
 #include "common/progress.h"
 #include "translation/codepage.h"
 #include "translation/translation.h"
@@ -40,12 +41,7 @@ std::optional<std::string> SaveTranslation(CTranslation& doc, const std::string&
 
 std::optional<int> ParseTextIndex(const std::string& text)
 {
-    if (text.empty() || text.size() > 4 || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
-        return std::nullopt;
-    const int index = std::stoi(text);
-    if (index >= kTranslatableTexts)
-        return std::nullopt;
-    return index;
+    return IntegerIn(text, 0, kTranslatableTexts - 1);
 }
 
 std::string IndexRangeProblem() { return CFormat("INDEX is a text number 0-%d", kTranslatableTexts - 1); }

@@ -5,6 +5,7 @@
 #include "samplereports.h"
 #include "sampletranslation.h"
 
+#include "common/bytes.h"
 #include "common/crc32.h"
 
 #include <cerrno>
@@ -36,10 +37,7 @@ std::optional<std::string> ReadFile(const std::string& path)
 
 std::uint32_t BigEndian(const std::string& s, std::size_t at)
 {
-    std::uint32_t v = 0;
-    for (std::size_t i = 0; i < 4; ++i)
-        v = (v << 8) | static_cast<std::uint8_t>(s[at + i]);
-    return v;
+    return LoadBE<std::uint32_t>(std::span(reinterpret_cast<const std::uint8_t*>(s.data()), s.size()).subspan(at));
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "simtransport.h"
 
+#include "common/asciitext.h"
 #include "common/cformat.h"
 
 #include <algorithm>
@@ -163,7 +164,7 @@ std::optional<LineSettings> ParseLineSettings(std::string_view text)
     if (baud <= 0 || !SpeedConstant(static_cast<unsigned>(baud)) || CFormat("%lld", baud) != parts[0])
         return std::nullopt;
     line.baud = static_cast<unsigned>(baud);
-    line.parity = static_cast<char>(std::toupper(static_cast<unsigned char>(parts[1][0])));
+    line.parity = AsciiUpper(parts[1][0]);
     line.dataBits = parts[2][0] - '0';
     line.stopBits = parts[3][0] - '0';
     if ((line.parity != 'N' && line.parity != 'E' && line.parity != 'O') || line.dataBits < 5 ||

@@ -503,6 +503,25 @@ TEST(CardImport, HeaderAndRowProblems)
     }
 }
 
+TEST(CardImport, NumberCellsAreWholeNumbersWithBlanksAndAPlusAllowed)
+{
+    struct Case {
+        std::string facility;
+        bool taken;
+    };
+    const Case cases[] = {{"7", true},     {" 7\t", true}, {"+7", true},  {"\"+7 \"", true}, {"007", true},
+                          {"-0", false},   {"-7", false},  {"7x", false}, {"7.0", false},   {"0x7", false},
+                          {"7 7", false},  {"", false},    {"+ 7", false}};
+    for (const Case& c : cases) {
+        CDatabase db;
+        const CardImport r = CheckCardImport(db, "FACILITY,CARD\n" + c.facility + ",8\n");
+        EXPECT_EQ(r.ok(), c.taken) << c.facility;
+        if (c.taken) {
+            EXPECT_EQ(r.records, std::vector<std::string>{"003070008,,,,0000"}) << c.facility;
+        }
+    }
+}
+
 TEST(CardImport, LimitsCountTheRowsBefore)
 {
     CDatabase db = Cards(998);

@@ -59,6 +59,9 @@ TEST_F(CliCards, AddChecksAsTheEditorInItsOrderAndListShowsTheColumns)
                                      "3 cards, 56 bytes\n");
     EXPECT_EQ(ok({"hid", "255", "65535"}), "002FFFFFF\n");
     EXPECT_EQ(run({"hid", "7", "x"}).err, "Enter an integer between 0 and 65535.\n");
+    // Blanks around a number and a plus sign are taken; a minus is not, even for 0.
+    EXPECT_EQ(ok({"hid", " +255", "65535 "}), "002FFFFFF\n");
+    EXPECT_EQ(run({"hid", " -0", "1"}).err, "Enter an integer between 0 and 255.\n");
 }
 
 TEST_F(CliCards, TheThousandAndFirstCardIsRefused)

@@ -148,7 +148,7 @@ TEST_F(CliReports, UsageErrorsExitTwoAndHelpExitsZero)
         {"report", "new", "b.rpb", "--title", std::string(43, 'T')},
         {"report", "add", "a.rpb", "1", "1"},
         {"report", "add", "a.rpb", "1x", "1", "--text", "t"},
-        {"report", "add", "a.rpb", "1", " 1", "--text", "t"},
+        {"report", "add", "a.rpb", "1", "1 1", "--text", "t"}, // " 1" and "+1" are numbers
         {"report", "add", "a.rpb", "1", "1", "--text", "t", "--value", "1"},
         {"report", "add", "a.rpb", "1", "1", "--value", "0x"},
         {"report", "add", "a.rpb", "1", "1", "--value", "12abc"},

@@ -3,6 +3,7 @@
 #include "common/help.h"
 #include "common/helptopics.h"
 #include "common/interaction.h"
+#include "common/numbertext.h"
 #include "configdoc/editprogramcode.h"
 #include "dictionary/dataitemtree.h"
 
@@ -30,11 +31,7 @@ QLineEdit* NumberField(QWidget* parent, const char* name)
 
 std::optional<int> ParseField(const QLineEdit* field, int highest)
 {
-    bool ok = false;
-    const int value = field->text().trimmed().toInt(&ok);
-    if (!ok || value < 0 || value > highest)
-        return std::nullopt;
-    return value;
+    return IntegerIn(field->text().toStdString(), 0, highest);
 }
 
 } // namespace
@@ -126,9 +123,9 @@ CHidDlg::CHidDlg(const std::string& rawData, Interaction& interaction, QWidget* 
     long_->setObjectName(QStringLiteral("long"));
 
     auto* form = new QFormLayout;
-    form->addRow(QStringLiteral("Extended Code: (0-4095)"), extended_);
-    form->addRow(QStringLiteral("Facility Code: (0-255)"), facility_);
-    form->addRow(QStringLiteral("Card #: (0-65535)"), card_);
+    form->addRow(QStringLiteral("Extended Code: (0-%1)").arg(kMaxHidExtended), extended_);
+    form->addRow(QStringLiteral("Facility Code: (0-%1)").arg(kMaxHidFacility), facility_);
+    form->addRow(QStringLiteral("Card #: (0-%1)").arg(kMaxHidCard), card_);
     auto* formats = new QHBoxLayout;
     formats->addWidget(standard_);
     formats->addWidget(long_);
@@ -142,12 +139,13 @@ std::string CHidDlg::rawData() const
 {
     // The extended code typed is replaced by the parity code, and 37-bit
     // cards are encoded as 26-bit ones: no other encoding is known.
-    return EncodeHid(ParseField(facility_, 255).value_or(0), ParseField(card_, 65535).value_or(0));
+    return EncodeHid(ParseField(facility_, kMaxHidFacility).value_or(0), ParseField(card_, kMaxHidCard).value_or(0));
 }
 
 void CHidDlg::accept()
 {
-    const std::pair<QLineEdit*, int> fields[] = {{extended_, 4095}, {facility_, 255}, {card_, 65535}};
+    const std::pair<QLineEdit*, int> fields[] = {
+        {extended_, kMaxHidExtended}, {facility_, kMaxHidFacility}, {card_, kMaxHidCard}};
     for (const auto& [field, highest] : fields) {
         if (!ParseField(field, highest)) {
             interaction_.showMessage(IntegerRangeMessage(0, highest), "Corvane", MessageIcon::Warning);

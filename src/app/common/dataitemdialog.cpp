@@ -1,6 +1,7 @@
 #include "common/dataitemdialog.h"
 
 #include "common/interaction.h"
+#include "common/numbertext.h"
 
 #include <QDialogButtonBox>
 #include <QGridLayout>
@@ -128,8 +129,9 @@ void CDataItemDialog::accept()
     }
     choice_ = {};
     choice_.entry = entry;
-    choice_.offset = entry && entry->instanceCount > 0 ? offset_->text().trimmed().toInt() : 0;
-    choice_.arm = arms_ > 1 ? arm_->text().trimmed().toInt() : 1;
+    choice_.offset =
+        entry && entry->instanceCount > 0 ? IntegerIn(typedOffset, 0, entry->instanceCount).value_or(0) : 0;
+    choice_.arm = arms_ > 1 ? IntegerIn(typedArm, 1, arms_).value_or(1) : 1;
     choice_.registerId = entry ? DataRegisterId(*entry, choice_.offset) : 0;
     QDialog::accept();
 }

@@ -3,6 +3,7 @@
 #include "common/dataitemdialog.h"
 #include "common/help.h"
 #include "common/helptopics.h"
+#include "common/numbertext.h"
 #include "common/interaction.h"
 #include "configdoc/configview.h"
 #include "configdoc/editprogramcode.h"
@@ -59,9 +60,7 @@ void CopyFields(ReportItem& to, const ReportItem& from)
 // The typed integer; 0 for anything else, which the range check refuses.
 int TypedInteger(const QLineEdit* field)
 {
-    bool ok = false;
-    const int value = field->text().trimmed().toInt(&ok);
-    return ok ? value : 0;
+    return IntegerIn(field->text().toStdString(), INT_MIN, INT_MAX).value_or(0);
 }
 
 QLabel* RegisterNameLabel(QWidget* parent, const char* name)

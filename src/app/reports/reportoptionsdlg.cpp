@@ -2,6 +2,7 @@
 
 #include "common/help.h"
 #include "common/helptopics.h"
+#include "common/numbertext.h"
 #include "configdoc/editprogramcode.h"
 #include "reports/report.h"
 
@@ -30,9 +31,7 @@ QString FromView(std::string_view text)
 
 int TypedInteger(const QLineEdit* field)
 {
-    bool ok = false;
-    const int value = field->text().trimmed().toInt(&ok);
-    return ok ? value : 0;
+    return IntegerIn(field->text().toStdString(), INT_MIN, INT_MAX).value_or(0);
 }
 
 QComboBox* CharSetList(QWidget* parent, int charSet)

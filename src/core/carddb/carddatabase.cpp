@@ -1,7 +1,9 @@
 #include "carddb/carddatabase.h"
 
+#include "common/asciitext.h"
 #include "common/atomicfile.h"
 #include "common/cformat.h"
+#include "common/numbertext.h"
 #include "dictionary/dataitemtree.h"
 
 #include <algorithm>
@@ -49,15 +51,6 @@ std::uint32_t LeadingHex(std::string_view text)
         value = std::min<std::uint64_t>(value * 16 + static_cast<std::uint64_t>(digit), 0xFFFFFFFFu);
     }
     return static_cast<std::uint32_t>(value);
-}
-
-std::string ToUpper(std::string_view text)
-{
-    std::string out(text);
-    for (char& c : out)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    return out;
 }
 
 std::optional<std::string> FieldProblem(std::string_view text, int number)
@@ -147,8 +140,7 @@ std::optional<std::string> CheckCardEntry(const CardEntry& entry)
         return std::string(kRecordTooLongMessage);
     if (auto problem = ValidateKey(entry.rawData))
         return problem;
-    const std::optional<int> pin = ParseWholeInteger(entry.pin);
-    if (!pin || *pin < 0 || *pin > kMaxPin)
+    if (!IntegerIn(entry.pin, 0, kMaxPin))
         return IntegerRangeMessage(0, kMaxPin);
     const std::string_view fields[] = {entry.field1, entry.field2, entry.field3};
     for (int i = 0; i < 3; ++i)
@@ -159,8 +151,8 @@ std::optional<std::string> CheckCardEntry(const CardEntry& entry)
 
 std::string BuildRecord(const CardEntry& entry)
 {
-    const int pin = ParseWholeInteger(entry.pin).value_or(0);
-    return ToUpper(WithoutLeadingWhite(entry.rawData)) + "," + entry.field1 + "," + entry.field2 + "," +
+    const int pin = IntegerIn(entry.pin, 0, kMaxPin).value_or(0);
+    return AsciiUpper(WithoutLeadingWhite(entry.rawData)) + "," + entry.field1 + "," + entry.field2 + "," +
            entry.field3 + "," + CFormat("%04d", pin);
 }
 

@@ -126,6 +126,12 @@ struct HidCard {
     std::uint32_t card = 0;
 };
 
+// The HID numbers the card dialog takes: the facility code, the card number
+// (both encoded), and the extended code (typed but not encoded).
+inline constexpr int kMaxHidFacility = 255;
+inline constexpr int kMaxHidCard = 65535;
+inline constexpr int kMaxHidExtended = 4095;
+
 // Facility 0-255, card 0-65535: nine upper-case hexadecimal digits
 // "%03.3X%02.2X%04.4X" of the parity code (2 even, 3 odd set bits among the
 // facility's 8 bits and the card's bits 12-15), facility and card.

@@ -1,10 +1,12 @@
 #include "carddb/cardimport.h"
 
+#include "common/asciitext.h"
 #include "common/cformat.h"
+#include "common/csv.h"
+#include "common/numbertext.h"
 #include "dictionary/dataitemtree.h"
 
 #include <algorithm>
-#include <charconv>
 #include <optional>
 
 namespace corvane {
@@ -14,105 +16,15 @@ namespace {
 enum Column { Id, Facility, Card, Pin, Field1, Field2, Field3, ColumnCount };
 constexpr const char* kColumnNames[ColumnCount] = {"ID", "FACILITY", "CARD", "PIN", "FIELD1", "FIELD2", "FIELD3"};
 
-std::string_view Trimmed(std::string_view text)
-{
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
-        text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
-        text.remove_suffix(1);
-    return text;
-}
-
-std::string Upper(std::string_view text)
-{
-    std::string out(text);
-    for (char& c : out)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    return out;
-}
-
-std::optional<int> WholeNumber(std::string_view text, int lowest, int highest)
-{
-    text = Trimmed(text);
-    int value = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || ec != std::errc() || end != text.data() + text.size() || value < lowest || value > highest)
-        return std::nullopt;
-    return value;
-}
-
 char Separator(std::string_view text)
 {
+    if (text.starts_with("\xEF\xBB\xBF"))
+        text.remove_prefix(3);
     const std::string_view header = text.substr(0, text.find_first_of("\r\n"));
     return header.find(',') == std::string_view::npos && header.find(';') != std::string_view::npos ? ';' : ',';
 }
 
 } // namespace
-
-CsvTable ParseCsv(std::string_view text)
-{
-    CsvTable table;
-    if (text.starts_with("\xEF\xBB\xBF"))
-        text.remove_prefix(3); // the byte-order mark spreadsheets write
-    const char separator = Separator(text);
-    std::vector<std::string> row;
-    std::string cell;
-    int rowNumber = 1;
-    int rowStart = 1;
-    bool quoted = false;
-    bool cellStarted = false;
-    auto endRow = [&] {
-        row.push_back(std::move(cell));
-        cell.clear();
-        cellStarted = false;
-        const bool empty = std::all_of(row.begin(), row.end(), [](const std::string& c) { return Trimmed(c).empty(); });
-        if (!empty) {
-            table.rows.push_back(std::move(row));
-            table.rowNumbers.push_back(rowStart);
-        }
-        row.clear();
-    };
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (quoted) {
-            if (c == '"') {
-                if (i + 1 < text.size() && text[i + 1] == '"') {
-                    cell.push_back('"');
-                    ++i;
-                } else {
-                    quoted = false;
-                }
-            } else {
-                cell.push_back(c);
-            }
-            continue;
-        }
-        if (c == '"' && Trimmed(cell).empty() && !cellStarted) {
-            cell.clear();
-            quoted = true;
-            cellStarted = true;
-        } else if (c == separator) {
-            row.push_back(std::move(cell));
-            cell.clear();
-            cellStarted = false;
-        } else if (c == '\r' || c == '\n') {
-            endRow();
-            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
-                ++i;
-            rowStart = ++rowNumber;
-        } else {
-            cell.push_back(c);
-        }
-    }
-    if (quoted) {
-        table.problem = CardImportProblem{rowStart, "a quoted cell has no closing quote"};
-        return table;
-    }
-    if (!cell.empty() || !row.empty())
-        endRow();
-    return table;
-}
 
 std::string CardImportProblemText(const CardImportProblem& problem)
 {
@@ -122,12 +34,18 @@ std::string CardImportProblemText(const CardImportProblem& problem)
 CardImport CheckCardImport(const CDatabase& db, std::string_view csv)
 {
     CardImport result;
-    const CsvTable table = ParseCsv(csv);
-    if (table.problem) {
-        result.problems.push_back(*table.problem);
+    const CsvReading reading = ReadCsv(csv, {Separator(csv), false});
+    if (reading.error) {
+        result.problems.push_back({reading.error->number, "a quoted cell has no closing quote"});
         return result;
     }
-    if (table.rows.empty()) {
+    // Rows whose cells are all blank are left out.
+    std::vector<const CsvRecord*> rows;
+    for (const CsvRecord& record : reading.records)
+        if (!std::all_of(record.fields.begin(), record.fields.end(),
+                         [](const std::string& c) { return IsBlankText(c); }))
+            rows.push_back(&record);
+    if (rows.empty()) {
         result.problems.push_back({1, "no header row (ID or FACILITY and CARD, PIN, FIELD1, FIELD2, FIELD3)"});
         return result;
     }
@@ -135,10 +53,10 @@ CardImport CheckCardImport(const CDatabase& db, std::string_view csv)
     // The header.
     int where[ColumnCount];
     std::fill(std::begin(where), std::end(where), -1);
-    const std::vector<std::string>& header = table.rows.front();
-    const int headerRow = table.rowNumbers.front();
+    const std::vector<std::string>& header = rows.front()->fields;
+    const int headerRow = rows.front()->number;
     for (std::size_t i = 0; i < header.size(); ++i) {
-        const std::string name = Upper(Trimmed(header[i]));
+        const std::string name = AsciiUpper(Trimmed(header[i]));
         if (name.empty())
             continue;
         const auto* known = std::find(std::begin(kColumnNames), std::end(kColumnNames), name);
@@ -163,9 +81,9 @@ CardImport CheckCardImport(const CDatabase& db, std::string_view csv)
     // The rows, as if each good one before had been added.
     int count = db.Count();
     std::int64_t totalBytes = db.TotalBytes();
-    for (std::size_t r = 1; r < table.rows.size(); ++r) {
-        const std::vector<std::string>& cells = table.rows[r];
-        const int rowNumber = table.rowNumbers[r];
+    for (std::size_t r = 1; r < rows.size(); ++r) {
+        const std::vector<std::string>& cells = rows[r]->fields;
+        const int rowNumber = rows[r]->number;
         auto cell = [&](Column c) -> std::string {
             const int at = where[c];
             return at >= 0 && static_cast<std::size_t>(at) < cells.size() ? cells[static_cast<std::size_t>(at)]
@@ -173,7 +91,7 @@ CardImport CheckCardImport(const CDatabase& db, std::string_view csv)
         };
         const bool spill = cells.size() > header.size() &&
                            std::any_of(cells.begin() + static_cast<std::ptrdiff_t>(header.size()), cells.end(),
-                                       [](const std::string& c) { return !Trimmed(c).empty(); });
+                                       [](const std::string& c) { return !IsBlankText(c); });
         if (spill) {
             result.problems.push_back({rowNumber, "more cells than the header row names"});
             continue;
@@ -186,14 +104,14 @@ CardImport CheckCardImport(const CDatabase& db, std::string_view csv)
         if (byId) {
             entry.rawData = cell(Id);
         } else {
-            const auto facility = WholeNumber(cell(Facility), 0, 255);
+            const auto facility = IntegerIn(cell(Facility), 0, kMaxHidFacility);
             if (!facility) {
-                result.problems.push_back({rowNumber, "FACILITY: " + IntegerRangeMessage(0, 255)});
+                result.problems.push_back({rowNumber, "FACILITY: " + IntegerRangeMessage(0, kMaxHidFacility)});
                 continue;
             }
-            const auto card = WholeNumber(cell(Card), 0, 65535);
+            const auto card = IntegerIn(cell(Card), 0, kMaxHidCard);
             if (!card) {
-                result.problems.push_back({rowNumber, "CARD: " + IntegerRangeMessage(0, 65535)});
+                result.problems.push_back({rowNumber, "CARD: " + IntegerRangeMessage(0, kMaxHidCard)});
                 continue;
             }
             entry.rawData = EncodeHid(*facility, *card);

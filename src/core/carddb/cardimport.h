@@ -30,15 +30,6 @@ struct CardImport {
     bool ok() const { return problems.empty(); }
 };
 
-// The rows of a CSV text; a quoted cell left open fails (`problem` set, with
-// the row it started in).
-struct CsvTable {
-    std::vector<std::vector<std::string>> rows;
-    std::vector<int> rowNumbers; // of each row kept (empty rows are left out)
-    std::optional<CardImportProblem> problem;
-};
-CsvTable ParseCsv(std::string_view text);
-
 // Checks every row against `db` without changing it.
 CardImport CheckCardImport(const CDatabase& db, std::string_view csv);
 

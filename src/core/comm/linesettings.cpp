@@ -1,5 +1,6 @@
 #include "comm/linesettings.h"
 
+#include "common/asciitext.h"
 #include "common/cformat.h"
 
 #include <cctype>
@@ -47,7 +48,7 @@ std::optional<LineSettings> ParseLineSettings(std::string_view text)
         parity.remove_prefix(1);
     if (!baud || *baud <= 0 || !data || *data < 5 || *data > 8 || parity.empty())
         return std::nullopt;
-    switch (std::toupper(static_cast<unsigned char>(parity.front()))) {
+    switch (AsciiUpper(parity.front())) {
     case 'N': line.parity = Parity::None; break;
     case 'O': line.parity = Parity::Odd; break;
     case 'E': line.parity = Parity::Even; break;

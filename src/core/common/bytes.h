@@ -1,10 +1,11 @@
 #pragma once
-// Little-endian numbers in byte buffers.
+// Little-endian and big-endian numbers in byte buffers.
 
 #include <bit>
 #include <cstdint>
 #include <cstring>
 #include <span>
+#include <type_traits>
 
 namespace corvane {
 
@@ -27,6 +28,32 @@ void StoreLE(std::span<std::uint8_t> bytes, T value)
     if (bytes.size() < sizeof(T))
         return;
     std::memcpy(bytes.data(), &value, sizeof(T));
+}
+
+// Big-endian (most significant byte first) unsigned numbers; 0 when the
+// buffer is too short, and a store into a too short buffer does nothing.
+template <typename T>
+T LoadBE(std::span<const std::uint8_t> bytes)
+{
+    static_assert(std::is_unsigned_v<T>, "big-endian values are unsigned");
+    if (bytes.size() < sizeof(T))
+        return 0;
+    T value = 0;
+    for (std::size_t i = 0; i < sizeof(T); ++i)
+        value = static_cast<T>((value << 8) | bytes[i]);
+    return value;
+}
+
+template <typename T>
+void StoreBE(std::span<std::uint8_t> bytes, T value)
+{
+    static_assert(std::is_unsigned_v<T>, "big-endian values are unsigned");
+    if (bytes.size() < sizeof(T))
+        return;
+    for (std::size_t i = sizeof(T); i-- > 0;) {
+        bytes[i] = static_cast<std::uint8_t>(value & 0xFF);
+        value = static_cast<T>(value >> 8);
+    }
 }
 
 static_assert(std::endian::native == std::endian::little, "value images assume a little-endian host");

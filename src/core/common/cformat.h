@@ -22,8 +22,4 @@ double ParseLeadingDouble(std::string_view text);
 // to the 64-bit range; 0 when there is none.
 long long ParseLeadingInteger(std::string_view text);
 
-// A whole decimal integer, blanks around it and a leading "+" allowed;
-// none when anything else is there or it does not fit an int.
-std::optional<int> ParseWholeInteger(std::string_view text);
-
 } // namespace corvane

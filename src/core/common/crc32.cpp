@@ -1,5 +1,7 @@
 #include "common/crc32.h"
 
+#include "common/bytes.h"
+
 #include <zlib.h>
 
 namespace corvane {
@@ -21,10 +23,8 @@ uint32_t blockCrc(std::span<const uint8_t> bytes)
 void appendCrcTrailer(std::vector<uint8_t>& image)
 {
     const uint32_t crc = blockCrc(image);
-    image.push_back(static_cast<uint8_t>(crc >> 24));
-    image.push_back(static_cast<uint8_t>(crc >> 16));
-    image.push_back(static_cast<uint8_t>(crc >> 8));
-    image.push_back(static_cast<uint8_t>(crc));
+    image.resize(image.size() + kCrcTrailerSize);
+    StoreBE(std::span(image).last(kCrcTrailerSize), crc);
 }
 
 bool verifyCrcTrailer(std::span<const uint8_t> image)
@@ -32,9 +32,7 @@ bool verifyCrcTrailer(std::span<const uint8_t> image)
     if (image.size() < kCrcTrailerSize)
         return false;
     const std::size_t body = image.size() - kCrcTrailerSize;
-    const uint32_t stored = uint32_t(image[body]) << 24 | uint32_t(image[body + 1]) << 16
-                            | uint32_t(image[body + 2]) << 8 | uint32_t(image[body + 3]);
-    return blockCrc(image.first(body)) == stored;
+    return blockCrc(image.first(body)) == LoadBE<uint32_t>(image.subspan(body));
 }
 
 } // namespace corvane

@@ -1,5 +1,6 @@
 #include "common/documenttypes.h"
 
+#include "common/asciitext.h"
 #include "common/cformat.h"
 
 #include <algorithm>
@@ -38,14 +39,6 @@ DocumentTypeInfo kTypes[] = {
 };
 
 DocumentContentCheck contentChecks[std::size(kTypes)] = {};
-
-bool EqualNoCase(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
-}
 
 } // namespace
 
@@ -96,7 +89,7 @@ std::optional<DocumentKind> DocumentKindForFile(std::string_view path)
     if (dot != std::string_view::npos) {
         std::string_view ext = name.substr(dot);
         for (const DocumentTypeInfo& t : kTypes)
-            if (t.available && !t.extension.empty() && EqualNoCase(ext, t.extension))
+            if (t.available && !t.extension.empty() && EqualsIgnoringCase(ext, t.extension))
                 return t.kind;
     }
     for (std::size_t i = 0; i < std::size(kTypes); ++i)

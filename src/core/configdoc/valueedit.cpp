@@ -1,5 +1,6 @@
 #include "configdoc/valueedit.h"
 
+#include "common/asciitext.h"
 #include "common/cformat.h"
 #include "common/ipv4.h"
 #include "configdoc/corvanedoc.h"
@@ -16,17 +17,6 @@
 
 namespace corvane {
 namespace {
-
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
-std::string_view Trimmed(std::string_view text)
-{
-    while (!text.empty() && IsBlank(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && IsBlank(text.back()))
-        text.remove_suffix(1);
-    return text;
-}
 
 bool AllDigits(std::string_view text)
 {
@@ -88,7 +78,7 @@ bool IsClearedValueText(const DBParam& param, const ValueImages& images, std::st
 std::optional<std::string> StoredNumberText(const DBEntry& entry, std::string_view text)
 {
     const bool list = ChooseEditor(entry) == EditorKind::List;
-    const std::string number(list ? text.substr(0, text.find(' ')) : Trimmed(text)); // floats show padded
+    const std::string number(list ? text.substr(0, text.find(' ')) : Trimmed(text, kWhiteSpace)); // floats show padded
     if (number.empty())
         return std::nullopt;
     if (IsFloatType(entry.type)) {
@@ -219,7 +209,7 @@ NewValue CheckListOption(const DBEntry& entry, std::optional<int> option)
 
 NewValue ResolveListInput(const DBEntry& entry, std::string_view input)
 {
-    const std::string_view s = Trimmed(input);
+    const std::string_view s = Trimmed(input, kWhiteSpace);
     const int last = static_cast<int>(entry.maximum);
     std::optional<int> byText;
     for (int i = 0; i <= last && !byText; ++i) {
@@ -268,21 +258,21 @@ std::uint32_t AlarmValue(const std::array<bool, 4>& checks)
 
 NewValue ResolveAlarmInput(const DBEntry& entry, std::string_view input)
 {
-    const std::string_view s = Trimmed(input);
+    const std::string_view s = Trimmed(input, kWhiteSpace);
     std::optional<unsigned long long> value;
     if (s.substr(0, 5) == "bits:") {
         unsigned long long mask = 0;
         std::string_view rest = s.substr(5);
-        while (!Trimmed(rest).empty()) {
+        while (!Trimmed(rest, kWhiteSpace).empty()) {
             const std::size_t comma = rest.find(',');
-            auto bit = Digits(Trimmed(rest.substr(0, comma)), 15);
+            auto bit = Digits(Trimmed(rest.substr(0, comma), kWhiteSpace), 15);
             if (!bit)
                 return NewValue::refuse(kAlarmBitMessage);
             mask |= 1ull << *bit;
             if (comma == std::string_view::npos)
                 break;
             rest.remove_prefix(comma + 1);
-            if (Trimmed(rest).empty())
+            if (Trimmed(rest, kWhiteSpace).empty())
                 return NewValue::refuse(kAlarmBitMessage); // a trailing comma names no bit
         }
         value = mask;

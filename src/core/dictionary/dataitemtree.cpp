@@ -1,11 +1,11 @@
 #include "dictionary/dataitemtree.h"
 
 #include "common/cformat.h"
+#include "common/numbertext.h"
 #include "dictionary/categories.h"
 #include "dictionary/dictionary.h"
 
 #include <algorithm>
-#include <charconv>
 
 namespace corvane {
 namespace {
@@ -123,8 +123,7 @@ std::optional<std::string> CheckOffset(const DBEntry* entry, std::string_view ty
     if (!entry || entry->instanceCount == 0)
         return std::nullopt;
     const int count = entry->instanceCount;
-    const std::optional<int> offset = ParseWholeInteger(typed);
-    if (!offset || *offset < 0 || *offset > count)
+    if (!IntegerIn(typed, 0, count))
         return IntegerRangeMessage(0, count);
     return std::nullopt;
 }
@@ -133,8 +132,7 @@ std::optional<std::string> CheckArm(std::string_view typed, int arms)
 {
     if (arms <= 1)
         return std::nullopt;
-    const std::optional<int> arm = ParseWholeInteger(typed);
-    if (!arm || *arm < 1 || *arm > arms)
+    if (!IntegerIn(typed, 1, arms))
         return IntegerRangeMessage(1, arms);
     return std::nullopt;
 }

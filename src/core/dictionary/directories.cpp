@@ -1,8 +1,9 @@
 #include "dictionary/directories.h"
 
+#include "common/asciitext.h"
+#include "common/numbertext.h"
+
 #include <array>
-#include <cctype>
-#include <charconv>
 
 namespace corvane {
 namespace {
@@ -49,16 +50,6 @@ constexpr std::array<RangeRow, 12> kRangeRows{{
     {12, 28000, 28999, 12},
 }};
 
-bool EqualNoCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
-
 } // namespace
 
 const DirectoryInfo* Directory(int d)
@@ -76,12 +67,10 @@ std::string_view DirectoryName(int d)
 
 std::optional<int> DirectoryByName(std::string_view text)
 {
-    int number = 0;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), number);
-    if (ec == std::errc() && end == text.data() + text.size())
-        return Directory(number) ? std::optional<int>(number) : std::nullopt;
+    if (const auto number = IntegerIn(text, 0, kDirectoryCount - 1))
+        return number;
     for (int d = 0; d < kDirectoryCount; ++d)
-        if (EqualNoCase(kDirectories[static_cast<std::size_t>(d)].name, text))
+        if (EqualsIgnoringCase(kDirectories[static_cast<std::size_t>(d)].name, text))
             return d;
     return std::nullopt;
 }

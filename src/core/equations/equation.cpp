@@ -1,5 +1,7 @@
 #include "equations/equation.h"
 
+#include "common/asciitext.h"
+#include "common/bytes.h"
 #include "common/cformat.h"
 #include "common/interaction.h"
 #include "dictionary/categories.h"
@@ -34,14 +36,6 @@ State StateOf(KeywordClass cls)
 }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-std::string Upper(std::string_view text)
-{
-    std::string out(text);
-    for (char& c : out)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return out;
-}
 
 std::vector<std::string_view> Tokens(std::string_view text)
 {
@@ -140,21 +134,12 @@ double PoolValue(int kind, double value)
 
 void PutU16(std::span<std::uint8_t> out, std::size_t at, std::uint16_t v)
 {
-    out[at] = static_cast<std::uint8_t>(v >> 8);
-    out[at + 1] = static_cast<std::uint8_t>(v);
+    StoreBE<std::uint16_t>(out.subspan(at), v);
 }
 
-void PutU32(std::span<std::uint8_t> out, std::size_t at, std::uint32_t v)
-{
-    for (std::size_t i = 0; i < 4; ++i)
-        out[at + i] = static_cast<std::uint8_t>(v >> (24 - 8 * i));
-}
+void PutU32(std::span<std::uint8_t> out, std::size_t at, std::uint32_t v) { StoreBE(out.subspan(at), v); }
 
-std::uint32_t GetU32(std::span<const std::uint8_t> in, std::size_t at)
-{
-    return std::uint32_t(in[at]) << 24 | std::uint32_t(in[at + 1]) << 16 | std::uint32_t(in[at + 2]) << 8 |
-           std::uint32_t(in[at + 3]);
-}
+std::uint32_t GetU32(std::span<const std::uint8_t> in, std::size_t at) { return LoadBE<std::uint32_t>(in.subspan(at)); }
 
 std::uint32_t OperatorWord(int op)
 {
@@ -175,7 +160,7 @@ bool CEquation::sameForm(const CEquation& other) const
 
 std::string Normalize(std::string_view text, std::size_t limit)
 {
-    std::string s = Upper(text);
+    std::string s = AsciiUpper(text);
     for (const auto& keyword : kKeywords) {
         const std::string_view k = keyword.text;
         std::size_t from = 0;
@@ -232,7 +217,7 @@ int Parse(CEquation& line, std::string_view text, std::span<const CEquation> set
     };
 
     for (std::string_view raw : tokens) {
-        const std::string token = Upper(raw);
+        const std::string token = AsciiUpper(raw);
         State state = State::None;
         bool mergedNot = false;
         bool impliedMinus = false;
@@ -435,7 +420,7 @@ std::string ExpressionText(const CEquation& line)
 std::string ReadableToken(std::string_view token)
 {
     if (!token.starts_with('@'))
-        return Upper(token);
+        return AsciiUpper(token);
     const std::string_view digits = token.substr(1);
     std::uint64_t id = 0;
     const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), id);

@@ -1,6 +1,7 @@
 #include "equations/equationdoc.h"
 
 #include "common/atomicfile.h"
+#include "common/bytes.h"
 #include "common/cformat.h"
 #include "common/crc32.h"
 #include "common/interaction.h"
@@ -101,7 +102,7 @@ void PutU32(std::vector<std::uint8_t>& out, std::uint32_t v)
 
 std::uint16_t GetU16(std::span<const std::uint8_t> in, std::size_t at)
 {
-    return static_cast<std::uint16_t>(in[at] << 8 | in[at + 1]);
+    return LoadBE<std::uint16_t>(in.subspan(at));
 }
 
 float ToFloat32(double v)
@@ -426,8 +427,7 @@ Outcome DecodeEquationImage(std::span<const std::uint8_t> body, CEquationDoc& do
             if (width == 1)
                 table.push_back(body[at]);
             else
-                table.push_back(std::bit_cast<float>(static_cast<std::uint32_t>(
-                    body[at] << 24 | body[at + 1] << 16 | body[at + 2] << 8 | body[at + 3])));
+                table.push_back(std::bit_cast<float>(LoadBE<std::uint32_t>(body.subspan(at))));
         }
         if (available < entries)
             break; // the image ends inside the section

@@ -3,6 +3,7 @@
 
 #include "reports/report.h"
 
+#include "common/bytes.h"
 #include "common/crc32.h"
 #include "common/interaction.h"
 #include "common/progress.h"
@@ -171,8 +172,7 @@ Outcome DecodeReportImage(std::span<const std::uint8_t> body, CReport& doc, Prog
         auto item = doc.makeItem(0, 0, {});
         item->decodeImageRecord(record);
         items.push_back(std::move(item));
-        codes.push_back(static_cast<std::uint32_t>(record[30]) << 24 | static_cast<std::uint32_t>(record[31]) << 16 |
-                        static_cast<std::uint32_t>(record[32]) << 8 | record[33]);
+        codes.push_back(LoadBE<std::uint32_t>(std::span(record).subspan(30)));
         progress.stepIt();
         if (Cancelled(progress))
             return Outcome::Cancelled();

@@ -1,5 +1,6 @@
 #include "reports/reportitem.h"
 
+#include "common/bytes.h"
 #include "common/cformat.h"
 #include "configdoc/archive.h"
 #include "dictionary/dictionary.h"
@@ -126,23 +127,14 @@ long TruncatedLong(double value)
 
 void Put16(ImageRecord& r, std::size_t at, std::uint32_t v)
 {
-    r[at] = static_cast<std::uint8_t>(v >> 8);
-    r[at + 1] = static_cast<std::uint8_t>(v);
+    StoreBE(std::span(r).subspan(at), static_cast<std::uint16_t>(v));
 }
 
-void Put32(ImageRecord& r, std::size_t at, std::uint32_t v)
-{
-    for (std::size_t i = 0; i < 4; ++i)
-        r[at + i] = static_cast<std::uint8_t>(v >> (24 - 8 * i));
-}
+void Put32(ImageRecord& r, std::size_t at, std::uint32_t v) { StoreBE(std::span(r).subspan(at), v); }
 
-std::uint32_t Get16(const ImageRecord& r, std::size_t at) { return static_cast<std::uint32_t>(r[at] << 8 | r[at + 1]); }
+std::uint32_t Get16(const ImageRecord& r, std::size_t at) { return LoadBE<std::uint16_t>(std::span(r).subspan(at)); }
 
-std::uint32_t Get32(const ImageRecord& r, std::size_t at)
-{
-    return static_cast<std::uint32_t>(r[at]) << 24 | static_cast<std::uint32_t>(r[at + 1]) << 16 |
-           static_cast<std::uint32_t>(r[at + 2]) << 8 | static_cast<std::uint32_t>(r[at + 3]);
-}
+std::uint32_t Get32(const ImageRecord& r, std::size_t at) { return LoadBE<std::uint32_t>(std::span(r).subspan(at)); }
 
 constexpr std::size_t kRecordFormat = 6;
 constexpr std::size_t kRecordFormatField = 24;

@@ -139,7 +139,8 @@ int CMacro::Directive(const std::string& line, const MacroDirectiveHost& host)
     if (StartsWithKeyword(line, "GOTO"))
         return Goto(line);
     if (StartsWithKeyword(line, "LOG")) {
-        const bool ok = host.toggleLog ? host.toggleLog(TrimBlanks(std::string_view(line).substr(3))) : false;
+        const std::string name(Trimmed(std::string_view(line).substr(3), " "));
+        const bool ok = host.toggleLog ? host.toggleLog(name) : false;
         return ok ? 1 : -1;
     }
     if (StartsWithKeyword(line, "SHELL")) {

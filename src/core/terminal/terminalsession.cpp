@@ -3,6 +3,7 @@
 #include "comm/comprotocol.h"
 #include "comm/portstatus.h"
 #include "comm/replycodes.h"
+#include "common/asciitext.h"
 #include "common/atomicfile.h"
 #include "common/cformat.h"
 #include "common/interaction.h"
@@ -40,13 +41,6 @@ SharedTerminalState& Shared()
 {
     static SharedTerminalState state;
     return state;
-}
-
-std::string Upper(std::string s)
-{
-    for (char& c : s)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
 }
 
 } // namespace
@@ -97,7 +91,7 @@ TerminalSession::InputResult TerminalSession::inputChanged(const std::string& te
     const auto cr = text.find('\r');
     if (cr == std::string::npos) {
         if (text.size() < 8) {
-            result.text = Upper(text);
+            result.text = AsciiUpper(text);
             result.replaced = result.text != text;
         }
         const CommandMenuItem* help = HelpCommandFor(result.text);
@@ -185,10 +179,10 @@ void TerminalSession::ExecuteLine(const std::string& line)
         outputText_.clear();
         host_.outputChanged();
     } else if (StartsWithKeyword(line, "ECHO")) {
-        commandLine_ = TrimBlanks(std::string_view(line).substr(4));
+        commandLine_ = std::string(Trimmed(std::string_view(line).substr(4), " "));
         AppendOutput(LineFormat::Keyword);
     } else if (StartsWithKeyword(line, "PROMPT")) {
-        commandLine_ = TrimBlanks(std::string_view(line).substr(6));
+        commandLine_ = std::string(Trimmed(std::string_view(line).substr(6), " "));
         AppendOutput(LineFormat::Keyword);
         interaction_.showMessage(commandLine_, "Terminal Emulator", MessageIcon::Information);
     } else if (StartsWithKeyword(line, "ADDRESS")) {
@@ -305,7 +299,7 @@ void TerminalSession::LogKeyword(const std::string& line)
         host_.statusMessage("Ready");
         return;
     }
-    const std::string name = TrimBlanks(std::string_view(line).substr(3));
+    const std::string name = std::string(Trimmed(std::string_view(line).substr(3), " "));
     if (name.empty() || !log.open(name).ok) {
         interaction_.showMessage("Error: Must specify log file name", "Terminal Emulator", MessageIcon::Warning);
         return;
@@ -341,7 +335,7 @@ MacroDirectiveHost TerminalSession::directiveHost()
 
 void TerminalSession::Play(const std::string& line)
 {
-    std::string name = TrimBlanks(std::string_view(line).substr(4));
+    std::string name = std::string(Trimmed(std::string_view(line).substr(4), " "));
     if (name.empty()) {
         FileDialogRequest request;
         request.title = "Open";
@@ -486,7 +480,7 @@ void TerminalSession::WaitFor(const std::string& line)
     if (!ensureProgress("Waiting for status change"))
         return;
     Progress& progress = *Shared().progress;
-    const std::string message = TrimBlanks(std::string_view(argument).substr(2));
+    const std::string message = std::string(Trimmed(std::string_view(argument).substr(2), " "));
     if (!message.empty()) {
         host_.beep();
         progress.setText(message);

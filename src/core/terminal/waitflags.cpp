@@ -1,6 +1,6 @@
 #include "terminal/waitflags.h"
 
-#include <cctype>
+#include "common/asciitext.h"
 
 namespace corvane {
 
@@ -9,8 +9,7 @@ const WaitFlag* FindWaitFlag(std::string_view letters)
     if (letters.size() < 2)
         return nullptr;
     for (const WaitFlag& flag : kWaitFlags)
-        if (std::toupper(static_cast<unsigned char>(letters[0])) == flag.name[0] &&
-            std::toupper(static_cast<unsigned char>(letters[1])) == flag.name[1])
+        if (EqualsIgnoringCase(letters.substr(0, 2), flag.name.substr(0, 2)))
             return &flag;
     return nullptr;
 }

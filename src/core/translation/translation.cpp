@@ -1,6 +1,7 @@
 #include "translation/translation.h"
 
 #include "common/atomicfile.h"
+#include "common/bytes.h"
 #include "common/cformat.h"
 #include "common/crc32.h"
 #include "common/interaction.h"
@@ -389,9 +390,7 @@ Outcome ProcessReturnedImage(std::span<const std::uint8_t> image, CTranslation& 
     ++at; // the zero byte
     if (image.size() - at < kCrcTrailerSize)
         return Corrupt(ui, 3);
-    const std::uint32_t stored = static_cast<std::uint32_t>(image[at]) << 24 | image[at + 1] << 16 |
-                                 image[at + 2] << 8 | image[at + 3];
-    if (stored != blockCrc(image.first(at))) {
+    if (LoadBE<std::uint32_t>(image.subspan(at)) != blockCrc(image.first(at))) {
         ui.showMessage(kTranslationCrcMessage, "Corvane", MessageIcon::Error);
         return Outcome::Failed(kTranslationCrcMessage);
     }

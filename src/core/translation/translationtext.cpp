@@ -1,6 +1,9 @@
 #include "translation/translationtext.h"
 
+#include "common/asciitext.h"
 #include "common/cformat.h"
+#include "common/csv.h"
+#include "common/numbertext.h"
 #include "dictionary/literals.h"
 #include "translation/codepage.h"
 #include "translation/translation.h"
@@ -22,89 +25,37 @@ struct Entry {
 
 using Problem = TranslationImportProblem;
 
-bool EqualsIgnoringCase(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
-// ---- CSV (RFC 4180: fields in double quotes when they need them, a quote doubled inside).
-
-std::string CsvField(std::string_view text)
-{
-    std::string out = "\"";
-    for (char c : text) {
-        if (c == '"')
-            out += '"';
-        out += c;
-    }
-    return out + "\"";
-}
+// ---- CSV (fields in double quotes, a quote doubled inside).
 
 std::optional<Problem> ParseCsv(std::string_view text, std::vector<Entry>& entries)
 {
-    std::size_t at = 0;
-    int line = 1;
-    if (text.starts_with("\xEF\xBB\xBF"))
-        at = 3;
+    // The records before a broken one are checked first, as they come.
+    const CsvReading reading = ReadCsv(text, {',', true});
     bool first = true;
-    while (at < text.size()) {
-        const int recordLine = line;
-        std::vector<std::string> fields(1);
-        bool quoted = false;   // inside a quoted field
-        bool wasQuoted = false; // the current field was quoted
-        bool endOfRecord = false;
-        while (at < text.size() && !endOfRecord) {
-            const char c = text[at++];
-            if (quoted) {
-                if (c == '"') {
-                    if (at < text.size() && text[at] == '"') {
-                        fields.back() += '"';
-                        ++at;
-                    } else {
-                        quoted = false;
-                    }
-                } else {
-                    if (c == '\n')
-                        ++line;
-                    fields.back() += c;
-                }
-                continue;
-            }
-            if (c == ',') {
-                fields.emplace_back();
-                wasQuoted = false;
-            } else if (c == '\n' || c == '\r') {
-                if (c == '\r' && at < text.size() && text[at] == '\n')
-                    ++at;
-                ++line;
-                endOfRecord = true;
-            } else if (c == '"') {
-                if (wasQuoted || !fields.back().empty())
-                    return Problem{line, -1, "a double quote inside a field that does not start with one"};
-                quoted = wasQuoted = true;
-            } else {
-                if (wasQuoted)
-                    return Problem{line, -1, "text after the closing double quote of a field"};
-                fields.back() += c;
-            }
-        }
-        if (quoted)
-            return Problem{recordLine, -1, "a quoted field is not closed"};
-        if (fields.size() == 1 && fields[0].empty() && !wasQuoted)
-            continue; // an empty line
+    for (const CsvRecord& record : reading.records) {
+        if (record.emptyLine)
+            continue;
+        std::vector<std::string> fields = record.fields;
         if (first && fields.size() == 3 && EqualsIgnoringCase(fields[0], "index")) {
             first = false;
             continue; // the heading
         }
         first = false;
         if (fields.size() != 3)
-            return Problem{recordLine, -1,
+            return Problem{record.line, -1,
                            CFormat("%zu fields; a line holds index, original and translation", fields.size())};
-        entries.push_back({recordLine, std::move(fields[0]), std::move(fields[1]), std::move(fields[2])});
+        entries.push_back({record.line, std::move(fields[0]), std::move(fields[1]), std::move(fields[2])});
     }
-    return std::nullopt;
+    if (!reading.error)
+        return std::nullopt;
+    const int line = reading.error->line;
+    switch (reading.error->problem) {
+    case CsvProblem::UnclosedQuote: return Problem{line, -1, "a quoted field is not closed"};
+    case CsvProblem::QuoteInsideField:
+        return Problem{line, -1, "a double quote inside a field that does not start with one"};
+    case CsvProblem::TextAfterClosingQuote: break;
+    }
+    return Problem{line, -1, "text after the closing double quote of a field"};
 }
 
 // ---- PO.
@@ -132,10 +83,7 @@ std::string PoString(std::string_view text)
 // A PO string literal: "..." with C escapes; none (and `why`) when malformed.
 std::optional<std::string> ParsePoString(std::string_view s, std::string& why)
 {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
-        s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
-        s.remove_suffix(1);
+    s = Trimmed(s);
     if (s.size() < 2 || s.front() != '"' || s.back() != '"') {
         why = "a string in double quotes was expected";
         return std::nullopt;
@@ -173,7 +121,7 @@ std::optional<std::string> ParsePoString(std::string_view s, std::string& why)
             unsigned value = 0;
             std::size_t digits = 0;
             while (i + 1 < s.size() && digits < 2 && std::isxdigit(static_cast<unsigned char>(s[i + 1]))) {
-                const char d = static_cast<char>(std::tolower(static_cast<unsigned char>(s[++i])));
+                const char d = AsciiLower(s[++i]);
                 value = value * 16 + static_cast<unsigned>(d <= '9' ? d - '0' : d - 'a' + 10);
                 ++digits;
             }
@@ -287,11 +235,7 @@ std::optional<Problem> ParsePo(std::string_view text, std::vector<Entry>& entrie
                 std::string_view flags = row.substr(2);
                 while (!flags.empty()) {
                     const std::size_t comma = flags.find(',');
-                    std::string_view flag = flags.substr(0, comma);
-                    while (!flag.empty() && flag.front() == ' ')
-                        flag.remove_prefix(1);
-                    while (!flag.empty() && flag.back() == ' ')
-                        flag.remove_suffix(1);
+                    const std::string_view flag = Trimmed(flags.substr(0, comma), " ");
                     if (flag == "fuzzy")
                         entry.fuzzy = true;
                     if (comma == std::string_view::npos)
@@ -347,19 +291,6 @@ std::optional<Problem> ParsePo(std::string_view text, std::vector<Entry>& entrie
     return TakePoEntry(entry, entries, fuzzy);
 }
 
-std::optional<int> ParseIndex(std::string_view text)
-{
-    if (text.empty() || text.size() > 6)
-        return std::nullopt;
-    int value = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9')
-            return std::nullopt;
-        value = value * 10 + (c - '0');
-    }
-    return value;
-}
-
 } // namespace
 
 std::optional<TranslationTextFormat> TranslationTextFormatOf(std::string_view path)
@@ -383,8 +314,8 @@ std::string ExportTranslationText(const CTranslation& doc, TranslationTextFormat
     if (format == TranslationTextFormat::Csv) {
         out += "index,original,translation\r\n";
         for (int i = 0; i < kTranslatableTexts; ++i)
-            out += std::to_string(i) + "," + CsvField(page.toUtf8(Literal(i))) + "," +
-                   CsvField(page.toUtf8(doc.text(i))) + "\r\n";
+            out += std::to_string(i) + "," + CsvField(page.toUtf8(Literal(i)), CsvQuoting::Always) + "," +
+                   CsvField(page.toUtf8(doc.text(i)), CsvQuoting::Always) + "\r\n";
         return out;
     }
     out += "# Translation " + PoString(page.toUtf8(doc.name())) + " of the Pellion.net controller texts,\n";
@@ -423,8 +354,8 @@ TranslationImportResult ImportTranslationText(std::string_view text, Translation
     std::vector<std::string> texts = doc.texts();
     std::vector<int> seenOnLine(kTranslatableTexts, 0);
     for (Entry& e : entries) {
-        const auto index = ParseIndex(e.index);
-        if (!index || *index >= kTranslatableTexts) {
+        const auto index = IntegerIn(e.index, 0, kTranslatableTexts - 1);
+        if (!index) {
             result.problem = Problem{e.line, -1,
                                      CFormat("\"%s\" is no text number; texts are numbered 0 to %d", e.index.c_str(),
                                              kTranslatableTexts - 1)};

@@ -1,7 +1,10 @@
-#include "records.h"
+#include "configdoc/valuerecords.h"
 
-#include "clidoc.h"
+#include "common/asciitext.h"
+#include "common/bytes.h"
 #include "common/cformat.h"
+#include "common/csv.h"
+#include "common/numbertext.h"
 #include "configdoc/valueedit.h"
 #include "dictionary/directories.h"
 
@@ -13,8 +16,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstring>
 
-namespace corvane::cli {
+namespace corvane {
 namespace {
 
 // A JSON text holds a controller text one character per byte: U+0000 to U+00FF
@@ -22,19 +26,22 @@ namespace {
 // \u00XX escapes; they read back the same way.
 QString JsonText(std::string_view bytes) { return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size())); }
 
-std::string CsvField(std::string_view text)
+// The shortest "%.*g" text that reads back as exactly `value`.
+template <typename T> std::string ExactNumber(T value, int maxDigits)
 {
-    const bool quote = text.find_first_of(",\"\r\n") != std::string_view::npos ||
-                       (!text.empty() && (text.front() == ' ' || text.back() == ' '));
-    if (!quote)
-        return std::string(text);
-    std::string out = "\"";
-    for (char c : text) {
-        if (c == '"')
-            out += '"';
-        out += c;
+    for (int digits = 1; digits < maxDigits; ++digits) {
+        std::string text = CFormat("%.*g", digits, static_cast<double>(value));
+        const T back = static_cast<T>(ParseLeadingDouble(text));
+        if (std::memcmp(&back, &value, sizeof value) == 0)
+            return text;
     }
-    return out + "\"";
+    return CFormat("%.*g", maxDigits, static_cast<double>(value));
+}
+
+template <typename T> bool ReadsBack(const std::string& text, T value)
+{
+    const T back = static_cast<T>(ParseLeadingDouble(text));
+    return std::memcmp(&back, &value, sizeof value) == 0;
 }
 
 struct ExportRow {
@@ -181,97 +188,27 @@ ParsedRecords ParseJson(std::string_view text)
 
 // ---- CSV reading.
 
-struct CsvRow {
-    int line;
-    std::vector<std::string> fields;
-};
-
-bool ReadCsv(std::string_view text, std::vector<CsvRow>& rows, ParsedRecords& error)
-{
-    int line = 1;
-    std::size_t i = 0;
-    while (i < text.size()) {
-        CsvRow row{line, {}};
-        std::string field;
-        bool quoted = false, wasQuoted = false;
-        for (;;) {
-            if (i >= text.size()) {
-                if (quoted) {
-                    error.error = "a quoted field is not closed";
-                    error.errorLine = row.line;
-                    return false;
-                }
-                break;
-            }
-            const char c = text[i++];
-            if (quoted) {
-                if (c == '"') {
-                    if (i < text.size() && text[i] == '"') {
-                        field += '"';
-                        ++i;
-                    } else {
-                        quoted = false;
-                    }
-                } else {
-                    if (c == '\n')
-                        ++line;
-                    field += c;
-                }
-                continue;
-            }
-            if (c == '"' && field.empty() && !wasQuoted) {
-                quoted = wasQuoted = true;
-            } else if (c == ',') {
-                row.fields.push_back(std::move(field));
-                field.clear();
-                wasQuoted = false;
-            } else if (c == '\n') {
-                ++line;
-                break;
-            } else if (c == '\r' && (i >= text.size() || text[i] == '\n')) {
-                // CR LF line ends
-            } else {
-                field += c;
-            }
-        }
-        row.fields.push_back(std::move(field));
-        const bool blank = row.fields.size() == 1 && row.fields[0].find_first_not_of(" \t") == std::string::npos;
-        if (!blank)
-            rows.push_back(std::move(row));
-    }
-    return true;
-}
-
-std::string Lower(std::string_view text)
-{
-    std::string out(text);
-    for (char& c : out)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
-
-std::string Trim(std::string_view text)
-{
-    const std::size_t first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos)
-        return {};
-    const std::size_t last = text.find_last_not_of(" \t");
-    return std::string(text.substr(first, last - first + 1));
-}
-
 ParsedRecords ParseCsv(std::string_view text)
 {
     ParsedRecords out;
-    std::vector<CsvRow> rows;
-    if (!ReadCsv(text, rows, out))
+    const CsvReading reading = ReadCsv(text);
+    if (reading.error) {
+        out.error = "a quoted field is not closed";
+        out.errorLine = reading.error->line;
         return out;
+    }
+    // Lines of blanks alone are left out.
+    std::vector<const CsvRecord*> rows;
+    for (const CsvRecord& record : reading.records)
+        if (record.fields.size() > 1 || !IsBlankText(record.fields[0]))
+            rows.push_back(&record);
     // Column positions: from the header row when there is one, else the export order.
     int directory = 0, directoryName = 1, code = 2, value = 4, level = 5;
     std::size_t first = 0;
-    if (!rows.empty() && Lower(Trim(rows[0].fields[0])) == "directory") {
+    if (!rows.empty() && AsciiLower(Trimmed(rows[0]->fields[0])) == "directory") {
         directory = directoryName = code = value = level = -1;
-        for (std::size_t c = 0; c < rows[0].fields.size(); ++c) {
-            const std::string name = Lower(Trim(rows[0].fields[c]));
+        for (std::size_t c = 0; c < rows[0]->fields.size(); ++c) {
+            const std::string name = AsciiLower(Trimmed(rows[0]->fields[c]));
             const int col = static_cast<int>(c);
             if (name == "directory")
                 directory = col;
@@ -286,31 +223,68 @@ ParsedRecords ParseCsv(std::string_view text)
         }
         if (code < 0 || value < 0 || (directory < 0 && directoryName < 0)) {
             out.error = "the header row needs the columns directory, code and value";
-            out.errorLine = rows[0].line;
+            out.errorLine = rows[0]->line;
             return out;
         }
         first = 1;
     }
-    auto field = [](const CsvRow& row, int col) -> std::optional<std::string> {
+    auto field = [](const CsvRecord& row, int col) -> std::optional<std::string> {
         if (col < 0 || static_cast<std::size_t>(col) >= row.fields.size())
             return std::nullopt;
         return row.fields[static_cast<std::size_t>(col)];
     };
     for (std::size_t r = first; r < rows.size(); ++r) {
-        const CsvRow& row = rows[r];
+        const CsvRecord& row = *rows[r];
         CodeRecord record;
         record.line = row.line;
-        std::string dir = Trim(field(row, directory).value_or(""));
-        record.directory = dir.empty() ? Trim(field(row, directoryName).value_or("")) : dir;
-        record.code = Trim(field(row, code).value_or(""));
+        const auto trimmed = [&](int col) { return std::string(Trimmed(field(row, col).value_or(""))); };
+        const std::string dir = trimmed(directory);
+        record.directory = dir.empty() ? trimmed(directoryName) : dir;
+        record.code = trimmed(code);
         record.value = field(row, value);
-        record.level = Trim(field(row, level).value_or(""));
+        record.level = trimmed(level);
         out.records.push_back(std::move(record));
     }
     return out;
 }
 
 } // namespace
+
+std::string ExactLevelText(int level)
+{
+    return level > kHighestSecurityLevel ? CFormat("%s%d", kStoredLevelPrefix, level) : CFormat("%d", level);
+}
+
+std::optional<int> ParseRecordLevel(std::string_view text)
+{
+    if (!text.starts_with(kStoredLevelPrefix))
+        return IntegerIn(text, 0, kHighestSecurityLevel);
+    return IntegerIn(text.substr(std::string_view(kStoredLevelPrefix).size()), 0, 255);
+}
+
+std::string ExactValueText(const DBParam& param, const ValueImages& images)
+{
+    const DBEntry& entry = param.entry();
+    auto bytes = param.ValueAddress(images);
+    if (bytes.empty())
+        return {};
+    if (entry.type == ValueType::Text) {
+        auto end = std::find(bytes.begin(), bytes.end(), std::uint8_t{0});
+        return std::string(bytes.begin(), end);
+    }
+    if (entry.hasOptions())
+        return param.ValueText(images) + " " + std::string(param.OptionText(images));
+    std::string shown = param.ValueText(images);
+    if (entry.type == ValueType::Float32) {
+        const float value = LoadLE<float>(bytes);
+        return ReadsBack(shown, value) ? shown : ExactNumber(value, 9);
+    }
+    if (entry.type == ValueType::Float64) {
+        const double value = LoadLE<double>(bytes);
+        return ReadsBack(shown, value) ? shown : ExactNumber(value, 17);
+    }
+    return shown;
+}
 
 std::string ExportRecords(const CCorvaneDoc& doc, RecordFormat format)
 {
@@ -338,9 +312,9 @@ std::string ExportRecords(const CCorvaneDoc& doc, RecordFormat format)
     }
     out = "directory,directoryName,code,description,value,level\n";
     for (const ExportRow& r : rows) {
-        out += CFormat("%d,%s,%d,%s,%s,%s\n", r.directory, CsvField(r.directoryName).c_str(), r.code,
-                       CsvField(r.description).c_str(), CsvField(r.value).c_str(),
-                       r.level ? ExactLevelText(*r.level).c_str() : "");
+        const std::string fields[] = {std::to_string(r.directory), r.directoryName, std::to_string(r.code),
+                                      r.description, r.value, r.level ? ExactLevelText(*r.level) : ""};
+        out += CsvLine(fields, CsvQuoting::WhenNeededOrBlankEnd);
     }
     return out;
 }
@@ -355,4 +329,4 @@ ParsedRecords ParseRecords(std::string_view text)
     return ParseCsv(text);
 }
 
-} // namespace corvane::cli
+} // namespace corvane

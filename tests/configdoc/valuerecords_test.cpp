@@ -1,0 +1,57 @@
+// The export/import records of configuration values: their CSV reading and
+// their level texts.
+
+#include "configdoc/valuerecords.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+namespace corvane {
+namespace {
+
+TEST(ValueRecords, CsvFieldsAndTheirLines)
+{
+    const ParsedRecords r = ParseRecords("Directory , code,value,level\r\n"
+                                         "\r\n"
+                                         "1, 101 ,\"a, \"\"b\"\"\r\nc\",2\r\n"
+                                         "  \t\n"
+                                         "Tanks,7,  \"quoted after blanks\"\n"
+                                         "2,3, kept blanks ,stored 9\n");
+    ASSERT_TRUE(r.ok()) << r.error;
+    ASSERT_EQ(r.records.size(), 3u);
+    EXPECT_EQ(r.records[0].line, 3);
+    EXPECT_EQ(r.records[0].code, "101");
+    EXPECT_EQ(r.records[0].value, "a, \"b\"\r\nc");
+    EXPECT_EQ(r.records[0].level, "2");
+    EXPECT_EQ(r.records[1].line, 6);
+    EXPECT_EQ(r.records[1].directory, "Tanks");
+    EXPECT_EQ(r.records[1].value, "quoted after blanks");
+    EXPECT_EQ(r.records[1].level, "");
+    EXPECT_EQ(r.records[2].value, " kept blanks ");
+    EXPECT_EQ(r.records[2].level, "stored 9");
+
+    const ParsedRecords open = ParseRecords("directory,code,value\n1,2,\"x\n\n");
+    EXPECT_EQ(open.error, "a quoted field is not closed");
+    EXPECT_EQ(open.errorLine, 2);
+}
+
+TEST(ValueRecords, LevelTexts)
+{
+    struct Case {
+        const char* text;
+        std::optional<int> level;
+    };
+    const Case cases[] = {{"0", 0},           {"3", 3},          {" +2 ", 2},       {"4", std::nullopt},
+                          {"-1", std::nullopt}, {"1x", std::nullopt}, {"", std::nullopt}, {"stored 255", 255},
+                          {"stored 4", 4},    {"stored 256", std::nullopt}, {"stored x", std::nullopt},
+                          {"Stored 4", std::nullopt}};
+    for (const Case& c : cases)
+        EXPECT_EQ(ParseRecordLevel(c.text), c.level) << '"' << c.text << '"';
+    EXPECT_EQ(ExactLevelText(3), "3");
+    EXPECT_EQ(ExactLevelText(200), "stored 200");
+}
+
+} // namespace
+} // namespace corvane
