@@ -9,6 +9,7 @@
 #include "common/shell.h"
 #include "corvaneapp.h"
 #include "reports/report.h"
+#include "reports/reportfile.h"
 #include "reports/reportpart.h"
 #include "reports/reportview.h"
 

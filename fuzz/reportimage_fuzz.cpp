@@ -6,6 +6,8 @@
 #include "common/interaction.h"
 #include "common/progress.h"
 #include "reports/report.h"
+#include "reports/reportfile.h"
+#include "reports/reportimage.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -17,6 +17,7 @@
 #include "configdoc/paramprinter.h"
 #include "device/commcommands.h"
 #include "dictionary/literals.h"
+#include "documentparts.h"
 #include "singleinstance.h"
 #include "transfer/internetsession.h"
 

@@ -12,6 +12,8 @@
 #include "common/textpdf.h"
 #include "dictionary/dictionary.h"
 #include "reports/report.h"
+#include "reports/reportfile.h"
+#include "reports/reportimage.h"
 #include "reports/reportitem.h"
 #include "reports/reportsheet.h"
 

@@ -14,6 +14,7 @@
 #include "reports/displayview.h"
 #include "reports/report.h"
 #include "reports/reportclipboard.h"
+#include "reports/reportfile.h"
 #include "reports/reportfonts.h"
 #include "reports/reportitemdlg.h"
 #include "reports/reportoptionsdlg.h"

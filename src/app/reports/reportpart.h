@@ -5,6 +5,7 @@
 
 #include "common/designerpart.h"
 #include "reports/report.h"
+#include "reports/reportfile.h"
 
 #include <memory>
 #include <optional>

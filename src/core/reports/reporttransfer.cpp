@@ -1,6 +1,7 @@
 // Reading and dumping report and display images through the controller-file pieces.
 
 #include "reports/report.h"
+#include "reports/reportimage.h"
 
 #include "common/atomicfile.h"
 #include "common/cformat.h"
