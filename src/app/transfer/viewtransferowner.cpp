@@ -1,6 +1,6 @@
 #include "transfer/viewtransferowner.h"
 
-#include "common/documentframe.h"
+#include "common/documentwindow.h"
 #include "corvaneapp.h"
 #include "transfer/progressdlg.h"
 
@@ -11,7 +11,7 @@ void ViewTransferOwner::transferStatus(CTransferThread&, const std::string& word
     const std::string text = TransferStatusText(words_, word);
     if (text.empty())
         return;
-    if (CDocumentFrame* frame = app_.mainFrame())
+    if (CDocumentWindow* frame = app_.mainFrame())
         frame->showMessage(QString::fromStdString(text));
 }
 
