@@ -5,6 +5,7 @@
 #include "dictionary/dictionary.h"
 #include "reports/report.h"
 #include "reports/reporttransfer.h"
+#include "reports/reportimage.h"
 
 #include <benchmark/benchmark.h>
 

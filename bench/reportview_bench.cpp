@@ -3,12 +3,13 @@
 // 100 ms), and one drag-move step, the item taken out, dropped on another
 // cell and the view repainted (target under 16 ms).
 
-#include "common/docframe.h"
 #include "common/interaction.h"
 #include "common/settings.h"
 #include "common/shell.h"
 #include "corvaneapp.h"
+#include "designer/partframe.h"
 #include "reports/report.h"
+#include "reports/reportfile.h"
 #include "reports/reportpart.h"
 #include "reports/reportview.h"
 
@@ -28,7 +29,7 @@ namespace {
 
 using namespace corvane;
 using corvane::app::CCorvaneApp;
-using corvane::app::CDocFrame;
+using corvane::app::CPartFrame;
 using corvane::app::CReportPart;
 using corvane::app::CReportView;
 
@@ -89,9 +90,9 @@ struct Fixture {
 
     // Opens the file, with the frame large enough to show the whole page,
     // and returns once the window is on screen and painted.
-    CDocFrame* open()
+    CPartFrame* open()
     {
-        auto* frame = qobject_cast<CDocFrame*>(app->openDocument(file));
+        auto* frame = qobject_cast<CPartFrame*>(app->openDocument(file));
         if (!frame)
             return nullptr;
         frame->resize(1000, 1300);
@@ -101,9 +102,9 @@ struct Fixture {
         return frame;
     }
 
-    static CReportView* view(CDocFrame* frame) { return static_cast<CReportPart&>(frame->part()).reportView(); }
+    static CReportView* view(CPartFrame* frame) { return static_cast<CReportPart&>(frame->part()).reportView(); }
 
-    void close(CDocFrame* frame)
+    void close(CPartFrame* frame)
     {
         frame->closeWithoutAsking();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -114,7 +115,7 @@ void BM_OpenDesignerWith500Items(benchmark::State& state)
 {
     Fixture f;
     for (auto _ : state) {
-        CDocFrame* frame = f.open();
+        CPartFrame* frame = f.open();
         if (!frame || Fixture::view(frame)->document().itemCount() != kItems) {
             state.SkipWithError("not opened");
             break;
@@ -129,7 +130,7 @@ BENCHMARK(BM_OpenDesignerWith500Items)->Unit(benchmark::kMillisecond);
 void BM_DragMoveStepAmong500Items(benchmark::State& state)
 {
     Fixture f;
-    CDocFrame* frame = f.open();
+    CPartFrame* frame = f.open();
     if (!frame) {
         state.SkipWithError("not opened");
         return;

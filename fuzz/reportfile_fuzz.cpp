@@ -3,6 +3,8 @@
 
 #include "common/progress.h"
 #include "reports/report.h"
+#include "reports/reportfile.h"
+#include "reports/reportimage.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -7,6 +7,8 @@
 #include "common/progress.h"
 #include "reports/report.h"
 #include "reports/reporttransfer.h"
+#include "reports/reportfile.h"
+#include "reports/reportimage.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,6 @@
 #include "corvaneapp.h"
 
 #include "common/cformat.h"
-#include "common/docframe.h"
 #include "common/documenttypes.h"
 #include "common/guiinteraction.h"
 #include "common/help.h"
@@ -12,11 +11,12 @@
 #include "configdoc/configsplitter.h"
 #include "configdoc/corvanedoc.h"
 #include "configdoc/datafile.h"
-#include "configdoc/editprogramcode.h"
 #include "configdoc/mainframe.h"
 #include "configdoc/paramprinter.h"
+#include "designer/partframe.h"
 #include "device/commcommands.h"
 #include "dictionary/literals.h"
+#include "documentparts.h"
 #include "singleinstance.h"
 #include "transfer/internetsession.h"
 
@@ -234,7 +234,7 @@ void CCorvaneApp::createInternetConnection()
     setUpdateCheckFlag(true);
 }
 
-void CCorvaneApp::checkForUpdates(CDocumentFrame& frame)
+void CCorvaneApp::checkForUpdates(CDocumentWindow& frame)
 {
     if (!updateCheckFlag_ || !internet_) {
         QApplication::beep();
@@ -276,10 +276,10 @@ void CCorvaneApp::ExitInstance()
     exiting_ = true;
     if (qApp)
         qApp->removeEventFilter(this);
-    const std::vector<CDocumentFrame*> frames = frames_;
+    const std::vector<CDocumentWindow*> frames = frames_;
     frames_.clear();
     mainFrame_ = nullptr;
-    for (CDocumentFrame* frame : frames)
+    for (CDocumentWindow* frame : frames)
         delete frame;
     instance_.reset();
     internet_.reset();
@@ -295,16 +295,16 @@ CMainFrame* CCorvaneApp::createFrame()
     return new CMainFrame(*this, interaction_);
 }
 
-CDocumentFrame* CCorvaneApp::createFrame(DocumentKind kind)
+CDocumentWindow* CCorvaneApp::createFrame(DocumentKind kind)
 {
     if (kind == DocumentKind::Configuration)
         return createFrame();
     if (!parts_.has(kind))
         return nullptr;
-    return new CDocFrame(*this, kind, interaction_);
+    return new CPartFrame(*this, kind, interaction_);
 }
 
-void CCorvaneApp::addFrame(CDocumentFrame* frame)
+void CCorvaneApp::addFrame(CDocumentWindow* frame)
 {
     frames_.push_back(frame);
     frame->show();
@@ -320,20 +320,20 @@ CMainFrame* CCorvaneApp::newConfigurationDocument()
     return frame;
 }
 
-CDocumentFrame* CCorvaneApp::newDocument(DocumentKind kind)
+CDocumentWindow* CCorvaneApp::newDocument(DocumentKind kind)
 {
     if (kind == DocumentKind::Configuration)
         return newConfigurationDocument();
-    CDocumentFrame* frame = createFrame(kind);
+    CDocumentWindow* frame = createFrame(kind);
     if (frame)
         addFrame(frame);
     return frame;
 }
 
-CDocumentFrame* CCorvaneApp::findFrame(const QString& path) const
+CDocumentWindow* CCorvaneApp::findFrame(const QString& path) const
 {
     const QString wanted = CanonicalPath(path);
-    for (CDocumentFrame* frame : frames_) {
+    for (CDocumentWindow* frame : frames_) {
         const std::string p = frame->documentPath();
         if (!p.empty() && CanonicalPath(QString::fromStdString(p)) == wanted)
             return frame;
@@ -341,11 +341,11 @@ CDocumentFrame* CCorvaneApp::findFrame(const QString& path) const
     return nullptr;
 }
 
-CDocumentFrame* CCorvaneApp::openDocument(const QString& path)
+CDocumentWindow* CCorvaneApp::openDocument(const QString& path)
 {
     if (path.isEmpty())
         return newConfigurationDocument();
-    if (CDocumentFrame* open = findFrame(path)) {
+    if (CDocumentWindow* open = findFrame(path)) {
         open->show();
         open->raise();
         open->activateWindow();
@@ -355,10 +355,10 @@ CDocumentFrame* CCorvaneApp::openDocument(const QString& path)
     // A file of no known type is tried as a data file: its load says when it is not.
     const QString absolute = QFileInfo(path).absoluteFilePath();
     const DocumentKind kind = DocumentKindForFile(absolute.toStdString()).value_or(DocumentKind::Configuration);
-    std::unique_ptr<CDocumentFrame> frame(createFrame(kind));
+    std::unique_ptr<CDocumentWindow> frame(createFrame(kind));
     if (!frame || !frame->openFile(absolute))
         return nullptr;
-    CDocumentFrame* opened = frame.release();
+    CDocumentWindow* opened = frame.release();
     addFrame(opened);
     recentFiles_->add(opened->documentPath());
     return opened;
@@ -366,16 +366,16 @@ CDocumentFrame* CCorvaneApp::openDocument(const QString& path)
 
 bool CCorvaneApp::printDocument(const QString& path, const QString& printer)
 {
-    auto printIn = [&](CDocumentFrame* frame) {
+    auto printIn = [&](CDocumentWindow* frame) {
         if (auto* configuration = qobject_cast<CMainFrame*>(frame))
             return print_(configuration, configuration->document(), printer);
         return frame->print(PrintAction::Direct, printer);
     };
-    if (CDocumentFrame* open = findFrame(path))
+    if (CDocumentWindow* open = findFrame(path))
         return printIn(open);
     const QString absolute = QFileInfo(path).absoluteFilePath();
     const DocumentKind kind = DocumentKindForFile(absolute.toStdString()).value_or(DocumentKind::Configuration);
-    std::unique_ptr<CDocumentFrame> frame(createFrame(kind));
+    std::unique_ptr<CDocumentWindow> frame(createFrame(kind));
     if (!frame || !frame->openFile(absolute))
         return false;
     return printIn(frame.get());
@@ -385,7 +385,7 @@ void CCorvaneApp::handleRequest(const InstanceRequest& request)
 {
     switch (request.kind) {
     case InstanceRequest::Kind::Open:
-        if (CDocumentFrame* frame = openDocument(QString::fromStdString(request.file))) {
+        if (CDocumentWindow* frame = openDocument(QString::fromStdString(request.file))) {
             frame->raise();
             frame->activateWindow();
         }
@@ -400,7 +400,7 @@ void CCorvaneApp::handleRequest(const InstanceRequest& request)
 std::vector<CMainFrame*> CCorvaneApp::frames() const
 {
     std::vector<CMainFrame*> configurations;
-    for (CDocumentFrame* frame : frames_)
+    for (CDocumentWindow* frame : frames_)
         if (auto* configuration = qobject_cast<CMainFrame*>(frame))
             configurations.push_back(configuration);
     return configurations;
@@ -435,7 +435,7 @@ int CCorvaneApp::OpenDocumentCount() const
 bool CCorvaneApp::hasConfigurationDocument() const
 {
     return std::any_of(frames_.begin(), frames_.end(),
-                       [](CDocumentFrame* frame) { return frame->kind() == DocumentKind::Configuration; });
+                       [](CDocumentWindow* frame) { return frame->kind() == DocumentKind::Configuration; });
 }
 
 CMainFrame* CCorvaneApp::frameOf(const CCorvaneDoc& doc) const
@@ -450,14 +450,14 @@ void CCorvaneApp::refreshAllViews()
 {
     for (CMainFrame* frame : frames())
         frame->splitter()->refresh();
-    for (CDocumentFrame* frame : frames_)
+    for (CDocumentWindow* frame : frames_)
         frame->updateStatus();
 }
 
 bool CCorvaneApp::closeAllFrames()
 {
-    const std::vector<CDocumentFrame*> frames = frames_;
-    for (CDocumentFrame* frame : frames)
+    const std::vector<CDocumentWindow*> frames = frames_;
+    for (CDocumentWindow* frame : frames)
         if (std::find(frames_.begin(), frames_.end(), frame) != frames_.end() && !frame->close())
             return false;
     return true;
@@ -478,17 +478,17 @@ void CCorvaneApp::showHelpTopic(int topic)
 void CCorvaneApp::setUpdateCheckFlag(bool on)
 {
     updateCheckFlag_ = on;
-    for (CDocumentFrame* frame : frames_)
+    for (CDocumentWindow* frame : frames_)
         frame->updateStatus();
 }
 
-void CCorvaneApp::frameActivated(CDocumentFrame* frame)
+void CCorvaneApp::frameActivated(CDocumentWindow* frame)
 {
     if (std::find(frames_.begin(), frames_.end(), frame) != frames_.end())
         mainFrame_ = frame;
 }
 
-void CCorvaneApp::frameClosed(CDocumentFrame* frame)
+void CCorvaneApp::frameClosed(CDocumentWindow* frame)
 {
     auto it = std::find(frames_.begin(), frames_.end(), frame);
     if (it == frames_.end())

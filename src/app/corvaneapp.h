@@ -26,7 +26,7 @@ class Shell;
 
 namespace corvane::app {
 
-class CDocumentFrame;
+class CDocumentWindow;
 class CMainFrame;
 class SingleInstance;
 
@@ -49,11 +49,11 @@ public:
     CMainFrame* newConfigurationDocument();
     // A new, empty document of any available type in a frame of its own;
     // null when the type is not available.
-    CDocumentFrame* newDocument(DocumentKind kind);
+    CDocumentWindow* newDocument(DocumentKind kind);
     // Opens a file by its type (a file of no known type is tried as a data
     // file), or brings its frame to the front when it is open already; null
     // when it could not be loaded (the reason was shown).
-    CDocumentFrame* openDocument(const QString& path);
+    CDocumentWindow* openDocument(const QString& path);
     // Prints a file directly; a file that was not open is opened for that and
     // closed again.
     bool printDocument(const QString& path, const QString& printer = {});
@@ -65,12 +65,12 @@ public:
     int OpenDocumentCount() const;
     bool hasConfigurationDocument() const;
     // The frames of every kind, in the order they were opened.
-    const std::vector<CDocumentFrame*>& documentFrames() const { return frames_; }
+    const std::vector<CDocumentWindow*>& documentFrames() const { return frames_; }
     // The configuration frames, in the order they were opened.
     std::vector<CMainFrame*> frames() const;
     CMainFrame* frameOf(const CCorvaneDoc& doc) const;
     // The frame created or activated last.
-    CDocumentFrame* mainFrame() const { return mainFrame_; }
+    CDocumentWindow* mainFrame() const { return mainFrame_; }
     void refreshAllViews();
 
     // The designer documents this program provides; a part added here makes
@@ -103,7 +103,7 @@ public:
     bool updateCheckFlag() const { return updateCheckFlag_; }
     void setUpdateCheckFlag(bool on);
     // "&Check for Updates...".
-    void checkForUpdates(CDocumentFrame& frame);
+    void checkForUpdates(CDocumentWindow& frame);
     // Ends the program at once: no document is offered for saving.
     void quitAtOnce();
 
@@ -115,8 +115,8 @@ public:
     void handleRequest(const InstanceRequest& request);
 
     // Called by the frames.
-    void frameActivated(CDocumentFrame* frame);
-    void frameClosed(CDocumentFrame* frame);
+    void frameActivated(CDocumentWindow* frame);
+    void frameClosed(CDocumentWindow* frame);
 
 signals:
     void lastFrameClosed();
@@ -130,9 +130,9 @@ private:
     CMainFrame* createFrame();
     // A frame of the kind, with an empty document not yet loaded; null when
     // the kind is not available.
-    CDocumentFrame* createFrame(DocumentKind kind);
-    void addFrame(CDocumentFrame* frame);
-    CDocumentFrame* findFrame(const QString& path) const;
+    CDocumentWindow* createFrame(DocumentKind kind);
+    void addFrame(CDocumentWindow* frame);
+    CDocumentWindow* findFrame(const QString& path) const;
     bool writeNewTcpDocument(const CommandLine& commandLine);
     void createInternetConnection();
 
@@ -146,8 +146,8 @@ private:
     std::unique_ptr<InternetSession> internet_;
     std::unique_ptr<SingleInstance> instance_;
     DocumentParts parts_;
-    std::vector<CDocumentFrame*> frames_;
-    CDocumentFrame* mainFrame_ = nullptr;
+    std::vector<CDocumentWindow*> frames_;
+    CDocumentWindow* mainFrame_ = nullptr;
     PrintFunction print_;
     int exitCode_ = 0;
     int fontId_ = -1;

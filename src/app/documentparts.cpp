@@ -1,5 +1,7 @@
 // The designer documents built into the program: each registers its part here.
 
+#include "documentparts.h"
+
 #include "carddb/databasepart.h"
 #include "common/documentpart.h"
 #include "equations/equationpart.h"

@@ -13,6 +13,8 @@
 #include "common/textpdf.h"
 #include "dictionary/dictionary.h"
 #include "reports/report.h"
+#include "reports/reportfile.h"
+#include "reports/reportimage.h"
 #include "reports/reportitem.h"
 #include "reports/reportsheet.h"
 #include "reports/reporttransfer.h"

@@ -4,6 +4,7 @@
 #include "common/progress.h"
 #include "dictionary/dictionary.h"
 #include "reports/report.h"
+#include "reports/reportimage.h"
 #include "reports/reportitem.h"
 
 #include <cstdint>

@@ -2,14 +2,14 @@
 // An application with a private settings store, scripted answers and a shell
 // that records what it was asked to open.
 
-#include "common/docframe.h"
-#include "common/documentframe.h"
+#include "common/documentwindow.h"
 #include "common/settings.h"
 #include "common/shell.h"
 #include "configdoc/corvanedoc.h"
 #include "configdoc/datafile.h"
 #include "configdoc/mainframe.h"
 #include "corvaneapp.h"
+#include "designer/partframe.h"
 #include "support/fakeinteraction.h"
 #include "support/ftpserver.h"
 
@@ -198,7 +198,7 @@ protected:
     {
         EXPECT_EQ(secondStart({path}), 0);
         ASSERT_TRUE(WaitFor([&] { return app->OpenDocumentCount() == 3; }));
-        CDocumentFrame* handed = app->documentFrames()[2];
+        CDocumentWindow* handed = app->documentFrames()[2];
         EXPECT_EQ(handed->kind(), kind);
         EXPECT_EQ(QString::fromStdString(handed->documentPath()), path);
     }
@@ -254,7 +254,7 @@ protected:
     // A new document of `kind` in `frame`.
     void openNew(DocumentKind kind)
     {
-        frame = qobject_cast<CDocFrame*>(app->newDocument(kind));
+        frame = qobject_cast<CPartFrame*>(app->newDocument(kind));
         ASSERT_TRUE(frame);
     }
 
@@ -268,16 +268,16 @@ protected:
     }
 
     // The frame a read opened as document number `count`, once it is there.
-    CDocFrame* openedFrame(int count)
+    CPartFrame* openedFrame(int count)
     {
         if (!WaitFor([&] { return app->OpenDocumentCount() == count; }, 30000)) {
             ADD_FAILURE() << "no document number " << count;
             return nullptr;
         }
-        return qobject_cast<CDocFrame*>(app->documentFrames()[static_cast<std::size_t>(count - 1)]);
+        return qobject_cast<CPartFrame*>(app->documentFrames()[static_cast<std::size_t>(count - 1)]);
     }
 
-    CDocFrame* frame = nullptr;
+    CPartFrame* frame = nullptr;
 };
 
 } // namespace corvane::app::apptest

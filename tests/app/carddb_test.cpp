@@ -7,9 +7,9 @@
 #include "carddb/databasedlg.h"
 #include "carddb/databasepart.h"
 #include "carddb/databaseview.h"
-#include "common/docframe.h"
 #include "common/searchbox.h"
 #include "configdoc/paramprinter.h"
+#include "designer/partframe.h"
 #include "transfer/transfersettings.h"
 
 #include <QAction>
@@ -35,7 +35,7 @@ protected:
         QAction* newCards = app->frames().front()->action(QStringLiteral("Card Database"));
         ASSERT_TRUE(newCards);
         newCards->trigger();
-        frame = qobject_cast<CDocFrame*>(app->documentFrames().back());
+        frame = qobject_cast<CPartFrame*>(app->documentFrames().back());
         ASSERT_TRUE(frame);
         ASSERT_EQ(frame->kind(), DocumentKind::CardDatabase);
         view = part().databaseView();
@@ -51,8 +51,8 @@ protected:
     }
 
     QString cell(int row, int column) const { return view->rows().index(row, column).data().toString(); }
-    QString position() const { return frame->statusPane(CDocumentFrame::DocumentPane)->text(); }
-    QString size() const { return frame->statusPane(CDocumentFrame::PortPane)->text(); }
+    QString position() const { return frame->statusPane(CDocumentWindow::DocumentPane)->text(); }
+    QString size() const { return frame->statusPane(CDocumentWindow::PortPane)->text(); }
 
     CDatabaseView* view = nullptr;
 };
@@ -285,10 +285,10 @@ TEST_F(CardFrame, CardFilesOpenByTheirContentAndSaveAsCrLfLines)
     frame->close();
     FlushDeletes();
 
-    CDocumentFrame* opened = app->openDocument(written);
+    CDocumentWindow* opened = app->openDocument(written);
     ASSERT_TRUE(opened);
     EXPECT_EQ(opened->kind(), DocumentKind::CardDatabase);
-    auto& reopened = static_cast<CDatabasePart&>(static_cast<CDocFrame*>(opened)->part());
+    auto& reopened = static_cast<CDatabasePart&>(static_cast<CPartFrame*>(opened)->part());
     EXPECT_EQ(reopened.document().Count(), 2);
     EXPECT_EQ(reopened.databaseView()->selectedRow(), 2);
     EXPECT_FALSE(opened->documentModified());
@@ -347,7 +347,7 @@ TEST_F(CardFrame, DumpAndReadBackThroughTheConfigurationDocumentChosen)
 
     ui.accessCodes = {"4711"};
     trigger("Read All");
-    CDocFrame* read = openedFrame(3);
+    CPartFrame* read = openedFrame(3);
     ASSERT_TRUE(read);
     auto& part = static_cast<CDatabasePart&>(read->part());
     EXPECT_EQ(part.document().records(), doc().records());

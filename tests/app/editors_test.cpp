@@ -2,7 +2,7 @@
 // double click or Enter, fill the dialog, OK.
 
 #include "splitterfixture.h"
-#include "configdoc/editprogramcode.h"
+#include "common/help.h"
 #include "configdoc/parameditdialogs.h"
 
 #include "common/settings.h"

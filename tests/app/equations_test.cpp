@@ -4,9 +4,9 @@
 #include "app/appfixture.h"
 #include "app/dialogwatch.h"
 #include "common/dataitemdialog.h"
-#include "common/docframe.h"
 #include "common/recentfiles.h"
 #include "configdoc/paramprinter.h"
+#include "designer/partframe.h"
 #include "dictionary/dictionary.h"
 #include "equations/equationdlg.h"
 #include "equations/equationdoc.h"
@@ -392,7 +392,7 @@ TEST_F(EquationFrame, NewSaveAndOpenOfAnEqbFileThroughTheFrame)
     ui.fileNames = {written.toStdString()};
     app->frames().front()->action(QStringLiteral("Open..."))->trigger();
     ASSERT_EQ(app->OpenDocumentCount(), 2);
-    auto* opened = qobject_cast<CDocFrame*>(app->documentFrames()[1]);
+    auto* opened = qobject_cast<CPartFrame*>(app->documentFrames()[1]);
     ASSERT_TRUE(opened);
     auto& part = static_cast<CEquationPart&>(opened->part());
     EXPECT_EQ(part.document().name(), "Pumps");
@@ -474,7 +474,7 @@ TEST_F(EquationFrame, DumpAndReadBackThroughTheConfigurationDocumentChosen)
 
     ui.accessCodes = {"4711"};
     trigger("Read Equations from Pellion.net");
-    CDocFrame* read = openedFrame(3);
+    CPartFrame* read = openedFrame(3);
     ASSERT_TRUE(read);
     auto& part = static_cast<CEquationPart&>(read->part());
     ASSERT_EQ(part.equationView()->count(), 2);

@@ -4,16 +4,17 @@
 // dump and read through an FTP server.
 
 #include "app/appfixture.h"
-#include "common/docframe.h"
 #include "common/guiinteraction.h"
 #include "common/help.h"
 #include "configdoc/paramprinter.h"
+#include "designer/partframe.h"
 #include "dictionary/dataitemtree.h"
 #include "dictionary/dbentry.h"
 #include "dictionary/dictionary.h"
 #include "reports/displayview.h"
 #include "reports/report.h"
 #include "reports/reportclipboard.h"
+#include "reports/reportfile.h"
 #include "reports/reportfonts.h"
 #include "reports/reportitemdlg.h"
 #include "reports/reportoptionsdlg.h"
@@ -483,7 +484,7 @@ protected:
 
 TEST_F(ReportFrame, TheNewMenuOffersBothLayoutsAndOpenFindsTheirFiles)
 {
-    CDocumentFrame* config = app->frames().front();
+    CDocumentWindow* config = app->frames().front();
     QAction* newReport = config->action(QStringLiteral("Report Configuration"));
     QAction* newDisplay = config->action(QStringLiteral("Display Configuration"));
     ASSERT_TRUE(newReport && newDisplay);
@@ -499,7 +500,7 @@ TEST_F(ReportFrame, TheNewMenuOffersBothLayoutsAndOpenFindsTheirFiles)
 
     // Item commands follow the focus; Paste the clipboard; Read and Dump a configuration document.
     EXPECT_EQ(doc().title, "New Report");
-    EXPECT_EQ(pane(CDocumentFrame::PortPane), QStringLiteral("     "));
+    EXPECT_EQ(pane(CDocumentWindow::PortPane), QStringLiteral("     "));
     QApplication::clipboard()->clear();
     EXPECT_TRUE(enabled("Insert New Item..."));
     for (const char* name : {"Edit Selected Item...", "Cut", "Copy", "Paste"})
@@ -530,7 +531,7 @@ TEST_F(ReportFrame, InsertNewItemOpensTheDialogAndTheItemGoesWhereItSays)
     trigger("Insert New Item...");
     ASSERT_EQ(texts(), (std::vector<std::string>{"2,4 TOTAL"}));
     EXPECT_EQ(view->focusedItem(), doc().items()[0].get());
-    EXPECT_EQ(pane(CDocumentFrame::DocumentPane), QStringLiteral("Line: 003  Col: 005"));
+    EXPECT_EQ(pane(CDocumentWindow::DocumentPane), QStringLiteral("Line: 003  Col: 005"));
     EXPECT_TRUE(frame->isWindowModified());
 
     // Cancelled, the new item stays where Insert put it.
@@ -596,7 +597,7 @@ TEST_F(ReportFrame, TabWalksTheItemsAltPeriodDeletesAndTheFocusIsRememberedOnAct
     QApplication::sendEvent(view, &out);
     QApplication::sendEvent(view, &in);
     EXPECT_EQ(view->focusedItem(), c);
-    EXPECT_EQ(pane(CDocumentFrame::DocumentPane), QStringLiteral("Line: 003  Col: 001"));
+    EXPECT_EQ(pane(CDocumentWindow::DocumentPane), QStringLiteral("Line: 003  Col: 001"));
 
     view->focusItem(a);
     QTest::keyClick(view, Qt::Key_Period, Qt::AltModifier);
@@ -672,7 +673,7 @@ TEST_F(ReportFrame, DraggingMovesTheItemCtrlCopiesAndADropOutsideThePageReturnsI
     ASSERT_TRUE(mime);
     EXPECT_EQ(doc().itemCount(), 1); // out of the document while it is dragged
     EXPECT_EQ(drop(at(5, 10), *mime), Qt::MoveAction);
-    EXPECT_EQ(pane(CDocumentFrame::DocumentPane), QStringLiteral("Line: 006  Col: 011"));
+    EXPECT_EQ(pane(CDocumentWindow::DocumentPane), QStringLiteral("Line: 006  Col: 011"));
     view->endDrag(Qt::MoveAction);
     EXPECT_EQ(doc().findItem(5, 10), a);
     EXPECT_EQ(doc().itemCount(), 2);
@@ -797,7 +798,7 @@ TEST_F(ReportFrame, SaveOpenHelpAndPrint)
     ui.fileNames = {written.toStdString()};
     app->frames().front()->action(QStringLiteral("Open..."))->trigger();
     ASSERT_EQ(app->OpenDocumentCount(), 2);
-    frame = qobject_cast<CDocFrame*>(app->documentFrames()[1]);
+    frame = qobject_cast<CPartFrame*>(app->documentFrames()[1]);
     ASSERT_TRUE(frame);
     view = part().reportView();
     EXPECT_EQ(texts(), (std::vector<std::string>{"0,0 SAVED", "3,7 TOO"}));
@@ -858,7 +859,7 @@ TEST_F(DisplayFrame, TheScreenIsTwiceTheControllersSizeInAFrameThatKeepsItsSize)
     EXPECT_EQ(frame->minimumSize(), frame->maximumSize());
     EXPECT_FALSE(frame->windowFlags() & Qt::WindowMaximizeButtonHint);
     EXPECT_FALSE(frame->windowFlags() & Qt::WindowMinimizeButtonHint);
-    EXPECT_EQ(pane(CDocumentFrame::MessagePane).contains(QStringLiteral("not installed, using")),
+    EXPECT_EQ(pane(CDocumentWindow::MessagePane).contains(QStringLiteral("not installed, using")),
               !display->fontNote().isEmpty());
 
     // Cells map at twice their size; an item sits on its line's baseline in its own font.
@@ -945,7 +946,7 @@ TEST_F(DisplayFrame, DumpAndReadBackThroughTheConfigurationDocumentChosen)
 
     ui.accessCodes = {"4711"};
     trigger("Read Display from Pellion.net");
-    CDocFrame* read = openedFrame(3);
+    CPartFrame* read = openedFrame(3);
     ASSERT_TRUE(read);
     EXPECT_EQ(read->kind(), DocumentKind::Display);
     auto& readPart = static_cast<CReportPart&>(read->part());
@@ -1011,7 +1012,7 @@ TEST_F(ProveReportFrame, TheReportTypeChosenNamesTheControllerFileOfTheDumpAndTh
 
     chooser.accessCodes = {"4711"};
     trigger("Read Report from Pellion.net");
-    CDocFrame* read = openedFrame(3);
+    CPartFrame* read = openedFrame(3);
     ASSERT_TRUE(read);
     EXPECT_EQ(read->kind(), DocumentKind::Report);
     auto& readPart = static_cast<CReportPart&>(read->part());

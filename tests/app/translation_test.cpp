@@ -4,11 +4,11 @@
 
 #include "app/appfixture.h"
 #include "common/atomicfile.h"
-#include "common/docframe.h"
 #include "common/progress.h"
 #include "common/finddialog.h"
 #include "common/searchbox.h"
 #include "configdoc/paramprinter.h"
+#include "designer/partframe.h"
 #include "support/simprocess.h"
 #include "support/testfiles.h"
 #include "translation/transdialogs.h"
@@ -45,7 +45,7 @@ protected:
     }
 
     QString cell(int row, int column) const { return view->model()->index(row, column).data().toString(); }
-    QString counts() const { return frame->statusPane(CDocumentFrame::DocumentPane)->text(); }
+    QString counts() const { return frame->statusPane(CDocumentWindow::DocumentPane)->text(); }
 
     // Opens "Edit Text" on the selected row with Enter and lets `act` answer it.
     void editSelected(std::function<void(CTextEditDlg&)> act)
@@ -193,7 +193,7 @@ TEST_F(TranslationFrame, AnOlderFileIsBackedUpAndSavedWhenOpened)
 
     ui.messages.clear();
     ASSERT_TRUE(app->openDocument(path));
-    auto* opened = qobject_cast<CDocFrame*>(app->documentFrames().back());
+    auto* opened = qobject_cast<CPartFrame*>(app->documentFrames().back());
     ASSERT_TRUE(opened);
     ASSERT_EQ(ui.messages.size(), 2u);
     EXPECT_EQ(ui.messages[0].text, "This file is from a previous revision. It will be updated now.");
@@ -203,7 +203,7 @@ TEST_F(TranslationFrame, AnOlderFileIsBackedUpAndSavedWhenOpened)
     auto& part = static_cast<CTranslationPart&>(opened->part());
     EXPECT_EQ(part.document().text(7), "Druck");
     EXPECT_FALSE(part.document().converted);
-    EXPECT_EQ(opened->statusPane(CDocumentFrame::DocumentPane)->text(),
+    EXPECT_EQ(opened->statusPane(CDocumentWindow::DocumentPane)->text(),
               QStringLiteral(" 1 of 1574 translated, 0 too long "));
 }
 
@@ -281,7 +281,7 @@ TEST_F(TranslationOnline, DumpThenReadIntoANewWindow)
     const int before = app->OpenDocumentCount();
     trigger("Read all translation entries from Pellion.net");
     ASSERT_TRUE(WaitFor([&] { return app->OpenDocumentCount() == before + 1; }, 30000));
-    auto* read = qobject_cast<CDocFrame*>(app->documentFrames().back());
+    auto* read = qobject_cast<CPartFrame*>(app->documentFrames().back());
     ASSERT_TRUE(read);
     auto& readPart = static_cast<CTranslationPart&>(read->part());
     EXPECT_EQ(readPart.document().texts(), doc().texts());

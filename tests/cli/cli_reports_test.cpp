@@ -4,6 +4,8 @@
 
 #include "common/progress.h"
 #include "reports/report.h"
+#include "reports/reportfile.h"
+#include "reports/reportimage.h"
 
 #include "support/clifixture.h"
 

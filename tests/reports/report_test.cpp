@@ -1,6 +1,8 @@
 // The report and display documents: items in order, placement checks, the
 // .RPB / .DPB files, the controller images and the start of reads and dumps.
 
+#include "reports/reportfile.h"
+#include "reports/reportimage.h"
 #include "reportsfixture.h"
 
 #include "common/crc32.h"

@@ -1,6 +1,7 @@
 // A report dumped to and read back from a real FTP server on loopback, as a
 // view does it: Start, the done notification, Finish.
 
+#include "reports/reportimage.h"
 #include "reportsfixture.h"
 
 #include "common/settings.h"

@@ -1,5 +1,6 @@
 // The libcurl FTP client against a real server.
 
+#include "transfer/curlftpclient.h"
 #include "transferfixture.h"
 
 #include "support/filesizelimit.h"

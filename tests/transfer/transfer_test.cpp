@@ -1,5 +1,6 @@
 // Transfer jobs against a real FTP server on loopback.
 
+#include "transfer/curlftpclient.h"
 #include "transferfixture.h"
 
 #include "support/filesizelimit.h"

@@ -4,10 +4,10 @@
 #include "carddb/cardtransfer.h"
 #include "carddb/databaseview.h"
 #include "common/cformat.h"
-#include "common/documentframe.h"
+#include "common/documentwindow.h"
 #include "common/helptopics.h"
 #include "common/interaction.h"
-#include "configdoc/paramprinter.h"
+#include "common/printing.h"
 
 #include <QFontMetrics>
 #include <QLabel>
@@ -57,12 +57,12 @@ void CDatabasePart::changed()
 
 void CDatabasePart::showPanes()
 {
-    auto* frame = qobject_cast<CDocumentFrame*>(host_.frameWidget());
+    auto* frame = qobject_cast<CDocumentWindow*>(host_.frameWidget());
     if (!frame || !view_)
         return;
-    if (QLabel* position = frame->statusPane(CDocumentFrame::DocumentPane))
+    if (QLabel* position = frame->statusPane(CDocumentWindow::DocumentPane))
         position->setText(view_->positionText());
-    if (QLabel* size = frame->statusPane(CDocumentFrame::PortPane))
+    if (QLabel* size = frame->statusPane(CDocumentWindow::PortPane))
         size->setText(view_->sizeText());
 }
 

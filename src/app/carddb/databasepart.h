@@ -4,7 +4,7 @@
 // document chosen), the status panes and the printed listing.
 
 #include "carddb/carddatabase.h"
-#include "common/designerpart.h"
+#include "designer/designerpart.h"
 
 #include <QDateTime>
 

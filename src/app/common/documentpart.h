@@ -117,7 +117,4 @@ private:
     std::vector<std::pair<DocumentKind, DocumentPartFactory>> factories_;
 };
 
-// Registers every designer part built into the program.
-void RegisterBuiltInParts(DocumentParts& parts);
-
 } // namespace corvane::app

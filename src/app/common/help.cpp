@@ -4,7 +4,6 @@
 #include "common/helptopics.h"
 #include "common/revision.h"
 #include "common/shell.h"
-#include "configdoc/editprogramcode.h"
 
 #include <QCoreApplication>
 #include <QDialogButtonBox>
@@ -17,6 +16,20 @@
 #include <QVBoxLayout>
 
 namespace corvane::app {
+
+namespace {
+
+std::function<void(QWidget*, int)>& HelpHandler()
+{
+    static std::function<void(QWidget*, int)> handler;
+    return handler;
+}
+
+} // namespace
+
+void SetEditorHelpHandler(std::function<void(QWidget*, int)> handler) { HelpHandler() = std::move(handler); }
+
+const std::function<void(QWidget*, int)>& EditorHelpHandler() { return HelpHandler(); }
 
 QDialogButtonBox* OkCancelHelpButtons(QDialog* dialog, int topic)
 {

@@ -4,6 +4,8 @@
 #include <QDialog>
 #include <QString>
 
+#include <functional>
+
 class QDialogButtonBox;
 class QLabel;
 class QWidget;
@@ -28,6 +30,11 @@ QString ManualFolder();
 
 // Opens a topic of the manual with the shell; false when the shell could not.
 bool ShowHelpTopic(Shell& shell, int topic);
+
+// What the editors' Help button opens: a help topic by number. F1 finds the
+// same topic in the dialog's help-topic property.
+void SetEditorHelpHandler(std::function<void(QWidget* dialog, int topic)> handler);
+const std::function<void(QWidget*, int)>& EditorHelpHandler();
 
 // A dialog's "OK" (the default), "Cancel" and "&Help" buttons; Help opens
 // `topic` through the editors' help handler.

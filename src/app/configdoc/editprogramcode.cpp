@@ -9,25 +9,11 @@
 
 namespace corvane::app {
 
-namespace {
-
-std::function<void(QWidget*, int)>& HelpHandler()
-{
-    static std::function<void(QWidget*, int)> handler;
-    return handler;
-}
-
-} // namespace
-
 QFont TextCodeFont(int charSet)
 {
     QFont font(QString::fromStdString(std::string(TextCodeFontFamily(charSet))));
     return font;
 }
-
-void SetEditorHelpHandler(std::function<void(QWidget*, int)> handler) { HelpHandler() = std::move(handler); }
-
-const std::function<void(QWidget*, int)>& EditorHelpHandler() { return HelpHandler(); }
 
 bool EditProgramCode(QWidget* parent, CCorvaneDoc& doc, ControllerLink& /*link*/, DBParam& code, Settings& settings,
                      Interaction& interaction)

@@ -4,8 +4,6 @@
 
 #include <QFont>
 
-#include <functional>
-
 class QWidget;
 
 namespace corvane {
@@ -25,10 +23,5 @@ bool EditProgramCode(QWidget* parent, CCorvaneDoc& doc, ControllerLink& link, DB
 // The font of text program codes for a "TextCharSet" value; asked for by
 // family, so that a missing controller font falls back to the system's.
 QFont TextCodeFont(int charSet);
-
-// What the editors' Help button opens: a help topic by number. F1 finds the
-// same topic in the dialog's help-topic property.
-void SetEditorHelpHandler(std::function<void(QWidget* dialog, int topic)> handler);
-const std::function<void(QWidget*, int)>& EditorHelpHandler();
 
 } // namespace corvane::app

@@ -32,7 +32,7 @@ QString Blank3()
 } // namespace
 
 CMainFrame::CMainFrame(CCorvaneApp& app, Interaction* interaction)
-    : CDocumentFrame(app, DocumentKind::Configuration, interaction)
+    : CDocumentWindow(app, DocumentKind::Configuration, interaction)
 {
     setObjectName(QStringLiteral("mainFrame"));
     doc_ = std::make_unique<CCorvaneDoc>();
@@ -139,7 +139,7 @@ void CMainFrame::buildMenus()
 
 void CMainFrame::buildToolBar()
 {
-    QToolBar* bar = CDocumentFrame::buildToolBar();
+    QToolBar* bar = CDocumentWindow::buildToolBar();
     bar->addSeparator();
     bar->addAction(action(QStringLiteral("Print Direct")));
     bar->addSeparator();
@@ -223,7 +223,7 @@ bool CMainFrame::print(PrintAction action, const QString& printerName)
 
 void CMainFrame::updateStatus()
 {
-    CDocumentFrame::updateStatus();
+    CDocumentWindow::updateStatus();
     statusPane(DocumentPane)->setText(link_->contacted() ? QString::fromUtf8(link_->stateText()) : Blank3());
     const std::string text = link_->protocol() ? link_->protocol()->LinkText() : std::string();
     statusPane(PortPane)->setText(text.empty() ? Blank3() : QString::fromStdString(text));

@@ -1,9 +1,9 @@
 #pragma once
 // The frame of one configuration document: the directory tree and parameter
 // list, the View and Communications menus and the connection state in the
-// status bar; the rest is every document frame's.
+// status bar; the rest is every document window's.
 
-#include "common/documentframe.h"
+#include "common/documentwindow.h"
 #include "device/documentcommands.h"
 
 #include <cstdint>
@@ -23,7 +23,7 @@ namespace corvane::app {
 class CConfigSplitter;
 class CEmulatorFrame;
 
-class CMainFrame : public CDocumentFrame {
+class CMainFrame : public CDocumentWindow {
     Q_OBJECT
 public:
     // interaction: null gives the frame message boxes of its own.

@@ -1,17 +1,12 @@
 #pragma once
 // Printing the parameter listing of a configuration document: through the
-// print dialog, directly, or in a print preview, and the page setup of the
-// application's one shared printer.
+// print dialog, directly, or in a print preview (common/printing.h).
+
+#include "common/printing.h"
 
 #include <QDateTime>
 #include <QString>
 
-#include <cstddef>
-#include <functional>
-
-class QFont;
-class QFontMetrics;
-class QPainter;
 class QPrinter;
 class QWidget;
 
@@ -22,12 +17,6 @@ class Settings;
 
 namespace corvane::app {
 
-enum class PrintAction { Dialog, Direct, Preview };
-
-// The application's printer: page setup, the printer last chosen in a print
-// dialog and its options carry over from one print to the next.
-QPrinter& SharedPrinter();
-
 // Prints the listing. Dialog asks first (the whole listing or the selection, no
 // page numbers); Direct prints at once to the shared printer, or to the printer
 // named (a name ending in ".pdf" writes that PDF file); Preview shows the pages
@@ -36,32 +25,6 @@ QPrinter& SharedPrinter();
 // Preview: the pages could not be drawn).
 bool PrintListing(QWidget* parent, CCorvaneDoc& doc, const Settings& settings, PrintAction action,
                   const QString& printerName = {});
-
-// Draws a document's pages on a printer that is set up; false when the
-// printer could not be opened.
-using PagePainter = std::function<bool(QPrinter& printer, bool selectionOnly)>;
-
-// The printing path of every document: the print dialog (offering the
-// selection when there is one), direct to the shared or the named printer
-// (".pdf": that file), or the preview. False when nothing was printed.
-bool PrintPages(QWidget* parent, PrintAction action, const QString& printerName, bool hasSelection,
-                const PagePainter& paint);
-
-// "P&rint Setup...": the page setup of the shared printer.
-void PrintSetup(QWidget* parent);
-
-// The fixed-pitch font the listing is printed in, so its columns line up.
-QFont ListingFont();
-
-// Draws row `row` of a printed list with its baseline at `baseline`.
-using RowPainter =
-    std::function<void(QPainter& painter, const QFontMetrics& metrics, std::size_t row, int baseline)>;
-
-// A designer document's printed list in the listing font: `heading` on the
-// first line, then from four lines down one row a line; a new page once the
-// position passes line 55. False when the printer could not be opened or
-// could not begin a page.
-bool PaintListRows(QPrinter& printer, const QString& heading, std::size_t rows, const RowPainter& drawRow);
 
 // Draws the listing on a printer that is set up already; with selectionOnly the
 // sections of the document's current directory only. False when the printer

@@ -1,7 +1,6 @@
 #include "equations/equationdlg.h"
 
 #include "common/cformat.h"
-#include "configdoc/editprogramcode.h"
 #include "common/dataitemdialog.h"
 #include "common/help.h"
 #include "common/helptopics.h"

@@ -3,7 +3,7 @@
 #include "common/cformat.h"
 #include "common/helptopics.h"
 #include "common/interaction.h"
-#include "configdoc/paramprinter.h"
+#include "common/printing.h"
 #include "equations/equationdlg.h"
 #include "equations/equationtransfer.h"
 #include "equations/equationview.h"

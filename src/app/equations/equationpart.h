@@ -3,7 +3,7 @@
 // commands, reading and dumping through the configuration document chosen,
 // the options and the printed list.
 
-#include "common/designerpart.h"
+#include "designer/designerpart.h"
 #include "equations/equationdoc.h"
 
 #include <QDateTime>

@@ -1,9 +1,9 @@
 #include "reports/reportpart.h"
 
-#include "common/documentframe.h"
+#include "common/documentwindow.h"
 #include "common/helptopics.h"
 #include "common/interaction.h"
-#include "configdoc/paramprinter.h"
+#include "common/printing.h"
 #include "reports/displayview.h"
 #include "reports/reportoptionsdlg.h"
 #include "reports/reportprinter.h"
@@ -48,27 +48,27 @@ std::unique_ptr<CReport> CReportPart::makeDocument() const
 
 void CReportPart::showInPane(int pane, const QString& text)
 {
-    auto* frame = qobject_cast<CDocumentFrame*>(host_.frameWidget());
+    auto* frame = qobject_cast<CDocumentWindow*>(host_.frameWidget());
     QLabel* label = frame ? frame->statusPane(pane) : nullptr;
     if (label) {
         label->setText(text);
         return;
     }
     // The frame builds its status bar after the view.
-    if (pane == CDocumentFrame::DocumentPane)
+    if (pane == CDocumentWindow::DocumentPane)
         pendingPosition_ = text;
-    else if (pane == CDocumentFrame::MessagePane)
+    else if (pane == CDocumentWindow::MessagePane)
         pendingNote_ = text;
 }
 
 void CReportPart::showPendingStatus()
 {
     // The connection pane of a designer shows five blanks.
-    showInPane(CDocumentFrame::PortPane, QStringLiteral("     "));
+    showInPane(CDocumentWindow::PortPane, QStringLiteral("     "));
     if (!pendingPosition_.isEmpty())
-        showInPane(CDocumentFrame::DocumentPane, std::exchange(pendingPosition_, QString()));
+        showInPane(CDocumentWindow::DocumentPane, std::exchange(pendingPosition_, QString()));
     if (!pendingNote_.isEmpty())
-        showInPane(CDocumentFrame::MessagePane, std::exchange(pendingNote_, QString()));
+        showInPane(CDocumentWindow::MessagePane, std::exchange(pendingNote_, QString()));
 }
 
 QWidget* CReportPart::view()
@@ -88,8 +88,8 @@ QWidget* CReportPart::view()
         view_ = new CReportView(*doc_, host_.interaction());
     }
     view_->changed = [this] { host_.partChanged(); };
-    view_->positionShown = [this](const QString& text) { showInPane(CDocumentFrame::DocumentPane, text); };
-    view_->noteShown = [this](const QString& text) { showInPane(CDocumentFrame::MessagePane, text); };
+    view_->positionShown = [this](const QString& text) { showInPane(CDocumentWindow::DocumentPane, text); };
+    view_->noteShown = [this](const QString& text) { showInPane(CDocumentWindow::MessagePane, text); };
     QTimer::singleShot(0, view_, [this] { showPendingStatus(); });
     return view_;
 }

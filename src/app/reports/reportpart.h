@@ -3,8 +3,9 @@
 // its .RPB / .DPB file, the item commands, reading and dumping through the
 // configuration document chosen, the options and printing.
 
-#include "common/designerpart.h"
+#include "designer/designerpart.h"
 #include "reports/report.h"
+#include "reports/reportfile.h"
 
 #include <memory>
 #include <optional>

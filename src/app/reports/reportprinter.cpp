@@ -1,7 +1,7 @@
 #include "reports/reportprinter.h"
 
+#include "common/printing.h"
 #include "configdoc/configview.h"
-#include "configdoc/paramprinter.h"
 #include "reports/displayview.h"
 #include "reports/reportsheet.h"
 

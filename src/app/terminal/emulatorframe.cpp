@@ -1,11 +1,11 @@
 #include "terminal/emulatorframe.h"
 
+#include "common/documentwindow.h"
 #include "common/help.h"
+#include "common/printing.h"
 #include "common/settings.h"
 #include "common/shell.h"
 #include "configdoc/corvanedoc.h"
-#include "configdoc/mainframe.h"
-#include "configdoc/paramprinter.h"
 #include "device/commcommands.h"
 #include "device/connection.h"
 #include "device/progresswnd.h"

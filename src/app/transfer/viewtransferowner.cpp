@@ -1,6 +1,6 @@
 #include "transfer/viewtransferowner.h"
 
-#include "common/documentframe.h"
+#include "common/documentwindow.h"
 #include "corvaneapp.h"
 #include "transfer/progressdlg.h"
 
@@ -9,7 +9,7 @@ namespace corvane::app {
 void ViewTransferOwner::transferStatus(CTransferThread&, const std::string& word)
 {
     const std::string text = TransferStatusText(kind_, word);
-    if (CDocumentFrame* frame = app_.mainFrame())
+    if (CDocumentWindow* frame = app_.mainFrame())
         frame->showMessage(QString::fromStdString(text));
 }
 

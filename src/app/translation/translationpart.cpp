@@ -1,10 +1,10 @@
 #include "translation/translationpart.h"
 
 #include "common/cformat.h"
-#include "common/documentframe.h"
+#include "common/documentwindow.h"
 #include "common/helptopics.h"
 #include "common/interaction.h"
-#include "configdoc/paramprinter.h"
+#include "common/printing.h"
 #include "dictionary/literals.h"
 #include "translation/codepage.h"
 #include "translation/transdialogs.h"
@@ -50,8 +50,8 @@ void CTranslationPart::changed()
 
 void CTranslationPart::updateCounts()
 {
-    if (auto* frame = qobject_cast<CDocumentFrame*>(host_.frameWidget()))
-        if (QLabel* pane = frame->statusPane(CDocumentFrame::DocumentPane))
+    if (auto* frame = qobject_cast<CDocumentWindow*>(host_.frameWidget()))
+        if (QLabel* pane = frame->statusPane(CDocumentWindow::DocumentPane))
             pane->setText(countsText());
 }
 

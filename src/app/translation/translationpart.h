@@ -4,7 +4,7 @@
 // through the configuration document chosen, the options, the printed list,
 // and the counts in the status bar.
 
-#include "common/designerpart.h"
+#include "designer/designerpart.h"
 #include "translation/translation.h"
 
 #include <QDateTime>

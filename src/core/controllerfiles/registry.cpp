@@ -2,6 +2,7 @@
 
 #include "carddb/cardtransfer.h"
 #include "equations/equationtransfer.h"
+#include "reports/reportfile.h"
 #include "reports/reporttransfer.h"
 #include "transfer/controllerfile.h"
 #include "translation/translationtransfer.h"

@@ -1,9 +1,9 @@
 #pragma once
 // The report document (a transaction or prove report layout) and the user
 // display document derived from it: page geometry, options and the items kept
-// in line-then-column order; the .RPB / .DPB files; the TRANSRPT.CFG,
-// PROVERPT.CFG and USERDISP.CFG images. Reading and dumping them:
-// reports/reporttransfer.h.
+// in line-then-column order. Their .RPB / .DPB files are in reportfile.h,
+// their TRANSRPT.CFG, PROVERPT.CFG and USERDISP.CFG images in reportimage.h,
+// and reading and dumping them in reporttransfer.h.
 
 #include "common/outcome.h"
 #include "configdoc/datafile.h"
@@ -21,26 +21,14 @@ namespace corvane {
 class Interaction;
 class Progress;
 
-inline constexpr std::int32_t kReportFileTypeId = 31074;
-inline constexpr std::int32_t kDisplayFileTypeId = 31114;
-inline constexpr const char* kReportFileProduct = "Corvane for Pellion.net";
-inline constexpr const char* kReportFileNotice = "Pellion.net Report Definition File";
-inline constexpr const char* kDisplayFileNotice = "Pellion.net Display Definition File";
 inline constexpr std::size_t kReportTitleField = 43;
 inline constexpr std::size_t kReportTitleMax = kReportTitleField - 1;
 inline constexpr const char* kNewReportTitle = "New Report";
 inline constexpr const char* kNewDisplayTitle = "New Display";
-inline constexpr const char* kReportNoEntriesMessage = "No Entries Defined. Nothing to download.";
-inline constexpr const char* kReportReadTitle = "Reading Report...";
-inline constexpr const char* kDisplayReadTitle = "Reading Display...";
-inline constexpr const char* kReportDumpTitle = "Downloading Report...";
-inline constexpr const char* kDisplayDumpTitle = "Downloading Display...";
-inline constexpr const char* kReportDumpText = "Processing...";
 inline constexpr const char* kReportCrcMessage = "CRC of returned report does not match expected value.";
 inline constexpr const char* kDisplayCrcMessage = "CRC of returned display does not match expected value.";
 inline constexpr const char* kPasteOverItemMessage =
     "Cannot paste over existing item- there is already an item at view origin (top-left).";
-inline constexpr char kFormFeed = '\f';
 
 // The designer's character sets: "Default (Latin)", "PC-866 (Cyrillic)".
 inline constexpr int kOfferedCharSets = 2;
@@ -57,12 +45,6 @@ std::string_view ReportDestinationText(ReportDestination destination);
 inline constexpr int kMaxPageColumns = 999;
 inline constexpr int kMaxPageLines = 999;
 inline constexpr int kMaxReportPages = 60;
-
-// The longest image a dump builds; a read takes back images up to this size,
-// so whatever was dumped can be read again.
-inline constexpr std::size_t kMaxReportImage = 4u << 20;
-inline constexpr const char* kReportTooLargeMessage =
-    "Too many items: the image would exceed 4 MB. Remove some items before dumping.";
 
 struct PageSizePreset {
     const char* text;
@@ -149,33 +131,5 @@ public:
 // format, then validateAdvanced. Empty when all pass.
 std::string CheckItemPlacement(const CReport& doc, const ReportItem& edited, int line, int column);
 
-// ---- .RPB / .DPB files. A file of another kind, or a damaged one, gives
-// "Unexpected file format." and leaves the document as new.
-
-std::vector<std::uint8_t> EncodeReportFile(const CReport& doc);
-FileResult DecodeReportFile(std::span<const std::uint8_t> bytes, CReport& doc);
-// Through the atomic writer; a success clears the modified mark.
-FileResult SaveReportFile(CReport& doc, const std::string& path);
-FileResult LoadReportFile(CReport& doc, const std::string& path);
-
-// ---- Images.
-
-// Bytes of the dump's image (CRC included), form-feed item included when set.
-std::size_t ReportImageLength(const CReport& doc);
-
-// The whole image, CRC trailer included: header, item records, end record,
-// string area, end byte. A report with form feed set gets a form-feed item on
-// the last item's line in the last column for the image only. Refused with
-// "No Entries Defined. Nothing to download." when there are no items, or with
-// a message naming the item whose register does not resolve. The progress
-// shows the dump's title and "Processing..." over the length, a step per byte,
-// and Cancel is honoured after each record.
-OutcomeWith<std::vector<std::uint8_t>> BuildReportImage(const CReport& doc, Progress& progress);
-
-// Decodes an image body (without its CRC trailer) into `doc`: page size from
-// the header, records until the end record, texts from the string area, the
-// form-feed item taken off. A short or damaged body keeps what was decoded.
-// Cancelled when the progress was.
-Outcome DecodeReportImage(std::span<const std::uint8_t> body, CReport& doc, Progress& progress);
 
 } // namespace corvane

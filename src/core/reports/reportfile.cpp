@@ -1,9 +1,10 @@
 // The .RPB and .DPB files: header, geometry and options, title, item list.
 
-#include "reports/report.h"
+#include "reports/reportfile.h"
 
 #include "configdoc/archive.h"
 #include "configdoc/fileheader.h"
+#include "reports/report.h"
 
 #include <array>
 #include <cstring>

@@ -1,13 +1,14 @@
 // The TRANSRPT.CFG, PROVERPT.CFG and USERDISP.CFG images: header record,
 // item records, end record, string area, end byte and CRC.
 
-#include "reports/report.h"
+#include "reports/reportimage.h"
 
 #include "common/bytes.h"
 #include "common/crc32.h"
 #include "common/interaction.h"
 #include "common/progress.h"
 #include "dictionary/dbentry.h"
+#include "reports/report.h"
 
 #include <algorithm>
 #include <cstring>

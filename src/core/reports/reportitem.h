@@ -1,15 +1,16 @@
 #pragma once
 // One item of a report or user display layout: a register value, a register
 // description, a fixed text or a register's option text placed at a line and
-// column. Its print format check, its designer sample, its saved fields and
-// its 50-byte controller image record.
+// column. Its designer sample and its saved fields; its print format is
+// checked in printformat.h, its 50-byte image record is in reportrecord.h.
 
 #include "common/outcome.h"
+#include "reports/printformat.h"
+#include "reports/reportrecord.h"
 
 #include <array>
 #include <cstdint>
 #include <memory>
-#include <span>
 #include <string>
 #include <string_view>
 
@@ -43,54 +44,14 @@ inline constexpr int kPrintConditionCount = 7;
 // The "Restrictions:" list texts, by value.
 std::string_view PrintConditionText(int condition);
 
-// ---- Print format check.
-
-enum class FormatCheck : int {
-    Ok = 0,
-    InvalidFrame = 1,
-    TooLong = 2,
-    MissingType = 3,
-    MissingModifier = 4,
-    TypeMismatch = 5,
-    IllegalFlag = 6,
-    OutOfRange = 7,
-};
-std::string_view FormatCheckText(FormatCheck result);
-// "Invalid Format String - %s" with the result's text.
-std::string InvalidFormatMessage(FormatCheck result);
-
-// `typeCode`: the value type code for a DataValue item on a register without
-// options, 0 for everything that prints as a string.
-FormatCheck CheckFormat(int typeCode, std::string_view format);
-
-// The entry's format with its "*"-span replaced by "width.precision".
-std::string DefaultFormat(const DBEntry& entry);
-
-// Applies a print format with one conversion to one value, as the controller
-// prints it. The format is taken apart and rebuilt from its flags, width,
-// precision and conversion, so a format from a damaged file can never reach
-// the C library as more than one conversion; a format with no conversion
-// comes back as it is.
-std::string FormatSampleText(std::string_view format, std::string_view text);
-std::string FormatSampleNumber(std::string_view format, double value);
-
-inline constexpr std::size_t kItemFormatField = 14; // NUL included
-inline constexpr std::size_t kItemFormatMax = kItemFormatField - 1;
 inline constexpr std::size_t kItemTextField = 24;
 inline constexpr std::size_t kItemTextMax = kItemTextField - 1;
-inline constexpr std::size_t kImageRecordSize = 50;
-using ImageRecord = std::array<std::uint8_t, kImageRecordSize>;
 
-// Item codes of the image record, bytes 30-33.
-inline constexpr std::uint32_t kCodeOffsetValue = 0xFFF2;
-inline constexpr std::uint32_t kCodeTransactionValue = 0xFFF3;
-inline constexpr std::uint32_t kCodeValue = 0xFFFC;
-inline constexpr std::uint32_t kCodeOptionText = 0xFFF7;
-inline constexpr std::uint32_t kCodeText = 0xFFF8;
-inline constexpr std::uint32_t kCodeDescription = 0xFFF9;
-
-// A register id's offset byte and what it names.
-inline int RegisterOffset(std::uint32_t id) { return static_cast<int>(id & 0xFF); }
+// The entry a register id names; null for 0 and for an id the dictionary does
+// not know.
+const DBEntry* ResolveRegister(std::uint32_t id);
+// An entry's description as items show it.
+std::string EntryDescription(const DBEntry& entry);
 
 // The check messages of the item dialogs.
 inline constexpr const char* kOccupiedCellMessage =

@@ -1,5 +1,6 @@
 #include "reports/reporttransfer.h"
 
+#include "reports/reportimage.h"
 #include "common/interaction.h"
 #include "transfer/controllerfile.h"
 

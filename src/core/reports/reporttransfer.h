@@ -6,6 +6,7 @@
 
 #include "common/controllerfilekind.h"
 #include "reports/report.h"
+#include "reports/reportimage.h"
 
 #include <cstdint>
 #include <optional>

@@ -77,7 +77,4 @@ public:
     int putFile(const std::string& localPath, const std::string& remoteName);
 };
 
-// The libcurl client.
-std::unique_ptr<FtpClient> MakeCurlFtpClient();
-
 } // namespace corvane

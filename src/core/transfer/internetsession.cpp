@@ -1,5 +1,6 @@
 #include "transfer/internetsession.h"
 
+#include "transfer/curlftpclient.h"
 #include "transfer/transfersettings.h"
 
 #include <curl/curl.h>

@@ -2,6 +2,7 @@
 
 #include "common/atomicfile.h"
 #include "common/cformat.h"
+#include "transfer/curlftpclient.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>

@@ -1,11 +1,11 @@
-#include "common/documentframe.h"
+#include "common/documentwindow.h"
 
 #include "common/cformat.h"
 #include "common/guiinteraction.h"
 #include "common/help.h"
 #include "common/helptopics.h"
+#include "common/printing.h"
 #include "common/recentfiles.h"
-#include "configdoc/paramprinter.h"
 #include "corvaneapp.h"
 #include "device/commcommands.h"
 
@@ -68,7 +68,7 @@ QIcon AppIcon(const char* name, QStyle::StandardPixmap fallback)
     return icon;
 }
 
-CDocumentFrame::CDocumentFrame(CCorvaneApp& app, DocumentKind kind, Interaction* interaction)
+CDocumentWindow::CDocumentWindow(CCorvaneApp& app, DocumentKind kind, Interaction* interaction)
     : app_(app), kind_(kind)
 {
     InitAppResources();
@@ -81,22 +81,22 @@ CDocumentFrame::CDocumentFrame(CCorvaneApp& app, DocumentKind kind, Interaction*
     }
     setAcceptDrops(true);
     // Commands that need a configuration document follow the open frames.
-    connect(&app_, &CCorvaneApp::framesChanged, this, &CDocumentFrame::updateStatus);
+    connect(&app_, &CCorvaneApp::framesChanged, this, &CDocumentWindow::updateStatus);
 }
 
-CDocumentFrame::~CDocumentFrame() = default;
+CDocumentWindow::~CDocumentWindow() = default;
 
-QLabel* CDocumentFrame::statusPane(int index)
+QLabel* CDocumentWindow::statusPane(int index)
 {
     return index >= 0 && index < PaneCount ? panes_[index] : nullptr;
 }
 
-QAction* CDocumentFrame::action(const QString& name) const
+QAction* CDocumentWindow::action(const QString& name) const
 {
     return findChild<QAction*>(name);
 }
 
-QAction* CDocumentFrame::addAction(QMenu* menu, const QString& text, const QKeySequence& shortcut)
+QAction* CDocumentWindow::addAction(QMenu* menu, const QString& text, const QKeySequence& shortcut)
 {
     QString shown = text.section(QLatin1Char('\t'), 0, 0);
     auto* a = new QAction(shown, this);
@@ -108,7 +108,7 @@ QAction* CDocumentFrame::addAction(QMenu* menu, const QString& text, const QKeyS
     return a;
 }
 
-void CDocumentFrame::buildFileMenu()
+void CDocumentWindow::buildFileMenu()
 {
     fileMenu_ = menuBar()->addMenu(QStringLiteral("&File"));
     QMenu* newMenu = fileMenu_->addMenu(QStringLiteral("&New"));
@@ -138,9 +138,9 @@ void CDocumentFrame::buildFileMenu()
     connect(close, &QAction::triggered, this, &QWidget::close);
     QAction* saveAction = addAction(fileMenu_, QStringLiteral("&Save\tCtrl+S"), QKeySequence::Save);
     saveAction->setIcon(AppIcon("save", QStyle::SP_DialogSaveButton));
-    connect(saveAction, &QAction::triggered, this, &CDocumentFrame::save);
+    connect(saveAction, &QAction::triggered, this, &CDocumentWindow::save);
     QAction* saveAsAction = addAction(fileMenu_, QStringLiteral("Save &As..."));
-    connect(saveAsAction, &QAction::triggered, this, &CDocumentFrame::saveAs);
+    connect(saveAsAction, &QAction::triggered, this, &CDocumentWindow::saveAs);
     fileMenu_->addSeparator();
 
     QAction* printAction = addAction(fileMenu_, QStringLiteral("&Print...\tCtrl+P"), QKeySequence::Print);
@@ -158,11 +158,11 @@ void CDocumentFrame::buildFileMenu()
     fileMenu_->addSeparator();
     QAction* exitAction = addAction(fileMenu_, QStringLiteral("E&xit"));
     connect(exitAction, &QAction::triggered, &app_, [this] { app_.closeAllFrames(); });
-    connect(fileMenu_, &QMenu::aboutToShow, this, &CDocumentFrame::rebuildRecentFiles);
+    connect(fileMenu_, &QMenu::aboutToShow, this, &CDocumentWindow::rebuildRecentFiles);
     rebuildRecentFiles();
 }
 
-void CDocumentFrame::buildHelpMenu()
+void CDocumentWindow::buildHelpMenu()
 {
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
     QAction* topics = addAction(help, QStringLiteral("&Help Topics"));
@@ -182,10 +182,10 @@ void CDocumentFrame::buildHelpMenu()
         CAboutDlg dialog(this);
         dialog.exec();
     });
-    connect(help, &QMenu::aboutToShow, this, &CDocumentFrame::updateStatus);
+    connect(help, &QMenu::aboutToShow, this, &CDocumentWindow::updateStatus);
 }
 
-QToolBar* CDocumentFrame::buildToolBar()
+QToolBar* CDocumentWindow::buildToolBar()
 {
     QToolBar* bar = addToolBar(QStringLiteral("Standard"));
     bar->setObjectName(QStringLiteral("toolBar"));
@@ -198,7 +198,7 @@ QToolBar* CDocumentFrame::buildToolBar()
     return bar;
 }
 
-void CDocumentFrame::addBarToggles(QMenu* menu)
+void CDocumentWindow::addBarToggles(QMenu* menu)
 {
     QAction* toolBarToggle = addAction(menu, QStringLiteral("&Toolbar"));
     toolBarToggle->setCheckable(true);
@@ -213,7 +213,7 @@ void CDocumentFrame::addBarToggles(QMenu* menu)
     connect(statusToggle, &QAction::toggled, this, [this](bool on) { statusBar()->setVisible(on); });
 }
 
-void CDocumentFrame::buildStatusBar()
+void CDocumentWindow::buildStatusBar()
 {
     QStatusBar* bar = statusBar();
     bar->setSizeGripEnabled(true);
@@ -241,7 +241,7 @@ void CDocumentFrame::buildStatusBar()
     }
 }
 
-void CDocumentFrame::rebuildRecentFiles()
+void CDocumentWindow::rebuildRecentFiles()
 {
     for (QAction* a : recentActions_)
         delete a;
@@ -264,7 +264,7 @@ void CDocumentFrame::rebuildRecentFiles()
     recentSeparator_->setVisible(!recentActions_.empty());
 }
 
-bool CDocumentFrame::save()
+bool CDocumentWindow::save()
 {
     const std::string path = documentPath();
     if (path.empty())
@@ -272,7 +272,7 @@ bool CDocumentFrame::save()
     return saveTo(path);
 }
 
-bool CDocumentFrame::saveAs()
+bool CDocumentWindow::saveAs()
 {
     const DocumentTypeInfo& type = DocumentType(kind_);
     const std::string extension(type.extension);
@@ -295,7 +295,7 @@ bool CDocumentFrame::saveAs()
     return saveTo(chosen);
 }
 
-bool CDocumentFrame::saveTo(const std::string& path)
+bool CDocumentWindow::saveTo(const std::string& path)
 {
     FileResult result = writeDocument(path);
     if (!result.ok()) {
@@ -308,7 +308,7 @@ bool CDocumentFrame::saveTo(const std::string& path)
     return true;
 }
 
-bool CDocumentFrame::saveModified()
+bool CDocumentWindow::saveModified()
 {
     if (!documentModified())
         return true;
@@ -321,33 +321,33 @@ bool CDocumentFrame::saveModified()
     }
 }
 
-void CDocumentFrame::updateTitle()
+void CDocumentWindow::updateTitle()
 {
     setWindowTitle(QString::fromStdString(documentTitle()) + QStringLiteral("[*] - Corvane"));
     setWindowModified(documentModified());
 }
 
-void CDocumentFrame::updateStatus()
+void CDocumentWindow::updateStatus()
 {
     if (checkForUpdates_)
         checkForUpdates_->setEnabled(app_.updateCheckFlag());
     setWindowModified(documentModified());
 }
 
-void CDocumentFrame::showMessage(const QString& text)
+void CDocumentWindow::showMessage(const QString& text)
 {
     panes_[MessagePane]->setText(text);
     // Messages are shown while a link waits: let them appear.
     panes_[MessagePane]->repaint();
 }
 
-void CDocumentFrame::closeWithoutAsking()
+void CDocumentWindow::closeWithoutAsking()
 {
     forceClose_ = true;
     close();
 }
 
-void CDocumentFrame::closeEvent(QCloseEvent* event)
+void CDocumentWindow::closeEvent(QCloseEvent* event)
 {
     // A command is still running, or a link waits with events let through:
     // the document must outlive the exchange under way.
@@ -362,14 +362,14 @@ void CDocumentFrame::closeEvent(QCloseEvent* event)
     app_.frameClosed(this);
 }
 
-void CDocumentFrame::dragEnterEvent(QDragEnterEvent* event)
+void CDocumentWindow::dragEnterEvent(QDragEnterEvent* event)
 {
     const QList<QUrl> urls = event->mimeData()->urls();
     if (std::any_of(urls.begin(), urls.end(), [](const QUrl& url) { return url.isLocalFile(); }))
         event->acceptProposedAction();
 }
 
-void CDocumentFrame::dropEvent(QDropEvent* event)
+void CDocumentWindow::dropEvent(QDropEvent* event)
 {
     const QList<QUrl> urls = event->mimeData()->urls();
     event->acceptProposedAction();
@@ -378,7 +378,7 @@ void CDocumentFrame::dropEvent(QDropEvent* event)
             app_.openDocument(url.toLocalFile());
 }
 
-void CDocumentFrame::changeEvent(QEvent* event)
+void CDocumentWindow::changeEvent(QEvent* event)
 {
     QMainWindow::changeEvent(event);
     if (event->type() == QEvent::ActivationChange && isActiveWindow()) {

@@ -1,4 +1,4 @@
-#include "common/docframe.h"
+#include "designer/partframe.h"
 
 #include "common/help.h"
 #include "common/interaction.h"
@@ -9,10 +9,10 @@
 
 namespace corvane::app {
 
-CDocFrame::CDocFrame(CCorvaneApp& app, DocumentKind kind, Interaction* interaction)
-    : CDocumentFrame(app, kind, interaction)
+CPartFrame::CPartFrame(CCorvaneApp& app, DocumentKind kind, Interaction* interaction)
+    : CDocumentWindow(app, kind, interaction)
 {
-    setObjectName(QStringLiteral("docFrame"));
+    setObjectName(QStringLiteral("partFrame"));
     part_ = app_.parts().create(kind, *this);
     part_->newDocument();
     QWidget* view = part_->view();
@@ -27,14 +27,14 @@ CDocFrame::CDocFrame(CCorvaneApp& app, DocumentKind kind, Interaction* interacti
     resize(560, 420);
 }
 
-CDocFrame::~CDocFrame()
+CPartFrame::~CPartFrame()
 {
     // The view refers to the part's document: it goes first.
     delete takeCentralWidget();
     part_.reset();
 }
 
-void CDocFrame::buildMenus()
+void CPartFrame::buildMenus()
 {
     buildFileMenu();
     QMenu* edit = menuBar()->addMenu(QStringLiteral("&Edit"));
@@ -55,63 +55,63 @@ void CDocFrame::buildMenus()
     if (!options->isEmpty())
         options->addSeparator();
     addBarToggles(options);
-    connect(edit, &QMenu::aboutToShow, this, &CDocFrame::updateStatus);
-    connect(options, &QMenu::aboutToShow, this, &CDocFrame::updateStatus);
+    connect(edit, &QMenu::aboutToShow, this, &CPartFrame::updateStatus);
+    connect(options, &QMenu::aboutToShow, this, &CPartFrame::updateStatus);
     // An empty Edit menu would only be noise.
     edit->menuAction()->setVisible(!edit->isEmpty());
     buildHelpMenu();
 }
 
-std::string CDocFrame::documentTitle() const
+std::string CPartFrame::documentTitle() const
 {
     return part_->title();
 }
 
-std::string CDocFrame::documentPath() const
+std::string CPartFrame::documentPath() const
 {
     return part_->pathName();
 }
 
-bool CDocFrame::documentModified() const
+bool CPartFrame::documentModified() const
 {
     return part_->isModified();
 }
 
-bool CDocFrame::openFile(const QString& path)
+bool CPartFrame::openFile(const QString& path)
 {
     FileResult result = part_->load(path.toStdString());
     if (!result.ok()) {
-        CDocumentFrame::interaction().showMessage(result.message, "Corvane", MessageIcon::Warning);
+        CDocumentWindow::interaction().showMessage(result.message, "Corvane", MessageIcon::Warning);
         return false;
     }
     partChanged();
     return true;
 }
 
-FileResult CDocFrame::writeDocument(const std::string& path)
+FileResult CPartFrame::writeDocument(const std::string& path)
 {
     return part_->save(path);
 }
 
-bool CDocFrame::print(PrintAction action, const QString& printerName)
+bool CPartFrame::print(PrintAction action, const QString& printerName)
 {
     return part_->print(this, action, printerName);
 }
 
-bool CDocFrame::busy() const
+bool CPartFrame::busy() const
 {
     return busy_ || part_->busy();
 }
 
-void CDocFrame::partChanged()
+void CPartFrame::partChanged()
 {
     updateTitle();
     updateStatus();
 }
 
-void CDocFrame::updateStatus()
+void CPartFrame::updateStatus()
 {
-    CDocumentFrame::updateStatus();
+    CDocumentWindow::updateStatus();
     const bool configurationOpen = app_.hasConfigurationDocument();
     for (const Command& c : commands_) {
         bool on = !c.command.enabled || c.command.enabled();

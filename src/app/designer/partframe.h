@@ -2,10 +2,10 @@
 // The frame of a designer document (equation set, report, display,
 // translation, card database): the document's part gives the view, the file,
 // the Edit and Options commands, printing and the help topic; the frame adds
-// what every document frame has.
+// what every document window has.
 
-#include "common/documentframe.h"
 #include "common/documentpart.h"
+#include "common/documentwindow.h"
 
 #include <memory>
 #include <utility>
@@ -13,13 +13,13 @@
 
 namespace corvane::app {
 
-class CDocFrame : public CDocumentFrame, public DocumentPartHost {
+class CPartFrame : public CDocumentWindow, public DocumentPartHost {
     Q_OBJECT
 public:
     // The kind must have a registered part; the frame starts with a new,
     // empty document.
-    CDocFrame(CCorvaneApp& app, DocumentKind kind, Interaction* interaction = nullptr);
-    ~CDocFrame() override;
+    CPartFrame(CCorvaneApp& app, DocumentKind kind, Interaction* interaction = nullptr);
+    ~CPartFrame() override;
 
     DocumentPart& part() { return *part_; }
 
@@ -33,10 +33,10 @@ public:
 
     // DocumentPartHost
     CCorvaneApp& app() override { return app_; }
-    Interaction& interaction() override { return CDocumentFrame::interaction(); }
+    Interaction& interaction() override { return CDocumentWindow::interaction(); }
     QWidget* frameWidget() override { return this; }
     void partChanged() override;
-    void showMessage(const QString& text) override { CDocumentFrame::showMessage(text); }
+    void showMessage(const QString& text) override { CDocumentWindow::showMessage(text); }
 
 protected:
     FileResult writeDocument(const std::string& path) override;

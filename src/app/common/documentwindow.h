@@ -1,5 +1,5 @@
 #pragma once
-// What every document frame shares: the File menu (New of every available
+// What every document window shares: the File menu (New of every available
 // type, Open, Close, Save, Save As, printing, the recent files, Exit), the
 // Help menu, the toolbar's file buttons, the five-pane status bar (message
 // line, document status, port status, CAP, NUM), the save prompt, closing,
@@ -29,12 +29,12 @@ namespace corvane::app {
 class CCorvaneApp;
 enum class PrintAction;
 
-class CDocumentFrame : public QMainWindow {
+class CDocumentWindow : public QMainWindow {
     Q_OBJECT
 public:
     enum StatusPane { MessagePane, DocumentPane, PortPane, CapsPane, NumPane, PaneCount };
 
-    ~CDocumentFrame() override;
+    ~CDocumentWindow() override;
 
     DocumentKind kind() const { return kind_; }
     Interaction& interaction() { return *interaction_; }
@@ -68,7 +68,7 @@ public:
 
 protected:
     // interaction: null gives the frame message boxes of its own.
-    CDocumentFrame(CCorvaneApp& app, DocumentKind kind, Interaction* interaction);
+    CDocumentWindow(CCorvaneApp& app, DocumentKind kind, Interaction* interaction);
 
     // Writes the document; on success it carries the new name.
     virtual FileResult writeDocument(const std::string& path) = 0;

@@ -1,7 +1,7 @@
-#include "common/parttransfer.h"
+#include "designer/parttransfer.h"
 
-#include "common/docframe.h"
 #include "corvaneapp.h"
+#include "designer/partframe.h"
 #include "device/progresswnd.h"
 #include "transfer/viewtransferowner.h"
 
@@ -57,7 +57,7 @@ void PartTransfer::finishRead(DocumentKind kind, const std::function<Outcome(Pro
     end();
     if (!outcome.completed())
         return;
-    if (auto* frame = qobject_cast<CDocFrame*>(host_.app().newDocument(kind)))
+    if (auto* frame = qobject_cast<CPartFrame*>(host_.app().newDocument(kind)))
         show(frame->part());
 }
 

@@ -3,8 +3,8 @@
 // name the document goes by, the read or dump under way and their commands.
 
 #include "common/documentpart.h"
-#include "common/parttransfer.h"
-#include "configdoc/paramprinter.h"
+#include "common/printing.h"
+#include "designer/parttransfer.h"
 
 #include <QFileInfo>
 

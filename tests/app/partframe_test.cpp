@@ -3,11 +3,11 @@
 // and the commands that need a configuration document.
 
 #include "app/appfixture.h"
-#include "common/docframe.h"
 #include "common/documenttypes.h"
 #include "common/help.h"
 #include "common/recentfiles.h"
 #include "configdoc/paramprinter.h"
+#include "designer/partframe.h"
 
 #include <QAction>
 #include <QFile>
@@ -113,7 +113,7 @@ private:
     bool modified_ = false;
 };
 
-class DocFrame : public AppFixture {
+class PartFrame : public AppFixture {
 protected:
     static void addPart(CCorvaneApp& to)
     {
@@ -127,14 +127,14 @@ protected:
         return app->InitInstance(QStringList{QStringLiteral("--settings"), ini} + extra);
     }
 
-    CDocFrame* designer(int index)
+    CPartFrame* designer(int index)
     {
-        return qobject_cast<CDocFrame*>(app->documentFrames().at(static_cast<std::size_t>(index)));
+        return qobject_cast<CPartFrame*>(app->documentFrames().at(static_cast<std::size_t>(index)));
     }
 
-    static LinesPart& lines(CDocFrame* frame) { return static_cast<LinesPart&>(frame->part()); }
+    static LinesPart& lines(CPartFrame* frame) { return static_cast<LinesPart&>(frame->part()); }
 
-    static QMenu* menu(CDocumentFrame* frame, const QString& title)
+    static QMenu* menu(CDocumentWindow* frame, const QString& title)
     {
         for (QAction* a : frame->menuBar()->actions())
             if (a->menu() && ActionObjectName(a->text()) == title)
@@ -160,7 +160,7 @@ protected:
     }
 };
 
-TEST_F(DocFrame, ARegisteredPartMakesItsTypeAvailableForAsLongAsItIsRegistered)
+TEST_F(PartFrame, ARegisteredPartMakesItsTypeAvailableForAsLongAsItIsRegistered)
 {
     {
         DocumentParts parts;
@@ -186,13 +186,13 @@ TEST_F(DocFrame, ARegisteredPartMakesItsTypeAvailableForAsLongAsItIsRegistered)
     EXPECT_FALSE(DocumentType(DocumentKind::Display).available);
 }
 
-TEST_F(DocFrame, NewFromTheFileMenuOpensADesignerFrameWithTheSharedAndThePartsMenus)
+TEST_F(PartFrame, NewFromTheFileMenuOpensADesignerFrameWithTheSharedAndThePartsMenus)
 {
     ASSERT_TRUE(startWithPart());
     app->frames().front()->action(QStringLiteral("Display Configuration"))->trigger();
     ASSERT_EQ(app->OpenDocumentCount(), 2);
     EXPECT_EQ(app->frames().size(), 1u) << "the configuration frames only";
-    CDocFrame* frame = designer(1);
+    CPartFrame* frame = designer(1);
     ASSERT_TRUE(frame);
     EXPECT_EQ(frame->kind(), DocumentKind::Display);
     EXPECT_EQ(app->mainFrame(), frame);
@@ -208,9 +208,9 @@ TEST_F(DocFrame, NewFromTheFileMenuOpensADesignerFrameWithTheSharedAndThePartsMe
     EXPECT_EQ(texts(menu(frame, QStringLiteral("Edit"))), (QStringList{"Add Line", "Remove Line", "-", "Read Lines"}));
     EXPECT_EQ(texts(menu(frame, QStringLiteral("Options"))),
               (QStringList{"Line Options...", "-", "Toolbar", "Status Bar"}));
-    for (int pane = CDocumentFrame::DocumentPane; pane <= CDocumentFrame::PortPane; ++pane)
+    for (int pane = CDocumentWindow::DocumentPane; pane <= CDocumentWindow::PortPane; ++pane)
         EXPECT_EQ(frame->statusPane(pane)->text(), QStringLiteral("   "));
-    EXPECT_EQ(frame->statusPane(CDocumentFrame::NumPane)->text(), QStringLiteral("NUM"));
+    EXPECT_EQ(frame->statusPane(CDocumentWindow::NumPane)->text(), QStringLiteral("NUM"));
 
     // The part's commands follow its state; a change shows in the title.
     EXPECT_FALSE(frame->action(QStringLiteral("Remove Line"))->isEnabled());
@@ -224,10 +224,10 @@ TEST_F(DocFrame, NewFromTheFileMenuOpensADesignerFrameWithTheSharedAndThePartsMe
     EXPECT_TRUE(designer(2));
 }
 
-TEST_F(DocFrame, SaveOpenAndRecentFilesGoByTheDocumentsType)
+TEST_F(PartFrame, SaveOpenAndRecentFilesGoByTheDocumentsType)
 {
     ASSERT_TRUE(startWithPart());
-    CDocFrame* frame = qobject_cast<CDocFrame*>(app->newDocument(DocumentKind::Display));
+    CPartFrame* frame = qobject_cast<CPartFrame*>(app->newDocument(DocumentKind::Display));
     ASSERT_TRUE(frame);
     frame->action(QStringLiteral("Add Line"))->trigger();
     ui.fileNames = {dir.filePath(QStringLiteral("panel")).toStdString()};
@@ -243,7 +243,7 @@ TEST_F(DocFrame, SaveOpenAndRecentFilesGoByTheDocumentsType)
     ui.fileNames = {other.toStdString(), written.toStdString()};
     app->frames().front()->action(QStringLiteral("Open..."))->trigger();
     ASSERT_EQ(app->OpenDocumentCount(), 3);
-    CDocFrame* opened = designer(2);
+    CPartFrame* opened = designer(2);
     ASSERT_TRUE(opened);
     EXPECT_EQ(opened->findChild<QListWidget*>(QStringLiteral("lines"))->count(), 3);
     EXPECT_FALSE(opened->documentModified());
@@ -263,10 +263,10 @@ TEST_F(DocFrame, SaveOpenAndRecentFilesGoByTheDocumentsType)
     EXPECT_EQ(designer(2)->documentPath(), other.toStdString());
 }
 
-TEST_F(DocFrame, ClosingAModifiedDesignerDocumentAsksToSave)
+TEST_F(PartFrame, ClosingAModifiedDesignerDocumentAsksToSave)
 {
     ASSERT_TRUE(startWithPart());
-    CDocumentFrame* frame = app->newDocument(DocumentKind::Display);
+    CDocumentWindow* frame = app->newDocument(DocumentKind::Display);
     frame->action(QStringLiteral("Add Line"))->trigger();
     ui.answers = {Answer::Cancel, Answer::No};
     EXPECT_FALSE(frame->close());
@@ -277,11 +277,11 @@ TEST_F(DocFrame, ClosingAModifiedDesignerDocumentAsksToSave)
     EXPECT_EQ(app->OpenDocumentCount(), 1);
 }
 
-TEST_F(DocFrame, ControllerCommandsNeedAnOpenConfigurationDocument)
+TEST_F(PartFrame, ControllerCommandsNeedAnOpenConfigurationDocument)
 {
     ASSERT_TRUE(startWithPart());
     CMainFrame* configuration = app->frames().front();
-    CDocumentFrame* frame = app->newDocument(DocumentKind::Display);
+    CDocumentWindow* frame = app->newDocument(DocumentKind::Display);
     QAction* read = frame->action(QStringLiteral("Read Lines"));
     EXPECT_TRUE(read->isEnabled());
     // The designer frame alone picks no controller and asks nothing.
@@ -296,10 +296,10 @@ TEST_F(DocFrame, ControllerCommandsNeedAnOpenConfigurationDocument)
     app->newConfigurationDocument();
     EXPECT_TRUE(read->isEnabled());
     read->trigger();
-    EXPECT_EQ(lines(qobject_cast<CDocFrame*>(frame)).reads, 1);
+    EXPECT_EQ(lines(qobject_cast<CPartFrame*>(frame)).reads, 1);
 }
 
-TEST_F(DocFrame, PrintingAndHelpGoThroughThePart)
+TEST_F(PartFrame, PrintingAndHelpGoThroughThePart)
 {
     const QString path = linesFile(QStringLiteral("print.DPB"), QStringLiteral("x\n"));
     ASSERT_TRUE(startWithPart());
@@ -307,7 +307,7 @@ TEST_F(DocFrame, PrintingAndHelpGoThroughThePart)
     EXPECT_TRUE(app->printDocument(path, QStringLiteral("Laser")));
     EXPECT_EQ(app->OpenDocumentCount(), 1);
 
-    auto* frame = qobject_cast<CDocFrame*>(app->openDocument(path));
+    auto* frame = qobject_cast<CPartFrame*>(app->openDocument(path));
     ASSERT_TRUE(frame);
     frame->action(QStringLiteral("Print Preview"))->trigger();
     EXPECT_TRUE(app->printDocument(path));

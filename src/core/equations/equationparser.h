@@ -1,0 +1,39 @@
+#pragma once
+// Typed equation text into a line: the clean-up, the parser, and the
+// display label a valid line gets.
+
+#include "equations/equationline.h"
+
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace corvane {
+
+// Upper case, then blanks around keywords where typed text runs them together
+// ("5-3" -> "5 -3", "A+B" -> "A + B"); trailing blanks go; at most 255 characters.
+// Keywords are found as plain substrings, so "SQRT" becomes "SQR T".
+std::string Normalize(std::string_view text, std::size_t limit = kExpressionLimit);
+
+// Parses an expression into the line's operands and operators; returns
+// kParseOk or the error number. Temporaries must be defined by a line of `set`.
+// On an error the line holds what was stored up to it.
+int Parse(CEquation& line, std::string_view text, std::span<const CEquation> set);
+
+// A data register token ("@" and a number) by name; other tokens upper-cased.
+std::string ReadableToken(std::string_view token);
+
+struct [[nodiscard]] Validation {
+    bool valid = false;
+    std::string label; // the display text, or "Error %d - %s ..."
+};
+
+// Parses `text` into `line` and makes its display text. A valid line's text
+// becomes the label; a comment gets the ";  " prefix.
+Validation Validate(CEquation& line, std::string_view text, std::span<const CEquation> set);
+
+// What a view lists for a line: its label when valid, "?" otherwise. The line
+// itself is not changed.
+std::string DisplayText(const CEquation& line, std::span<const CEquation> set);
+
+} // namespace corvane

@@ -1,0 +1,31 @@
+#pragma once
+// The .RPB and .DPB files of report and display documents: header, geometry
+// and options, title, item list.
+
+#include "configdoc/datafile.h"
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace corvane {
+
+class CReport;
+
+inline constexpr std::int32_t kReportFileTypeId = 31074;
+inline constexpr std::int32_t kDisplayFileTypeId = 31114;
+inline constexpr const char* kReportFileProduct = "Corvane for Pellion.net";
+inline constexpr const char* kReportFileNotice = "Pellion.net Report Definition File";
+inline constexpr const char* kDisplayFileNotice = "Pellion.net Display Definition File";
+
+// A file of another kind, or a damaged one, gives "Unexpected file format."
+// and leaves the document as new.
+
+std::vector<std::uint8_t> EncodeReportFile(const CReport& doc);
+FileResult DecodeReportFile(std::span<const std::uint8_t> bytes, CReport& doc);
+// Through the atomic writer; a success clears the modified mark.
+FileResult SaveReportFile(CReport& doc, const std::string& path);
+FileResult LoadReportFile(CReport& doc, const std::string& path);
+
+} // namespace corvane
