@@ -97,44 +97,37 @@ std::vector<int> ElementLines(std::string_view text)
     return lines;
 }
 
-// A field's value as the text a record holds: none for null, an error for
-// objects, arrays and characters that are not one byte.
-std::optional<std::string> ScalarText(const QJsonValue& value, std::string& error)
+// A field's value as the text a record holds: none for null; objects, arrays
+// and characters that are not one byte are refused.
+using ScalarValue = CheckedWith<std::optional<std::string>>;
+ScalarValue ScalarText(const QJsonValue& value)
 {
     switch (value.type()) {
     case QJsonValue::Null:
-    case QJsonValue::Undefined: return std::nullopt;
-    case QJsonValue::Bool: return std::string(value.toBool() ? "true" : "false");
+    case QJsonValue::Undefined: return ScalarValue::accept(std::nullopt);
+    case QJsonValue::Bool: return ScalarValue::accept(std::string(value.toBool() ? "true" : "false"));
     case QJsonValue::Double: {
         const double d = value.toDouble();
         if (d == std::trunc(d) && std::fabs(d) < 1e15)
-            return CFormat("%.0f", d);
-        return QString::number(d, 'g', QLocale::FloatingPointShortest).toStdString();
+            return ScalarValue::accept(CFormat("%.0f", d));
+        return ScalarValue::accept(QString::number(d, 'g', QLocale::FloatingPointShortest).toStdString());
     }
     case QJsonValue::String: {
         const QString text = value.toString();
         for (QChar c : text) {
-            if (c.unicode() > 0xFF) {
-                error = CFormat("the character U+%04X is not one byte of a controller text", c.unicode());
-                return std::nullopt;
-            }
+            if (c.unicode() > 0xFF)
+                return ScalarValue::refuse(
+                    CFormat("the character U+%04X is not one byte of a controller text", c.unicode()));
         }
-        return text.toLatin1().toStdString();
+        return ScalarValue::accept(text.toLatin1().toStdString());
     }
     case QJsonValue::Array:
     case QJsonValue::Object: break;
     }
-    error = "expected a text in quotes, a number or null";
-    return std::nullopt;
+    return ScalarValue::refuse("expected a text in quotes, a number or null");
 }
 
-ParsedRecords JsonFailure(std::string message, int line)
-{
-    ParsedRecords out;
-    out.error = std::move(message);
-    out.errorLine = line;
-    return out;
-}
+ParsedRecords JsonFailure(std::string message, int line) { return ParsedRecords::refuse(std::move(message), line); }
 
 ParsedRecords ParseJson(std::string_view text)
 {
@@ -160,11 +153,10 @@ ParsedRecords ParseJson(std::string_view text)
         record.line = line;
         std::string error; // the first field's
         auto field = [&](const char* name) {
-            std::string problem;
-            std::optional<std::string> scalar = ScalarText(object.value(QLatin1String(name)), problem);
-            if (!problem.empty() && error.empty())
-                error = "the field \"" + std::string(name) + "\": " + problem;
-            return scalar;
+            ScalarValue scalar = ScalarText(object.value(QLatin1String(name)));
+            if (!scalar.ok() && error.empty())
+                error = "the field \"" + std::string(name) + "\": " + scalar.message;
+            return std::move(scalar.value);
         };
         const std::optional<std::string> directory = field("directory");
         const std::optional<std::string> directoryName = field("directoryName");
@@ -174,7 +166,7 @@ ParsedRecords ParseJson(std::string_view text)
         if (!error.empty())
             return JsonFailure(error, line);
         record.directory = directory ? *directory : directoryName.value_or("");
-        out.records.push_back(std::move(record));
+        out.value.push_back(std::move(record));
     }
     return out;
 }
@@ -186,7 +178,7 @@ struct CsvRow {
     std::vector<std::string> fields;
 };
 
-bool ReadCsv(std::string_view text, std::vector<CsvRow>& rows, ParsedRecords& error)
+Checked ReadCsv(std::string_view text, std::vector<CsvRow>& rows)
 {
     int line = 1;
     std::size_t i = 0;
@@ -196,11 +188,8 @@ bool ReadCsv(std::string_view text, std::vector<CsvRow>& rows, ParsedRecords& er
         bool quoted = false, wasQuoted = false;
         for (;;) {
             if (i >= text.size()) {
-                if (quoted) {
-                    error.error = "a quoted field is not closed";
-                    error.errorLine = row.line;
-                    return false;
-                }
+                if (quoted)
+                    return Checked::refuse("a quoted field is not closed", row.line);
                 break;
             }
             const char c = text[i++];
@@ -239,7 +228,7 @@ bool ReadCsv(std::string_view text, std::vector<CsvRow>& rows, ParsedRecords& er
         if (!blank)
             rows.push_back(std::move(row));
     }
-    return true;
+    return Checked::pass();
 }
 
 std::string Lower(std::string_view text)
@@ -263,8 +252,8 @@ ParsedRecords ParseCsv(std::string_view text)
 {
     ParsedRecords out;
     std::vector<CsvRow> rows;
-    if (!ReadCsv(text, rows, out))
-        return out;
+    if (Checked read = ReadCsv(text, rows); !read.ok())
+        return ParsedRecords::refuse(std::move(read));
     // Column positions: from the header row when there is one, else the export order.
     int directory = 0, directoryName = 1, code = 2, value = 4, level = 5;
     std::size_t first = 0;
@@ -284,11 +273,8 @@ ParsedRecords ParseCsv(std::string_view text)
             else if (name == "level")
                 level = col;
         }
-        if (code < 0 || value < 0 || (directory < 0 && directoryName < 0)) {
-            out.error = "the header row needs the columns directory, code and value";
-            out.errorLine = rows[0].line;
-            return out;
-        }
+        if (code < 0 || value < 0 || (directory < 0 && directoryName < 0))
+            return ParsedRecords::refuse("the header row needs the columns directory, code and value", rows[0].line);
         first = 1;
     }
     auto field = [](const CsvRow& row, int col) -> std::optional<std::string> {
@@ -305,7 +291,7 @@ ParsedRecords ParseCsv(std::string_view text)
         record.code = Trim(field(row, code).value_or(""));
         record.value = field(row, value);
         record.level = Trim(field(row, level).value_or(""));
-        out.records.push_back(std::move(record));
+        out.value.push_back(std::move(record));
     }
     return out;
 }

@@ -23,8 +23,8 @@ bool EnsureSampleCards(const std::string& configDir, std::string* error)
     };
     CDatabase db;
     for (const CardEntry& card : sample) {
-        if (const CardChange added = AddCard(db, card); added.refusal) {
-            *error = "sample card \"" + card.rawData + "\": " + *added.refusal;
+        if (const CardChange added = AddCard(db, card); !added.ok()) {
+            *error = "sample card \"" + card.rawData + "\": " + added.message;
             return false;
         }
     }

@@ -47,8 +47,8 @@ bool EnsureSampleEquations(const std::string& configDir, std::string* error)
         line.index = static_cast<std::int16_t>(s.index);
         const Validation v =
             Validate(line, line.isComment() ? std::string(s.expression) : Normalize(s.expression), doc.lines());
-        if (!v.valid) {
-            *error = "sample equation line \"" + std::string(s.expression) + "\": " + v.label;
+        if (!v.ok()) {
+            *error = "sample equation line \"" + std::string(s.expression) + "\": " + v.message;
             return false;
         }
         (void)doc.append(std::move(line));
@@ -59,8 +59,8 @@ bool EnsureSampleEquations(const std::string& configDir, std::string* error)
         *error = "sample equation set: " + image.outcome.message;
         return false;
     }
-    if (const IoResult written = WriteFileAtomic(path, image.value); !written.ok) {
-        *error = "cannot write " + path + ": " + written.error;
+    if (const FileResult written = WriteFileAtomic(path, image.value); !written.ok()) {
+        *error = "cannot write " + path + ": " + written.detail;
         return false;
     }
     return true;

@@ -66,8 +66,8 @@ bool WriteSample(const std::string& path, const CReport& doc, std::string* error
         *error = "sample " + path + ": " + image.outcome.message;
         return false;
     }
-    if (const IoResult written = WriteFileAtomic(path, image.value); !written.ok) {
-        *error = "cannot write " + path + ": " + written.error;
+    if (const FileResult written = WriteFileAtomic(path, image.value); !written.ok()) {
+        *error = "cannot write " + path + ": " + written.detail;
         return false;
     }
     return true;

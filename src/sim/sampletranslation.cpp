@@ -43,8 +43,8 @@ bool EnsureSampleTranslation(const std::string& configDir, std::string* error)
         *error = "sample translation: " + image.outcome.message;
         return false;
     }
-    if (const IoResult written = WriteFileAtomic(path, image.value); !written.ok) {
-        *error = "cannot write " + path + ": " + written.error;
+    if (const FileResult written = WriteFileAtomic(path, image.value); !written.ok()) {
+        *error = "cannot write " + path + ": " + written.detail;
         return false;
     }
     return true;

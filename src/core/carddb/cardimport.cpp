@@ -106,7 +106,7 @@ CsvTable ParseCsv(std::string_view text)
         }
     }
     if (quoted) {
-        table.problem = CardImportProblem{rowStart, "a quoted cell has no closing quote"};
+        table.problem = Checked::refuse("a quoted cell has no closing quote", rowStart);
         return table;
     }
     if (!cell.empty() || !row.empty())
@@ -114,21 +114,21 @@ CsvTable ParseCsv(std::string_view text)
     return table;
 }
 
-std::string CardImportProblemText(const CardImportProblem& problem)
+std::string CardImportProblemText(const Checked& problem)
 {
-    return CFormat("row %d: ", problem.row) + problem.reason;
+    return CFormat("row %d: ", problem.line) + problem.message;
 }
 
 CardImport CheckCardImport(const CDatabase& db, std::string_view csv)
 {
     CardImport result;
     const CsvTable table = ParseCsv(csv);
-    if (table.problem) {
-        result.problems.push_back(*table.problem);
+    if (!table.problem.ok()) {
+        result.problems.push_back(table.problem);
         return result;
     }
     if (table.rows.empty()) {
-        result.problems.push_back({1, "no header row (ID or FACILITY and CARD, PIN, FIELD1, FIELD2, FIELD3)"});
+        result.problems.push_back(Checked::refuse("no header row (ID or FACILITY and CARD, PIN, FIELD1, FIELD2, FIELD3)", 1));
         return result;
     }
 
@@ -143,20 +143,20 @@ CardImport CheckCardImport(const CDatabase& db, std::string_view csv)
             continue;
         const auto* known = std::find(std::begin(kColumnNames), std::end(kColumnNames), name);
         if (known == std::end(kColumnNames)) {
-            result.problems.push_back({headerRow, "unknown column \"" + std::string(Trimmed(header[i])) + "\""});
+            result.problems.push_back(Checked::refuse("unknown column \"" + std::string(Trimmed(header[i])) + "\"", headerRow));
             continue;
         }
         int& column = where[known - std::begin(kColumnNames)];
         if (column >= 0)
-            result.problems.push_back({headerRow, "column " + name + " appears twice"});
+            result.problems.push_back(Checked::refuse("column " + name + " appears twice", headerRow));
         column = static_cast<int>(i);
     }
     const bool byId = where[Id] >= 0;
     const bool byHid = where[Facility] >= 0 || where[Card] >= 0;
     if (byId && byHid)
-        result.problems.push_back({headerRow, "give the ID column or FACILITY and CARD, not both"});
+        result.problems.push_back(Checked::refuse("give the ID column or FACILITY and CARD, not both", headerRow));
     else if (!byId && (where[Facility] < 0 || where[Card] < 0))
-        result.problems.push_back({headerRow, "the ID column, or the FACILITY and CARD columns, are missing"});
+        result.problems.push_back(Checked::refuse("the ID column, or the FACILITY and CARD columns, are missing", headerRow));
     if (!result.problems.empty())
         return result;
 
@@ -175,11 +175,11 @@ CardImport CheckCardImport(const CDatabase& db, std::string_view csv)
                            std::any_of(cells.begin() + static_cast<std::ptrdiff_t>(header.size()), cells.end(),
                                        [](const std::string& c) { return !Trimmed(c).empty(); });
         if (spill) {
-            result.problems.push_back({rowNumber, "more cells than the header row names"});
+            result.problems.push_back(Checked::refuse("more cells than the header row names", rowNumber));
             continue;
         }
         if (count >= kMaxCards) {
-            result.problems.push_back({rowNumber, kCardCountMessage});
+            result.problems.push_back(Checked::refuse(kCardCountMessage, rowNumber));
             continue;
         }
         CardEntry entry;
@@ -188,12 +188,12 @@ CardImport CheckCardImport(const CDatabase& db, std::string_view csv)
         } else {
             const auto facility = WholeNumber(cell(Facility), 0, 255);
             if (!facility) {
-                result.problems.push_back({rowNumber, "FACILITY: " + IntegerRangeMessage(0, 255)});
+                result.problems.push_back(Checked::refuse("FACILITY: " + IntegerRangeMessage(0, 255), rowNumber));
                 continue;
             }
             const auto card = WholeNumber(cell(Card), 0, 65535);
             if (!card) {
-                result.problems.push_back({rowNumber, "CARD: " + IntegerRangeMessage(0, 65535)});
+                result.problems.push_back(Checked::refuse("CARD: " + IntegerRangeMessage(0, 65535), rowNumber));
                 continue;
             }
             entry.rawData = EncodeHid(*facility, *card);
@@ -204,13 +204,13 @@ CardImport CheckCardImport(const CDatabase& db, std::string_view csv)
         entry.field1 = cell(Field1);
         entry.field2 = cell(Field2);
         entry.field3 = cell(Field3);
-        if (auto refusal = CheckCardEntry(entry)) {
-            result.problems.push_back({rowNumber, *refusal});
+        if (const Checked checked = CheckCardEntry(entry); !checked.ok()) {
+            result.problems.push_back(Checked::refuse(checked.message, rowNumber));
             continue;
         }
         std::string record = BuildRecord(entry);
         if (totalBytes + static_cast<std::int64_t>(record.size()) > kMaxDatabaseBytes) {
-            result.problems.push_back({rowNumber, kCardAddSizeMessage});
+            result.problems.push_back(Checked::refuse(kCardAddSizeMessage, rowNumber));
             continue;
         }
         ++count;

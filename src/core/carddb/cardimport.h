@@ -12,6 +12,7 @@
 // none when any row is refused.
 
 #include "carddb/carddatabase.h"
+#include "common/checked.h"
 
 #include <string>
 #include <string_view>
@@ -19,23 +20,20 @@
 
 namespace corvane {
 
-struct CardImportProblem {
-    int row = 0; // as a spreadsheet counts: the header is row 1
-    std::string reason;
-};
-
-struct CardImport {
-    std::vector<std::string> records;       // in the order of the rows
-    std::vector<CardImportProblem> problems; // empty when every row passed
+// Every refused row is named, not only the first: each refusal's line is the
+// row as a spreadsheet counts it (the header is row 1).
+struct [[nodiscard]] CardImport {
+    std::vector<std::string> records; // in the order of the rows
+    std::vector<Checked> problems;    // empty when every row passed
     bool ok() const { return problems.empty(); }
 };
 
-// The rows of a CSV text; a quoted cell left open fails (`problem` set, with
+// The rows of a CSV text; a quoted cell left open is refused (`problem`, with
 // the row it started in).
 struct CsvTable {
     std::vector<std::vector<std::string>> rows;
     std::vector<int> rowNumbers; // of each row kept (empty rows are left out)
-    std::optional<CardImportProblem> problem;
+    Checked problem;
 };
 CsvTable ParseCsv(std::string_view text);
 
@@ -46,6 +44,6 @@ CardImport CheckCardImport(const CDatabase& db, std::string_view csv);
 CardImport ImportCards(CDatabase& db, std::string_view csv);
 
 // One line of a refused row: "row %d: reason".
-std::string CardImportProblemText(const CardImportProblem& problem);
+std::string CardImportProblemText(const Checked& problem);
 
 } // namespace corvane

@@ -48,16 +48,18 @@ const ControllerFileWords& CardFileWords()
     return words;
 }
 
-std::optional<std::string> CheckCardDump(const CDatabase& db)
+Checked CheckCardDump(const CDatabase& db)
 {
     if (db.TotalBytes() == 0)
-        return std::string(kNoCardsMessage);
+        return Checked::refuse(kNoCardsMessage);
     if (db.Count() > kMaxCards)
-        return CFormat("The database holds %d cards... the controller takes at most %d", db.Count(), kMaxCards);
+        return Checked::refuse(
+            CFormat("The database holds %d cards... the controller takes at most %d", db.Count(), kMaxCards));
     if (db.TotalBytes() > kLargestTotalBytes)
-        return CFormat("The database holds %d bytes... maximum database size allowed (65535 bytes) is exceeded",
-                       static_cast<int>(db.TotalBytes()));
-    return std::nullopt;
+        return Checked::refuse(
+            CFormat("The database holds %d bytes... maximum database size allowed (65535 bytes) is exceeded",
+                    static_cast<int>(db.TotalBytes())));
+    return Checked::pass();
 }
 
 std::vector<std::uint8_t> BuildCardImage(const CDatabase& db)
@@ -103,8 +105,8 @@ Outcome WriteCardImage(const CDatabase& db, const std::string& path, Progress& p
                                                    static_cast<std::uint8_t>(value >> 8),
                                                    static_cast<std::uint8_t>(value)};
     (void)out.write(trailer);
-    if (const IoResult written = out.commit(); !written.ok)
-        return Outcome::Failed(CFormat("Unable to write %s: %s", path.c_str(), written.error.c_str()));
+    if (const FileResult written = out.commit(); !written.ok())
+        return Outcome::Failed(CFormat("Unable to write %s: %s", path.c_str(), written.detail.c_str()));
     return Outcome::Completed();
 }
 
@@ -225,10 +227,10 @@ OutcomeWith<std::unique_ptr<CUploadThread>> StartCardDump(const CDatabase& doc, 
                                                           TransferOwner* owner, Interaction& ui, Progress& progress,
                                                           const Settings& store, const std::string& imagePath)
 {
-    if (auto refusal = CheckCardDump(doc)) {
-        ui.showMessage(*refusal, kCaption,
+    if (const Checked dumpable = CheckCardDump(doc); !dumpable.ok()) {
+        ui.showMessage(dumpable.message, kCaption,
                        doc.TotalBytes() == 0 ? MessageIcon::Information : MessageIcon::Warning);
-        return {Outcome::Refused(*refusal)};
+        return {Outcome::Refused(dumpable.message)};
     }
     const auto prepared = PrepareControllerFileTransfer(target, ui, store);
     if (!prepared.completed())

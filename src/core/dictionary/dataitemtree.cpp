@@ -118,25 +118,25 @@ std::string IntegerRangeMessage(int minimum, int maximum)
     return CFormat("Enter an integer between %d and %d.", minimum, maximum);
 }
 
-std::optional<std::string> CheckOffset(const DBEntry* entry, std::string_view typed)
+Checked CheckOffset(const DBEntry* entry, std::string_view typed)
 {
     if (!entry || entry->instanceCount == 0)
-        return std::nullopt;
+        return Checked::pass();
     const int count = entry->instanceCount;
     const std::optional<int> offset = ParseWholeInteger(typed);
     if (!offset || *offset < 0 || *offset > count)
-        return IntegerRangeMessage(0, count);
-    return std::nullopt;
+        return Checked::refuse(IntegerRangeMessage(0, count));
+    return Checked::pass();
 }
 
-std::optional<std::string> CheckArm(std::string_view typed, int arms)
+Checked CheckArm(std::string_view typed, int arms)
 {
     if (arms <= 1)
-        return std::nullopt;
+        return Checked::pass();
     const std::optional<int> arm = ParseWholeInteger(typed);
     if (!arm || *arm < 1 || *arm > arms)
-        return IntegerRangeMessage(1, arms);
-    return std::nullopt;
+        return Checked::refuse(IntegerRangeMessage(1, arms));
+    return Checked::pass();
 }
 
 int NormalisedOffset(const DBEntry& entry, int offset)

@@ -4,6 +4,7 @@
 // column. Its print format check, its designer sample, its saved fields and
 // its 50-byte controller image record.
 
+#include "common/checked.h"
 #include "common/outcome.h"
 
 #include <array>
@@ -146,9 +147,9 @@ public:
     FormatCheck checkFormat() const;
     int formatTypeCode() const;
 
-    // Reference register, offset flag and print condition; the message of the
-    // first check that fails, empty when all pass.
-    std::string validateAdvanced() const;
+    // Reference register, offset flag and print condition; the first check
+    // that fails refuses.
+    Checked validateAdvanced() const;
     // Whether "Use reference register's value as the offset" may be chosen.
     bool offsetChoiceAllowed() const;
 

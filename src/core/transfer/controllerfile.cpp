@@ -205,8 +205,8 @@ Outcome WriteControllerImage(const std::string& path, const std::vector<std::uin
         progress.stepIt();
     }
     (void)out.write(trailer); // a failure shows at the commit
-    if (const IoResult written = out.commit(); !written.ok)
-        return Outcome::Failed(CFormat("Unable to write %s: %s", path.c_str(), written.error.c_str()));
+    if (const FileResult written = out.commit(); !written.ok())
+        return Outcome::Failed(CFormat("Unable to write %s: %s", path.c_str(), written.detail.c_str()));
     return Outcome::Completed();
 }
 
@@ -217,8 +217,8 @@ Outcome WriteDumpImage(const OutcomeWith<std::vector<std::uint8_t>>& image, cons
         ui.showMessage(image.outcome.message, "Corvane", MessageIcon::Warning);
     if (!image.completed())
         return image.outcome;
-    if (const IoResult written = WriteFileAtomic(path, image.value); !written.ok) {
-        const std::string text = CFormat("Unable to write %s: %s", path.c_str(), written.error.c_str());
+    if (const FileResult written = WriteFileAtomic(path, image.value); !written.ok()) {
+        const std::string text = CFormat("Unable to write %s: %s", path.c_str(), written.detail.c_str());
         ui.showMessage(text, "Corvane", MessageIcon::Error);
         return Outcome::Failed(text);
     }

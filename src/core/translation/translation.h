@@ -14,6 +14,7 @@
 //   StartTranslationDump(doc, target, owner, ...)     -> running upload job
 //   FinishTranslationDump(job, ...)                   at the done notification.
 
+#include "common/checked.h"
 #include "common/outcome.h"
 #include "configdoc/datafile.h"
 #include "dictionary/literals.h"
@@ -114,8 +115,8 @@ private:
     bool modified_ = false;
 };
 
-// Why a text cannot be stored; none when it can.
-std::optional<std::string> TextProblem(std::string_view text);
+// Refuses a text that cannot be stored: too long, or holding a zero byte.
+Checked CheckText(std::string_view text);
 
 // ---- Revisions of the .LGB file.
 
