@@ -166,6 +166,10 @@ TEST(EquationValidate, LabelsByTarget)
         EXPECT_EQ(v.ok() ? v.value : v.message, c.label);
         if (v.ok()) {
             EXPECT_EQ(line.text, c.label);
+        } else {
+            // The error number travels beside the text, the same number.
+            EXPECT_TRUE(v.message.starts_with("Error " + std::to_string(v.code) + " - ")) << v.code;
+            EXPECT_NE(v.code, kParseOk);
         }
     }
 }

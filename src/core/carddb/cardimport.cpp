@@ -122,13 +122,16 @@ std::string CardImportProblemText(const Checked& problem)
 CardImport CheckCardImport(const CDatabase& db, std::string_view csv)
 {
     CardImport result;
+    auto refuse = [&result](int row, std::string reason) {
+        result.problems.push_back(Checked::refuse(std::move(reason), row));
+    };
     const CsvTable table = ParseCsv(csv);
     if (!table.problem.ok()) {
         result.problems.push_back(table.problem);
         return result;
     }
     if (table.rows.empty()) {
-        result.problems.push_back(Checked::refuse("no header row (ID or FACILITY and CARD, PIN, FIELD1, FIELD2, FIELD3)", 1));
+        refuse(1, "no header row (ID or FACILITY and CARD, PIN, FIELD1, FIELD2, FIELD3)");
         return result;
     }
 
@@ -143,20 +146,20 @@ CardImport CheckCardImport(const CDatabase& db, std::string_view csv)
             continue;
         const auto* known = std::find(std::begin(kColumnNames), std::end(kColumnNames), name);
         if (known == std::end(kColumnNames)) {
-            result.problems.push_back(Checked::refuse("unknown column \"" + std::string(Trimmed(header[i])) + "\"", headerRow));
+            refuse(headerRow, "unknown column \"" + std::string(Trimmed(header[i])) + "\"");
             continue;
         }
         int& column = where[known - std::begin(kColumnNames)];
         if (column >= 0)
-            result.problems.push_back(Checked::refuse("column " + name + " appears twice", headerRow));
+            refuse(headerRow, "column " + name + " appears twice");
         column = static_cast<int>(i);
     }
     const bool byId = where[Id] >= 0;
     const bool byHid = where[Facility] >= 0 || where[Card] >= 0;
     if (byId && byHid)
-        result.problems.push_back(Checked::refuse("give the ID column or FACILITY and CARD, not both", headerRow));
+        refuse(headerRow, "give the ID column or FACILITY and CARD, not both");
     else if (!byId && (where[Facility] < 0 || where[Card] < 0))
-        result.problems.push_back(Checked::refuse("the ID column, or the FACILITY and CARD columns, are missing", headerRow));
+        refuse(headerRow, "the ID column, or the FACILITY and CARD columns, are missing");
     if (!result.problems.empty())
         return result;
 
@@ -175,11 +178,11 @@ CardImport CheckCardImport(const CDatabase& db, std::string_view csv)
                            std::any_of(cells.begin() + static_cast<std::ptrdiff_t>(header.size()), cells.end(),
                                        [](const std::string& c) { return !Trimmed(c).empty(); });
         if (spill) {
-            result.problems.push_back(Checked::refuse("more cells than the header row names", rowNumber));
+            refuse(rowNumber, "more cells than the header row names");
             continue;
         }
         if (count >= kMaxCards) {
-            result.problems.push_back(Checked::refuse(kCardCountMessage, rowNumber));
+            refuse(rowNumber, kCardCountMessage);
             continue;
         }
         CardEntry entry;
@@ -188,12 +191,12 @@ CardImport CheckCardImport(const CDatabase& db, std::string_view csv)
         } else {
             const auto facility = WholeNumber(cell(Facility), 0, 255);
             if (!facility) {
-                result.problems.push_back(Checked::refuse("FACILITY: " + IntegerRangeMessage(0, 255), rowNumber));
+                refuse(rowNumber, "FACILITY: " + IntegerRangeMessage(0, 255));
                 continue;
             }
             const auto card = WholeNumber(cell(Card), 0, 65535);
             if (!card) {
-                result.problems.push_back(Checked::refuse("CARD: " + IntegerRangeMessage(0, 65535), rowNumber));
+                refuse(rowNumber, "CARD: " + IntegerRangeMessage(0, 65535));
                 continue;
             }
             entry.rawData = EncodeHid(*facility, *card);
@@ -205,12 +208,12 @@ CardImport CheckCardImport(const CDatabase& db, std::string_view csv)
         entry.field2 = cell(Field2);
         entry.field3 = cell(Field3);
         if (const Checked checked = CheckCardEntry(entry); !checked.ok()) {
-            result.problems.push_back(Checked::refuse(checked.message, rowNumber));
+            refuse(rowNumber, checked.message);
             continue;
         }
         std::string record = BuildRecord(entry);
         if (totalBytes + static_cast<std::int64_t>(record.size()) > kMaxDatabaseBytes) {
-            result.problems.push_back(Checked::refuse(kCardAddSizeMessage, rowNumber));
+            refuse(rowNumber, kCardAddSizeMessage);
             continue;
         }
         ++count;

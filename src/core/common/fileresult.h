@@ -25,8 +25,14 @@ struct [[nodiscard]] FileResult {
     {
         return {FileStatus::BadFormat, std::move(message), {}};
     }
-    static FileResult cannotOpen(std::string reason) { return {FileStatus::CannotOpen, kFailedToOpenDocument, std::move(reason)}; }
-    static FileResult cannotSave(std::string reason) { return {FileStatus::CannotSave, kFailedToSaveDocument, std::move(reason)}; }
+    static FileResult cannotOpen(std::string reason)
+    {
+        return {FileStatus::CannotOpen, kFailedToOpenDocument, std::move(reason)};
+    }
+    static FileResult cannotSave(std::string reason)
+    {
+        return {FileStatus::CannotSave, kFailedToSaveDocument, std::move(reason)};
+    }
 };
 
 } // namespace corvane

@@ -421,8 +421,8 @@ TranslationImport ImportTranslationText(std::string_view text, TranslationTextFo
                                 kTranslatableTexts - 1)));
         const auto slot = static_cast<std::size_t>(*index);
         if (seenOnLine[slot])
-            return TranslationImport::refuse(
-                Problem(e.line, *index, CFormat("the text appears a second time (first on line %d)", seenOnLine[slot])));
+            return TranslationImport::refuse(Problem(
+                e.line, *index, CFormat("the text appears a second time (first on line %d)", seenOnLine[slot])));
         seenOnLine[slot] = e.line;
         if (e.original != page.toUtf8(Literal(*index)))
             return TranslationImport::refuse(Problem(e.line, *index,
