@@ -528,21 +528,21 @@ Checked ParseEquationSetText(std::string_view text, CEquationDoc& doc)
             const CheckedWith<std::string> unquoted = Unquoted(rest);
             if (!unquoted.ok())
                 return fail(unquoted.message);
-            const std::string* value = &unquoted.value;
+            const std::string& value = unquoted.value;
             if (words[0] == "name") {
                 if (haveName)
                     return fail("a second name");
-                if (value->size() > kEquationNameMax)
+                if (value.size() > kEquationNameMax)
                     return fail(CFormat("the name is longer than %zu characters", kEquationNameMax));
-                if (value->find('\0') != std::string::npos)
+                if (value.find('\0') != std::string::npos)
                     return fail("the name holds a NUL byte");
-                doc.setName(*value);
+                doc.setName(value);
                 haveName = true;
                 continue;
             }
             CEquation line;
             line.target = kComment;
-            line.text = kCommentPrefix + *value;
+            line.text = kCommentPrefix + value;
             if (!doc.append(std::move(line)))
                 return fail(kEquationSetFullMessage);
             continue;
