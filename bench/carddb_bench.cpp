@@ -83,7 +83,7 @@ void BM_WriteImageFile(benchmark::State& state)
     const CDatabase db = FullDatabase();
     NullProgress progress;
     for (auto _ : state)
-        benchmark::DoNotOptimize(WriteFileAtomic(path, BuildCardImage(db, progress).value).ok);
+        benchmark::DoNotOptimize(WriteFileAtomic(path, BuildCardImage(db, progress).value).ok());
 }
 
 void BM_ParseImage(benchmark::State& state)

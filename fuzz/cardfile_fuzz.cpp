@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CDatabase read;
     const Outcome parsed = ParseImageBytes(BuildCardImage(db), read, ui, progress);
     // Only an image past the size a dump may send is refused.
-    if (parsed.completed() ? read.records() != db.records() : !CheckCardDump(db))
+    if (parsed.completed() ? read.records() != db.records() : CheckCardDump(db).ok())
         std::abort();
     return 0;
 }

@@ -14,10 +14,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     corvane::CEquationDoc doc;
-    if (corvane::ParseEquationSetText(text, doc))
+    if (!corvane::ParseEquationSetText(text, doc).ok())
         return 0;
     corvane::CEquationDoc again;
-    if (corvane::ParseEquationSetText(corvane::EquationSetText(doc), again) ||
+    if (!corvane::ParseEquationSetText(corvane::EquationSetText(doc), again).ok() ||
         corvane::EncodeEquationFile(again) != corvane::EncodeEquationFile(doc))
         std::abort();
     return 0;

@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!parsed.ok())
         return 0;
     CCorvaneDoc doc;
-    for (const CodeRecord& record : parsed.records) {
+    for (const CodeRecord& record : parsed.value) {
         std::string error;
         const auto directory = cli::ParseDirectory(record.directory, error);
         if (!directory)
@@ -39,8 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // What export writes, import reads back: one record per code holding a value.
     for (const auto format : {RecordFormat::Json, RecordFormat::Csv}) {
         const ParsedRecords back = ParseRecords(ExportRecords(doc, format));
-        if (!back.ok() || static_cast<int>(back.records.size()) != doc.valueCount()) {
-            std::fprintf(stderr, "an export does not read back: %s (line %d)\n", back.error.c_str(), back.errorLine);
+        if (!back.ok() || static_cast<int>(back.value.size()) != doc.valueCount()) {
+            std::fprintf(stderr, "an export does not read back: %s (line %d)\n", back.message.c_str(), back.line);
             std::abort();
         }
     }

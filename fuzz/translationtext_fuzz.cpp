@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     doc.setCharacterSet(characterSet);
     const auto unchanged = corvane::EncodeTranslationFile(doc);
     const auto result = corvane::ImportTranslationText(text, format, doc);
-    if (result.problem) {
+    if (!result.ok()) {
         if (corvane::EncodeTranslationFile(doc) != unchanged)
             std::abort(); // a refused import changed something
         return 0;
@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     corvane::CTranslation again;
     again.setCharacterSet(characterSet);
     const auto back = corvane::ImportTranslationText(corvane::ExportTranslationText(doc, format), format, again);
-    if (back.problem || corvane::EncodeTranslationFile(again) != corvane::EncodeTranslationFile(doc))
+    if (!back.ok() || corvane::EncodeTranslationFile(again) != corvane::EncodeTranslationFile(doc))
         std::abort();
     return 0;
 }

@@ -34,7 +34,7 @@ void CheckRefusalChangesNothing(CCorvaneDoc& doc, DBParam& p, std::string_view i
                                 ChangeSource source)
 {
     const Snapshot before = Take(doc, p);
-    if (ApplyOfflineEdit(doc, p, input, level, source) && !(Take(doc, p) == before)) {
+    if (!ApplyOfflineEdit(doc, p, input, level, source).ok() && !(Take(doc, p) == before)) {
         std::fprintf(stderr, "a refused edit of code %d changed it\n", p.codeNumber());
         std::abort();
     }

@@ -3,6 +3,7 @@
 #include "args.h"
 #include "clidoc.h"
 #include "commandgroup.h"
+#include "common/atomicfile.h"
 #include "controllerfilecommands.h"
 
 #include "carddb/carddatabase.h"
@@ -20,14 +21,14 @@ namespace {
 
 const Command& SubcommandNamed(std::string_view name);
 
-std::optional<std::string> LoadCards(CDatabase& db, const std::string& path)
+Checked LoadCards(CDatabase& db, const std::string& path)
 {
-    return FileProblem(LoadCardFile(db, path), path);
+    return CheckedFile(LoadCardFile(db, path), path);
 }
 
-std::optional<std::string> SaveCards(CDatabase& db, const std::string& path)
+Checked SaveCards(CDatabase& db, const std::string& path)
 {
-    return FileProblem(SaveCardFile(db, path), path);
+    return CheckedFile(SaveCardFile(db, path), path);
 }
 
 // A number the HID dialog takes: the dialog's range message when it is not one.
@@ -44,16 +45,17 @@ std::optional<int> HidNumber(const std::string& text, int highest, std::string& 
 // Loads FILE (the first argument) and takes ROW (the second, counted from 1 as
 // list shows them) in it; the line to show when the file does not load or
 // there is no such row.
-std::optional<std::string> LoadWithRow(const ParsedArgs& a, CDatabase& db, int& row)
+Checked LoadWithRow(const ParsedArgs& a, CDatabase& db, int& row)
 {
-    if (auto error = LoadCards(db, a.positional[0]))
-        return error;
+    if (Checked loaded = LoadCards(db, a.positional[0]); !loaded.ok())
+        return loaded;
     const std::string& text = a.positional[1];
     const auto number = IntegerIn(text, 1, db.Count());
     if (!number)
-        return CFormat("ROW %s: the database has %d card(s); give 1 to %d.", text.c_str(), db.Count(), db.Count());
+        return Checked::refuse(
+            CFormat("ROW %s: the database has %d card(s); give 1 to %d.", text.c_str(), db.Count(), db.Count()));
     row = *number - 1;
-    return std::nullopt;
+    return Checked::pass();
 }
 
 void ApplyFieldOptions(const ParsedArgs& a, CardEntry& entry)
@@ -98,10 +100,10 @@ int RunAdd(std::span<const std::string> args)
         return UsageError(command, "give ID or --facility and --card");
     const std::string& path = a.positional[0];
     CDatabase db;
-    if (auto error = LoadCards(db, path))
-        return Fail(*error);
-    if (auto full = CheckRoomForCard(db))
-        return Fail(*full);
+    if (const Checked loaded = LoadCards(db, path); !loaded.ok())
+        return Fail(loaded.message);
+    if (const Checked room = CheckRoomForCard(db); !room.ok())
+        return Fail(room.message);
     CardEntry entry;
     entry.pin = "0";
     if (byHid) {
@@ -118,11 +120,11 @@ int RunAdd(std::span<const std::string> args)
     }
     ApplyFieldOptions(a, entry);
     const CardChange added = AddCard(db, entry);
-    if (added.refusal)
-        return Fail(*added.refusal);
-    if (auto error = SaveCards(db, path))
-        return Fail(*error);
-    PrintOut(db.Record(added.row) + "\n");
+    if (!added.ok())
+        return Fail(added.message);
+    if (const Checked saved = SaveCards(db, path); !saved.ok())
+        return Fail(saved.message);
+    PrintOut(db.Record(added.value) + "\n");
     return kExitOk;
 }
 
@@ -135,18 +137,18 @@ int RunEdit(std::span<const std::string> args)
         return *exit;
     CDatabase db;
     int row = 0;
-    if (auto error = LoadWithRow(a, db, row))
-        return Fail(*error);
+    if (const Checked loaded = LoadWithRow(a, db, row); !loaded.ok())
+        return Fail(loaded.message);
     CardEntry entry = EntryFromRecord(db.Record(row));
     if (auto id = a.value("id"))
         entry.rawData = *id;
     ApplyFieldOptions(a, entry);
     const CardChange changed = ChangeCard(db, row, entry);
-    if (changed.refusal)
-        return Fail(*changed.refusal);
-    if (auto error = SaveCards(db, a.positional[0]))
-        return Fail(*error);
-    PrintOut(CFormat("%d\t", changed.row + 1) + db.Record(changed.row) + "\n");
+    if (!changed.ok())
+        return Fail(changed.message);
+    if (const Checked saved = SaveCards(db, a.positional[0]); !saved.ok())
+        return Fail(saved.message);
+    PrintOut(CFormat("%d\t", changed.value + 1) + db.Record(changed.value) + "\n");
     return kExitOk;
 }
 
@@ -157,11 +159,11 @@ int RunRemove(std::span<const std::string> args)
         return *exit;
     CDatabase db;
     int row = 0;
-    if (auto error = LoadWithRow(a, db, row))
-        return Fail(*error);
+    if (const Checked loaded = LoadWithRow(a, db, row); !loaded.ok())
+        return Fail(loaded.message);
     db.RemoveRecord(row);
-    if (auto error = SaveCards(db, a.positional[0]))
-        return Fail(*error);
+    if (const Checked saved = SaveCards(db, a.positional[0]); !saved.ok())
+        return Fail(saved.message);
     return kExitOk;
 }
 
@@ -189,8 +191,8 @@ int RunList(std::span<const std::string> args)
     if (auto exit = BeginCommand(SubcommandNamed("cards list"), args, {}, 1, 1, a))
         return *exit;
     CDatabase db;
-    if (auto error = LoadCards(db, a.positional[0]))
-        return Fail(*error);
+    if (const Checked loaded = LoadCards(db, a.positional[0]); !loaded.ok())
+        return Fail(loaded.message);
     std::string out;
     for (const std::string& record : db.records()) {
         const std::vector<std::string> columns = CardColumns(record);
@@ -227,21 +229,21 @@ int RunImport(std::span<const std::string> args)
     const std::string& path = a.positional[0];
     const std::string& listPath = a.positional[1];
     CDatabase db;
-    if (auto error = LoadCards(db, path))
-        return Fail(*error);
+    if (const Checked loaded = LoadCards(db, path); !loaded.ok())
+        return Fail(loaded.message);
     std::vector<std::uint8_t> bytes;
-    if (auto error = FileProblem(ReadWholeFile(listPath, bytes), listPath))
-        return Fail(*error);
+    if (const Checked read = CheckedFile(ReadWholeFile(listPath, bytes), listPath); !read.ok())
+        return Fail(read.message);
     const CardImport imported =
         ImportCards(db, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
     if (!imported.ok()) {
-        for (const CardImportProblem& problem : imported.problems)
+        for (const Checked& problem : imported.problems)
             PrintError(listPath + " " + CardImportProblemText(problem));
         return Fail(CFormat("No cards added: %zu row(s) refused.", imported.problems.size()));
     }
     if (!imported.records.empty()) {
-        if (auto error = SaveCards(db, path))
-            return Fail(*error);
+        if (const Checked saved = SaveCards(db, path); !saved.ok())
+            return Fail(saved.message);
     }
     PrintOut(CFormat("%zu card(s) added; %d cards, %d bytes.\n", imported.records.size(), db.Count(),
                      static_cast<int>(db.TotalBytes())));

@@ -1,5 +1,6 @@
 #include "clidoc.h"
 
+#include "common/atomicfile.h"
 #include "common/cformat.h"
 #include "common/numbertext.h"
 #include "configdoc/archive.h"
@@ -42,17 +43,17 @@ void PrintError(std::string_view message)
     std::fwrite(line.data(), 1, line.size(), stderr);
 }
 
-std::optional<std::string> LoadFile(const std::string& path, CCorvaneDoc& doc, LoadedFile* loaded)
+Checked LoadFile(const std::string& path, CCorvaneDoc& doc, LoadedFile* loaded)
 {
     std::vector<std::uint8_t> bytes;
     FileResult result = ReadWholeFile(path, bytes);
     if (!result.ok())
-        return FileError(result, path);
+        return Checked::refuse(FileError(result, path));
     StderrInteraction interaction;
     LoadReport report;
     result = DecodeDataFile(bytes, doc, interaction, &report);
     if (!result.ok())
-        return FileError(result, path);
+        return Checked::refuse(FileError(result, path));
     doc.setPathName(path);
     doc.setModified(false);
     if (loaded) {
@@ -60,26 +61,27 @@ std::optional<std::string> LoadFile(const std::string& path, CCorvaneDoc& doc, L
         loaded->header.read(in);
         loaded->report = report;
     }
-    return std::nullopt;
+    return Checked::pass();
 }
 
-std::optional<std::string> LoadFileForRewrite(const std::string& path, CCorvaneDoc& doc)
+Checked LoadFileForRewrite(const std::string& path, CCorvaneDoc& doc)
 {
     LoadedFile loaded;
-    if (auto error = LoadFile(path, doc, &loaded))
-        return error;
+    if (Checked read = LoadFile(path, doc, &loaded); !read.ok())
+        return read;
     const int lost = loaded.report.recordsSkipped + loaded.report.recordsDropped;
     if (lost > 0)
-        return CFormat("%s holds %d record(s) this tool cannot keep; the file is left unchanged.", path.c_str(), lost);
-    return std::nullopt;
+        return Checked::refuse(
+            CFormat("%s holds %d record(s) this tool cannot keep; the file is left unchanged.", path.c_str(), lost));
+    return Checked::pass();
 }
 
-std::optional<std::string> SaveFile(CCorvaneDoc& doc, const std::string& path)
+Checked SaveFile(CCorvaneDoc& doc, const std::string& path)
 {
     FileResult result = SaveDataFile(doc, path);
     if (!result.ok())
-        return FileError(result, path);
-    return std::nullopt;
+        return Checked::refuse(FileError(result, path));
+    return Checked::pass();
 }
 
 std::optional<int> ParseDirectory(std::string_view text, std::string& error)

@@ -2,6 +2,7 @@
 // What the commands share: the stderr interaction, loading and saving data
 // files, and finding a program code from the DIR and CODE arguments.
 
+#include "common/checked.h"
 #include "common/interaction.h"
 #include "configdoc/corvanedoc.h"
 #include "configdoc/datafile.h"
@@ -31,15 +32,15 @@ struct LoadedFile {
 };
 
 // Loads `path` into `doc` (no controller link runs). On failure returns the
-// line to show: the file message, the path and the system's reason.
-std::optional<std::string> LoadFile(const std::string& path, CCorvaneDoc& doc, LoadedFile* loaded = nullptr);
+// refusal shows the file message, the path and the system's reason.
+Checked LoadFile(const std::string& path, CCorvaneDoc& doc, LoadedFile* loaded = nullptr);
 
 // Like LoadFile, but also refuses a file that did not load completely, since
 // writing it back would lose the records that were left out.
-std::optional<std::string> LoadFileForRewrite(const std::string& path, CCorvaneDoc& doc);
+Checked LoadFileForRewrite(const std::string& path, CCorvaneDoc& doc);
 
-// Saves atomically; on failure the line to show.
-std::optional<std::string> SaveFile(CCorvaneDoc& doc, const std::string& path);
+// Saves atomically.
+Checked SaveFile(CCorvaneDoc& doc, const std::string& path);
 
 // DIR: a directory number 0-23 or its name, case-insensitive.
 std::optional<int> ParseDirectory(std::string_view text, std::string& error);

@@ -32,11 +32,11 @@ std::string FileError(const FileResult& result, const std::string& path)
     return line;
 }
 
-std::optional<std::string> FileProblem(const FileResult& result, const std::string& path)
+Checked CheckedFile(const FileResult& result, const std::string& path)
 {
     if (!result.ok())
-        return FileError(result, path);
-    return std::nullopt;
+        return Checked::refuse(FileError(result, path));
+    return Checked::pass();
 }
 
 std::vector<std::string> SpelledOutput(std::span<const std::string> args)

@@ -5,6 +5,7 @@
 
 #include "commands.h"
 
+#include "common/checked.h"
 #include "configdoc/datafile.h"
 
 #include <optional>
@@ -26,8 +27,8 @@ int UsageError(const Command& command, const std::string& problem);
 // "MESSAGE PATH[: detail]".
 std::string FileError(const FileResult& result, const std::string& path);
 
-// FileError when a load, save or read of `path` failed; none when it succeeded.
-std::optional<std::string> FileProblem(const FileResult& result, const std::string& path);
+// A failed load, save or read of `path` refused with its FileError.
+Checked CheckedFile(const FileResult& result, const std::string& path);
 
 // "-o FILE" is "--output FILE".
 std::vector<std::string> SpelledOutput(std::span<const std::string> args);

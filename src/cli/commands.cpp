@@ -3,6 +3,7 @@
 #include "args.h"
 #include "cardcommands.h"
 #include "clidoc.h"
+#include "common/atomicfile.h"
 #include "controllerfilecommands.h"
 #include "dictionarycommands.h"
 #include "equationcommands.h"
@@ -71,8 +72,8 @@ int RunInfo(std::span<const std::string> args)
         return *exit;
     auto doc = std::make_unique<CCorvaneDoc>();
     LoadedFile loaded;
-    if (auto error = LoadFile(a.positional[0], *doc, &loaded))
-        return Fail(*error);
+    if (const Checked read = LoadFile(a.positional[0], *doc, &loaded); !read.ok())
+        return Fail(read.message);
     std::string out;
     out += CFormat("File type id: %d\n", loaded.header.fileTypeId);
     out += CFormat("Revision: %.2f\n", static_cast<double>(loaded.header.revision));
@@ -123,8 +124,8 @@ int RunList(std::span<const std::string> args)
         options.suppressBelowLevel = *level;
     }
     auto doc = std::make_unique<CCorvaneDoc>();
-    if (auto loadError = LoadFile(a.positional[0], *doc))
-        return Fail(*loadError);
+    if (const Checked loaded = LoadFile(a.positional[0], *doc); !loaded.ok())
+        return Fail(loaded.message);
     std::string out;
     for (const std::string& line : ListingLines(doc->chain(), doc->images(), ListingDirectories(selection), options))
         out += line + "\n";
@@ -145,8 +146,8 @@ int RunGet(std::span<const std::string> args)
     if (!dir)
         return Fail(error);
     auto doc = std::make_unique<CCorvaneDoc>();
-    if (auto loadError = LoadFile(a.positional[0], *doc))
-        return Fail(*loadError);
+    if (const Checked loaded = LoadFile(a.positional[0], *doc); !loaded.ok())
+        return Fail(loaded.message);
     DBParam* p = FindCode(*doc, *dir, a.positional[2], error);
     if (!p)
         return Fail(error);
@@ -174,15 +175,15 @@ int RunSet(std::span<const std::string> args)
     }
     const std::string& path = a.positional[0];
     auto doc = std::make_unique<CCorvaneDoc>();
-    if (auto loadError = LoadFileForRewrite(path, *doc))
-        return Fail(*loadError);
+    if (const Checked loaded = LoadFileForRewrite(path, *doc); !loaded.ok())
+        return Fail(loaded.message);
     DBParam* p = FindCode(*doc, *dir, a.positional[2], error);
     if (!p)
         return Fail(error);
-    if (auto refusal = ApplyOfflineEdit(*doc, *p, a.positional[3], level))
-        return Fail(*refusal);
-    if (auto saveError = SaveFile(*doc, path))
-        return Fail(*saveError);
+    if (const Checked edited = ApplyOfflineEdit(*doc, *p, a.positional[3], level); !edited.ok())
+        return Fail(edited.message);
+    if (const Checked saved = SaveFile(*doc, path); !saved.ok())
+        return Fail(saved.message);
     return kExitOk;
 }
 
@@ -202,8 +203,8 @@ int RunExport(std::span<const std::string> args)
             return Fail("--format takes json or csv, not \"" + *f + "\".");
     }
     auto doc = std::make_unique<CCorvaneDoc>();
-    if (auto loadError = LoadFile(a.positional[0], *doc))
-        return Fail(*loadError);
+    if (const Checked loaded = LoadFile(a.positional[0], *doc); !loaded.ok())
+        return Fail(loaded.message);
     PrintOut(ExportRecords(*doc, format));
     return kExitOk;
 }
@@ -224,14 +225,14 @@ int RunImport(std::span<const std::string> args)
     if (!read.ok())
         return Fail("Cannot read " + textPath + (read.detail.empty() ? std::string() : ": " + read.detail));
     auto doc = std::make_unique<CCorvaneDoc>();
-    if (auto loadError = LoadFileForRewrite(path, *doc))
-        return Fail(*loadError);
+    if (const Checked loaded = LoadFileForRewrite(path, *doc); !loaded.ok())
+        return Fail(loaded.message);
     const ParsedRecords parsed =
         ParseRecords(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
     if (!parsed.ok())
-        return Fail(LineError(parsed.errorLine, parsed.error));
+        return Fail(LineError(parsed.line, parsed.message));
     int changed = 0;
-    for (const CodeRecord& record : parsed.records) {
+    for (const CodeRecord& record : parsed.value) {
         std::string error;
         auto dir = record.directory.empty() ? std::nullopt : ParseDirectory(record.directory, error);
         if (!dir)
@@ -254,15 +255,16 @@ int RunImport(std::span<const std::string> args)
         if (sameValue && (!level || *level == p->SecurityLevel(doc->images())))
             continue;
         // The records are stored values, not edits: read-only codes come back too.
-        if (auto refusal = ApplyOfflineEdit(*doc, *p, *record.value, level, ChangeSource::StoredValue))
-            return Fail(LineError(record.line, *refusal));
+        if (const Checked restored = ApplyOfflineEdit(*doc, *p, *record.value, level, ChangeSource::StoredValue);
+            !restored.ok())
+            return Fail(LineError(record.line, restored.message));
         ++changed;
     }
     if (changed > 0) {
-        if (auto saveError = SaveFile(*doc, path))
-            return Fail(*saveError);
+        if (const Checked saved = SaveFile(*doc, path); !saved.ok())
+            return Fail(saved.message);
     }
-    PrintOut(CFormat("%zu record(s) read, %d code(s) changed.\n", parsed.records.size(), changed));
+    PrintOut(CFormat("%zu record(s) read, %d code(s) changed.\n", parsed.value.size(), changed));
     return kExitOk;
 }
 
@@ -289,10 +291,10 @@ int RunDiff(std::span<const std::string> args)
         return *exit;
     auto left = std::make_unique<CCorvaneDoc>();
     auto right = std::make_unique<CCorvaneDoc>();
-    if (auto error = LoadFile(a.positional[0], *left))
-        return Fail(*error, kDiffFailure);
-    if (auto error = LoadFile(a.positional[1], *right))
-        return Fail(*error, kDiffFailure);
+    if (const Checked loaded = LoadFile(a.positional[0], *left); !loaded.ok())
+        return Fail(loaded.message, kDiffFailure);
+    if (const Checked loaded = LoadFile(a.positional[1], *right); !loaded.ok())
+        return Fail(loaded.message, kDiffFailure);
     auto codesA = left->chain().all();
     auto codesB = right->chain().all();
     std::string out;

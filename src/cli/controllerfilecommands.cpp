@@ -34,13 +34,13 @@ std::unique_ptr<FtpStore> MakeFtpStore(const ParsedArgs& a, const Settings& user
 
 } // namespace
 
-std::optional<std::string> WriteImage(const OutcomeWith<std::vector<std::uint8_t>>& image, const std::string& path)
+Checked WriteImage(const OutcomeWith<std::vector<std::uint8_t>>& image, const std::string& path)
 {
     if (!image.completed())
-        return image.outcome.message;
-    if (const IoResult written = WriteFileAtomic(path, image.value); !written.ok)
-        return CFormat("Unable to write %s: %s", path.c_str(), written.error.c_str());
-    return std::nullopt;
+        return Checked::refuse(image.outcome.message);
+    if (const FileResult written = WriteFileAtomic(path, image.value); !written.ok())
+        return Checked::refuse(CFormat("Unable to write %s: %s", path.c_str(), written.detail.c_str()));
+    return Checked::pass();
 }
 
 // ---- new
@@ -49,8 +49,8 @@ int CreateDocumentFile(const ParsedArgs& a, const std::string& path, std::string
 {
     if (QFileInfo::exists(QString::fromStdString(path)) && !a.has("force"))
         return Fail(path + " already exists; use --force to replace it with an empty " + std::string(kind) + ".");
-    if (auto error = save(path))
-        return Fail(*error);
+    if (const Checked saved = save(path); !saved.ok())
+        return Fail(saved.message);
     return kExitOk;
 }
 
@@ -64,10 +64,10 @@ int RunBuildSubcommand(const Command& command, std::span<const std::string> args
     if (auto exit = BeginCommand(command, SpelledOutput(args), definitions, 1, 1, a))
         return *exit;
     const std::string output = a.value("output").value_or(defaultImage);
-    if (auto error = load(a.positional[0]))
-        return Fail(*error);
-    if (auto error = write(output))
-        return Fail(*error);
+    if (const Checked loaded = load(a.positional[0]); !loaded.ok())
+        return Fail(loaded.message);
+    if (const Checked written = write(output); !written.ok())
+        return Fail(written.message);
     return kExitOk;
 }
 
@@ -79,15 +79,15 @@ int RunDecodeSubcommand(const Command& command, std::span<const std::string> arg
     if (auto exit = BeginWithOutput(command, args, a, output))
         return *exit;
     std::vector<std::uint8_t> image;
-    if (auto error = FileProblem(ReadWholeFile(a.positional[0], image), a.positional[0]))
-        return Fail(*error);
+    if (const Checked read = CheckedFile(ReadWholeFile(a.positional[0], image), a.positional[0]); !read.ok())
+        return Fail(read.message);
     StderrInteraction ui;
     NullProgress progress;
     const Outcome decoded = decode(image, ui, progress);
     if (!decoded.completed())
         return ExitCode(decoded); // its message is shown
-    if (auto error = save(output))
-        return Fail(*error);
+    if (const Checked saved = save(output); !saved.ok())
+        return Fail(saved.message);
     return kExitOk;
 }
 
@@ -124,8 +124,8 @@ int ReadFromController(const Command& command, const ParsedArgs& a, Session& s, 
     const Outcome finished = read.finish(started.value.release(), ui, s.progress);
     if (!finished.completed())
         return ExitCode(finished);
-    if (auto saveError = save(output))
-        return Fail(*saveError);
+    if (const Checked saved = save(output); !saved.ok())
+        return Fail(saved.message);
     PrintMessage(writtenLine(output));
     return kExitOk;
 }
@@ -139,8 +139,8 @@ int DumpToController(const Command& command, const ParsedArgs& a, Session& s, co
     const auto ftp = MakeFtpStore(a, s.settings, error);
     if (!ftp)
         return UsageError(command, error);
-    if (auto loadError = load(a.positional[1]))
-        return Fail(*loadError);
+    if (const Checked loaded = load(a.positional[1]); !loaded.ok())
+        return Fail(loaded.message);
     // The image is built beside nothing of the person's: in a folder of its own.
     QTemporaryDir scratch;
     if (!scratch.isValid())

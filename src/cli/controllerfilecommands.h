@@ -7,6 +7,7 @@
 
 #include "args.h"
 #include "commands.h"
+#include "common/checked.h"
 #include "linksession.h"
 
 #include "common/interaction.h"
@@ -30,12 +31,12 @@
 namespace corvane::cli {
 
 // A step on a file (the document loaded from it, saved to it, its image
-// written to it): the line to show when it failed.
-using FileStep = std::function<std::optional<std::string>(const std::string& path)>;
+// written to it), refused with the line to show when it failed.
+using FileStep = std::function<Checked(const std::string& path)>;
 
-// The image written to `path` atomically; the line to show when the image was
-// refused or could not be written.
-std::optional<std::string> WriteImage(const OutcomeWith<std::vector<std::uint8_t>>& image, const std::string& path);
+// The image written to `path` atomically; refused when the image was refused
+// or could not be written.
+Checked WriteImage(const OutcomeWith<std::vector<std::uint8_t>>& image, const std::string& path);
 
 // ---- new
 

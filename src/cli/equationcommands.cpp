@@ -3,6 +3,7 @@
 #include "args.h"
 #include "clidoc.h"
 #include "commandgroup.h"
+#include "common/atomicfile.h"
 #include "controllerfilecommands.h"
 
 #include "common/cformat.h"
@@ -22,14 +23,14 @@ using namespace equations;
 
 const Command& SubcommandNamed(std::string_view name);
 
-std::optional<std::string> LoadSet(CEquationDoc& doc, const std::string& path)
+Checked LoadSet(CEquationDoc& doc, const std::string& path)
 {
-    return FileProblem(LoadEquationFile(doc, path), path);
+    return CheckedFile(LoadEquationFile(doc, path), path);
 }
 
-std::optional<std::string> SaveSet(CEquationDoc& doc, const std::string& path)
+Checked SaveSet(CEquationDoc& doc, const std::string& path)
 {
-    return FileProblem(SaveEquationFile(doc, path), path);
+    return CheckedFile(SaveEquationFile(doc, path), path);
 }
 
 // ---- new
@@ -71,8 +72,8 @@ int RunAdd(std::span<const std::string> args)
     }
     const std::string& path = a.positional[0];
     CEquationDoc doc;
-    if (auto error = LoadSet(doc, path))
-        return Fail(*error);
+    if (const Checked loaded = LoadSet(doc, path); !loaded.ok())
+        return Fail(loaded.message);
     if (doc.lineCount() >= kMaxEquationLines)
         return Fail(kEquationSetFullMessage);
     if (at && *at > doc.lineCount() + 1)
@@ -87,15 +88,15 @@ int RunAdd(std::span<const std::string> args)
     line.disabled = a.has("disabled") ? 1 : 0;
     const std::string& typed = a.positional[2];
     const Validation v = Validate(line, line.isComment() ? typed : Normalize(typed), doc.lines());
-    if (!v.valid)
-        return Fail(v.label);
-    line.text = v.label;
+    if (!v.ok())
+        return Fail(v.message);
+    line.text = v.value;
     const int position = at ? *at - 1 : doc.lineCount();
     if (!doc.insertAfter(position - 1, std::move(line)))
         return Fail(kEquationSetFullMessage);
-    if (auto error = SaveSet(doc, path))
-        return Fail(*error);
-    PrintOut(v.label + "\n");
+    if (const Checked saved = SaveSet(doc, path); !saved.ok())
+        return Fail(saved.message);
+    PrintOut(v.value + "\n");
     return kExitOk;
 }
 
@@ -107,13 +108,13 @@ int RunList(std::span<const std::string> args)
     if (auto exit = BeginCommand(SubcommandNamed("equations list"), args, {}, 1, 1, a))
         return *exit;
     CEquationDoc doc;
-    if (auto error = LoadSet(doc, a.positional[0]))
-        return Fail(*error);
+    if (const Checked loaded = LoadSet(doc, a.positional[0]); !loaded.ok())
+        return Fail(loaded.message);
     std::string out;
     bool allValid = true;
     for (const CEquation& line : doc.lines()) {
         CEquation copy = line;
-        allValid = Validate(copy, ExpressionText(line), doc.lines()).valid && allValid;
+        allValid = Validate(copy, ExpressionText(line), doc.lines()).ok() && allValid;
         out += line.text + "\n";
     }
     PrintOut(out);
@@ -146,8 +147,8 @@ int RunExport(std::span<const std::string> args)
     if (auto exit = BeginCommand(SubcommandNamed("equations export"), args, {}, 1, 1, a, ExportHelpTail()))
         return *exit;
     CEquationDoc doc;
-    if (auto error = LoadSet(doc, a.positional[0]))
-        return Fail(*error);
+    if (const Checked loaded = LoadSet(doc, a.positional[0]); !loaded.ok())
+        return Fail(loaded.message);
     PrintOut(EquationSetText(doc));
     return kExitOk;
 }
@@ -159,15 +160,15 @@ int RunImport(std::span<const std::string> args)
     if (auto exit = BeginWithOutput(SubcommandNamed("equations import"), args, a, output, ExportHelpTail()))
         return *exit;
     std::vector<std::uint8_t> bytes;
-    if (auto error = FileProblem(ReadWholeFile(a.positional[0], bytes), a.positional[0]))
-        return Fail(*error);
+    if (const Checked read = CheckedFile(ReadWholeFile(a.positional[0], bytes), a.positional[0]); !read.ok())
+        return Fail(read.message);
     CEquationDoc doc;
-    const auto problem =
+    const Checked parsed =
         ParseEquationSetText(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), doc);
-    if (problem)
-        return Fail(CFormat("%s line %d: ", a.positional[0].c_str(), problem->line) + problem->reason);
-    if (auto error = SaveSet(doc, output))
-        return Fail(*error);
+    if (!parsed.ok())
+        return Fail(CFormat("%s line %d: ", a.positional[0].c_str(), parsed.line) + parsed.message);
+    if (const Checked saved = SaveSet(doc, output); !saved.ok())
+        return Fail(saved.message);
     return kExitOk;
 }
 

@@ -96,10 +96,10 @@ int RunFile(std::span<const std::string> args)
         return Fail(error);
     if (put && access(localFile.c_str(), R_OK) != 0)
         return Fail("Unable to open file " + localFile);
-    const auto code = ReadAccessCode(a, error);
-    if (!code)
-        return Fail(error);
-    const ControllerFileTarget target{DottedQuad(s->doc->controllerAddress), *port, *code};
+    const CheckedWith<std::string> code = ReadAccessCode(a);
+    if (!code.ok())
+        return Fail(code.message);
+    const ControllerFileTarget target{DottedQuad(s->doc->controllerAddress), *port, code.value};
 
     // A download replaces LOCAL only when the whole file arrived.
     std::unique_ptr<CTransferThread> job;
@@ -137,11 +137,12 @@ public:
     std::optional<std::string> askFileName(const std::string&, const std::string&, bool) override { return std::nullopt; }
     std::optional<std::string> askAccessCode() override
     {
-        std::string error;
-        auto code = ReadAccessCode(args_, error);
-        if (!code)
-            PrintError(error);
-        return code;
+        CheckedWith<std::string> code = ReadAccessCode(args_);
+        if (!code.ok()) {
+            PrintError(code.message);
+            return std::nullopt;
+        }
+        return std::move(code.value);
     }
 
 private:

@@ -22,24 +22,21 @@ const char* const kAccessCodeHelp =
     "  --access-code-file F  read the access code from F\n";
 
 // The access code: the first line of --access-code-file, or typed at the terminal unseen.
-std::optional<std::string> ReadAccessCode(const ParsedArgs& a, std::string& error)
+CheckedWith<std::string> ReadAccessCode(const ParsedArgs& a)
 {
+    using Code = CheckedWith<std::string>;
     if (auto file = a.value("access-code-file")) {
         std::ifstream in(*file, std::ios::binary);
         std::string line;
-        if (!in || !std::getline(in, line)) {
-            error = "cannot read the access code from " + *file;
-            return std::nullopt;
-        }
+        if (!in || !std::getline(in, line))
+            return Code::refuse("cannot read the access code from " + *file);
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
-        return line;
+        return Code::accept(std::move(line));
     }
     const int tty = open("/dev/tty", O_RDWR | O_CLOEXEC);
-    if (tty < 0) {
-        error = "no terminal to read the access code from; give --access-code-file FILE";
-        return std::nullopt;
-    }
+    if (tty < 0)
+        return Code::refuse("no terminal to read the access code from; give --access-code-file FILE");
     static constexpr char kPrompt[] = "Access code: ";
     [[maybe_unused]] ssize_t n = write(tty, kPrompt, sizeof kPrompt - 1);
     termios saved{};
@@ -58,7 +55,7 @@ std::optional<std::string> ReadAccessCode(const ParsedArgs& a, std::string& erro
     if (isTerminal)
         tcsetattr(tty, TCSAFLUSH, &saved);
     close(tty);
-    return code;
+    return Code::accept(std::move(code));
 }
 
 std::optional<std::uint16_t> FtpPortOption(const ParsedArgs& a, const Settings& store, std::string& error)
@@ -97,11 +94,12 @@ void WaitForJob(CTransferThread& job)
 
 std::optional<std::string> AccessCodeInteraction::askAccessCode()
 {
-    std::string error;
-    auto code = ReadAccessCode(args_, error);
-    if (!code)
-        PrintError(error);
-    return code;
+    CheckedWith<std::string> code = ReadAccessCode(args_);
+    if (!code.ok()) {
+        PrintError(code.message);
+        return std::nullopt;
+    }
+    return std::move(code.value);
 }
 
 } // namespace corvane::cli

@@ -4,6 +4,7 @@
 
 #include "args.h"
 
+#include "common/checked.h"
 #include "common/interaction.h"
 #include "transfer/transferthread.h"
 
@@ -21,7 +22,7 @@ namespace corvane::cli {
 extern const char* const kAccessCodeHelp;
 
 // The access code: the first line of --access-code-file, or typed at the terminal unseen.
-std::optional<std::string> ReadAccessCode(const ParsedArgs& a, std::string& error);
+CheckedWith<std::string> ReadAccessCode(const ParsedArgs& a);
 
 // --ftp-port, or the settings' FtpPort; none (and `error`) when the option is bad.
 std::optional<std::uint16_t> FtpPortOption(const ParsedArgs& a, const Settings& store, std::string& error);

@@ -88,8 +88,8 @@ int RunRead(std::span<const std::string> args)
         return ExitCode(read);
     }
     s->stored.restore(doc);
-    if (auto error = SaveFile(doc, path))
-        return Fail(*error);
+    if (const Checked saved = SaveFile(doc, path); !saved.ok())
+        return Fail(saved.message);
     return kExitOk;
 }
 

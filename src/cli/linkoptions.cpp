@@ -59,23 +59,23 @@ bool ParseTcpTarget(std::string_view text, std::uint32_t& address, std::optional
     return quad.has_value();
 }
 
-std::optional<std::string> ParseLinkOptions(const ParsedArgs& args, LinkOptions& out)
+Checked ParseLinkOptions(const ParsedArgs& args, LinkOptions& out)
 {
     if (auto text = args.value("tcp")) {
         std::uint32_t address = 0;
         if (!ParseTcpTarget(*text, address, out.tcpPort))
-            return "--tcp takes A.B.C.D or A.B.C.D:PORT (PORT 1-65535), not \"" + *text + "\".";
+            return Checked::refuse("--tcp takes A.B.C.D or A.B.C.D:PORT (PORT 1-65535), not \"" + *text + "\".");
         out.tcpAddress = address;
     }
     if (auto text = args.value("com")) {
         auto n = IntegerIn(*text, 1, 99);
         if (!n)
-            return "--com takes a COM port number 1-99, not \"" + *text + "\".";
+            return Checked::refuse("--com takes a COM port number 1-99, not \"" + *text + "\".");
         out.com = static_cast<int>(*n);
     }
     if (auto text = args.value("device")) {
         if (text->empty())
-            return "--device needs a device path.";
+            return Checked::refuse("--device needs a device path.");
         out.device = *text;
     }
     if (auto text = args.value("line")) {
@@ -83,11 +83,12 @@ std::optional<std::string> ParseLinkOptions(const ParsedArgs& args, LinkOptions&
         const bool parityOk = line && line->parity != Parity::Mark && line->parity != Parity::Space;
         if (!line || !parityOk || (line->dataBits != 7 && line->dataBits != 8) ||
             (line->stopBits != 1 && line->stopBits != 2))
-            return "--line takes speed,parity,data bits,stop bits (for example 9600,E,7,1), not \"" + *text + "\".";
+            return Checked::refuse("--line takes speed,parity,data bits,stop bits (for example 9600,E,7,1), not \"" +
+                                   *text + "\".");
         out.line = FormatLineSettings(*line);
     }
     if (args.has("terminal") && args.has("mini"))
-        return "--terminal and --mini exclude each other.";
+        return Checked::refuse("--terminal and --mini exclude each other.");
     if (args.has("terminal"))
         out.framing = 0;
     if (args.has("mini"))
@@ -95,13 +96,14 @@ std::optional<std::string> ParseLinkOptions(const ParsedArgs& args, LinkOptions&
     if (auto text = args.value("address")) {
         auto n = IntegerIn(*text, 0, kMaxFrameAddress);
         if (!n)
-            return CFormat("--address takes a number 0-%d, not \"", kMaxFrameAddress) + *text + "\".";
+            return Checked::refuse(CFormat("--address takes a number 0-%d, not \"", kMaxFrameAddress) + *text +
+                                   "\".");
         out.address = static_cast<int>(*n);
     }
     if (auto text = args.value("timeout")) {
         auto n = IntegerIn(*text, 0, 600000);
         if (!n)
-            return "--timeout takes milliseconds 0-600000, not \"" + *text + "\".";
+            return Checked::refuse("--timeout takes milliseconds 0-600000, not \"" + *text + "\".");
         out.timeoutMs = static_cast<int>(*n);
     }
     if (auto text = args.value("on-error")) {
@@ -112,14 +114,14 @@ std::optional<std::string> ParseLinkOptions(const ParsedArgs& args, LinkOptions&
         else if (*text == "ignore")
             out.onError = ErrorPolicy::Ignore;
         else
-            return "--on-error takes abort, retry or ignore, not \"" + *text + "\".";
+            return Checked::refuse("--on-error takes abort, retry or ignore, not \"" + *text + "\".");
     }
     if (out.tcpAddress) {
         for (const char* serialOnly : {"com", "device", "line", "terminal", "mini"})
             if (args.has(serialOnly))
-                return std::string("--tcp cannot be combined with --") + serialOnly + ".";
+                return Checked::refuse(std::string("--tcp cannot be combined with --") + serialOnly + ".");
     }
-    return std::nullopt;
+    return Checked::pass();
 }
 
 void StoredLink::restore(CCorvaneDoc& doc) const
@@ -128,8 +130,7 @@ void StoredLink::restore(CCorvaneDoc& doc) const
     doc.controllerAddress = controllerAddress;
 }
 
-std::optional<std::string> ApplyLinkOptions(const LinkOptions& o, CCorvaneDoc& doc, ControllerLink& link,
-                                            StoredLink& stored)
+Checked ApplyLinkOptions(const LinkOptions& o, CCorvaneDoc& doc, ControllerLink& link, StoredLink& stored)
 {
     stored = {doc.commPort, doc.controllerAddress};
     if (o.tcpAddress) {
@@ -142,7 +143,8 @@ std::optional<std::string> ApplyLinkOptions(const LinkOptions& o, CCorvaneDoc& d
     }
     if (doc.commPort == 0 && (o.line || o.framing)) {
         const char* option = o.line ? "--line" : *o.framing == 0 ? "--terminal" : "--mini";
-        return std::string(option) + " applies to a serial link, and the file names TCP/IP: add --com or --device.";
+        return Checked::refuse(std::string(option) +
+                               " applies to a serial link, and the file names TCP/IP: add --com or --device.");
     }
     link.overrides.tcpPort = o.tcpPort;
     link.overrides.devicePath = o.device;
@@ -151,7 +153,7 @@ std::optional<std::string> ApplyLinkOptions(const LinkOptions& o, CCorvaneDoc& d
     link.overrides.frameAddress = o.address;
     if (o.timeoutMs)
         link.tcpReceiveTimeoutMs = *o.timeoutMs;
-    return std::nullopt;
+    return Checked::pass();
 }
 
 void PrintMessage(std::string_view text)

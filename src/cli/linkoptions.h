@@ -4,6 +4,7 @@
 
 #include "args.h"
 
+#include "common/checked.h"
 #include "common/interaction.h"
 #include "common/progress.h"
 #include "common/shell.h"
@@ -43,8 +44,9 @@ std::vector<OptionDef> LinkOptionDefs(std::initializer_list<OptionDef> extra = {
 // The --help paragraph describing the link options.
 extern const char* const kLinkOptionsHelp;
 
-// Reads the link options out of parsed arguments; the error line when one is bad.
-std::optional<std::string> ParseLinkOptions(const ParsedArgs& args, LinkOptions& out);
+// Reads the link options out of parsed arguments; refused with the error line
+// when one is bad.
+Checked ParseLinkOptions(const ParsedArgs& args, LinkOptions& out);
 
 // "A.B.C.D[:PORT]"; false when the text is not one.
 bool ParseTcpTarget(std::string_view text, std::uint32_t& address, std::optional<std::uint16_t>& port);
@@ -58,9 +60,8 @@ struct StoredLink {
 };
 
 // Applies the options to the document and the link. Serial options for a
-// document that names TCP/IP (and no --com or --device) are an error.
-std::optional<std::string> ApplyLinkOptions(const LinkOptions& options, CCorvaneDoc& doc, ControllerLink& link,
-                                            StoredLink& stored);
+// document that names TCP/IP (and no --com or --device) are refused.
+Checked ApplyLinkOptions(const LinkOptions& options, CCorvaneDoc& doc, ControllerLink& link, StoredLink& stored);
 
 // Every message text goes to stderr as it is; abort/retry/ignore questions are
 // answered from the policy, other questions with their silent defaults.

@@ -28,16 +28,18 @@ std::optional<int> Open(const Command& command, std::span<const std::string> arg
     if (auto exit = BeginCommand(command, args, definitions, positionals, positionals, parsed, kLinkOptionsHelp))
         return exit;
     LinkOptions options;
-    if (auto error = ParseLinkOptions(parsed, options)) {
-        PrintError(*error);
+    if (const Checked checked = ParseLinkOptions(parsed, options); !checked.ok()) {
+        PrintError(checked.message);
         return kExitUsage;
     }
     session = std::make_unique<Session>(options.onError);
     const std::string& path = parsed.positional[fileIndex];
-    if (auto error = forRewrite ? LoadFileForRewrite(path, *session->doc) : LoadFile(path, *session->doc))
-        return Fail(*error);
-    if (auto error = ApplyLinkOptions(options, *session->doc, session->link, session->stored))
-        return Fail(*error);
+    if (const Checked loaded = forRewrite ? LoadFileForRewrite(path, *session->doc) : LoadFile(path, *session->doc);
+        !loaded.ok())
+        return Fail(loaded.message);
+    if (const Checked applied = ApplyLinkOptions(options, *session->doc, session->link, session->stored);
+        !applied.ok())
+        return Fail(applied.message);
     return std::nullopt;
 }
 

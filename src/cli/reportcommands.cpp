@@ -49,21 +49,22 @@ std::optional<std::uint32_t> ParseRegisterId(const std::string& text)
 }
 
 // A register the item dialog could have chosen: one that resolves, with the
-// offset the browser allows for it. The refusal to show otherwise.
-std::optional<std::string> RegisterProblem(std::uint32_t id)
+// offset the browser allows for it; any other is refused.
+Checked CheckRegister(std::uint32_t id)
 {
     const DBEntry* entry = FindEntry(id);
     if (!entry)
-        return CFormat("Register %u (0x%08X) names no data dictionary entry.", id, id);
+        return Checked::refuse(CFormat("Register %u (0x%08X) names no data dictionary entry.", id, id));
     const int offset = RegisterOffset(id);
     const std::string name(entry->shownDescription());
     if (entry->instanceCount == 0 && offset != 0)
-        return CFormat("Register 0x%08X: %s has a single instance; its offset (the low byte) must be 0.", id,
-                       name.c_str());
+        return Checked::refuse(CFormat(
+            "Register 0x%08X: %s has a single instance; its offset (the low byte) must be 0.", id, name.c_str()));
     if (entry->instanceCount > 0 && (offset < 1 || offset > entry->instanceCount))
-        return CFormat("Register 0x%08X: %s has %d instances; its offset (the low byte) must be 1 to %d.", id,
-                       name.c_str(), entry->instanceCount, entry->instanceCount);
-    return std::nullopt;
+        return Checked::refuse(
+            CFormat("Register 0x%08X: %s has %d instances; its offset (the low byte) must be 1 to %d.", id,
+                    name.c_str(), entry->instanceCount, entry->instanceCount));
+    return Checked::pass();
 }
 
 std::unique_ptr<CReport> MakeDocument(bool display)
@@ -77,15 +78,9 @@ std::unique_ptr<CReport> MakeDocument(bool display)
     return doc;
 }
 
-std::optional<std::string> Load(CReport& doc, const std::string& path)
-{
-    return FileProblem(LoadReportFile(doc, path), path);
-}
+Checked Load(CReport& doc, const std::string& path) { return CheckedFile(LoadReportFile(doc, path), path); }
 
-std::optional<std::string> Save(CReport& doc, const std::string& path)
-{
-    return FileProblem(SaveReportFile(doc, path), path);
-}
+Checked Save(CReport& doc, const std::string& path) { return CheckedFile(SaveReportFile(doc, path), path); }
 
 // Control characters of a text as \xNN, so that a listed line stays one line
 // of tab-separated fields.
@@ -239,16 +234,16 @@ int RunAdd(std::span<const std::string> args)
     }
 
     if (type != ItemType::UserText)
-        if (auto problem = RegisterProblem(registerId))
-            return Fail(*problem);
+        if (const Checked checked = CheckRegister(registerId); !checked.ok())
+            return Fail(checked.message);
     if (referenceId)
-        if (auto problem = RegisterProblem(*referenceId))
-            return Fail("Reference " + *problem);
+        if (const Checked checked = CheckRegister(*referenceId); !checked.ok())
+            return Fail("Reference " + checked.message);
 
     const std::string& path = a.positional[0];
     auto doc = MakeDocument(kDisplay);
-    if (auto error = Load(*doc, path))
-        return Fail(*error);
+    if (const Checked loaded = Load(*doc, path); !loaded.ok())
+        return Fail(loaded.message);
 
     // As the item dialog builds it: the type and register chosen (the format
     // reset to the register's), then the typed format and the advanced
@@ -267,8 +262,8 @@ int RunAdd(std::span<const std::string> args)
         shown.font = font;
         shown.attribute = a.has("reverse") ? kReverseAttribute : kNormalAttribute;
     }
-    if (const std::string refusal = CheckItemPlacement(*doc, *item, *line, *column); !refusal.empty())
-        return Fail(refusal);
+    if (const Checked placed = CheckItemPlacement(*doc, *item, *line, *column); !placed.ok())
+        return Fail(placed.message);
     item->refreshSample(false);
     const DBEntry* entry = item->entry();
     if (item->itemType == ItemType::DataValue && entry && entry->hasOptions())
@@ -276,8 +271,8 @@ int RunAdd(std::span<const std::string> args)
     item->line = *line - 1;
     item->column = *column - 1;
     const ReportItem* added = doc->addItem(std::move(item));
-    if (auto error = Save(*doc, path))
-        return Fail(*error);
+    if (const Checked saved = Save(*doc, path); !saved.ok())
+        return Fail(saved.message);
     PrintOut(ListLine(*added));
     return kExitOk;
 }
@@ -291,8 +286,8 @@ int RunList(std::span<const std::string> args)
     if (auto exit = BeginCommand(Sub(kDisplay, "list"), args, {}, 1, 1, a))
         return *exit;
     auto doc = MakeDocument(kDisplay);
-    if (auto error = Load(*doc, a.positional[0]))
-        return Fail(*error);
+    if (const Checked loaded = Load(*doc, a.positional[0]); !loaded.ok())
+        return Fail(loaded.message);
     std::string out;
     for (const auto& item : doc->items())
         out += ListLine(*item);
@@ -331,8 +326,8 @@ int RunPreview(std::span<const std::string> args)
         return *exit;
     const std::string& path = a.positional[0];
     auto doc = MakeDocument(kDisplay);
-    if (auto error = Load(*doc, path))
-        return Fail(*error);
+    if (const Checked loaded = Load(*doc, path); !loaded.ok())
+        return Fail(loaded.message);
     const std::string title = QFileInfo(QString::fromStdString(path)).fileName().toStdString();
     const ReportSheet sheet = LayOutReport(*doc, title, QDateTime::currentDateTime());
     std::vector<PdfPage> pages;
@@ -346,8 +341,8 @@ int RunPreview(std::span<const std::string> args)
             out.texts.push_back(
                 {text.line, text.column, text.text, text.reverse, sheet.display && text.font == 0});
     }
-    if (const IoResult written = WriteFileAtomic(output, WriteTextPdf(pages)); !written.ok)
-        return Fail(CFormat("Unable to write %s: %s", output.c_str(), written.error.c_str()));
+    if (const FileResult written = WriteFileAtomic(output, WriteTextPdf(pages)); !written.ok())
+        return Fail(CFormat("Unable to write %s: %s", output.c_str(), written.detail.c_str()));
     return kExitOk;
 }
 

@@ -22,21 +22,21 @@ namespace {
 
 const Command& SubcommandNamed(std::string_view name);
 
-std::optional<std::string> LoadTranslation(CTranslation& doc, const std::string& path, Interaction& ui)
+Checked LoadTranslation(CTranslation& doc, const std::string& path, Interaction& ui)
 {
-    return FileProblem(LoadTranslationFile(doc, path, ui), path);
+    return CheckedFile(LoadTranslationFile(doc, path, ui), path);
 }
 
 // Loads without the conversion's messages; an older file is converted in memory only.
-std::optional<std::string> LoadTranslation(CTranslation& doc, const std::string& path)
+Checked LoadTranslation(CTranslation& doc, const std::string& path)
 {
     SilentInteraction quiet;
     return LoadTranslation(doc, path, quiet);
 }
 
-std::optional<std::string> SaveTranslation(CTranslation& doc, const std::string& path)
+Checked SaveTranslation(CTranslation& doc, const std::string& path)
 {
-    return FileProblem(SaveTranslationFile(doc, path), path);
+    return CheckedFile(SaveTranslationFile(doc, path), path);
 }
 
 std::optional<int> ParseTextIndex(const std::string& text)
@@ -89,8 +89,8 @@ int RunSet(std::span<const std::string> args)
         return UsageError(command, IndexRangeProblem());
     const std::string& path = a.positional[0];
     CTranslation doc;
-    if (auto error = LoadTranslation(doc, path))
-        return Fail(*error);
+    if (const Checked loaded = LoadTranslation(doc, path); !loaded.ok())
+        return Fail(loaded.message);
     auto bytes = CodePage::ForCharacterSet(doc.characterSet()).fromUtf8(a.positional[2]);
     if (!bytes.completed())
         return Fail(bytes.outcome.message);
@@ -98,8 +98,8 @@ int RunSet(std::span<const std::string> args)
         return Fail(set.message);
     if (!doc.isModified())
         return kExitOk; // the same text: the file stays as it is
-    if (auto error = SaveTranslation(doc, path))
-        return Fail(*error);
+    if (const Checked saved = SaveTranslation(doc, path); !saved.ok())
+        return Fail(saved.message);
     if (doc.isTooLong(*index))
         PrintError(CFormat("Note: text %d is longer than its original (%zu characters); the controller keeps "
                            "room for the original's length.",
@@ -117,8 +117,8 @@ int RunGet(std::span<const std::string> args)
     if (!index)
         return UsageError(command, IndexRangeProblem());
     CTranslation doc;
-    if (auto error = LoadTranslation(doc, a.positional[0]))
-        return Fail(*error);
+    if (const Checked loaded = LoadTranslation(doc, a.positional[0]); !loaded.ok())
+        return Fail(loaded.message);
     PrintOut(CodePage::ForCharacterSet(doc.characterSet()).toUtf8(doc.text(*index)) + "\n");
     return kExitOk;
 }
@@ -155,15 +155,15 @@ int RunExport(std::span<const std::string> args)
     if (!format)
         return UsageError(command, problem);
     CTranslation doc;
-    if (auto error = LoadTranslation(doc, a.positional[0]))
-        return Fail(*error);
+    if (const Checked loaded = LoadTranslation(doc, a.positional[0]); !loaded.ok())
+        return Fail(loaded.message);
     const std::string text = ExportTranslationText(doc, *format);
     if (output.empty()) {
         PrintOut(text);
         return kExitOk;
     }
-    if (const IoResult written = WriteFileAtomic(output, text); !written.ok)
-        return Fail(CFormat("Unable to write %s: %s", output.c_str(), written.error.c_str()));
+    if (const FileResult written = WriteFileAtomic(output, text); !written.ok())
+        return Fail(CFormat("Unable to write %s: %s", output.c_str(), written.detail.c_str()));
     return kExitOk;
 }
 
@@ -181,27 +181,27 @@ int RunImport(std::span<const std::string> args)
     if (!format)
         return UsageError(command, problem);
     CTranslation doc;
-    if (auto error = LoadTranslation(doc, path))
-        return Fail(*error);
+    if (const Checked loaded = LoadTranslation(doc, path); !loaded.ok())
+        return Fail(loaded.message);
     std::vector<std::uint8_t> bytes;
-    if (auto error = FileProblem(ReadWholeFile(source, bytes), source))
-        return Fail(*error);
+    if (const Checked read = CheckedFile(ReadWholeFile(source, bytes), source); !read.ok())
+        return Fail(read.message);
     const auto result = ImportTranslationText(
         std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), *format, doc);
-    if (result.problem) {
-        const auto& p = *result.problem;
-        std::string where = CFormat("%s line %d", source.c_str(), p.line);
-        if (p.index >= 0)
-            where += CFormat(", text %d", p.index);
-        return Fail(where + ": " + p.reason + " Nothing was imported.");
+    if (!result.ok()) {
+        std::string where = CFormat("%s line %d", source.c_str(), result.line);
+        if (result.code >= 0)
+            where += CFormat(", text %d", result.code);
+        return Fail(where + ": " + result.message + " Nothing was imported.");
     }
-    if (result.changed > 0) {
-        if (auto error = SaveTranslation(doc, path))
-            return Fail(*error);
+    const TranslationImportCounts& counts = result.value;
+    if (counts.changed > 0) {
+        if (const Checked saved = SaveTranslation(doc, path); !saved.ok())
+            return Fail(saved.message);
     }
-    std::string summary = CFormat("%d entries read, %d texts changed", result.entries, result.changed);
-    if (result.fuzzy > 0)
-        summary += CFormat("; %d fuzzy entries left out", result.fuzzy);
+    std::string summary = CFormat("%d entries read, %d texts changed", counts.entries, counts.changed);
+    if (counts.fuzzy > 0)
+        summary += CFormat("; %d fuzzy entries left out", counts.fuzzy);
     PrintMessage(summary + ".");
     return kExitOk;
 }
@@ -233,8 +233,8 @@ int RunConvert(std::span<const std::string> args)
     StderrInteraction shown;
     TrackingInteraction ui(shown);
     CTranslation doc;
-    if (auto error = LoadTranslation(doc, path, ui))
-        return Fail(*error);
+    if (const Checked loaded = LoadTranslation(doc, path, ui); !loaded.ok())
+        return Fail(loaded.message);
     if (!doc.converted) {
         if (ui.lastMessage() == kTranslationNoSourceRevisionMessage)
             return kExitFailure;

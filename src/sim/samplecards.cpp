@@ -1,9 +1,9 @@
 #include "samplecards.h"
 
+#include "sampleimage.h"
+
 #include "carddb/carddatabase.h"
 #include "carddb/cardtransfer.h"
-#include "common/atomicfile.h"
-#include "common/progress.h"
 
 #include <sys/stat.h>
 
@@ -24,16 +24,12 @@ bool EnsureSampleCards(const std::string& configDir, std::string* error)
     };
     CDatabase db;
     for (const CardEntry& card : sample) {
-        if (const CardChange added = AddCard(db, card); added.refusal) {
-            *error = "sample card \"" + card.rawData + "\": " + *added.refusal;
+        if (const CardChange added = AddCard(db, card); !added.ok()) {
+            *error = "sample card \"" + card.rawData + "\": " + added.message;
             return false;
         }
     }
-    if (const IoResult written = WriteFileAtomic(path, BuildCardImage(db)); !written.ok) {
-        *error = "sample card database: " + written.error;
-        return false;
-    }
-    return true;
+    return WriteSampleImage(path, CardFile(), db, error);
 }
 
 } // namespace corvane::sim

@@ -1,8 +1,9 @@
 #include "sampleequations.h"
 
-#include "common/atomicfile.h"
-#include "common/progress.h"
+#include "sampleimage.h"
+
 #include "equations/equationdoc.h"
+#include "equations/equationtransfer.h"
 
 #include <cstdint>
 #include <string_view>
@@ -47,23 +48,13 @@ bool EnsureSampleEquations(const std::string& configDir, std::string* error)
         line.index = static_cast<std::int16_t>(s.index);
         const Validation v =
             Validate(line, line.isComment() ? std::string(s.expression) : Normalize(s.expression), doc.lines());
-        if (!v.valid) {
-            *error = "sample equation line \"" + std::string(s.expression) + "\": " + v.label;
+        if (!v.ok()) {
+            *error = "sample equation line \"" + std::string(s.expression) + "\": " + v.message;
             return false;
         }
         (void)doc.append(std::move(line));
     }
-    NullProgress progress;
-    const auto image = BuildEquationImage(doc, progress);
-    if (!image.completed()) {
-        *error = "sample equation set: " + image.outcome.message;
-        return false;
-    }
-    if (const IoResult written = WriteFileAtomic(path, image.value); !written.ok) {
-        *error = "cannot write " + path + ": " + written.error;
-        return false;
-    }
-    return true;
+    return WriteSampleImage(path, EquationFile(), doc, error);
 }
 
 } // namespace corvane::sim

@@ -1,11 +1,12 @@
 #include "samplereports.h"
 
-#include "common/atomicfile.h"
-#include "common/progress.h"
+#include "sampleimage.h"
+
 #include "dictionary/dictionary.h"
 #include "reports/report.h"
 #include "reports/reportimage.h"
 #include "reports/reportitem.h"
+#include "reports/reporttransfer.h"
 
 #include <cstdint>
 #include <string_view>
@@ -56,22 +57,12 @@ void Fill(CReport& doc, std::initializer_list<SampleItem> items)
     }
 }
 
-bool WriteSample(const std::string& path, const CReport& doc, std::string* error)
+bool WriteSample(const std::string& path, ReportDestination destination, const CReport& doc, std::string* error)
 {
     struct stat existing {};
     if (stat(path.c_str(), &existing) == 0)
         return true;
-    NullProgress progress;
-    const auto image = BuildReportImage(doc, progress);
-    if (!image.completed()) {
-        *error = "sample " + path + ": " + image.outcome.message;
-        return false;
-    }
-    if (const IoResult written = WriteFileAtomic(path, image.value); !written.ok) {
-        *error = "cannot write " + path + ": " + written.error;
-        return false;
-    }
-    return true;
+    return WriteSampleImage(path, ReportFile(destination), doc, error);
 }
 
 } // namespace
@@ -121,9 +112,9 @@ bool EnsureSampleReports(const std::string& configDir, std::string* error)
                       {7, 0, Description, kBatchStatus, ""},
                   });
 
-    return WriteSample(configDir + "/TRANSRPT.CFG", transaction, error) &&
-           WriteSample(configDir + "/PROVERPT.CFG", prove, error) &&
-           WriteSample(configDir + "/USERDISP.CFG", display, error);
+    return WriteSample(configDir + "/TRANSRPT.CFG", ReportDestination::Transaction, transaction, error) &&
+           WriteSample(configDir + "/PROVERPT.CFG", ReportDestination::Prove, prove, error) &&
+           WriteSample(configDir + "/USERDISP.CFG", ReportDestination::Display, display, error);
 }
 
 } // namespace corvane::sim

@@ -1,9 +1,10 @@
 #include "sampletranslation.h"
 
-#include "common/atomicfile.h"
-#include "common/progress.h"
+#include "sampleimage.h"
+
 #include "translation/codepage.h"
 #include "translation/translation.h"
+#include "translation/translationtransfer.h"
 
 #include <string_view>
 #include <sys/stat.h>
@@ -37,17 +38,7 @@ bool EnsureSampleTranslation(const std::string& configDir, std::string* error)
             return false;
         }
     }
-    NullProgress progress;
-    const auto image = BuildTranslationImage(doc, progress);
-    if (!image.completed()) {
-        *error = "sample translation: " + image.outcome.message;
-        return false;
-    }
-    if (const IoResult written = WriteFileAtomic(path, image.value); !written.ok) {
-        *error = "cannot write " + path + ": " + written.error;
-        return false;
-    }
-    return true;
+    return WriteSampleImage(path, TranslationFile(), doc, error);
 }
 
 } // namespace corvane::sim

@@ -36,7 +36,7 @@ CEquation Line(int target, int index, const std::string& expression, const std::
     line.target = target;
     line.index = static_cast<std::int16_t>(index);
     const Validation v = Validate(line, Normalize(expression), set);
-    EXPECT_TRUE(v.valid) << expression << ": " << v.label;
+    EXPECT_TRUE(v.ok()) << expression << ": " << v.message;
     return line;
 }
 

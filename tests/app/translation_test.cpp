@@ -189,7 +189,7 @@ TEST_F(TranslationFrame, AnOlderFileIsBackedUpAndSavedWhenOpened)
     for (int i = 0; i < 4; ++i)
         bytes[4 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(raw >> (8 * i));
     const QString path = dir.filePath(QStringLiteral("old.LGB"));
-    ASSERT_TRUE(WriteFileAtomic(path.toStdString(), bytes).ok);
+    ASSERT_TRUE(WriteFileAtomic(path.toStdString(), bytes).ok());
 
     ui.messages.clear();
     ASSERT_TRUE(app->openDocument(path));

@@ -112,9 +112,9 @@ TEST(CardDatabase, EditorChecksInOrderAndTheRecordBuilt)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto refusal = CheckCardEntry(c.entry);
-        EXPECT_EQ(refusal.value_or(""), c.refusal);
-        if (!refusal) {
+        const Checked checked = CheckCardEntry(c.entry);
+        EXPECT_EQ(checked.message, c.refusal);
+        if (checked.ok()) {
             EXPECT_EQ(BuildRecord(c.entry), c.record);
         }
     }
@@ -130,14 +130,14 @@ TEST(CardDatabase, AddingStopsAtTheThousandthCardAndTheSizeLimit)
     // A record of 9 characters of raw data and PIN 1234 is 17 long and adds 18.
     CDatabase db;
     const CardChange added = AddCard(db, Entry("002070000", "1234"));
-    ASSERT_FALSE(added.refusal);
+    ASSERT_TRUE(added.ok());
     EXPECT_EQ(db.Record(0), "002070000,,,,1234");
     EXPECT_EQ(db.TotalBytes(), 18);
     EXPECT_TRUE(db.isModified());
 
     CDatabase full = Cards(kMaxCards);
     const std::string before = full.Record(999);
-    EXPECT_EQ(AddCard(full, Entry("ABC")).refusal.value_or(""), kCardCountMessage);
+    EXPECT_EQ(AddCard(full, Entry("ABC")).message, kCardCountMessage);
     EXPECT_EQ(full.Count(), kMaxCards);
     EXPECT_EQ(full.Record(999), before);
 
@@ -147,18 +147,18 @@ TEST(CardDatabase, AddingStopsAtTheThousandthCardAndTheSizeLimit)
     ASSERT_EQ(big.TotalBytes(), 65520);
     const CardEntry fits = Entry("ABCDEF1"); // "ABCDEF1,,,,0000": 15
     const CardEntry over = Entry("ABCDEF12");
-    EXPECT_EQ(AddCard(big, over).refusal.value_or(""), kCardAddSizeMessage);
+    EXPECT_EQ(AddCard(big, over).message, kCardAddSizeMessage);
     EXPECT_EQ(big.Count(), 585);
-    ASSERT_FALSE(AddCard(big, fits).refusal);
+    ASSERT_TRUE(AddCard(big, fits).ok());
     EXPECT_EQ(big.TotalBytes(), kLargestTotalBytes);
 
     // Changing checks totalBytes + the new length - the old one: at 65536 bytes
     // only a shorter record passes.
     CardEntry same = EntryFromRecord(big.Record(0));
     same.field1 = std::string(97, 'z');
-    EXPECT_EQ(ChangeCard(big, 0, same).refusal.value_or(""), kCardChangeSizeMessage);
+    EXPECT_EQ(ChangeCard(big, 0, same).message, kCardChangeSizeMessage);
     same.field1 = std::string(96, 'z');
-    EXPECT_FALSE(ChangeCard(big, 0, same).refusal);
+    EXPECT_TRUE(ChangeCard(big, 0, same).ok());
     EXPECT_EQ(big.TotalBytes(), kLargestTotalBytes - 1);
 }
 
@@ -166,18 +166,18 @@ TEST(CardDatabase, AnEditThatMovesACardLeavesOneCopyInItsNewPlace)
 {
     CDatabase db;
     for (const char* raw : {"10", "20", "30"})
-        ASSERT_FALSE(AddCard(db, Entry(raw)).refusal);
+        ASSERT_TRUE(AddCard(db, Entry(raw)).ok());
     db.setModified(false);
     CardEntry moved = EntryFromRecord(db.Record(0));
     moved.rawData = "25";
     const CardChange change = ChangeCard(db, 0, moved);
-    ASSERT_FALSE(change.refusal);
-    EXPECT_EQ(change.row, 1);
+    ASSERT_TRUE(change.ok());
+    EXPECT_EQ(change.value, 1);
     EXPECT_EQ(db.records(), (std::vector<std::string>{"20,,,,0000", "25,,,,0000", "30,,,,0000"}));
     EXPECT_TRUE(db.isModified());
     // A refused change leaves the record where it was.
     moved.rawData = "zz";
-    EXPECT_TRUE(ChangeCard(db, 1, moved).refusal);
+    EXPECT_FALSE(ChangeCard(db, 1, moved).ok());
     EXPECT_EQ(db.Record(1), "25,,,,0000");
 }
 
@@ -299,7 +299,7 @@ TEST(CardFile, RecognisedByContent)
 TEST(CardImage, OneCardMakesTwentyThreeBytes)
 {
     CDatabase db;
-    ASSERT_FALSE(AddCard(db, Entry("002070000", "1234")).refusal);
+    ASSERT_TRUE(AddCard(db, Entry("002070000", "1234")).ok());
     const std::vector<std::uint8_t> image = BuildCardImage(db);
     ASSERT_EQ(image.size(), 23u);
     const std::string body = "002070000,,,,1234";
@@ -329,9 +329,9 @@ TEST(CardImage, CancelStopsTheBuild)
 TEST(CardImage, AFullDatabaseReadsBackWithEveryCard)
 {
     CDatabase db = Cards(585, 97);
-    ASSERT_FALSE(AddCard(db, Entry("ABCDEF1")).refusal);
+    ASSERT_TRUE(AddCard(db, Entry("ABCDEF1")).ok());
     ASSERT_EQ(db.TotalBytes(), kLargestTotalBytes);
-    EXPECT_FALSE(CheckCardDump(db));
+    EXPECT_TRUE(CheckCardDump(db).ok());
     const std::vector<std::uint8_t> image = BuildCardImage(db);
     ASSERT_EQ(image.size(), kLargestCardImage);
     EXPECT_EQ(kLargestCardImage, 65541u);
@@ -339,7 +339,7 @@ TEST(CardImage, AFullDatabaseReadsBackWithEveryCard)
     // Through the file a read leaves behind.
     QTemporaryDir dir;
     const std::string path = dir.filePath("read.tmp").toStdString();
-    ASSERT_TRUE(WriteFileAtomic(path, image).ok);
+    ASSERT_TRUE(WriteFileAtomic(path, image).ok());
     RecordingInteraction ui;
     FakeProgress progress;
     CDatabase back;
@@ -355,13 +355,13 @@ TEST(CardImage, AFullDatabaseReadsBackWithEveryCard)
 
 TEST(CardImage, DumpRefusesWhatTheControllerCannotHold)
 {
-    EXPECT_EQ(CheckCardDump(CDatabase{}).value_or(""), kNoCardsMessage);
+    EXPECT_EQ(CheckCardDump(CDatabase{}).message, kNoCardsMessage);
     CDatabase many = Cards(kMaxCards);
-    EXPECT_FALSE(CheckCardDump(many));
+    EXPECT_TRUE(CheckCardDump(many).ok());
     many.InsertRecord("FFFFFFF,,,,0000");
-    EXPECT_EQ(CheckCardDump(many).value_or(""), "The database holds 1001 cards... the controller takes at most 1000");
+    EXPECT_EQ(CheckCardDump(many).message, "The database holds 1001 cards... the controller takes at most 1000");
     CDatabase big = Cards(586, 97);
-    EXPECT_EQ(CheckCardDump(big).value_or(""),
+    EXPECT_EQ(CheckCardDump(big).message,
               "The database holds 65632 bytes... maximum database size allowed (65535 bytes) is exceeded");
 }
 
@@ -496,7 +496,7 @@ TEST(CardImport, HeaderAndRowProblems)
         CDatabase db;
         const CardImport r = ImportCards(db, c.csv);
         std::vector<std::string> texts;
-        for (const CardImportProblem& p : r.problems)
+        for (const Checked& p : r.problems)
             texts.push_back(CardImportProblemText(p));
         EXPECT_EQ(texts, c.problems);
         EXPECT_EQ(db.Count(), 0);
@@ -531,7 +531,7 @@ TEST(CardImport, LimitsCountTheRowsBefore)
     const CardImport r = CheckCardImport(db, csv);
     ASSERT_EQ(r.problems.size(), 2u);
     EXPECT_EQ(CardImportProblemText(r.problems[0]), "row 4: " + std::string(kCardCountMessage));
-    EXPECT_EQ(r.problems[1].row, 5);
+    EXPECT_EQ(r.problems[1].line, 5);
     EXPECT_EQ(r.records.size(), 2u);
 
     CDatabase big = Cards(585, 97); // 15 bytes left

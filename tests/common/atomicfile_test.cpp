@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstring>
 #include <string>
 #include <sys/stat.h>
 
@@ -17,7 +18,7 @@ namespace {
 std::string Contents(const std::string& path)
 {
     std::vector<std::uint8_t> bytes;
-    if (!ReadFileBytes(path, bytes).ok)
+    if (!ReadWholeFile(path, bytes).ok())
         return "<missing>";
     return {bytes.begin(), bytes.end()};
 }
@@ -38,15 +39,15 @@ TEST(AtomicFileWriter, TargetChangesOnlyOnCommit)
 {
     QTemporaryDir dir;
     const std::string path = dir.filePath("out.dat").toStdString();
-    ASSERT_TRUE(WriteFileAtomic(path, "old").ok);
+    ASSERT_TRUE(WriteFileAtomic(path, "old").ok());
     {
         AtomicFileWriter writer(path);
         ASSERT_TRUE(writer.ok()) << writer.error();
         EXPECT_TRUE(writer.write("new "));
         EXPECT_TRUE(writer.write(std::string_view("pieces")));
         EXPECT_EQ(Contents(path), "old"); // nothing reaches the target before the commit
-        const IoResult result = writer.commit();
-        EXPECT_TRUE(result.ok) << result.error;
+        const FileResult result = writer.commit();
+        EXPECT_TRUE(result.ok()) << result.detail;
     }
     EXPECT_EQ(Contents(path), "new pieces");
     EXPECT_EQ(Entries(dir), QStringList{"out.dat"});
@@ -63,7 +64,7 @@ TEST(AtomicFileWriter, FailurePartWayKeepsTheTargetAndItsPermissions)
 {
     QTemporaryDir dir;
     const std::string path = dir.filePath("out.dat").toStdString();
-    ASSERT_TRUE(WriteFileAtomic(path, "earlier contents").ok);
+    ASSERT_TRUE(WriteFileAtomic(path, "earlier contents").ok());
     ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
     {
         FileSizeLimit full(100);
@@ -72,16 +73,16 @@ TEST(AtomicFileWriter, FailurePartWayKeepsTheTargetAndItsPermissions)
         EXPECT_FALSE(writer.write(std::string(60, 'b')));
         EXPECT_EQ(writer.errorCode(), EFBIG);
         EXPECT_FALSE(writer.write("c")); // nothing more after a failure
-        const IoResult result = writer.commit();
-        EXPECT_FALSE(result.ok);
-        EXPECT_EQ(result.error, writer.error());
-        EXPECT_FALSE(result.error.empty());
+        const FileResult result = writer.commit();
+        EXPECT_FALSE(result.ok());
+        EXPECT_EQ(result.detail, writer.error());
+        EXPECT_FALSE(result.detail.empty());
     }
     EXPECT_EQ(Contents(path), "earlier contents");
     EXPECT_EQ(Entries(dir), QStringList{"out.dat"});
 
     // A replacement keeps the permissions of the file it replaces.
-    ASSERT_TRUE(WriteFileAtomic(path, "replaced").ok);
+    ASSERT_TRUE(WriteFileAtomic(path, "replaced").ok());
     EXPECT_EQ(Contents(path), "replaced");
     EXPECT_EQ(Mode(path), 0640u);
 }
@@ -94,8 +95,18 @@ TEST(AtomicFileWriter, NoFolderNoFile)
     EXPECT_FALSE(writer.ok());
     EXPECT_EQ(writer.errorCode(), ENOENT);
     EXPECT_FALSE(writer.write("x"));
-    EXPECT_FALSE(writer.commit().ok);
-    EXPECT_FALSE(WriteFileAtomic(path, "x").ok);
+    EXPECT_FALSE(writer.commit().ok());
+
+    // The whole-file helpers say which way it failed, with the system's reason.
+    const FileResult written = WriteFileAtomic(path, "x");
+    EXPECT_EQ(written.status, FileStatus::CannotSave);
+    EXPECT_EQ(written.message, kFailedToSaveDocument);
+    EXPECT_EQ(written.detail, std::strerror(ENOENT));
+    std::vector<std::uint8_t> bytes;
+    const FileResult read = ReadWholeFile(path, bytes);
+    EXPECT_EQ(read.status, FileStatus::CannotOpen);
+    EXPECT_EQ(read.message, kFailedToOpenDocument);
+    EXPECT_EQ(read.detail, std::strerror(ENOENT));
 }
 
 } // namespace

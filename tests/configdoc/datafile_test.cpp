@@ -1,5 +1,6 @@
 #include "configdoc/datafile.h"
 
+#include "common/atomicfile.h"
 #include "common/bytes.h"
 #include "configdoc/corvanedoc.h"
 #include "configdoc/fileheader.h"

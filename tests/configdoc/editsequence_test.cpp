@@ -97,10 +97,10 @@ TEST_F(EditSequence, EditorInputBecomesValueText)
         SCOPED_TRACE(p.description());
         if (c.error) {
             ASSERT_FALSE(v.ok());
-            EXPECT_EQ(*v.error, c.error);
+            EXPECT_EQ(v.message, c.error);
         } else {
-            ASSERT_TRUE(v.ok()) << *v.error;
-            EXPECT_EQ(v.text, c.text);
+            ASSERT_TRUE(v.ok()) << v.message;
+            EXPECT_EQ(v.value, c.text);
         }
     }
 }

@@ -1,6 +1,7 @@
 #include "configdoc/valueedit.h"
 
 #include "configdoc/corvanedoc.h"
+#include "support/refused.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,8 @@
 
 namespace corvane {
 namespace {
+
+using test::Refused;
 
 class ValueEdit : public ::testing::Test {
 protected:
@@ -71,7 +74,7 @@ TEST_F(ValueEdit, NumbersMustLieInTheLimitsAndIntegersKeepTheWholePart)
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.typed) + " for " + std::to_string(c.code));
         DBParam& p = code(c.directory, c.code);
-        auto error = ApplyOfflineEdit(*doc, p, c.typed, std::nullopt);
+        auto error = Refused(ApplyOfflineEdit(*doc, p, c.typed, std::nullopt));
         if (c.error) {
             EXPECT_EQ(error.value_or("accepted"), c.error);
         } else {
@@ -98,9 +101,9 @@ TEST_F(ValueEdit, TimeOfDayGuardsCode737Only)
     for (const Case& c : cases) {
         NewValue v = CheckGeneralValue(time, c.typed);
         if (c.stored)
-            EXPECT_EQ(v.text, c.stored) << c.typed;
+            EXPECT_EQ(v.value, c.stored) << c.typed;
         else
-            EXPECT_EQ(v.error.value_or("accepted"), kTimeOfDayMessage) << c.typed;
+            EXPECT_EQ(Refused(v).value_or("accepted"), kTimeOfDayMessage) << c.typed;
     }
     // Any text of the right length is fine for other text codes.
     EXPECT_TRUE(CheckGeneralValue(code(5, 112).entry(), "1:x").ok());
@@ -135,9 +138,9 @@ TEST_F(ValueEdit, ListCodesOfferEveryOptionAndTakeNumberOrText)
     for (const Case& c : cases) {
         NewValue v = ResolveListInput(code(c.directory, c.code).entry(), c.typed);
         if (c.text)
-            EXPECT_EQ(v.text, c.text) << c.typed;
+            EXPECT_EQ(v.value, c.text) << c.typed;
         else
-            EXPECT_EQ(v.error.value_or("accepted"), "Enter a number between 0 and 9.") << c.typed;
+            EXPECT_EQ(Refused(v).value_or("accepted"), "Enter a number between 0 and 9.") << c.typed;
     }
 }
 
@@ -146,15 +149,15 @@ TEST_F(ValueEdit, DigitsThatAreOneOptionsNumberAndAnothersTextAreRefused)
     // API table: option 9 reads "23", and 23 is an option number too.
     NewValue v = ResolveListInput(code(7, 405).entry(), "23");
     ASSERT_FALSE(v.ok());
-    EXPECT_EQ(*v.error, "\"23\" is option 23 and also the text of option 9: enter \"23 54\" or \"9 23\".");
+    EXPECT_EQ(v.message, "\"23\" is option 23 and also the text of option 9: enter \"23 54\" or \"9 23\".");
 }
 
 TEST_F(ValueEdit, ListSelectionMustBeAnOption)
 {
     const DBEntry& input = code(2, 201).entry();
-    EXPECT_EQ(CheckListOption(input, 3).text, "3");
-    EXPECT_EQ(CheckListOption(input, std::nullopt).error, "Enter a number between 0 and 9.");
-    EXPECT_EQ(CheckListOption(input, 10).error, "Enter a number between 0 and 9.");
+    EXPECT_EQ(CheckListOption(input, 3).value, "3");
+    EXPECT_EQ(Refused(CheckListOption(input, std::nullopt)), "Enter a number between 0 and 9.");
+    EXPECT_EQ(Refused(CheckListOption(input, 10)), "Enter a number between 0 and 9.");
 }
 
 TEST_F(ValueEdit, AlarmBitsAndCheckBoxes)
@@ -181,29 +184,29 @@ TEST_F(ValueEdit, AlarmBitsAndCheckBoxes)
     };
     for (const Case& c : cases) {
         NewValue v = ResolveAlarmInput(alarm, c.typed);
-        EXPECT_EQ(v.ok() ? v.text : *v.error, c.result) << c.typed;
+        EXPECT_EQ(v.ok() ? v.value : v.message, c.result) << c.typed;
     }
-    ASSERT_EQ(ApplyOfflineEdit(*doc, code(9, 611), "bits:3", std::nullopt), std::nullopt);
+    ASSERT_EQ(Refused(ApplyOfflineEdit(*doc, code(9, 611), "bits:3", std::nullopt)), std::nullopt);
     EXPECT_EQ(shown(9, 611), "008");
 }
 
 TEST_F(ValueEdit, IPAddressesTakeDottedQuadOrDecimal)
 {
-    ASSERT_EQ(ApplyOfflineEdit(*doc, code(10, 721), "10.0.0.1", std::nullopt), std::nullopt);
+    ASSERT_EQ(Refused(ApplyOfflineEdit(*doc, code(10, 721), "10.0.0.1", std::nullopt)), std::nullopt);
     EXPECT_EQ(shown(10, 721), "0167772161");
-    EXPECT_EQ(ApplyOfflineEdit(*doc, code(10, 722), "10.0.0.256", std::nullopt), kIPAddressMessage);
+    EXPECT_EQ(Refused(ApplyOfflineEdit(*doc, code(10, 722), "10.0.0.256", std::nullopt)), kIPAddressMessage);
 }
 
 TEST_F(ValueEdit, OfflineEditStoresValueLevelAndHasValue)
 {
     DBParam& timeout = code(5, 131);
-    ASSERT_EQ(ApplyOfflineEdit(*doc, timeout, "12", 3), std::nullopt);
+    ASSERT_EQ(Refused(ApplyOfflineEdit(*doc, timeout, "12", 3)), std::nullopt);
     EXPECT_TRUE(timeout.hasValue());
     EXPECT_TRUE(doc->isModified());
     EXPECT_EQ(timeout.SecurityLevel(doc->images()), 3);
 
     // Without a level the stored one stays.
-    ASSERT_EQ(ApplyOfflineEdit(*doc, timeout, "13", std::nullopt), std::nullopt);
+    ASSERT_EQ(Refused(ApplyOfflineEdit(*doc, timeout, "13", std::nullopt)), std::nullopt);
     EXPECT_EQ(shown(5, 131), "13");
     EXPECT_EQ(timeout.SecurityLevel(doc->images()), 3);
 }
@@ -227,7 +230,7 @@ TEST_F(ValueEdit, RefusedEditsChangeNothing)
         doc = std::make_unique<CCorvaneDoc>();
         DBParam& p = code(c.directory, c.code);
         const ValueImages before = doc->images();
-        EXPECT_EQ(ApplyOfflineEdit(*doc, p, c.typed, c.level), c.error);
+        EXPECT_EQ(Refused(ApplyOfflineEdit(*doc, p, c.typed, c.level)), c.error);
         EXPECT_FALSE(p.hasValue());
         EXPECT_FALSE(doc->isModified());
         EXPECT_TRUE(doc->images().configuration == before.configuration && doc->images().runData == before.runData);
@@ -256,7 +259,7 @@ TEST_F(ValueEdit, StoredValuesRestoreReadOnlyCodesAndTheClearedStateOnly)
         SCOPED_TRACE(std::to_string(c.code) + " \"" + c.text + "\"");
         doc = std::make_unique<CCorvaneDoc>();
         DBParam& p = code(c.directory, c.code);
-        const auto error = ApplyOfflineEdit(*doc, p, c.text, std::nullopt, ChangeSource::StoredValue);
+        const auto error = Refused(ApplyOfflineEdit(*doc, p, c.text, std::nullopt, ChangeSource::StoredValue));
         if (c.error) {
             EXPECT_EQ(error, c.error);
             EXPECT_FALSE(p.hasValue());
@@ -297,7 +300,7 @@ TEST_F(ValueEdit, ValuesOutOfRangeAreRestoredOnlyAsStoredValues)
         for (ChangeSource source : {ChangeSource::Edit, ChangeSource::StoredValue}) {
             doc = std::make_unique<CCorvaneDoc>();
             DBParam& p = code(c.directory, c.code);
-            const bool taken = !ApplyOfflineEdit(*doc, p, c.text, c.level, source).has_value();
+            const bool taken = ApplyOfflineEdit(*doc, p, c.text, c.level, source).ok();
             EXPECT_EQ(taken, c.restored && source == ChangeSource::StoredValue);
             EXPECT_EQ(IsValueOutOfRange(p, doc->images()), taken);
             if (taken && c.level) {
@@ -307,7 +310,7 @@ TEST_F(ValueEdit, ValuesOutOfRangeAreRestoredOnlyAsStoredValues)
     }
     doc = std::make_unique<CCorvaneDoc>();
     EXPECT_FALSE(IsValueOutOfRange(code(2, 201), doc->images())); // cleared
-    ASSERT_FALSE(ApplyOfflineEdit(*doc, code(2, 201), "9", std::nullopt).has_value());
+    ASSERT_TRUE(ApplyOfflineEdit(*doc, code(2, 201), "9", std::nullopt).ok());
     EXPECT_FALSE(IsValueOutOfRange(code(2, 201), doc->images()));
 }
 

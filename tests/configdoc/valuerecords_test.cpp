@@ -19,22 +19,22 @@ TEST(ValueRecords, CsvFieldsAndTheirLines)
                                          "  \t\n"
                                          "Tanks,7,  \"quoted after blanks\"\n"
                                          "2,3, kept blanks ,stored 9\n");
-    ASSERT_TRUE(r.ok()) << r.error;
-    ASSERT_EQ(r.records.size(), 3u);
-    EXPECT_EQ(r.records[0].line, 3);
-    EXPECT_EQ(r.records[0].code, "101");
-    EXPECT_EQ(r.records[0].value, "a, \"b\"\r\nc");
-    EXPECT_EQ(r.records[0].level, "2");
-    EXPECT_EQ(r.records[1].line, 6);
-    EXPECT_EQ(r.records[1].directory, "Tanks");
-    EXPECT_EQ(r.records[1].value, "quoted after blanks");
-    EXPECT_EQ(r.records[1].level, "");
-    EXPECT_EQ(r.records[2].value, " kept blanks ");
-    EXPECT_EQ(r.records[2].level, "stored 9");
+    ASSERT_TRUE(r.ok()) << r.message;
+    ASSERT_EQ(r.value.size(), 3u);
+    EXPECT_EQ(r.value[0].line, 3);
+    EXPECT_EQ(r.value[0].code, "101");
+    EXPECT_EQ(r.value[0].value, "a, \"b\"\r\nc");
+    EXPECT_EQ(r.value[0].level, "2");
+    EXPECT_EQ(r.value[1].line, 6);
+    EXPECT_EQ(r.value[1].directory, "Tanks");
+    EXPECT_EQ(r.value[1].value, "quoted after blanks");
+    EXPECT_EQ(r.value[1].level, "");
+    EXPECT_EQ(r.value[2].value, " kept blanks ");
+    EXPECT_EQ(r.value[2].level, "stored 9");
 
     const ParsedRecords open = ParseRecords("directory,code,value\n1,2,\"x\n\n");
-    EXPECT_EQ(open.error, "a quoted field is not closed");
-    EXPECT_EQ(open.errorLine, 2);
+    EXPECT_EQ(open.message, "a quoted field is not closed");
+    EXPECT_EQ(open.line, 2);
 }
 
 TEST(ValueRecords, LevelTexts)

@@ -1,6 +1,7 @@
 #include "dictionary/categories.h"
 #include "dictionary/dataitemtree.h"
 #include "dictionary/dictionary.h"
+#include "support/refused.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,8 @@
 
 namespace corvane {
 namespace {
+
+using test::Refused;
 
 std::string Lowered(std::string_view text)
 {
@@ -152,13 +155,13 @@ TEST(DataItemTree, OkChecksTheOffsetAndArmRanges)
         {&batches, "2x", offsetRange},   {&single, "99", std::nullopt},  {nullptr, "junk", std::nullopt},
     };
     for (const Case& c : offsets)
-        EXPECT_EQ(CheckOffset(c.entry, c.typed), c.refusal) << "\"" << c.typed << "\"";
+        EXPECT_EQ(Refused(CheckOffset(c.entry, c.typed)), c.refusal) << "\"" << c.typed << "\"";
 
-    EXPECT_EQ(CheckArm("7", 1), std::nullopt); // no arm field with one arm
-    EXPECT_EQ(CheckArm("4", 4), std::nullopt);
-    EXPECT_EQ(CheckArm("1", 4), std::nullopt);
-    EXPECT_EQ(CheckArm("0", 4), "Enter an integer between 1 and 4.");
-    EXPECT_EQ(CheckArm("5", 4), "Enter an integer between 1 and 4.");
+    EXPECT_EQ(Refused(CheckArm("7", 1)), std::nullopt); // no arm field with one arm
+    EXPECT_EQ(Refused(CheckArm("4", 4)), std::nullopt);
+    EXPECT_EQ(Refused(CheckArm("1", 4)), std::nullopt);
+    EXPECT_EQ(Refused(CheckArm("0", 4)), "Enter an integer between 1 and 4.");
+    EXPECT_EQ(Refused(CheckArm("5", 4)), "Enter an integer between 1 and 4.");
 }
 
 TEST(DataItemTree, RegisterIdCarriesTheNormalisedOffset)

@@ -89,7 +89,7 @@ TEST(EquationParse, NumberedErrors)
     const auto set = TempSet();
     for (const auto& [text, code] : cases) {
         CEquation line;
-        EXPECT_EQ(Parse(line, text, set), code) << text;
+        EXPECT_EQ(Parse(line, text, set).code, code) << text;
     }
 }
 
@@ -122,7 +122,7 @@ TEST(EquationParse, StoresOperandKindsAndOperators)
         CEquation line;
         line.kinds.fill(9); // leftovers from an earlier form must go
         line.operators.fill(9);
-        ASSERT_EQ(Parse(line, c.text, set), kParseOk);
+        ASSERT_TRUE(Parse(line, c.text, set).ok());
         for (std::size_t i = 0; i < kOperandSlots; ++i) {
             EXPECT_EQ(line.kinds[i], i < c.kinds.size() ? c.kinds[i] : kEmpty) << i;
             EXPECT_EQ(line.values[i], i < c.values.size() ? c.values[i] : 0) << i;
@@ -162,10 +162,14 @@ TEST(EquationValidate, LabelsByTarget)
         SCOPED_TRACE(c.text);
         CEquation line = Line(c.target, c.index);
         const Validation v = Validate(line, c.text, {});
-        EXPECT_EQ(v.valid, c.valid);
-        EXPECT_EQ(v.label, c.label);
-        if (v.valid) {
+        EXPECT_EQ(v.ok(), c.valid);
+        EXPECT_EQ(v.ok() ? v.value : v.message, c.label);
+        if (v.ok()) {
             EXPECT_EQ(line.text, c.label);
+        } else {
+            // The error number travels beside the text, the same number.
+            EXPECT_TRUE(v.message.starts_with("Error " + std::to_string(v.code) + " - ")) << v.code;
+            EXPECT_NE(v.code, kParseOk);
         }
     }
 }
@@ -196,10 +200,10 @@ TEST(EquationText, AcceptedFormsParseBack)
     for (const char* text : accepted) {
         SCOPED_TRACE(text);
         CEquation line = Line(kTempBool, 1);
-        ASSERT_EQ(Parse(line, text, set), kParseOk);
+        ASSERT_TRUE(Parse(line, text, set).ok());
         CEquation again = Line(kTempBool, 1);
         const std::string rebuilt = ExpressionText(line);
-        ASSERT_EQ(Parse(again, rebuilt, set), kParseOk) << rebuilt;
+        ASSERT_TRUE(Parse(again, rebuilt, set).ok()) << rebuilt;
         EXPECT_TRUE(again.sameForm(line)) << rebuilt;
         EXPECT_NE(DisplayText(line, set), "?");
     }
@@ -226,7 +230,7 @@ TEST(EquationCompile, RecordLayout)
 {
     // USERBOOL3 = USERBOOL1 AND NOT USERBOOL2: operands, AND NOT, :=, the target id.
     CEquation line = Line(kUserBool, 3);
-    ASSERT_EQ(Parse(line, "USERBOOL1 AND NOT USERBOOL2", {}), kParseOk);
+    ASSERT_TRUE(Parse(line, "USERBOOL1 AND NOT USERBOOL2", {}).ok());
     line.disabled = 1;
     ConstantPools pools;
     const EquationRecord r = Compile(line, {}, pools, 7);
@@ -247,7 +251,7 @@ TEST(EquationCompile, RecordLayout)
 
     // Constants go to their pools in order, never merged; a data register loses 1 from its offset.
     CEquation constants = Line(kTempFloat, 1);
-    ASSERT_EQ(Parse(constants, "1 + 1 + PI + TRUE + " + kUserFloat1, {}), kParseOk);
+    ASSERT_TRUE(Parse(constants, "1 + 1 + PI + TRUE + " + kUserFloat1, {}).ok());
     const EquationRecord c = Compile(constants, {}, pools, 1);
     EXPECT_EQ((std::vector<int>{c[5], c[6], c[7], c[8], c[9]}), (std::vector<int>{25, 25, 20, 25, 253}));
     EXPECT_EQ((std::vector<std::uint32_t>{Word(c, 10), Word(c, 14), Word(c, 18), Word(c, 22), Word(c, 26)}),
@@ -271,7 +275,7 @@ TEST(EquationCompile, TemporariesPointAtTheirDefiningLine)
     EXPECT_EQ(TempPosition(set, kTempBool, 2), 2);
     EXPECT_EQ(TempPosition(set, kTempFloat, 4), 1);
     EXPECT_EQ(TempPosition(set, kTempBool, 3), 0);
-    ASSERT_EQ(Parse(set[4], "TEMPBOOL2 AND TEMPFLOAT4", set), kParseOk);
+    ASSERT_TRUE(Parse(set[4], "TEMPBOOL2 AND TEMPFLOAT4", set).ok());
     ConstantPools pools;
     const EquationRecord r = Compile(set[4], set, pools, 3);
     EXPECT_EQ(r[5], 10);
@@ -294,7 +298,7 @@ TEST(EquationDecode, TerminatorAndRegisters)
 
     // USERFLOAT1 = <Time Set - Year> + TIMER3 + <unknown register>
     CEquation line = Line(kUserFloat, 1);
-    ASSERT_EQ(Parse(line, kTimeSetYear + " + TIMER3", {}), kParseOk);
+    ASSERT_TRUE(Parse(line, kTimeSetYear + " + TIMER3", {}).ok());
     ConstantPools pools;
     EquationRecord r = Compile(line, {}, pools, 1);
     // Put an unknown register into the unused fifth... into a third operand.

@@ -29,7 +29,7 @@ CEquation Typed(const std::vector<CEquation>& set, int target, int index, const 
     line.target = target;
     line.index = static_cast<std::int16_t>(index);
     const Validation v = Validate(line, line.isComment() ? text : Normalize(text), set);
-    EXPECT_TRUE(v.valid) << text << ": " << v.label;
+    EXPECT_TRUE(v.ok()) << text << ": " << v.message;
     return line;
 }
 

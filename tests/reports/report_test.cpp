@@ -127,10 +127,10 @@ TEST(ReportDocument, PlacementChecksInOrder)
         SCOPED_TRACE(c.name);
         edited->format = c.format;
         edited->printCondition = c.condition;
-        EXPECT_EQ(CheckItemPlacement(doc, *edited, c.line, c.column), c.expected);
+        EXPECT_EQ(CheckItemPlacement(doc, *edited, c.line, c.column).message, c.expected);
     }
     // The item edited may stay where it is.
-    EXPECT_EQ(CheckItemPlacement(doc, *held, 5, 10), "");
+    EXPECT_TRUE(CheckItemPlacement(doc, *held, 5, 10).ok());
     EXPECT_EQ(std::string(kOccupiedCellMessage), "Already an item at that line/column -  choose another line or column");
 }
 

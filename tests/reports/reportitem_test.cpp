@@ -241,7 +241,7 @@ TEST(ReportItemChecks, AdvancedMessagesInOrder)
         item.referenceId = c.reference;
         item.printCondition = c.condition;
         item.offsetFromReference = c.offset;
-        EXPECT_EQ(item.validateAdvanced(), c.expected);
+        EXPECT_EQ(item.validateAdvanced().message, c.expected);
         EXPECT_EQ(item.offsetChoiceAllowed(), c.offsetAllowed);
     }
     EXPECT_EQ(std::string(kConditionNeedsReferenceMessage).back(), ' ');
@@ -468,7 +468,7 @@ TEST(ReportImageRecord, UnknownRecordsStayInView)
         EXPECT_EQ(back.column, 4);
         EXPECT_EQ(back.format, c.format);
         EXPECT_EQ(back.printCondition, 0);
-        EXPECT_EQ(back.validateAdvanced(), "");
+        EXPECT_TRUE(back.validateAdvanced().ok());
     }
 
     // Nothing is placed off the page.

@@ -300,7 +300,7 @@ TEST(TranslationConversion, OlderFilesAreBackedUpAndSavedUnknownOnesLeftAlone)
     for (const float revision : {0.01f, 0.02f}) {
         SCOPED_TRACE(revision);
         const auto bytes = FileOfRevision(old, revision);
-        ASSERT_TRUE(WriteFileAtomic(path, bytes).ok);
+        ASSERT_TRUE(WriteFileAtomic(path, bytes).ok());
         QFile::remove(dir.filePath("german.LXB"));
         FakeInteraction ui;
         CTranslation doc;
@@ -315,10 +315,10 @@ TEST(TranslationConversion, OlderFilesAreBackedUpAndSavedUnknownOnesLeftAlone)
         EXPECT_FALSE(doc.converted);
         EXPECT_FALSE(doc.isModified()); // saved
         std::vector<std::uint8_t> backup;
-        ASSERT_TRUE(ReadFileBytes(dir.filePath("german.LXB").toStdString(), backup).ok);
+        ASSERT_TRUE(ReadWholeFile(dir.filePath("german.LXB").toStdString(), backup).ok());
         EXPECT_EQ(backup, bytes);
         std::vector<std::uint8_t> saved;
-        ASSERT_TRUE(ReadFileBytes(path, saved).ok);
+        ASSERT_TRUE(ReadWholeFile(path, saved).ok());
         EXPECT_EQ(saved, EncodeTranslationFile(old));
 
         // Opened again: current, nothing to convert.
@@ -330,7 +330,7 @@ TEST(TranslationConversion, OlderFilesAreBackedUpAndSavedUnknownOnesLeftAlone)
 
     // A backup already there is not replaced: the move fails and says so.
     const auto bytes = FileOfRevision(old, 0.02f);
-    ASSERT_TRUE(WriteFileAtomic(path, bytes).ok);
+    ASSERT_TRUE(WriteFileAtomic(path, bytes).ok());
     FakeInteraction ui;
     CTranslation doc;
     ASSERT_TRUE(LoadTranslationFile(doc, path, ui).ok());
@@ -340,7 +340,7 @@ TEST(TranslationConversion, OlderFilesAreBackedUpAndSavedUnknownOnesLeftAlone)
               std::vector<std::string>{"Unable to create backup copy.. Select Save As.. to preserve original"});
     EXPECT_TRUE(doc.isModified());
     std::vector<std::uint8_t> still;
-    ASSERT_TRUE(ReadFileBytes(path, still).ok);
+    ASSERT_TRUE(ReadWholeFile(path, still).ok());
     EXPECT_EQ(still, bytes);
 
     // A revision the table does not know: both messages, texts as read, no conversion.
@@ -429,8 +429,8 @@ TEST(TranslationExchange, CsvAndPoRoundTripEveryByteOfTheFile)
         for (int i = 0; i < kTranslatableTexts; i += 7) // other texts first, so the import changes them back
             ASSERT_TRUE(back.setText(i, "x").completed());
         const auto result = ImportTranslationText(text, format, back);
-        ASSERT_FALSE(result.problem) << result.problem->line << ": " << result.problem->reason;
-        EXPECT_EQ(result.entries, kTranslatableTexts);
+        ASSERT_TRUE(result.ok()) << result.line << ": " << result.message;
+        EXPECT_EQ(result.value.entries, kTranslatableTexts);
         EXPECT_EQ(EncodeTranslationFile(back), file);
     }
 
@@ -472,10 +472,10 @@ TEST(TranslationExchange, ImportChecksEveryEntryFirstAndNamesTheOneRefused)
         ASSERT_TRUE(doc.setText(0, "before").completed());
         doc.setModified(false);
         const auto result = ImportTranslationText(c.text, c.format, doc);
-        ASSERT_TRUE(result.problem);
-        EXPECT_EQ(result.problem->line, c.line);
-        EXPECT_EQ(result.problem->index, c.index);
-        EXPECT_TRUE(result.problem->reason.starts_with(c.reason)) << result.problem->reason;
+        ASSERT_FALSE(result.ok());
+        EXPECT_EQ(result.line, c.line);
+        EXPECT_EQ(result.code, c.index);
+        EXPECT_TRUE(result.message.starts_with(c.reason)) << result.message;
         EXPECT_EQ(doc.text(0), "before");
         EXPECT_FALSE(doc.isModified());
     }
@@ -487,9 +487,9 @@ TEST(TranslationExchange, ImportChecksEveryEntryFirstAndNamesTheOneRefused)
                            "#, fuzzy, max-length:8\nmsgctxt \"4\"\nmsgid \"Printing\"\nmsgstr \"Druck?\"\n\n"
                            "#~ msgctxt \"5\"\n#~ msgid \"old\"\n#~ msgstr \"alt\"\n";
     const auto result = ImportTranslationText(po, TranslationTextFormat::Po, doc);
-    ASSERT_FALSE(result.problem) << result.problem->reason;
-    EXPECT_EQ(result.changed, 1);
-    EXPECT_EQ(result.fuzzy, 1);
+    ASSERT_TRUE(result.ok()) << result.message;
+    EXPECT_EQ(result.value.changed, 1);
+    EXPECT_EQ(result.value.fuzzy, 1);
     EXPECT_EQ(doc.text(0), "Pellion");
     EXPECT_EQ(doc.text(4), "");
     EXPECT_TRUE(doc.isModified());

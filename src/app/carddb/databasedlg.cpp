@@ -95,8 +95,8 @@ void CDatabaseRecordDlg::enterHid()
 
 void CDatabaseRecordDlg::accept()
 {
-    if (auto refusal = CheckCardEntry(entry())) {
-        interaction_.showMessage(*refusal, "Corvane", MessageIcon::Warning);
+    if (const Checked checked = CheckCardEntry(entry()); !checked.ok()) {
+        interaction_.showMessage(checked.message, "Corvane", MessageIcon::Warning);
         return;
     }
     QDialog::accept();

@@ -3,6 +3,7 @@
 #include "carddb/cardimport.h"
 #include "carddb/cardtransfer.h"
 #include "carddb/databaseview.h"
+#include "common/atomicfile.h"
 #include "common/cformat.h"
 #include "common/documentwindow.h"
 #include "common/helptopics.h"

@@ -162,8 +162,8 @@ void CDatabaseView::editRow(int row)
         return;
     const bool adding = row == doc_.Count();
     if (adding) {
-        if (auto full = CheckRoomForCard(doc_)) {
-            interaction_.showMessage(*full, "Corvane", MessageIcon::Warning);
+        if (const Checked room = CheckRoomForCard(doc_); !room.ok()) {
+            interaction_.showMessage(room.message, "Corvane", MessageIcon::Warning);
             return;
         }
     }
@@ -172,12 +172,12 @@ void CDatabaseView::editRow(int row)
     if (dialog.exec() != QDialog::Accepted)
         return;
     const CardChange change = adding ? AddCard(doc_, dialog.entry()) : ChangeCard(doc_, row, dialog.entry());
-    if (change.refusal) {
-        interaction_.showMessage(*change.refusal, "Corvane", MessageIcon::Warning);
+    if (!change.ok()) {
+        interaction_.showMessage(change.message, "Corvane", MessageIcon::Warning);
         return;
     }
     refresh();
-    selectRow(change.row);
+    selectRow(change.value);
     notify();
 }
 

@@ -114,15 +114,15 @@ void CDataItemDialog::accept()
 {
     const DBEntry* entry = currentEntry();
     const std::string typedOffset = offset_->text().toStdString();
-    if (auto refusal = CheckOffset(entry, typedOffset)) {
-        interaction_.showMessage(*refusal, "Corvane", MessageIcon::Warning);
+    if (const Checked offset = CheckOffset(entry, typedOffset); !offset.ok()) {
+        interaction_.showMessage(offset.message, "Corvane", MessageIcon::Warning);
         offset_->setFocus();
         offset_->selectAll();
         return;
     }
     const std::string typedArm = arm_->text().toStdString();
-    if (auto refusal = CheckArm(typedArm, arms_)) {
-        interaction_.showMessage(*refusal, "Corvane", MessageIcon::Warning);
+    if (const Checked arm = CheckArm(typedArm, arms_); !arm.ok()) {
+        interaction_.showMessage(arm.message, "Corvane", MessageIcon::Warning);
         arm_->setFocus();
         arm_->selectAll();
         return;

@@ -134,7 +134,7 @@ void CGenParamEdit::accept()
     const EditorInput input = collectInput();
     NewValue value = CheckEditorInput(param_.entry(), setup_.kind, input);
     if (!value.ok()) {
-        interaction_.showMessage(*value.error, "Corvane", MessageIcon::Warning);
+        interaction_.showMessage(value.message, "Corvane", MessageIcon::Warning);
         if (QWidget* w = inputWidget()) {
             w->setFocus();
             if (auto* edit = qobject_cast<QLineEdit*>(w))
@@ -142,7 +142,7 @@ void CGenParamEdit::accept()
         }
         return;
     }
-    result_.valueText = std::move(value.text);
+    result_.valueText = std::move(value.value);
     result_.level = input.securityIndex >= 0 ? input.securityIndex + 1 : 0;
     QDialog::accept();
 }

@@ -216,10 +216,10 @@ bool CEquationDlg::validate()
     // A comment keeps its text as typed.
     const std::string text = line_.isComment() ? typed : Normalize(typed);
     const Validation result = Validate(line_, text, set_);
-    result_->setText(QString::fromStdString(result.label));
-    if (result.valid)
-        line_.text = result.label;
-    return result.valid;
+    result_->setText(QString::fromStdString(result.ok() ? result.value : result.message));
+    if (result.ok())
+        line_.text = result.value;
+    return result.ok();
 }
 
 void CEquationDlg::accept()

@@ -223,8 +223,8 @@ void CEquationView::paste()
     CEquation check = *line;
     const std::string text = line->isComment() ? line->text : ExpressionText(*line);
     const Validation result = Validate(check, text, doc_.lines());
-    if (result.valid)
-        line->text = result.label;
+    if (result.ok())
+        line->text = result.value;
     insertLine(std::move(*line));
 }
 

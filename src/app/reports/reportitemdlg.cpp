@@ -286,10 +286,10 @@ void CReportItemDlg::accept()
     // cell does not count as taken; the item is put back until they pass.
     const std::unique_ptr<ReportItem> before = target_.clone();
     CopyFields(target_, *working_);
-    const std::string refusal = CheckItemPlacement(doc_, target_, line, column);
+    const Checked placed = CheckItemPlacement(doc_, target_, line, column);
     CopyFields(target_, *before);
-    if (!refusal.empty()) {
-        interaction_.showMessage(refusal, "", MessageIcon::Warning);
+    if (!placed.ok()) {
+        interaction_.showMessage(placed.message, "", MessageIcon::Warning);
         return;
     }
     working_->refreshSample(false);
@@ -387,9 +387,8 @@ void CAdvancedItemDlg::accept()
         interaction_.showMessage(InvalidFormatMessage(check), "", MessageIcon::Warning);
         return;
     }
-    const std::string refusal = probe_->validateAdvanced();
-    if (!refusal.empty()) {
-        interaction_.showMessage(refusal, "", MessageIcon::Warning);
+    if (const Checked advanced = probe_->validateAdvanced(); !advanced.ok()) {
+        interaction_.showMessage(advanced.message, "", MessageIcon::Warning);
         return;
     }
     QDialog::accept();

@@ -87,8 +87,8 @@ void CTextEditDlg::accept()
         edit_->setFocus();
         return;
     }
-    if (auto problem = TextProblem(bytes.value)) {
-        interaction_.showMessage(*problem, "Edit Text", MessageIcon::Warning);
+    if (const Checked storable = CheckText(bytes.value); !storable.ok()) {
+        interaction_.showMessage(storable.message, "Edit Text", MessageIcon::Warning);
         return;
     }
     text_ = std::move(bytes.value);

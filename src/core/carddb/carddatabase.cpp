@@ -53,16 +53,17 @@ std::uint32_t LeadingHex(std::string_view text)
     return static_cast<std::uint32_t>(value);
 }
 
-std::optional<std::string> FieldProblem(std::string_view text, int number)
+Checked CheckField(std::string_view text, int number)
 {
     if (text.find(',') != std::string_view::npos)
-        return CFormat("Field %d cannot contain a comma: it separates the fields of the record", number);
+        return Checked::refuse(
+            CFormat("Field %d cannot contain a comma: it separates the fields of the record", number));
     if (text.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos)
-        return CFormat("Field %d cannot contain a line break", number);
-    return std::nullopt;
+        return Checked::refuse(CFormat("Field %d cannot contain a line break", number));
+    return Checked::pass();
 }
 
-FileResult CardFileRefused(std::string message) { return {FileStatus::BadFormat, std::move(message), {}}; }
+FileResult CardFileRefused(std::string message) { return FileResult::badFormat(std::move(message)); }
 
 } // namespace
 
@@ -108,15 +109,15 @@ int RecordPin(std::string_view record)
     return static_cast<int>(std::clamp<long long>(pin, INT32_MIN, INT32_MAX));
 }
 
-std::optional<std::string> ValidateKey(std::string_view text)
+Checked ValidateKey(std::string_view text)
 {
     text = WithoutLeadingWhite(text);
     if (text.empty())
-        return std::string(kKeyEmptyMessage);
+        return Checked::refuse(kKeyEmptyMessage);
     for (char c : text)
         if (HexValue(c) < 0)
-            return std::string(kKeyNotHexMessage);
-    return std::nullopt;
+            return Checked::refuse(kKeyNotHexMessage);
+    return Checked::pass();
 }
 
 // ---- Editing.
@@ -132,21 +133,21 @@ CardEntry EntryFromRecord(std::string_view record)
     return entry;
 }
 
-std::optional<std::string> CheckCardEntry(const CardEntry& entry)
+Checked CheckCardEntry(const CardEntry& entry)
 {
     const std::size_t length =
         entry.rawData.size() + entry.pin.size() + entry.field1.size() + entry.field2.size() + entry.field3.size();
     if (length >= kRecordTextLimit)
-        return std::string(kRecordTooLongMessage);
-    if (auto problem = ValidateKey(entry.rawData))
-        return problem;
+        return Checked::refuse(kRecordTooLongMessage);
+    if (Checked key = ValidateKey(entry.rawData); !key.ok())
+        return key;
     if (!IntegerIn(entry.pin, 0, kMaxPin))
-        return IntegerRangeMessage(0, kMaxPin);
+        return Checked::refuse(IntegerRangeMessage(0, kMaxPin));
     const std::string_view fields[] = {entry.field1, entry.field2, entry.field3};
     for (int i = 0; i < 3; ++i)
-        if (auto problem = FieldProblem(fields[i], i + 1))
-            return problem;
-    return std::nullopt;
+        if (Checked field = CheckField(fields[i], i + 1); !field.ok())
+            return field;
+    return Checked::pass();
 }
 
 std::string BuildRecord(const CardEntry& entry)
@@ -156,27 +157,27 @@ std::string BuildRecord(const CardEntry& entry)
            entry.field3 + "," + CFormat("%04d", pin);
 }
 
-std::optional<std::string> CheckRoomForCard(const CDatabase& db)
+Checked CheckRoomForCard(const CDatabase& db)
 {
     if (db.Count() >= kMaxCards)
-        return std::string(kCardCountMessage);
-    return std::nullopt;
+        return Checked::refuse(kCardCountMessage);
+    return Checked::pass();
 }
 
-std::optional<std::string> CheckAddRecord(const CDatabase& db, std::string_view record)
+Checked CheckAddRecord(const CDatabase& db, std::string_view record)
 {
     if (static_cast<std::int64_t>(db.TotalBytes()) + static_cast<std::int64_t>(record.size()) > kMaxDatabaseBytes)
-        return std::string(kCardAddSizeMessage);
-    return std::nullopt;
+        return Checked::refuse(kCardAddSizeMessage);
+    return Checked::pass();
 }
 
-std::optional<std::string> CheckChangeRecord(const CDatabase& db, int index, std::string_view record)
+Checked CheckChangeRecord(const CDatabase& db, int index, std::string_view record)
 {
     const auto old = static_cast<std::int64_t>(db.Record(index).size());
     if (static_cast<std::int64_t>(db.TotalBytes()) + static_cast<std::int64_t>(record.size()) - old >
         kMaxDatabaseBytes)
-        return std::string(kCardChangeSizeMessage);
-    return std::nullopt;
+        return Checked::refuse(kCardChangeSizeMessage);
+    return Checked::pass();
 }
 
 namespace {
@@ -193,29 +194,29 @@ int RowOf(const CDatabase& db, const std::string& record)
 
 CardChange AddCard(CDatabase& db, const CardEntry& entry)
 {
-    if (auto refusal = CheckRoomForCard(db))
-        return {refusal};
-    if (auto refusal = CheckCardEntry(entry))
-        return {refusal};
+    if (Checked check = CheckRoomForCard(db); !check.ok())
+        return CardChange::refuse(std::move(check));
+    if (Checked check = CheckCardEntry(entry); !check.ok())
+        return CardChange::refuse(std::move(check));
     std::string record = BuildRecord(entry);
-    if (auto refusal = CheckAddRecord(db, record))
-        return {refusal};
+    if (Checked check = CheckAddRecord(db, record); !check.ok())
+        return CardChange::refuse(std::move(check));
     db.InsertRecord(record);
     db.setModified();
-    return {std::nullopt, RowOf(db, record)};
+    return CardChange::accept(RowOf(db, record));
 }
 
 CardChange ChangeCard(CDatabase& db, int index, const CardEntry& entry)
 {
-    if (auto refusal = CheckCardEntry(entry))
-        return {refusal};
+    if (Checked check = CheckCardEntry(entry); !check.ok())
+        return CardChange::refuse(std::move(check));
     std::string record = BuildRecord(entry);
-    if (auto refusal = CheckChangeRecord(db, index, record))
-        return {refusal};
+    if (Checked check = CheckChangeRecord(db, index, record); !check.ok())
+        return CardChange::refuse(std::move(check));
     db.RemoveRecord(index);
     db.InsertRecord(record);
     db.setModified();
-    return {std::nullopt, RowOf(db, record)};
+    return CardChange::accept(RowOf(db, record));
 }
 
 // ---- HID.
@@ -300,7 +301,7 @@ FileResult DecodeCardFile(std::span<const std::uint8_t> bytes, CDatabase& db)
 
 FileResult SaveCardFile(CDatabase& db, const std::string& path)
 {
-    FileResult result = WriteFileAtomically(path, EncodeCardFile(db));
+    FileResult result = WriteFileAtomic(path, EncodeCardFile(db));
     if (result.ok())
         db.setModified(false);
     return result;
@@ -328,7 +329,7 @@ bool LooksLikeCardFile(std::span<const std::uint8_t> bytes)
         if (line.empty())
             continue;
         if (line.size() > kMaxCardFileLine || std::count(line.begin(), line.end(), ',') != 4 ||
-            line.find('\0') != std::string_view::npos || ValidateKey(Field(line, 0)))
+            line.find('\0') != std::string_view::npos || !ValidateKey(Field(line, 0)).ok())
             return false;
         const std::string pin = Field(line, 4);
         if (pin.empty() || pin.size() > 4 || pin.find_first_not_of("0123456789") != std::string::npos)

@@ -4,6 +4,7 @@
 // it within the controller's limits, the HID 26-bit card encoding, and the
 // card file (plain text, one record per CR LF line) the document is saved as.
 
+#include "common/checked.h"
 #include "configdoc/datafile.h"
 
 #include <cstdint>
@@ -74,8 +75,8 @@ std::string Field(std::string_view record, int n);
 int RecordPin(std::string_view record);
 
 // The key check of raw card data, on the text without its leading white
-// space: the message, or none when it passes.
-std::optional<std::string> ValidateKey(std::string_view text);
+// space.
+Checked ValidateKey(std::string_view text);
 
 // ---- Editing: the card as the "Edit Database Record" dialog holds it.
 
@@ -92,8 +93,8 @@ CardEntry EntryFromRecord(std::string_view record);
 
 // The checks of the dialog's OK, in order: the combined length, the key, the
 // PIN range, then no field holding a comma or a line break (either would
-// break the record). The message of the first that fails, or none.
-std::optional<std::string> CheckCardEntry(const CardEntry& entry);
+// break the record). The first that fails refuses.
+Checked CheckCardEntry(const CardEntry& entry);
 
 // The record of a checked entry: the raw card data without leading white
 // space in upper case, the three fields, and the PIN as four digits.
@@ -101,18 +102,15 @@ std::string BuildRecord(const CardEntry& entry);
 
 // Adding: refused with kCardCountMessage when the database is full (the
 // check made before the dialog opens).
-std::optional<std::string> CheckRoomForCard(const CDatabase& db);
+Checked CheckRoomForCard(const CDatabase& db);
 // Size checks of adding a record, or of putting it in the place of record
-// `index`: the message when refused.
-std::optional<std::string> CheckAddRecord(const CDatabase& db, std::string_view record);
-std::optional<std::string> CheckChangeRecord(const CDatabase& db, int index, std::string_view record);
+// `index`.
+Checked CheckAddRecord(const CDatabase& db, std::string_view record);
+Checked CheckChangeRecord(const CDatabase& db, int index, std::string_view record);
 
 // Every check of adding a card, in the editor's order; on success the record
 // is inserted, the database marked modified and its row returned.
-struct CardChange {
-    std::optional<std::string> refusal;
-    int row = -1;
-};
+using CardChange = CheckedWith<int>;
 CardChange AddCard(CDatabase& db, const CardEntry& entry);
 // Every check of changing record `index`; the old record goes and the new
 // one is inserted in order (it may move to another row).

@@ -26,17 +26,20 @@ char Separator(std::string_view text)
 
 } // namespace
 
-std::string CardImportProblemText(const CardImportProblem& problem)
+std::string CardImportProblemText(const Checked& problem)
 {
-    return CFormat("row %d: ", problem.row) + problem.reason;
+    return CFormat("row %d: ", problem.line) + problem.message;
 }
 
 CardImport CheckCardImport(const CDatabase& db, std::string_view csv)
 {
     CardImport result;
+    auto refuse = [&result](int row, std::string reason) {
+        result.problems.push_back(Checked::refuse(std::move(reason), row));
+    };
     const CsvReading reading = ReadCsv(csv, {Separator(csv), false});
     if (reading.error) {
-        result.problems.push_back({reading.error->number, "a quoted cell has no closing quote"});
+        refuse(reading.error->number, "a quoted cell has no closing quote");
         return result;
     }
     // Rows whose cells are all blank are left out.
@@ -46,7 +49,7 @@ CardImport CheckCardImport(const CDatabase& db, std::string_view csv)
                          [](const std::string& c) { return IsBlankText(c); }))
             rows.push_back(&record);
     if (rows.empty()) {
-        result.problems.push_back({1, "no header row (ID or FACILITY and CARD, PIN, FIELD1, FIELD2, FIELD3)"});
+        refuse(1, "no header row (ID or FACILITY and CARD, PIN, FIELD1, FIELD2, FIELD3)");
         return result;
     }
 
@@ -61,20 +64,20 @@ CardImport CheckCardImport(const CDatabase& db, std::string_view csv)
             continue;
         const auto* known = std::find(std::begin(kColumnNames), std::end(kColumnNames), name);
         if (known == std::end(kColumnNames)) {
-            result.problems.push_back({headerRow, "unknown column \"" + std::string(Trimmed(header[i])) + "\""});
+            refuse(headerRow, "unknown column \"" + std::string(Trimmed(header[i])) + "\"");
             continue;
         }
         int& column = where[known - std::begin(kColumnNames)];
         if (column >= 0)
-            result.problems.push_back({headerRow, "column " + name + " appears twice"});
+            refuse(headerRow, "column " + name + " appears twice");
         column = static_cast<int>(i);
     }
     const bool byId = where[Id] >= 0;
     const bool byHid = where[Facility] >= 0 || where[Card] >= 0;
     if (byId && byHid)
-        result.problems.push_back({headerRow, "give the ID column or FACILITY and CARD, not both"});
+        refuse(headerRow, "give the ID column or FACILITY and CARD, not both");
     else if (!byId && (where[Facility] < 0 || where[Card] < 0))
-        result.problems.push_back({headerRow, "the ID column, or the FACILITY and CARD columns, are missing"});
+        refuse(headerRow, "the ID column, or the FACILITY and CARD columns, are missing");
     if (!result.problems.empty())
         return result;
 
@@ -93,11 +96,11 @@ CardImport CheckCardImport(const CDatabase& db, std::string_view csv)
                            std::any_of(cells.begin() + static_cast<std::ptrdiff_t>(header.size()), cells.end(),
                                        [](const std::string& c) { return !IsBlankText(c); });
         if (spill) {
-            result.problems.push_back({rowNumber, "more cells than the header row names"});
+            refuse(rowNumber, "more cells than the header row names");
             continue;
         }
         if (count >= kMaxCards) {
-            result.problems.push_back({rowNumber, kCardCountMessage});
+            refuse(rowNumber, kCardCountMessage);
             continue;
         }
         CardEntry entry;
@@ -106,12 +109,12 @@ CardImport CheckCardImport(const CDatabase& db, std::string_view csv)
         } else {
             const auto facility = IntegerIn(cell(Facility), 0, kMaxHidFacility);
             if (!facility) {
-                result.problems.push_back({rowNumber, "FACILITY: " + IntegerRangeMessage(0, kMaxHidFacility)});
+                refuse(rowNumber, "FACILITY: " + IntegerRangeMessage(0, kMaxHidFacility));
                 continue;
             }
             const auto card = IntegerIn(cell(Card), 0, kMaxHidCard);
             if (!card) {
-                result.problems.push_back({rowNumber, "CARD: " + IntegerRangeMessage(0, kMaxHidCard)});
+                refuse(rowNumber, "CARD: " + IntegerRangeMessage(0, kMaxHidCard));
                 continue;
             }
             entry.rawData = EncodeHid(*facility, *card);
@@ -122,13 +125,13 @@ CardImport CheckCardImport(const CDatabase& db, std::string_view csv)
         entry.field1 = cell(Field1);
         entry.field2 = cell(Field2);
         entry.field3 = cell(Field3);
-        if (auto refusal = CheckCardEntry(entry)) {
-            result.problems.push_back({rowNumber, *refusal});
+        if (const Checked checked = CheckCardEntry(entry); !checked.ok()) {
+            refuse(rowNumber, checked.message);
             continue;
         }
         std::string record = BuildRecord(entry);
         if (totalBytes + static_cast<std::int64_t>(record.size()) > kMaxDatabaseBytes) {
-            result.problems.push_back({rowNumber, kCardAddSizeMessage});
+            refuse(rowNumber, kCardAddSizeMessage);
             continue;
         }
         ++count;

@@ -12,6 +12,7 @@
 // none when any row is refused.
 
 #include "carddb/carddatabase.h"
+#include "common/checked.h"
 
 #include <string>
 #include <string_view>
@@ -19,14 +20,11 @@
 
 namespace corvane {
 
-struct CardImportProblem {
-    int row = 0; // as a spreadsheet counts: the header is row 1
-    std::string reason;
-};
-
-struct CardImport {
-    std::vector<std::string> records;       // in the order of the rows
-    std::vector<CardImportProblem> problems; // empty when every row passed
+// Every refused row is named, not only the first: each refusal's line is the
+// row as a spreadsheet counts it (the header is row 1).
+struct [[nodiscard]] CardImport {
+    std::vector<std::string> records; // in the order of the rows
+    std::vector<Checked> problems;    // empty when every row passed
     bool ok() const { return problems.empty(); }
 };
 
@@ -37,6 +35,6 @@ CardImport CheckCardImport(const CDatabase& db, std::string_view csv);
 CardImport ImportCards(CDatabase& db, std::string_view csv);
 
 // One line of a refused row: "row %d: reason".
-std::string CardImportProblemText(const CardImportProblem& problem);
+std::string CardImportProblemText(const Checked& problem);
 
 } // namespace corvane

@@ -53,16 +53,18 @@ const ControllerFile<CDatabase>& CardFile()
     return file;
 }
 
-std::optional<std::string> CheckCardDump(const CDatabase& db)
+Checked CheckCardDump(const CDatabase& db)
 {
     if (db.TotalBytes() == 0)
-        return std::string(kNoCardsMessage);
+        return Checked::refuse(kNoCardsMessage);
     if (db.Count() > kMaxCards)
-        return CFormat("The database holds %d cards... the controller takes at most %d", db.Count(), kMaxCards);
+        return Checked::refuse(
+            CFormat("The database holds %d cards... the controller takes at most %d", db.Count(), kMaxCards));
     if (db.TotalBytes() > kLargestTotalBytes)
-        return CFormat("The database holds %d bytes... maximum database size allowed (65535 bytes) is exceeded",
-                       static_cast<int>(db.TotalBytes()));
-    return std::nullopt;
+        return Checked::refuse(
+            CFormat("The database holds %d bytes... maximum database size allowed (65535 bytes) is exceeded",
+                    static_cast<int>(db.TotalBytes())));
+    return Checked::pass();
 }
 
 std::vector<std::uint8_t> BuildCardImage(const CDatabase& db)

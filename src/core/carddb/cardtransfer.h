@@ -34,7 +34,7 @@ const ControllerFile<CDatabase>& CardFile();
 // What keeps a database from being sent: nothing in it, more cards than the
 // controller holds, or more bytes than the limit checks let in. The message,
 // or none.
-std::optional<std::string> CheckCardDump(const CDatabase& db);
+Checked CheckCardDump(const CDatabase& db);
 
 // The whole image, CRC trailer included.
 std::vector<std::uint8_t> BuildCardImage(const CDatabase& db);

@@ -92,7 +92,7 @@ bool AtomicFileWriter::write(std::string_view text)
     return write(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
 }
 
-IoResult AtomicFileWriter::commit()
+FileResult AtomicFileWriter::commit()
 {
     if (ok() && fd_ >= 0 && ::fsync(fd_) != 0)
         fail(errno);
@@ -105,7 +105,7 @@ IoResult AtomicFileWriter::commit()
         fail(errno);
     if (!ok()) {
         discard();
-        return IoResult::failure(error_);
+        return FileResult::cannotSave(error_);
     }
     committed_ = true;
     const int dir = ::open(DirectoryOf(path_).c_str(), O_RDONLY | O_DIRECTORY);
@@ -130,25 +130,25 @@ void AtomicFileWriter::discard()
         error_ = "discarded";
 }
 
-IoResult WriteFileAtomic(const std::string& path, std::span<const std::uint8_t> bytes)
+FileResult WriteFileAtomic(const std::string& path, std::span<const std::uint8_t> bytes)
 {
     AtomicFileWriter writer(path);
-    writer.write(bytes);
+    (void)writer.write(bytes); // a failed write shows at the commit
     return writer.commit();
 }
 
-IoResult WriteFileAtomic(const std::string& path, std::string_view text)
+FileResult WriteFileAtomic(const std::string& path, std::string_view text)
 {
     AtomicFileWriter writer(path);
-    writer.write(text);
+    (void)writer.write(text); // a failed write shows at the commit
     return writer.commit();
 }
 
-IoResult ReadFileBytes(const std::string& path, std::vector<std::uint8_t>& bytes)
+FileResult ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes)
 {
     int fd = ::open(path.c_str(), O_RDONLY);
     if (fd < 0)
-        return IoResult::failure(SystemError(errno));
+        return FileResult::cannotOpen(SystemError(errno));
     bytes.clear();
     std::uint8_t buffer[65536];
     for (;;) {
@@ -158,7 +158,7 @@ IoResult ReadFileBytes(const std::string& path, std::vector<std::uint8_t>& bytes
                 continue;
             int error = errno;
             ::close(fd);
-            return IoResult::failure(SystemError(error));
+            return FileResult::cannotOpen(SystemError(error));
         }
         if (n == 0)
             break;

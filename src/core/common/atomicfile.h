@@ -3,6 +3,8 @@
 // the target, which is flushed to disk and only then renamed over the target,
 // so a failed or interrupted write never damages the file that was there.
 
+#include "common/fileresult.h"
+
 #include <cstdint>
 #include <span>
 #include <string>
@@ -10,13 +12,6 @@
 #include <vector>
 
 namespace corvane {
-
-struct [[nodiscard]] IoResult {
-    bool ok = true;
-    std::string error; // the system's reason when not ok
-
-    static IoResult failure(std::string reason) { return {false, std::move(reason)}; }
-};
 
 // A file written piece by piece. Nothing reaches the target until commit()
 // succeeds; a writer destroyed without a successful commit removes its
@@ -41,8 +36,9 @@ public:
     bool write(std::span<const std::uint8_t> bytes);
     bool write(std::string_view text);
 
-    // Flushes to disk and renames over the target. Fails when any write failed.
-    IoResult commit();
+    // Flushes to disk and renames over the target. Fails (CannotSave, with the
+    // reason of the first failure) when any step failed.
+    FileResult commit();
     // Removes the temporary file; the target stays as it was.
     void discard();
 
@@ -57,8 +53,10 @@ private:
     void fail(int code);
 };
 
-IoResult WriteFileAtomic(const std::string& path, std::span<const std::uint8_t> bytes);
-IoResult WriteFileAtomic(const std::string& path, std::string_view text);
-IoResult ReadFileBytes(const std::string& path, std::vector<std::uint8_t>& bytes);
+// The whole file in one writer; CannotSave ("Failed to save document.") on failure.
+FileResult WriteFileAtomic(const std::string& path, std::span<const std::uint8_t> bytes);
+FileResult WriteFileAtomic(const std::string& path, std::string_view text);
+// Reads a whole file; CannotOpen ("Failed to open document.") on failure.
+FileResult ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes);
 
 } // namespace corvane

@@ -6,6 +6,7 @@
 // (transfer/controllerfile.h) runs every kind from its description; the
 // registry (controllerfiles/registry.h) lists the six.
 
+#include "common/checked.h"
 #include "common/outcome.h"
 
 #include <cstddef>
@@ -80,7 +81,7 @@ struct ControllerFile : ControllerFileKind {
     std::function<bool(const Doc&)> isEmpty;
     // Further reasons a document cannot be sent, checked before the access
     // code is asked for; none when the kind has none.
-    std::function<std::optional<std::string>(const Doc&)> checkDump;
+    std::function<Checked(const Doc&)> checkDump;
     // The whole image, CRC trailer included; refused with the reason.
     std::function<OutcomeWith<std::vector<std::uint8_t>>(const Doc&, Progress&)> build;
     // Takes checked bytes into the document (the body without its trailer for

@@ -212,26 +212,10 @@ std::string OutOfRangeMessage(const LoadReport& report)
                    n == 1 ? "it" : "them");
 }
 
-FileResult WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes)
-{
-    IoResult io = WriteFileAtomic(path, bytes);
-    if (!io.ok)
-        return {FileStatus::CannotSave, kFailedToSaveDocument, io.error};
-    return FileResult::success();
-}
-
-FileResult ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes)
-{
-    IoResult io = ReadFileBytes(path, bytes);
-    if (!io.ok)
-        return {FileStatus::CannotOpen, kFailedToOpenDocument, io.error};
-    return FileResult::success();
-}
-
 FileResult SaveDataFile(CCorvaneDoc& doc, const std::string& path)
 {
     const auto bytes = EncodeDataFile(doc);
-    FileResult result = WriteFileAtomically(path, bytes);
+    FileResult result = WriteFileAtomic(path, bytes);
     if (!result.ok())
         return result;
     doc.setPathName(path);

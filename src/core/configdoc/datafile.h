@@ -2,6 +2,7 @@
 // The configuration data file (.mlb): header, link settings, one record per
 // program code that holds a value, and an end marker.
 
+#include "common/fileresult.h"
 #include "configdoc/corvanedoc.h"
 
 #include <cstdint>
@@ -18,21 +19,6 @@ inline constexpr std::int32_t kDataFileEndMarker = 53713; // 0xD1D1
 inline constexpr std::size_t kDataFileTextField = 25;
 inline constexpr const char* kDataFileProduct = "Corvane for Pellion.net";
 inline constexpr const char* kDataFileNotice = "Pellion.net Configuration File";
-
-inline constexpr const char* kUnexpectedFileFormat = "Unexpected file format.";
-inline constexpr const char* kFailedToOpenDocument = "Failed to open document.";
-inline constexpr const char* kFailedToSaveDocument = "Failed to save document.";
-
-enum class FileStatus { Ok, BadFormat, CannotOpen, CannotSave };
-
-struct [[nodiscard]] FileResult {
-    FileStatus status = FileStatus::Ok;
-    std::string message; // the text to show; empty on success
-    std::string detail;  // the system's reason, when there is one
-
-    bool ok() const { return status == FileStatus::Ok; }
-    static FileResult success() { return {}; }
-};
 
 // What a load did with records it could not store as they were.
 struct LoadReport {
@@ -64,10 +50,5 @@ FileResult SaveDataFile(CCorvaneDoc& doc, const std::string& path);
 // Loads a file and then runs the contact routine with the loaded settings.
 FileResult LoadDataFile(CCorvaneDoc& doc, const std::string& path, Interaction& interaction,
                         LoadReport* report = nullptr);
-
-// Writes bytes to a file atomically (temporary file, then rename).
-FileResult WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes);
-// Reads a whole file.
-FileResult ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes);
 
 } // namespace corvane

@@ -324,32 +324,32 @@ std::vector<std::string> SecurityLevelChoices()
     return choices;
 }
 
-std::optional<std::string> ApplyOfflineEdit(CCorvaneDoc& doc, DBParam& param, std::string_view input,
-                                            std::optional<int> level, ChangeSource source)
+Checked ApplyOfflineEdit(CCorvaneDoc& doc, DBParam& param, std::string_view input, std::optional<int> level,
+                         ChangeSource source)
 {
     const bool restoring = source == ChangeSource::StoredValue;
     if (param.isReadOnly() && !restoring)
-        return std::string(kReadOnlyMessage);
+        return Checked::refuse(kReadOnlyMessage);
     NewValue value = ResolveEditInput(param.entry(), input);
     if (!value.ok()) {
         if (!restoring)
-            return value.error;
+            return value;
         const std::optional<std::string> stored = StoredNumberText(param.entry(), input);
         if (!stored && !IsClearedValueText(param, doc.images(), input))
-            return value.error;
+            return value;
         value = NewValue::accept(stored.value_or(std::string(input)));
     }
     const int highestLevel = restoring ? 255 : kHighestSecurityLevel;
     if (level) {
         if (!param.hasSecurityLevel())
-            return std::string(kNoSecurityLevelMessage);
+            return Checked::refuse(kNoSecurityLevelMessage);
         if (*level < 1 || *level > highestLevel)
-            return std::string(kSecurityLevelRangeMessage);
+            return Checked::refuse(kSecurityLevelRangeMessage);
     }
-    if (!doc.setValue(param, value.text, level.value_or(0)))
-        return std::string(kStoreFailedMessage);
+    if (!doc.setValue(param, value.value, level.value_or(0)))
+        return Checked::refuse(kStoreFailedMessage);
     doc.setModified();
-    return std::nullopt;
+    return Checked::pass();
 }
 
 } // namespace corvane

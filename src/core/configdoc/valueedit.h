@@ -3,6 +3,7 @@
 // checked and turned into the text that is stored, and the offline edit that
 // the command line and the desktop editor share.
 
+#include "common/checked.h"
 #include "dictionary/dbentry.h"
 
 #include <array>
@@ -48,14 +49,7 @@ std::string AmbiguousOptionMessage(const DBEntry& entry, const std::string& inpu
 std::string TextLengthMessage(double maximum);
 
 // The text to store for an accepted value, or the message that refuses it.
-struct [[nodiscard]] NewValue {
-    std::string text;
-    std::optional<std::string> error;
-
-    bool ok() const { return !error; }
-    static NewValue accept(std::string text) { return {std::move(text), std::nullopt}; }
-    static NewValue refuse(std::string message) { return {{}, std::move(message)}; }
-};
+using NewValue = CheckedWith<std::string>;
 
 // Whether the general editor applies the time-of-day check to this entry.
 bool UsesTimeOfDayCheck(const DBEntry& entry);
@@ -122,9 +116,8 @@ bool IsValueOutOfRange(const DBParam& param, const ValueImages& images);
 
 // Offline change of one code: resolves the input for the code's editor, stores
 // it, stores `level` (1-3) when given, sets the has-value flag and marks the
-// document modified. Returns the refusal, if any; a refused change changes
-// nothing.
-std::optional<std::string> ApplyOfflineEdit(CCorvaneDoc& doc, DBParam& param, std::string_view input,
-                                            std::optional<int> level, ChangeSource source = ChangeSource::Edit);
+// document modified. A refused change changes nothing.
+Checked ApplyOfflineEdit(CCorvaneDoc& doc, DBParam& param, std::string_view input, std::optional<int> level,
+                         ChangeSource source = ChangeSource::Edit);
 
 } // namespace corvane

@@ -104,44 +104,37 @@ std::vector<int> ElementLines(std::string_view text)
     return lines;
 }
 
-// A field's value as the text a record holds: none for null, an error for
-// objects, arrays and characters that are not one byte.
-std::optional<std::string> ScalarText(const QJsonValue& value, std::string& error)
+// A field's value as the text a record holds: none for null; objects, arrays
+// and characters that are not one byte are refused.
+using ScalarValue = CheckedWith<std::optional<std::string>>;
+ScalarValue ScalarText(const QJsonValue& value)
 {
     switch (value.type()) {
     case QJsonValue::Null:
-    case QJsonValue::Undefined: return std::nullopt;
-    case QJsonValue::Bool: return std::string(value.toBool() ? "true" : "false");
+    case QJsonValue::Undefined: return ScalarValue::accept(std::nullopt);
+    case QJsonValue::Bool: return ScalarValue::accept(std::string(value.toBool() ? "true" : "false"));
     case QJsonValue::Double: {
         const double d = value.toDouble();
         if (d == std::trunc(d) && std::fabs(d) < 1e15)
-            return CFormat("%.0f", d);
-        return QString::number(d, 'g', QLocale::FloatingPointShortest).toStdString();
+            return ScalarValue::accept(CFormat("%.0f", d));
+        return ScalarValue::accept(QString::number(d, 'g', QLocale::FloatingPointShortest).toStdString());
     }
     case QJsonValue::String: {
         const QString text = value.toString();
         for (QChar c : text) {
-            if (c.unicode() > 0xFF) {
-                error = CFormat("the character U+%04X is not one byte of a controller text", c.unicode());
-                return std::nullopt;
-            }
+            if (c.unicode() > 0xFF)
+                return ScalarValue::refuse(
+                    CFormat("the character U+%04X is not one byte of a controller text", c.unicode()));
         }
-        return text.toLatin1().toStdString();
+        return ScalarValue::accept(text.toLatin1().toStdString());
     }
     case QJsonValue::Array:
     case QJsonValue::Object: break;
     }
-    error = "expected a text in quotes, a number or null";
-    return std::nullopt;
+    return ScalarValue::refuse("expected a text in quotes, a number or null");
 }
 
-ParsedRecords JsonFailure(std::string message, int line)
-{
-    ParsedRecords out;
-    out.error = std::move(message);
-    out.errorLine = line;
-    return out;
-}
+ParsedRecords JsonFailure(std::string message, int line) { return ParsedRecords::refuse(std::move(message), line); }
 
 ParsedRecords ParseJson(std::string_view text)
 {
@@ -167,11 +160,10 @@ ParsedRecords ParseJson(std::string_view text)
         record.line = line;
         std::string error; // the first field's
         auto field = [&](const char* name) {
-            std::string problem;
-            std::optional<std::string> scalar = ScalarText(object.value(QLatin1String(name)), problem);
-            if (!problem.empty() && error.empty())
-                error = "the field \"" + std::string(name) + "\": " + problem;
-            return scalar;
+            ScalarValue scalar = ScalarText(object.value(QLatin1String(name)));
+            if (!scalar.ok() && error.empty())
+                error = "the field \"" + std::string(name) + "\": " + scalar.message;
+            return std::move(scalar.value);
         };
         const std::optional<std::string> directory = field("directory");
         const std::optional<std::string> directoryName = field("directoryName");
@@ -181,7 +173,7 @@ ParsedRecords ParseJson(std::string_view text)
         if (!error.empty())
             return JsonFailure(error, line);
         record.directory = directory ? *directory : directoryName.value_or("");
-        out.records.push_back(std::move(record));
+        out.value.push_back(std::move(record));
     }
     return out;
 }
@@ -192,11 +184,8 @@ ParsedRecords ParseCsv(std::string_view text)
 {
     ParsedRecords out;
     const CsvReading reading = ReadCsv(text);
-    if (reading.error) {
-        out.error = "a quoted field is not closed";
-        out.errorLine = reading.error->line;
-        return out;
-    }
+    if (reading.error)
+        return ParsedRecords::refuse("a quoted field is not closed", reading.error->line);
     // Lines of blanks alone are left out.
     std::vector<const CsvRecord*> rows;
     for (const CsvRecord& record : reading.records)
@@ -221,11 +210,8 @@ ParsedRecords ParseCsv(std::string_view text)
             else if (name == "level")
                 level = col;
         }
-        if (code < 0 || value < 0 || (directory < 0 && directoryName < 0)) {
-            out.error = "the header row needs the columns directory, code and value";
-            out.errorLine = rows[0]->line;
-            return out;
-        }
+        if (code < 0 || value < 0 || (directory < 0 && directoryName < 0))
+            return ParsedRecords::refuse("the header row needs the columns directory, code and value", rows[0]->line);
         first = 1;
     }
     auto field = [](const CsvRecord& row, int col) -> std::optional<std::string> {
@@ -243,7 +229,7 @@ ParsedRecords ParseCsv(std::string_view text)
         record.code = trimmed(code);
         record.value = field(row, value);
         record.level = trimmed(level);
-        out.records.push_back(std::move(record));
+        out.value.push_back(std::move(record));
     }
     return out;
 }

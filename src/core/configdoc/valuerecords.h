@@ -3,6 +3,7 @@
 // back and that diff compares: a JSON array with one object per line, or CSV
 // with a header row. One record per code holding a value, in chain order.
 
+#include "common/checked.h"
 #include "configdoc/corvanedoc.h"
 
 #include <optional>
@@ -40,13 +41,8 @@ struct CodeRecord {
     std::string level;        // empty when absent or null
 };
 
-struct ParsedRecords {
-    std::vector<CodeRecord> records;
-    std::string error; // empty on success
-    int errorLine = 0;
-
-    bool ok() const { return error.empty(); }
-};
+// The records, or the refusal with the line it is about.
+using ParsedRecords = CheckedWith<std::vector<CodeRecord>>;
 
 // JSON when the first non-blank character opens an array or object, else CSV.
 [[nodiscard]] ParsedRecords ParseRecords(std::string_view text);

@@ -190,11 +190,11 @@ LogTransferResult LogToFile(LogKind kind, CCorvaneDoc& doc, ControllerLink& link
     const bool stopped = failuresInARow == kLogFailureRun;
     if (!stopped)
         writeFailedEntries(); // fewer than a run: their empty lines stay
-    const IoResult written = file.commit();
+    const FileResult written = file.commit();
     progress.close();
-    if (!written.ok) {
+    if (!written.ok()) {
         result.entries = 0;
-        return fail(CFormat("Error writing %s: %s", path.c_str(), written.error.c_str()));
+        return fail(CFormat("Error writing %s: %s", path.c_str(), written.detail.c_str()));
     }
     result.path = path;
     if (cancelled) {

@@ -118,23 +118,23 @@ std::string IntegerRangeMessage(int minimum, int maximum)
     return CFormat("Enter an integer between %d and %d.", minimum, maximum);
 }
 
-std::optional<std::string> CheckOffset(const DBEntry* entry, std::string_view typed)
+Checked CheckOffset(const DBEntry* entry, std::string_view typed)
 {
     if (!entry || entry->instanceCount == 0)
-        return std::nullopt;
+        return Checked::pass();
     const int count = entry->instanceCount;
     if (!IntegerIn(typed, 0, count))
-        return IntegerRangeMessage(0, count);
-    return std::nullopt;
+        return Checked::refuse(IntegerRangeMessage(0, count));
+    return Checked::pass();
 }
 
-std::optional<std::string> CheckArm(std::string_view typed, int arms)
+Checked CheckArm(std::string_view typed, int arms)
 {
     if (arms <= 1)
-        return std::nullopt;
+        return Checked::pass();
     if (!IntegerIn(typed, 1, arms))
-        return IntegerRangeMessage(1, arms);
-    return std::nullopt;
+        return Checked::refuse(IntegerRangeMessage(1, arms));
+    return Checked::pass();
 }
 
 int NormalisedOffset(const DBEntry& entry, int offset)

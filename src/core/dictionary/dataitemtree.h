@@ -3,6 +3,7 @@
 // dictionary, each with its entries, in the order the browser shows them;
 // and the rules of the browser's offset and arm fields.
 
+#include "common/checked.h"
 #include "common/textsearch.h"
 #include "dictionary/dbentry.h"
 
@@ -80,9 +81,8 @@ std::string IntegerRangeMessage(int minimum, int maximum);
 
 // OK's checks: an entry with instances takes an offset of 0 to its instance
 // count; the arm field (shown with more than one arm) 1 to the arm count.
-// The message to show, or none when the typed text is accepted.
-std::optional<std::string> CheckOffset(const DBEntry* entry, std::string_view typed);
-std::optional<std::string> CheckArm(std::string_view typed, int arms);
+Checked CheckOffset(const DBEntry* entry, std::string_view typed);
+Checked CheckArm(std::string_view typed, int arms);
 
 // The offset a register is stored with: 0 without instances, at least 1 with them.
 int NormalisedOffset(const DBEntry& entry, int offset);

@@ -271,7 +271,7 @@ FileResult DecodeEquationFile(std::span<const std::uint8_t> bytes, CEquationDoc&
 
 FileResult SaveEquationFile(CEquationDoc& doc, const std::string& path)
 {
-    FileResult result = WriteFileAtomically(path, EncodeEquationFile(doc));
+    FileResult result = WriteFileAtomic(path, EncodeEquationFile(doc));
     if (result.ok())
         doc.setModified(false);
     return result;

@@ -127,7 +127,10 @@ std::string Normalize(std::string_view text, std::size_t limit)
     return s;
 }
 
-int Parse(CEquation& line, std::string_view text, std::span<const CEquation> set)
+namespace {
+
+// Parse's work: kParseOk or the error number.
+int ParseNumber(CEquation& line, std::string_view text, std::span<const CEquation> set)
 {
     const std::vector<std::string_view> tokens = Tokens(text);
     if (tokens.empty())
@@ -264,6 +267,21 @@ int Parse(CEquation& line, std::string_view text, std::span<const CEquation> set
     return kParseOk;
 }
 
+// "Error %d - %s" for an error number.
+std::string ErrorLabel(int code)
+{
+    return CFormat("Error %d - %s", code, std::string(kErrorTexts[static_cast<std::size_t>(code)]).c_str());
+}
+
+} // namespace
+
+Checked Parse(CEquation& line, std::string_view text, std::span<const CEquation> set)
+{
+    if (const int code = ParseNumber(line, text, set); code != kParseOk)
+        return Checked::refuse(ErrorLabel(code), 0, code);
+    return Checked::pass();
+}
+
 std::string ReadableToken(std::string_view token)
 {
     if (!token.starts_with('@'))
@@ -285,18 +303,18 @@ std::string ReadableToken(std::string_view token)
 Validation Validate(CEquation& line, std::string_view text, std::span<const CEquation> set)
 {
     auto error = [](int code, const std::string& detail = {}) {
-        std::string label = CFormat("Error %d - %s", code, std::string(kErrorTexts[static_cast<std::size_t>(code)]).c_str());
-        return Validation{false, detail.empty() ? label : label + " " + detail};
+        const std::string label = ErrorLabel(code);
+        return Validation::refuse(detail.empty() ? label : label + " " + detail, 0, code);
     };
     if (line.isComment()) {
         std::string comment(text);
         if (!comment.starts_with(kCommentPrefix))
             comment = kCommentPrefix + comment;
         line.text = comment;
-        return {true, comment};
+        return Validation::accept(comment);
     }
-    if (const int code = Parse(line, text, set); code != kParseOk)
-        return error(code);
+    if (Checked parsed = Parse(line, text, set); !parsed.ok())
+        return Validation::refuse(std::move(parsed));
     if (line.target != kTempBool && line.target != kTempFloat && line.operators[3] != 0)
         return error(kTooManyOperations);
     if (!IsValidTarget(line.target))
@@ -328,14 +346,14 @@ Validation Validate(CEquation& line, std::string_view text, std::span<const CEqu
         label = CFormat("%s = %s", name.c_str(), readable.c_str());
     }
     line.text = label;
-    return {true, label};
+    return Validation::accept(label);
 }
 
 std::string DisplayText(const CEquation& line, std::span<const CEquation> set)
 {
     CEquation copy = line;
     const Validation v = Validate(copy, ExpressionText(line), set);
-    return v.valid ? v.label : "?";
+    return v.ok() ? v.value : "?";
 }
 
 } // namespace corvane

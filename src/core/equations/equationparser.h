@@ -2,6 +2,7 @@
 // Typed equation text into a line: the clean-up, the parser, and the
 // display label a valid line gets.
 
+#include "common/checked.h"
 #include "equations/equationline.h"
 
 #include <span>
@@ -15,18 +16,18 @@ namespace corvane {
 // Keywords are found as plain substrings, so "SQRT" becomes "SQR T".
 std::string Normalize(std::string_view text, std::size_t limit = kExpressionLimit);
 
-// Parses an expression into the line's operands and operators; returns
-// kParseOk or the error number. Temporaries must be defined by a line of `set`.
-// On an error the line holds what was stored up to it.
-int Parse(CEquation& line, std::string_view text, std::span<const CEquation> set);
+// Parses an expression into the line's operands and operators; a refusal
+// reads "Error %d - %s" and keeps the error number as its code. Temporaries
+// must be defined by a line of `set`. On an error the line holds what was
+// stored up to it.
+Checked Parse(CEquation& line, std::string_view text, std::span<const CEquation> set);
 
 // A data register token ("@" and a number) by name; other tokens upper-cased.
 std::string ReadableToken(std::string_view token);
 
-struct [[nodiscard]] Validation {
-    bool valid = false;
-    std::string label; // the display text, or "Error %d - %s ..."
-};
+// The display text of an accepted line, or the refusal "Error %d - %s ..."
+// with the error number as its code.
+using Validation = CheckedWith<std::string>;
 
 // Parses `text` into `line` and makes its display text. A valid line's text
 // becomes the label; a comment gets the ";  " prefix.

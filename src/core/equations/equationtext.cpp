@@ -125,27 +125,22 @@ int HexDigit(char c)
 }
 
 // The whole of `text` as one quoted text.
-std::optional<std::string> Unquoted(std::string_view text, std::string& error)
+CheckedWith<std::string> Unquoted(std::string_view text)
 {
-    if (text.size() < 2 || text.front() != '"' || text.back() != '"') {
-        error = "a text in double quotes is expected";
-        return std::nullopt;
-    }
+    using Text = CheckedWith<std::string>;
+    if (text.size() < 2 || text.front() != '"' || text.back() != '"')
+        return Text::refuse("a text in double quotes is expected");
     std::string out;
     for (std::size_t i = 1; i + 1 < text.size(); ++i) {
         const char c = text[i];
-        if (c == '"') {
-            error = "a \" inside a text must be written \\\"";
-            return std::nullopt;
-        }
+        if (c == '"')
+            return Text::refuse("a \" inside a text must be written \\\"");
         if (c != '\\') {
             out += c;
             continue;
         }
-        if (i + 2 >= text.size()) {
-            error = "the text ends inside an escape";
-            return std::nullopt;
-        }
+        if (i + 2 >= text.size())
+            return Text::refuse("the text ends inside an escape");
         const char next = text[++i];
         if (next == '"' || next == '\\') {
             out += next;
@@ -153,11 +148,10 @@ std::optional<std::string> Unquoted(std::string_view text, std::string& error)
             out += static_cast<char>(HexDigit(text[i + 1]) * 16 + HexDigit(text[i + 2]));
             i += 2;
         } else {
-            error = std::string("unknown escape \\") + next + " (use \\\", \\\\ or \\xHH)";
-            return std::nullopt;
+            return Text::refuse(std::string("unknown escape \\") + next + " (use \\\", \\\\ or \\xHH)");
         }
     }
-    return out;
+    return Text::accept(std::move(out));
 }
 
 // ---- Targets
@@ -369,12 +363,12 @@ std::vector<std::string_view> Words(std::string_view text)
     return words;
 }
 
-std::optional<std::string> ParseEquationLine(std::string_view text, CEquation& line)
+Checked ParseEquationLine(std::string_view text, CEquation& line)
 {
     const auto words = Words(text);
     const auto target = ParseTarget(words[0]);
     if (!target || target->target == kComment)
-        return "unknown target \"" + std::string(words[0]) + "\"";
+        return Checked::refuse("unknown target \"" + std::string(words[0]) + "\"");
     line.target = target->target;
     line.index = static_cast<std::int16_t>(target->index);
     line.disabled = 0;
@@ -387,20 +381,20 @@ std::optional<std::string> ParseEquationLine(std::string_view text, CEquation& l
             const auto n = ParseWhole<std::int32_t>(w.substr(9), std::numeric_limits<std::int32_t>::min(),
                                                     std::numeric_limits<std::int32_t>::max());
             if (!n)
-                return "disabled= needs a whole number";
+                return Checked::refuse("disabled= needs a whole number");
             line.disabled = *n;
         } else if (w.starts_with("index=") && line.target > kUserFloat) {
             const auto n = ParseWhole<std::int16_t>(w.substr(6), std::numeric_limits<std::int16_t>::min(),
                                                     std::numeric_limits<std::int16_t>::max());
             if (!n)
-                return "index= needs a number -32768 to 32767";
+                return Checked::refuse("index= needs a number -32768 to 32767");
             line.index = *n;
         } else {
-            return "\"" + std::string(w) + "\" where \"=\" was expected";
+            return Checked::refuse("\"" + std::string(w) + "\" where \"=\" was expected");
         }
     }
     if (i == words.size())
-        return std::string("no \"=\" after the target");
+        return Checked::refuse("no \"=\" after the target");
     std::size_t operands = 0;
     std::size_t operators = 0;
     bool lastWasOperator = false;
@@ -410,7 +404,7 @@ std::optional<std::string> ParseEquationLine(std::string_view text, CEquation& l
         if (w == "NOT" && lastWasOperator) {
             int& previous = line.operators[operators - 1];
             if (previous & kNotFlag)
-                return std::string("a second NOT after an operator");
+                return Checked::refuse("a second NOT after an operator");
             previous |= kNotFlag;
             continue;
         }
@@ -420,26 +414,26 @@ std::optional<std::string> ParseEquationLine(std::string_view text, CEquation& l
             op = ParseWhole<std::int32_t>(w.substr(3), std::numeric_limits<std::int32_t>::min(),
                                           std::numeric_limits<std::int32_t>::max());
             if (!op)
-                return "op: needs a whole number, not \"" + std::string(w.substr(3)) + "\"";
+                return Checked::refuse("op: needs a whole number, not \"" + std::string(w.substr(3)) + "\"");
         }
         if (op) {
             if (operators == kOperatorSlots)
-                return std::string("more than five operators");
+                return Checked::refuse("more than five operators");
             line.operators[operators++] = *op;
             lastWasOperator = true;
             continue;
         }
         const auto operand = ParseOperand(w);
         if (!operand)
-            return "unknown operand or operator \"" + std::string(w) + "\"";
+            return Checked::refuse("unknown operand or operator \"" + std::string(w) + "\"");
         if (operands == kOperandSlots)
-            return std::string("more than five operands");
+            return Checked::refuse("more than five operands");
         line.kinds[operands] = operand->kind;
         line.values[operands] = operand->value;
         ++operands;
         lastWasOperator = false;
     }
-    return std::nullopt;
+    return Checked::pass();
 }
 
 } // namespace
@@ -496,7 +490,7 @@ std::string EquationSetText(const CEquationDoc& doc)
     return out;
 }
 
-std::optional<EquationTextError> ParseEquationSetText(std::string_view text, CEquationDoc& doc)
+Checked ParseEquationSetText(std::string_view text, CEquationDoc& doc)
 {
     doc = CEquationDoc{};
     bool started = false;
@@ -513,7 +507,7 @@ std::optional<EquationTextError> ParseEquationSetText(std::string_view text, CEq
         ++number;
         if (row.ends_with('\r'))
             row.remove_suffix(1);
-        auto fail = [number](std::string reason) { return EquationTextError{number, std::move(reason)}; };
+        auto fail = [number](std::string reason) { return Checked::refuse(std::move(reason), number); };
         const auto words = Words(row);
         if (words.empty() || words[0].starts_with('#'))
             continue;
@@ -525,30 +519,30 @@ std::optional<EquationTextError> ParseEquationSetText(std::string_view text, CEq
             started = true;
             continue;
         }
-        std::string error;
         if (words[0] == "name" || words[0] == "COMMENT") {
             const std::size_t afterWord = static_cast<std::size_t>(words[0].data() - row.data()) + words[0].size();
             const std::size_t quote = row.find_first_not_of(" \t", afterWord);
             if (quote == std::string_view::npos || row[quote] != '"')
                 return fail("a text in double quotes is expected after " + std::string(words[0]));
             const std::string_view rest = row.substr(quote, row.find_last_not_of(" \t") + 1 - quote);
-            auto value = Unquoted(rest, error);
-            if (!value)
-                return fail(error);
+            const CheckedWith<std::string> unquoted = Unquoted(rest);
+            if (!unquoted.ok())
+                return fail(unquoted.message);
+            const std::string& value = unquoted.value;
             if (words[0] == "name") {
                 if (haveName)
                     return fail("a second name");
-                if (value->size() > kEquationNameMax)
+                if (value.size() > kEquationNameMax)
                     return fail(CFormat("the name is longer than %zu characters", kEquationNameMax));
-                if (value->find('\0') != std::string::npos)
+                if (value.find('\0') != std::string::npos)
                     return fail("the name holds a NUL byte");
-                doc.setName(*value);
+                doc.setName(value);
                 haveName = true;
                 continue;
             }
             CEquation line;
             line.target = kComment;
-            line.text = kCommentPrefix + *value;
+            line.text = kCommentPrefix + value;
             if (!doc.append(std::move(line)))
                 return fail(kEquationSetFullMessage);
             continue;
@@ -564,17 +558,17 @@ std::optional<EquationTextError> ParseEquationSetText(std::string_view text, CEq
         }
         CEquation line;
         line.kinds = {};
-        if (auto problem = ParseEquationLine(row, line))
-            return fail(*problem);
+        if (Checked parsed = ParseEquationLine(row, line); !parsed.ok())
+            return fail(std::move(parsed.message));
         if (!doc.append(std::move(line)))
             return fail(kEquationSetFullMessage);
     }
     if (!started)
-        return EquationTextError{number == 0 ? 1 : number,
-                                 CFormat("not an equation set text: the first line is \"%s\"", kEquationTextMagic)};
+        return Checked::refuse(CFormat("not an equation set text: the first line is \"%s\"", kEquationTextMagic),
+                               number == 0 ? 1 : number);
     // Comment texts stay exactly as read; the other lines' texts are not stored.
     doc.setModified(false);
-    return std::nullopt;
+    return Checked::pass();
 }
 
 } // namespace corvane

@@ -4,6 +4,7 @@
 // equation line holding every stored field exactly, so that reading a
 // written text gives back the same .EQB bytes.
 
+#include "common/checked.h"
 #include "equations/equationdoc.h"
 
 #include <optional>
@@ -19,14 +20,9 @@ extern const char* const kEquationTextHelp;
 
 std::string EquationSetText(const CEquationDoc& doc);
 
-struct EquationTextError {
-    int line = 0; // counted from 1
-    std::string reason;
-};
-
-// Reads a whole text into `doc` (a new document); on the first bad line
-// returns where and why, and `doc` is to be thrown away.
-std::optional<EquationTextError> ParseEquationSetText(std::string_view text, CEquationDoc& doc);
+// Reads a whole text into `doc` (a new document); the first bad line is
+// refused with its line number, and `doc` is to be thrown away.
+Checked ParseEquationSetText(std::string_view text, CEquationDoc& doc);
 
 // TEMPBOOLn, USERBOOLn, TEMPFLOATn, USERFLOATn (n as typed, -32768 to 32767),
 // DIGOUT1-6, ALARM, TIMER1-8, COMMENT or NOTUSED: the target and its index as

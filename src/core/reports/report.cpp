@@ -170,20 +170,20 @@ void CDisplay::onNewDocument()
 
 // ---- Item checks.
 
-std::string CheckItemPlacement(const CReport& doc, const ReportItem& edited, int line, int column)
+Checked CheckItemPlacement(const CReport& doc, const ReportItem& edited, int line, int column)
 {
     if (line < 1 || line > doc.extentLines())
-        return CFormat("Enter an integer between %d and %d.", 1, doc.extentLines());
+        return Checked::refuse(CFormat("Enter an integer between %d and %d.", 1, doc.extentLines()));
     if (column < 1 || column > doc.columns())
-        return CFormat("Enter an integer between %d and %d.", 1, doc.columns());
+        return Checked::refuse(CFormat("Enter an integer between %d and %d.", 1, doc.columns()));
     for (const auto& item : doc.items()) {
         if (item->line > line - 1)
             break;
         if (item.get() != &edited && item->line == line - 1 && item->column == column - 1)
-            return kOccupiedCellMessage;
+            return Checked::refuse(kOccupiedCellMessage);
     }
     if (const FormatCheck check = edited.checkFormat(); check != FormatCheck::Ok)
-        return InvalidFormatMessage(check);
+        return Checked::refuse(InvalidFormatMessage(check));
     return edited.validateAdvanced();
 }
 

@@ -128,8 +128,8 @@ public:
 // The item dialog's checks when `edited` (an item of `doc`, or a new one not
 // yet in it) is to be placed at the 1-based `line` and `column`, in order:
 // ranges ("Enter an integer between %d and %d."), occupied cell, print
-// format, then validateAdvanced. Empty when all pass.
-std::string CheckItemPlacement(const CReport& doc, const ReportItem& edited, int line, int column);
+// format, then validateAdvanced. The first that fails refuses.
+Checked CheckItemPlacement(const CReport& doc, const ReportItem& edited, int line, int column);
 
 
 } // namespace corvane

@@ -2,6 +2,7 @@
 
 #include "reports/reportfile.h"
 
+#include "common/atomicfile.h"
 #include "configdoc/archive.h"
 #include "configdoc/fileheader.h"
 #include "reports/report.h"
@@ -164,7 +165,7 @@ FileResult DecodeReportFile(std::span<const std::uint8_t> bytes, CReport& doc)
 
 FileResult SaveReportFile(CReport& doc, const std::string& path)
 {
-    FileResult result = WriteFileAtomically(path, EncodeReportFile(doc));
+    FileResult result = WriteFileAtomic(path, EncodeReportFile(doc));
     if (result.ok())
         doc.setModified(false);
     return result;

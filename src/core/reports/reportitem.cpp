@@ -159,23 +159,23 @@ bool NotIntegral(const DBEntry& e)
 }
 } // namespace
 
-std::string ReportItem::validateAdvanced() const
+Checked ReportItem::validateAdvanced() const
 {
     const DBEntry* reference = referenceEntry();
     const DBEntry* data = itemType == ItemType::UserText ? nullptr : entry();
     if (offsetFromReference != 0) {
         if (!reference)
-            return kNoReferenceForOffsetMessage;
+            return Checked::refuse(kNoReferenceForOffsetMessage);
         if (NotIntegral(*reference))
-            return kReferenceNotIntegralMessage;
+            return Checked::refuse(kReferenceNotIntegralMessage);
         if (!data || data->instanceCount < 2)
-            return kNoOffsetForItemMessage;
+            return Checked::refuse(kNoOffsetForItemMessage);
     }
     if (printCondition % 2 != 0 && !data)
-        return kConditionNeedsDataMessage;
+        return Checked::refuse(kConditionNeedsDataMessage);
     if (printCondition != 0 && printCondition % 2 == 0 && !reference)
-        return kConditionNeedsReferenceMessage;
-    return {};
+        return Checked::refuse(kConditionNeedsReferenceMessage);
+    return Checked::pass();
 }
 
 bool ReportItem::offsetChoiceAllowed() const

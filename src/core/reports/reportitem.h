@@ -4,6 +4,7 @@
 // column. Its designer sample and its saved fields; its print format is
 // checked in printformat.h, its 50-byte image record is in reportrecord.h.
 
+#include "common/checked.h"
 #include "common/outcome.h"
 #include "reports/printformat.h"
 #include "reports/reportrecord.h"
@@ -107,9 +108,9 @@ public:
     FormatCheck checkFormat() const;
     int formatTypeCode() const;
 
-    // Reference register, offset flag and print condition; the message of the
-    // first check that fails, empty when all pass.
-    std::string validateAdvanced() const;
+    // Reference register, offset flag and print condition; the first check
+    // that fails refuses.
+    Checked validateAdvanced() const;
     // Whether "Use reference register's value as the offset" may be chosen.
     bool offsetChoiceAllowed() const;
 

@@ -24,17 +24,17 @@ std::string LogStartedLine(std::time_t when)
                    t.tm_mday, t.tm_year + 1900, t.tm_hour, t.tm_min, t.tm_sec);
 }
 
-IoResult TerminalLog::open(const std::string& path)
+FileResult TerminalLog::open(const std::string& path)
 {
     close();
     if (path.empty())
-        return IoResult::failure("no file name");
+        return FileResult::cannotSave("no file name");
     const std::string resolved = ResolvePathIgnoringCase(path, true);
-    if (IoResult created = WriteFileAtomic(resolved, LogStartedLine(std::time(nullptr))); !created.ok)
+    if (FileResult created = WriteFileAtomic(resolved, LogStartedLine(std::time(nullptr))); !created.ok())
         return created;
     fd_ = ::open(resolved.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
     if (fd_ < 0)
-        return IoResult::failure(std::strerror(errno));
+        return FileResult::cannotSave(std::strerror(errno));
     path_ = resolved;
     return {};
 }
@@ -47,10 +47,10 @@ void TerminalLog::close()
     path_.clear();
 }
 
-IoResult TerminalLog::write(std::string_view bytes)
+FileResult TerminalLog::write(std::string_view bytes)
 {
     if (fd_ < 0)
-        return IoResult::failure("the log is not open");
+        return FileResult::cannotSave("the log is not open");
     while (!bytes.empty()) {
         const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
         if (n < 0 && errno == EINTR)
@@ -58,7 +58,7 @@ IoResult TerminalLog::write(std::string_view bytes)
         if (n <= 0) {
             const std::string reason = n < 0 ? std::strerror(errno) : "nothing written";
             close();
-            return IoResult::failure(reason);
+            return FileResult::cannotSave(reason);
         }
         bytes.remove_prefix(static_cast<std::size_t>(n));
     }

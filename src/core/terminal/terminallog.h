@@ -20,13 +20,13 @@ public:
     // Creates the file (replacing an old one only once the new one, holding
     // "Log started ..." with the local time, is on disk) and turns logging on.
     // A failure leaves any old file as it was.
-    IoResult open(const std::string& path);
+    FileResult open(const std::string& path);
     void close();
     bool isOpen() const { return fd_ >= 0; }
     const std::string& path() const { return path_; }
     // Appends the bytes as they are (no newline translation). A failed
     // append closes the log; the result carries the system's reason.
-    IoResult write(std::string_view bytes);
+    FileResult write(std::string_view bytes);
 
     // The one log of the process.
     static TerminalLog& shared();

@@ -159,10 +159,10 @@ void TerminalSession::WriteLog(std::string_view bytes)
     if (!log.isOpen())
         return;
     const std::string path = log.path();
-    if (const IoResult written = log.write(bytes); !written.ok) {
+    if (const FileResult written = log.write(bytes); !written.ok()) {
         host_.statusMessage("Ready");
         interaction_.showMessage(CFormat("Error writing log file %s: %s. Logging stopped.", path.c_str(),
-                                         written.error.c_str()),
+                                         written.detail.c_str()),
                                  "Terminal Emulator", MessageIcon::Warning);
     }
 }
@@ -282,8 +282,8 @@ Outcome TerminalSession::CaptureReport()
         WriteLog(report);
     else
         (void)file.write(report); // a failure shows at the commit
-    if (const IoResult written = file.commit(); !written.ok)
-        return failed(written.error);
+    if (const FileResult written = file.commit(); !written.ok())
+        return failed(written.detail);
     const char* done = "Report captured. ";
     host_.statusMessage(done);
     if (!logging)
@@ -300,7 +300,7 @@ void TerminalSession::LogKeyword(const std::string& line)
         return;
     }
     const std::string name = std::string(Trimmed(std::string_view(line).substr(3), " "));
-    if (name.empty() || !log.open(name).ok) {
+    if (name.empty() || !log.open(name).ok()) {
         interaction_.showMessage("Error: Must specify log file name", "Terminal Emulator", MessageIcon::Warning);
         return;
     }
@@ -326,7 +326,7 @@ MacroDirectiveHost TerminalSession::directiveHost()
             log.close();
             return true;
         }
-        return log.open(name).ok;
+        return log.open(name).ok();
     };
     h.logLine = [this](const std::string& line) { WriteLog(line); };
     h.runShell = [this](const std::string& command) { host_.runShell(command); };

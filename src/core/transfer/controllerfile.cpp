@@ -163,8 +163,8 @@ Outcome WriteDumpImage(const OutcomeWith<std::vector<std::uint8_t>>& image, cons
         ui.showMessage(image.outcome.message, kCaption, MessageIcon::Warning);
     if (!image.completed())
         return image.outcome;
-    if (const IoResult written = WriteFileAtomic(path, image.value); !written.ok) {
-        const std::string text = CFormat("Unable to write %s: %s", path.c_str(), written.error.c_str());
+    if (const FileResult written = WriteFileAtomic(path, image.value); !written.ok()) {
+        const std::string text = CFormat("Unable to write %s: %s", path.c_str(), written.detail.c_str());
         ui.showMessage(text, kCaption, MessageIcon::Error);
         return Outcome::Failed(text);
     }

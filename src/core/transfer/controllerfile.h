@@ -97,8 +97,8 @@ OutcomeWith<std::vector<std::uint8_t>> BuildImage(const ControllerFile<Doc>& fil
     if (file.isEmpty(doc))
         return {Outcome::Refused(file.words.emptyMessage)};
     if (file.checkDump)
-        if (auto refusal = file.checkDump(doc))
-            return {Outcome::Refused(*refusal)};
+        if (const Checked dumpable = file.checkDump(doc); !dumpable.ok())
+            return {Outcome::Refused(dumpable.message)};
     return file.build(doc, progress);
 }
 
@@ -227,7 +227,8 @@ OutcomeWith<std::unique_ptr<CUploadThread>> StartDump(FileChoice<Doc>& choice, c
     DumpSteps steps;
     steps.empty = first.isEmpty(doc);
     if (!steps.empty && first.checkDump)
-        steps.refusal = first.checkDump(doc);
+        if (const Checked dumpable = first.checkDump(doc); !dumpable.ok())
+            steps.refusal = dumpable.message;
     if (choice.ask)
         steps.ask = [&choice](Interaction& asked) -> const ControllerFileKind* { return choice.ask(asked); };
     steps.build = [&doc](const ControllerFileKind& kind, Progress& p) {

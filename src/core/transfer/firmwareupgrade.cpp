@@ -84,13 +84,13 @@ Outcome FirmwareUpgrade::run()
     internet.receiveTimeoutMs = kWizardReceiveTimeoutMs;
 
     std::vector<std::uint8_t> imageBytes;
-    if (!ReadFileBytes(imagePath, imageBytes).ok)
+    if (!ReadWholeFile(imagePath, imageBytes).ok())
         return fail("No new application image found... aborting", "Pellion.net Upgrade Wizard", MessageIcon::Error);
     const auto length = static_cast<std::uint32_t>(imageBytes.size());
     const std::uint32_t imageCrc = blockCrc(imageBytes);
 
     const auto info = AppInfoBytes(length, imageCrc);
-    if (!WriteFileAtomic(appInfoPath, info).ok)
+    if (!WriteFileAtomic(appInfoPath, info).ok())
         return fail("Error generating APPINFO.DAT... no write access or disk full?", kWizardTitle, MessageIcon::Error);
 
     progress.setText("Image information processing complete...");

@@ -44,7 +44,7 @@ int FtpClient::getFile(const std::string& remoteName, const std::string& localPa
             rc = kInternetInternalError;
     }
     const int closed = closeFile();
-    if (rc == 0 && closed == 0 && !out.commit().ok)
+    if (rc == 0 && closed == 0 && !out.commit().ok())
         rc = kInternetInternalError;
     return rc ? rc : closed;
 }

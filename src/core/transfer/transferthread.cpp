@@ -428,7 +428,7 @@ bool CTransferThread::work(FtpClient& ftp, TransferDialog& dialog, Failure& fail
         return false;
     }
     if (download && !stopped) {
-        if (const IoResult written = out->commit(); !written.ok) {
+        if (const FileResult written = out->commit(); !written.ok()) {
             failure.file(out->errorCode(), localPath);
             return false;
         }

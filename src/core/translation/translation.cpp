@@ -92,14 +92,14 @@ void CTranslation::setCharacterSet(std::int32_t characterSet)
     characterSet_ = characterSet;
 }
 
-std::optional<std::string> TextProblem(std::string_view text)
+Checked CheckText(std::string_view text)
 {
     if (text.size() > kMaxTranslationText)
-        return CFormat("The text is %zu bytes long; a translation holds at most %zu.", text.size(),
-                       kMaxTranslationText);
+        return Checked::refuse(CFormat("The text is %zu bytes long; a translation holds at most %zu.", text.size(),
+                                       kMaxTranslationText));
     if (text.find('\0') != std::string_view::npos)
-        return std::string("The text holds a zero byte, which would end it on the controller.");
-    return std::nullopt;
+        return Checked::refuse("The text holds a zero byte, which would end it on the controller.");
+    return Checked::pass();
 }
 
 Outcome CTranslation::setText(int index, std::string text)
@@ -107,8 +107,8 @@ Outcome CTranslation::setText(int index, std::string text)
     if (index < 0 || index >= kTranslatableTexts)
         return Outcome::Refused(CFormat("There is no text %d; texts are numbered 0 to %d.", index,
                                         kTranslatableTexts - 1));
-    if (auto problem = TextProblem(text))
-        return Outcome::Refused(*problem);
+    if (Checked storable = CheckText(text); !storable.ok())
+        return Outcome::Refused(std::move(storable.message));
     std::string& slot = texts_[static_cast<std::size_t>(index)];
     if (slot != text) {
         slot = std::move(text);
@@ -255,7 +255,7 @@ FileResult DecodeTranslationFile(std::span<const std::uint8_t> bytes, CTranslati
 
 FileResult SaveTranslationFile(CTranslation& doc, const std::string& path)
 {
-    FileResult result = WriteFileAtomically(path, EncodeTranslationFile(doc));
+    FileResult result = WriteFileAtomic(path, EncodeTranslationFile(doc));
     if (result.ok())
         doc.setModified(false);
     return result;
@@ -324,8 +324,8 @@ OutcomeWith<std::vector<std::uint8_t>> BuildTranslationImage(const CTranslation&
     if (AllTextsEmpty(doc))
         return {Outcome::Refused(kTranslationEmptyMessage)};
     for (int i = 0; i < kTranslatableTexts; ++i)
-        if (auto problem = TextProblem(doc.text(i)))
-            return {Outcome::Refused(CFormat("Text %d cannot be sent: %s", i, problem->c_str()))};
+        if (const Checked storable = CheckText(doc.text(i)); !storable.ok())
+            return {Outcome::Refused(CFormat("Text %d cannot be sent: %s", i, storable.message.c_str()))};
 
     progress.setTitle(kTranslationDumpTitle);
     progress.setText(kTranslationDumpText);

@@ -7,6 +7,7 @@
 // Texts are the bytes the controller shows, in the code page of the
 // translation's character set (translation/codepage.h); so is the name.
 
+#include "common/checked.h"
 #include "common/outcome.h"
 #include "configdoc/datafile.h"
 #include "dictionary/literals.h"
@@ -107,8 +108,8 @@ private:
     bool modified_ = false;
 };
 
-// Why a text cannot be stored; none when it can.
-std::optional<std::string> TextProblem(std::string_view text);
+// Refuses a text that cannot be stored: too long, or holding a zero byte.
+Checked CheckText(std::string_view text);
 
 // ---- Revisions of the .LGB file.
 

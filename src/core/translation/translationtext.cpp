@@ -23,11 +23,13 @@ struct Entry {
     std::string translation;
 };
 
-using Problem = TranslationImportProblem;
+// An entry refused: the line it (or the fault) starts on, the text number it
+// names (-1 when none) and why.
+Checked Problem(int line, int index, std::string reason) { return Checked::refuse(std::move(reason), line, index); }
 
 // ---- CSV (fields in double quotes, a quote doubled inside).
 
-std::optional<Problem> ParseCsv(std::string_view text, std::vector<Entry>& entries)
+Checked ParseCsv(std::string_view text, std::vector<Entry>& entries)
 {
     // The records before a broken one are checked first, as they come.
     const CsvReading reading = ReadCsv(text, {',', true});
@@ -42,20 +44,20 @@ std::optional<Problem> ParseCsv(std::string_view text, std::vector<Entry>& entri
         }
         first = false;
         if (fields.size() != 3)
-            return Problem{record.line, -1,
-                           CFormat("%zu fields; a line holds index, original and translation", fields.size())};
+            return Problem(record.line, -1,
+                           CFormat("%zu fields; a line holds index, original and translation", fields.size()));
         entries.push_back({record.line, std::move(fields[0]), std::move(fields[1]), std::move(fields[2])});
     }
     if (!reading.error)
-        return std::nullopt;
+        return Checked::pass();
     const int line = reading.error->line;
     switch (reading.error->problem) {
-    case CsvProblem::UnclosedQuote: return Problem{line, -1, "a quoted field is not closed"};
+    case CsvProblem::UnclosedQuote: return Problem(line, -1, "a quoted field is not closed");
     case CsvProblem::QuoteInsideField:
-        return Problem{line, -1, "a double quote inside a field that does not start with one"};
+        return Problem(line, -1, "a double quote inside a field that does not start with one");
     case CsvProblem::TextAfterClosingQuote: break;
     }
-    return Problem{line, -1, "text after the closing double quote of a field"};
+    return Problem(line, -1, "text after the closing double quote of a field");
 }
 
 // ---- PO.
@@ -80,30 +82,25 @@ std::string PoString(std::string_view text)
     return out + "\"";
 }
 
-// A PO string literal: "..." with C escapes; none (and `why`) when malformed.
-std::optional<std::string> ParsePoString(std::string_view s, std::string& why)
+// A PO string literal: "..." with C escapes; a malformed one is refused.
+CheckedWith<std::string> ParsePoString(std::string_view s)
 {
+    using Text = CheckedWith<std::string>;
     s = Trimmed(s);
-    if (s.size() < 2 || s.front() != '"' || s.back() != '"') {
-        why = "a string in double quotes was expected";
-        return std::nullopt;
-    }
+    if (s.size() < 2 || s.front() != '"' || s.back() != '"')
+        return Text::refuse("a string in double quotes was expected");
     s = s.substr(1, s.size() - 2);
     std::string out;
     for (std::size_t i = 0; i < s.size(); ++i) {
         const char c = s[i];
-        if (c == '"') {
-            why = "a double quote inside a string must be written \\\"";
-            return std::nullopt;
-        }
+        if (c == '"')
+            return Text::refuse("a double quote inside a string must be written \\\"");
         if (c != '\\') {
             out += c;
             continue;
         }
-        if (++i >= s.size()) {
-            why = "a string ends with a lone backslash";
-            return std::nullopt;
-        }
+        if (++i >= s.size())
+            return Text::refuse("a string ends with a lone backslash");
         const char e = s[i];
         switch (e) {
         case 'n': out += '\n'; break;
@@ -125,10 +122,8 @@ std::optional<std::string> ParsePoString(std::string_view s, std::string& why)
                 value = value * 16 + static_cast<unsigned>(d <= '9' ? d - '0' : d - 'a' + 10);
                 ++digits;
             }
-            if (digits == 0) {
-                why = "\\x without hexadecimal digits";
-                return std::nullopt;
-            }
+            if (digits == 0)
+                return Text::refuse("\\x without hexadecimal digits");
             out += static_cast<char>(value);
             break;
         }
@@ -137,18 +132,15 @@ std::optional<std::string> ParsePoString(std::string_view s, std::string& why)
                 unsigned value = static_cast<unsigned>(e - '0');
                 for (int digits = 1; digits < 3 && i + 1 < s.size() && s[i + 1] >= '0' && s[i + 1] <= '7'; ++digits)
                     value = value * 8 + static_cast<unsigned>(s[++i] - '0');
-                if (value > 0xFF) {
-                    why = "an octal escape above \\377";
-                    return std::nullopt;
-                }
+                if (value > 0xFF)
+                    return Text::refuse("an octal escape above \\377");
                 out += static_cast<char>(value);
                 break;
             }
-            why = CFormat("unknown escape \\%c", e);
-            return std::nullopt;
+            return Text::refuse(CFormat("unknown escape \\%c", e));
         }
     }
-    return out;
+    return Text::accept(std::move(out));
 }
 
 struct PoEntry {
@@ -161,18 +153,18 @@ struct PoEntry {
     bool pluralForms = false;
 };
 
-std::optional<Problem> TakePoEntry(PoEntry& entry, std::vector<Entry>& entries, int& fuzzy)
+Checked TakePoEntry(PoEntry& entry, std::vector<Entry>& entries, int& fuzzy)
 {
     PoEntry done = std::move(entry);
     entry = PoEntry{};
     if (!done.msgid && !done.msgctxt && !done.msgstr)
-        return std::nullopt; // comments only
+        return Checked::pass(); // comments only
     if (!done.msgid)
-        return Problem{done.line, -1, "an entry without msgid"};
+        return Problem(done.line, -1, "an entry without msgid");
     if (done.msgidPlural || done.pluralForms)
-        return Problem{done.line, -1, "plural forms (msgid_plural, msgstr[N]) have no place in a translation"};
+        return Problem(done.line, -1, "plural forms (msgid_plural, msgstr[N]) have no place in a translation");
     if (!done.msgstr)
-        return Problem{done.line, -1, "an entry without msgstr"};
+        return Problem(done.line, -1, "an entry without msgstr");
     if (!done.msgctxt) {
         if (done.msgid->empty()) {
             // The header: only its charset matters.
@@ -182,22 +174,22 @@ std::optional<Problem> TakePoEntry(PoEntry& entry, std::vector<Entry>& entries, 
                 std::string charset = header.substr(at + 8);
                 charset = charset.substr(0, charset.find_first_of(" ;\n"));
                 if (!EqualsIgnoringCase(charset, "UTF-8"))
-                    return Problem{done.line, -1,
-                                   "the file is in charset " + charset + "; translations are exchanged in UTF-8"};
+                    return Problem(done.line, -1,
+                                   "the file is in charset " + charset + "; translations are exchanged in UTF-8");
             }
-            return std::nullopt;
+            return Checked::pass();
         }
-        return Problem{done.line, -1, "an entry without msgctxt (the text number)"};
+        return Problem(done.line, -1, "an entry without msgctxt (the text number)");
     }
     if (done.fuzzy) {
         ++fuzzy;
-        return std::nullopt;
+        return Checked::pass();
     }
     entries.push_back({done.line, std::move(*done.msgctxt), std::move(*done.msgid), std::move(*done.msgstr)});
-    return std::nullopt;
+    return Checked::pass();
 }
 
-std::optional<Problem> ParsePo(std::string_view text, std::vector<Entry>& entries, int& fuzzy)
+Checked ParsePo(std::string_view text, std::vector<Entry>& entries, int& fuzzy)
 {
     PoEntry entry;
     std::optional<std::string>* last = nullptr; // what a continuation string extends
@@ -216,8 +208,8 @@ std::optional<Problem> ParsePo(std::string_view text, std::vector<Entry>& entrie
             row.remove_suffix(1);
         std::size_t start = row.find_first_not_of(" \t");
         if (start == std::string_view::npos) {
-            if (auto problem = TakePoEntry(entry, entries, fuzzy))
-                return problem;
+            if (Checked taken = TakePoEntry(entry, entries, fuzzy); !taken.ok())
+                return taken;
             last = nullptr;
             continue;
         }
@@ -225,8 +217,8 @@ std::optional<Problem> ParsePo(std::string_view text, std::vector<Entry>& entrie
         if (row.front() == '#') {
             // A comment after the strings starts the next entry.
             if (entry.msgstr) {
-                if (auto problem = TakePoEntry(entry, entries, fuzzy))
-                    return problem;
+                if (Checked taken = TakePoEntry(entry, entries, fuzzy); !taken.ok())
+                    return taken;
             }
             last = nullptr;
             if (row.starts_with("#~"))
@@ -247,14 +239,13 @@ std::optional<Problem> ParsePo(std::string_view text, std::vector<Entry>& entrie
                 entry.line = line;
             continue;
         }
-        std::string why;
         if (row.front() == '"') {
             if (!last)
-                return Problem{line, -1, "a string that continues no keyword"};
-            auto more = ParsePoString(row, why);
-            if (!more)
-                return Problem{line, -1, why};
-            **last += *more;
+                return Problem(line, -1, "a string that continues no keyword");
+            const CheckedWith<std::string> more = ParsePoString(row);
+            if (!more.ok())
+                return Problem(line, -1, more.message);
+            **last += more.value;
             continue;
         }
         const std::size_t space = row.find_first_of(" \t\"");
@@ -262,8 +253,8 @@ std::optional<Problem> ParsePo(std::string_view text, std::vector<Entry>& entrie
         const std::string_view rest = space == std::string_view::npos ? std::string_view() : row.substr(space);
         // msgctxt or msgid after a complete entry starts the next one.
         if ((keyword == "msgctxt" || keyword == "msgid") && entry.msgstr) {
-            if (auto problem = TakePoEntry(entry, entries, fuzzy))
-                return problem;
+            if (Checked taken = TakePoEntry(entry, entries, fuzzy); !taken.ok())
+                return taken;
         }
         if (entry.line == 0)
             entry.line = line;
@@ -279,13 +270,13 @@ std::optional<Problem> ParsePo(std::string_view text, std::vector<Entry>& entrie
         else if (keyword.starts_with("msgstr["))
             entry.pluralForms = true, target = &entry.msgstr;
         else
-            return Problem{line, -1, "unknown keyword \"" + std::string(keyword) + "\""};
+            return Problem(line, -1, "unknown keyword \"" + std::string(keyword) + "\"");
         if (target->has_value())
-            return Problem{line, -1, std::string(keyword) + " appears twice in one entry"};
-        auto value = ParsePoString(rest, why);
-        if (!value)
-            return Problem{line, -1, why};
-        *target = std::move(*value);
+            return Problem(line, -1, std::string(keyword) + " appears twice in one entry");
+        CheckedWith<std::string> value = ParsePoString(rest);
+        if (!value.ok())
+            return Problem(line, -1, std::move(value.message));
+        *target = std::move(value.value);
         last = target;
     }
     return TakePoEntry(entry, entries, fuzzy);
@@ -339,60 +330,51 @@ std::string ExportTranslationText(const CTranslation& doc, TranslationTextFormat
     return out;
 }
 
-TranslationImportResult ImportTranslationText(std::string_view text, TranslationTextFormat format,
-                                              CTranslation& doc)
+TranslationImport ImportTranslationText(std::string_view text, TranslationTextFormat format, CTranslation& doc)
 {
-    TranslationImportResult result;
+    TranslationImportCounts counts;
     std::vector<Entry> entries;
-    result.problem = format == TranslationTextFormat::Csv ? ParseCsv(text, entries)
-                                                          : ParsePo(text, entries, result.fuzzy);
-    if (result.problem)
-        return result;
-    result.entries = static_cast<int>(entries.size());
+    if (Checked parsed = format == TranslationTextFormat::Csv ? ParseCsv(text, entries)
+                                                              : ParsePo(text, entries, counts.fuzzy);
+        !parsed.ok())
+        return TranslationImport::refuse(std::move(parsed));
+    counts.entries = static_cast<int>(entries.size());
 
     const CodePage& page = CodePage::ForCharacterSet(doc.characterSet());
     std::vector<std::string> texts = doc.texts();
     std::vector<int> seenOnLine(kTranslatableTexts, 0);
     for (Entry& e : entries) {
         const auto index = IntegerIn(e.index, 0, kTranslatableTexts - 1);
-        if (!index) {
-            result.problem = Problem{e.line, -1,
-                                     CFormat("\"%s\" is no text number; texts are numbered 0 to %d", e.index.c_str(),
-                                             kTranslatableTexts - 1)};
-            return result;
-        }
+        if (!index)
+            return TranslationImport::refuse(
+                Problem(e.line, -1,
+                        CFormat("\"%s\" is no text number; texts are numbered 0 to %d", e.index.c_str(),
+                                kTranslatableTexts - 1)));
         const auto slot = static_cast<std::size_t>(*index);
-        if (seenOnLine[slot]) {
-            result.problem = Problem{e.line, *index, CFormat("the text appears a second time (first on line %d)",
-                                                             seenOnLine[slot])};
-            return result;
-        }
+        if (seenOnLine[slot])
+            return TranslationImport::refuse(Problem(
+                e.line, *index, CFormat("the text appears a second time (first on line %d)", seenOnLine[slot])));
         seenOnLine[slot] = e.line;
-        if (e.original != page.toUtf8(Literal(*index))) {
-            result.problem = Problem{e.line, *index,
-                                     "the original is not the controller's text " + std::to_string(*index) +
-                                         " (\"" + page.toUtf8(Literal(*index)) +
-                                         "\"): the file belongs to another revision or was edited"};
-            return result;
-        }
+        if (e.original != page.toUtf8(Literal(*index)))
+            return TranslationImport::refuse(Problem(e.line, *index,
+                                                     "the original is not the controller's text " +
+                                                         std::to_string(*index) + " (\"" +
+                                                         page.toUtf8(Literal(*index)) +
+                                                         "\"): the file belongs to another revision or was edited"));
         auto bytes = page.fromUtf8(e.translation);
-        if (!bytes.completed()) {
-            result.problem = Problem{e.line, *index, bytes.outcome.message};
-            return result;
-        }
-        if (auto problem = TextProblem(bytes.value)) {
-            result.problem = Problem{e.line, *index, *problem};
-            return result;
-        }
+        if (!bytes.completed())
+            return TranslationImport::refuse(Problem(e.line, *index, bytes.outcome.message));
+        if (const Checked storable = CheckText(bytes.value); !storable.ok())
+            return TranslationImport::refuse(Problem(e.line, *index, storable.message));
         texts[slot] = std::move(bytes.value);
     }
     for (int i = 0; i < kTranslatableTexts; ++i) {
         if (texts[static_cast<std::size_t>(i)] == doc.text(i))
             continue;
         (void)doc.setText(i, std::move(texts[static_cast<std::size_t>(i)])); // checked above
-        ++result.changed;
+        ++counts.changed;
     }
-    return result;
+    return TranslationImport::accept(counts);
 }
 
 } // namespace corvane

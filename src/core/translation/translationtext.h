@@ -5,6 +5,8 @@
 // UTF-8, converted from and to the translation's code page. Importing checks
 // every entry before it changes anything.
 
+#include "common/checked.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,23 +22,19 @@ std::optional<TranslationTextFormat> TranslationTextFormatOf(std::string_view pa
 
 std::string ExportTranslationText(const CTranslation& doc, TranslationTextFormat format);
 
-struct TranslationImportProblem {
-    int line = 0;   // where the entry (or the fault) starts, from 1
-    int index = -1; // the text number, when the entry names one
-    std::string reason;
-};
-
-struct TranslationImportResult {
-    std::optional<TranslationImportProblem> problem; // none: every entry was taken
+struct TranslationImportCounts {
     int entries = 0;  // entries read
     int changed = 0;  // texts that changed
     int fuzzy = 0;    // PO entries marked fuzzy, left out as gettext leaves them out
 };
 
+// The counts, or the first entry refused: its line is where the entry (or the
+// fault) starts, its code the text number the entry names (-1 when none).
+using TranslationImport = CheckedWith<TranslationImportCounts>;
+
 // Takes the entries of the text into `doc`: only when every one is good, else
 // nothing changes and the first problem is named. Texts without an entry stay
 // as they are; an empty translation makes its text untranslated.
-TranslationImportResult ImportTranslationText(std::string_view text, TranslationTextFormat format,
-                                              CTranslation& doc);
+TranslationImport ImportTranslationText(std::string_view text, TranslationTextFormat format, CTranslation& doc);
 
 } // namespace corvane
