@@ -13,6 +13,7 @@
 #include "translation/translation.h"
 
 #include <QDir>
+#include <QFile>
 #include <QString>
 
 #include <gtest/gtest.h>
