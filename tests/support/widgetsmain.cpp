@@ -1,5 +1,5 @@
-// The tests' main: one QApplication for the widget tests, offscreen unless a
-// display platform was chosen.
+// The app tests' main: one QApplication for the widget tests, offscreen unless
+// a display platform was chosen.
 
 #include <QApplication>
 

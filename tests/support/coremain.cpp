@@ -1,0 +1,13 @@
+// The core and CLI tests' main: a QCoreApplication for the Qt event loop, no
+// widgets.
+
+#include <QCoreApplication>
+
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
