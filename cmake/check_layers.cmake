@@ -35,9 +35,9 @@ endif()
 
 # Models know nothing of transport: a header of a document area, other than
 # the area's transfer headers (*transfer.h), includes no transfer, link or
-# configuration-document header.
+# configuration-document header (a file result is common/fileresult.h).
 set(MODEL_AREAS equations translation reports carddb)
-set(TRANSPORT_INCLUDE "^#include \"((transfer|comm|device)/|configdoc/(corvanedoc|documentlink)\\.h)")
+set(TRANSPORT_INCLUDE "^#include \"((transfer|comm|device)/|configdoc/(corvanedoc|datafile|documentlink)\\.h)")
 set(model_problems "")
 foreach(area IN LISTS MODEL_AREAS)
   file(GLOB headers ${CORE_DIR}/${area}/*.h)

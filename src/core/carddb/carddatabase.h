@@ -5,7 +5,7 @@
 // card file (plain text, one record per CR LF line) the document is saved as.
 
 #include "common/checked.h"
-#include "configdoc/datafile.h"
+#include "common/fileresult.h"
 
 #include <cstdint>
 #include <optional>

@@ -4,7 +4,7 @@
 // dump and decoded after a read. Reading and dumping it: equationtransfer.h.
 
 #include "common/outcome.h"
-#include "configdoc/datafile.h"
+#include "common/fileresult.h"
 #include "equations/equation.h"
 
 #include <cstdint>

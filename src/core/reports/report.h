@@ -6,7 +6,7 @@
 // and reading and dumping them in reporttransfer.h.
 
 #include "common/outcome.h"
-#include "configdoc/datafile.h"
+#include "common/fileresult.h"
 #include "reports/reportitem.h"
 
 #include <cstdint>

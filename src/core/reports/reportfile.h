@@ -2,7 +2,7 @@
 // The .RPB and .DPB files of report and display documents: header, geometry
 // and options, title, item list.
 
-#include "configdoc/datafile.h"
+#include "common/fileresult.h"
 
 #include <cstdint>
 #include <span>

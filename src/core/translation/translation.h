@@ -9,7 +9,7 @@
 
 #include "common/checked.h"
 #include "common/outcome.h"
-#include "configdoc/datafile.h"
+#include "common/fileresult.h"
 #include "dictionary/literals.h"
 
 #include <cstdint>
