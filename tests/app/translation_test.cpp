@@ -321,7 +321,8 @@ TEST(Screenshots, TranslationView)
     const char* texts[] = {"pellion", "pellion", "pellion bereit", "SET-Taste dr\x81" "cken", "Wird jetzt gedruckt"};
     for (int i = 0; i < 5; ++i)
         ASSERT_TRUE(f.doc().setText(i, texts[i]).completed());
-    CTranslation shown = f.doc();
+    auto shown = std::make_unique<CTranslation>();
+    *shown = f.doc();
     static_cast<CTranslationPart&>(f.frame->part()).adopt(std::move(shown));
     f.view->selectRow(3);
     f.frame->resize(760, 420);

@@ -132,24 +132,14 @@ void CDatabasePart::importCards()
     ui.showMessage(CFormat("%zu card(s) added.", imported.records.size()), "Import Cards", MessageIcon::Information);
 }
 
-void CDatabasePart::adopt(CDatabase&& doc)
+FileChoice<CDatabase> CDatabasePart::transferFile() const { return FixedFile(CardFile()); }
+
+void CDatabasePart::adopt(std::unique_ptr<CDatabase> doc)
 {
     takeOver(std::move(doc));
     view_->refresh();
     view_->selectRow(doc_->Count());
     changed();
-}
-
-void CDatabasePart::read()
-{
-    transfer_.read(kind(), FixedFile(CardFile()), [](DocumentPart& shown, std::unique_ptr<CDatabase> doc) {
-                       static_cast<CDatabasePart&>(shown).adopt(std::move(*doc));
-                   });
-}
-
-void CDatabasePart::dump()
-{
-    transfer_.dump(FixedFile(CardFile()), *doc_);
 }
 
 bool PaintCardListing(QPrinter& printer, const std::string& title, const std::vector<std::string>& records,

@@ -31,18 +31,14 @@ public:
     std::vector<PartCommand> commands() override;
     bool print(QWidget* parent, PrintAction action, const QString& printerName) override;
 
-    // "Read &All": into a new document, shown once read.
-    void read() override;
-    // "D&ump All".
-    void dump() override;
     // "&Import Cards...": a CSV file, all its cards or none.
     void importCards();
-    // Takes over a database read from a controller: untitled and modified.
-    void adopt(CDatabase&& doc);
+    void adopt(std::unique_ptr<CDatabase> doc) override;
     // The status panes: "Card %d of %d" / "%d cards" and "%d bytes".
     void showPanes();
 
 private:
+    FileChoice<CDatabase> transferFile() const override;
     void changed();
 
     CDatabaseView* view_ = nullptr;

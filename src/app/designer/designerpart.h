@@ -42,11 +42,19 @@ public:
     bool isModified() const override { return doc_->isModified(); }
     bool busy() const override { return transfer_.running(); }
 
-    // Reads from the controller into a new document, shown in a new frame
-    // once read.
-    virtual void read() = 0;
-    // Sends the document to the controller.
-    virtual void dump() = 0;
+    // Reads the part's controller file into a new document, shown in a new
+    // frame of this kind once read.
+    void read()
+    {
+        transfer_.read(kind(), transferFile(), [](DocumentPart& shown, std::unique_ptr<Doc> doc) {
+            static_cast<DesignerPart&>(shown).adopt(std::move(doc));
+        });
+    }
+    // Sends the document to the part's controller file.
+    void dump() { transfer_.dump(transferFile(), *doc_); }
+
+    // Takes over a document read from a controller: untitled and modified.
+    virtual void adopt(std::unique_ptr<Doc> doc) = 0;
 
 protected:
     DesignerPart(DocumentPartHost& host, DocumentKind kind, int helpTopic, std::unique_ptr<Doc> doc)
@@ -61,10 +69,13 @@ protected:
             path_ = path;
         return result;
     }
+    // The controller file the part reads and dumps.
+    virtual FileChoice<Doc> transferFile() const = 0;
+
     // A document read from a controller: untitled and modified.
-    void takeOver(Doc&& doc)
+    void takeOver(std::unique_ptr<Doc> doc)
     {
-        *doc_ = std::move(doc);
+        *doc_ = std::move(*doc);
         path_.clear();
         doc_->setModified();
     }

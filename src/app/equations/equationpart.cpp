@@ -75,24 +75,13 @@ void CEquationPart::editOptions()
     host_.partChanged();
 }
 
-void CEquationPart::adopt(CEquationDoc&& doc)
+FileChoice<CEquationDoc> CEquationPart::transferFile() const { return FixedFile(EquationFile()); }
+
+void CEquationPart::adopt(std::unique_ptr<CEquationDoc> doc)
 {
     takeOver(std::move(doc));
     view_->refresh();
     host_.partChanged();
-}
-
-void CEquationPart::read()
-{
-    transfer_.read(kind(), FixedFile(EquationFile()),
-                   [](DocumentPart& shown, std::unique_ptr<CEquationDoc> doc) {
-                       static_cast<CEquationPart&>(shown).adopt(std::move(*doc));
-                   });
-}
-
-void CEquationPart::dump()
-{
-    transfer_.dump(FixedFile(EquationFile()), *doc_);
 }
 
 bool PaintEquations(QPrinter& printer, const std::string& title, const std::vector<std::string>& rows,

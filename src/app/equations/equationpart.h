@@ -30,16 +30,12 @@ public:
     std::vector<PartCommand> commands() override;
     bool print(QWidget* parent, PrintAction action, const QString& printerName) override;
 
-    // "&Read Equations from Pellion.net": into a new document, shown once read.
-    void read() override;
-    // "&Dump Equations to Pellion.net".
-    void dump() override;
     // The options dialog; OK stores the name and the flag.
     void editOptions();
-    // Takes over a document read from a controller: untitled and modified.
-    void adopt(CEquationDoc&& doc);
+    void adopt(std::unique_ptr<CEquationDoc> doc) override;
 
 private:
+    FileChoice<CEquationDoc> transferFile() const override;
     CEquationView* view_ = nullptr;
 };
 

@@ -163,6 +163,8 @@ void CReportPart::editOptions()
     host_.partChanged();
 }
 
+FileChoice<CReport> CReportPart::transferFile() const { return ReportFileChoice(*doc_); }
+
 void CReportPart::adopt(std::unique_ptr<CReport> doc)
 {
     // The view lets go of the old document before it goes.
@@ -173,15 +175,6 @@ void CReportPart::adopt(std::unique_ptr<CReport> doc)
     doc.reset();
     host_.partChanged();
 }
-
-void CReportPart::read()
-{
-    transfer_.read(kind(), ReportFileChoice(*doc_), [](DocumentPart& shown, std::unique_ptr<CReport> doc) {
-        static_cast<CReportPart&>(shown).adopt(std::move(doc));
-    });
-}
-
-void CReportPart::dump() { transfer_.dump(ReportFileChoice(*doc_), *doc_); }
 
 bool CReportPart::print(QWidget* parent, PrintAction action, const QString& printerName)
 {

@@ -30,17 +30,12 @@ public:
     std::vector<PartCommand> commands() override;
     bool print(QWidget* parent, PrintAction action, const QString& printerName) override;
 
-    // "&Read Report from Pellion.net" / "&Read Display from Pellion.net":
-    // into a new document, shown once read.
-    void read() override;
-    // "&Dump Report to Pellion.net" / "&Dump Display to Pellion.net".
-    void dump() override;
     // "&Options for Report..." / "Options for this display...".
     void editOptions();
-    // Takes over a document read from a controller: untitled and modified.
-    void adopt(std::unique_ptr<CReport> doc);
+    void adopt(std::unique_ptr<CReport> doc) override;
 
 private:
+    FileChoice<CReport> transferFile() const override;
     std::unique_ptr<CReport> makeDocument() const;
     void showInPane(int pane, const QString& text);
     void showPendingStatus();

@@ -104,24 +104,13 @@ void CTranslationPart::editOptions()
     changed();
 }
 
-void CTranslationPart::adopt(CTranslation&& doc)
+FileChoice<CTranslation> CTranslationPart::transferFile() const { return FixedFile(TranslationFile()); }
+
+void CTranslationPart::adopt(std::unique_ptr<CTranslation> doc)
 {
     takeOver(std::move(doc));
     view_->refresh();
     changed();
-}
-
-void CTranslationPart::read()
-{
-    transfer_.read(kind(), FixedFile(TranslationFile()),
-                   [](DocumentPart& shown, std::unique_ptr<CTranslation> doc) {
-                       static_cast<CTranslationPart&>(shown).adopt(std::move(*doc));
-                   });
-}
-
-void CTranslationPart::dump()
-{
-    transfer_.dump(FixedFile(TranslationFile()), *doc_);
 }
 
 bool PaintTranslation(QPrinter& printer, const std::string& title, const std::vector<std::pair<QString, QString>>& rows,

@@ -32,19 +32,15 @@ public:
     std::vector<PartCommand> commands() override;
     bool print(QWidget* parent, PrintAction action, const QString& printerName) override;
 
-    // "&Read all translation entries from Pellion.net": into a new document, shown once read.
-    void read() override;
-    // "&Dump translated text to Pellion.net".
-    void dump() override;
     // "Translation Options"; OK stores the name and a changed character set.
     void editOptions();
-    // Takes over a document read from a controller: untitled and modified.
-    void adopt(CTranslation&& doc);
+    void adopt(std::unique_ptr<CTranslation> doc) override;
 
     // "12 of 1574 translated, 3 too long", as the status bar shows it.
     QString countsText() const;
 
 private:
+    FileChoice<CTranslation> transferFile() const override;
     void changed();
     void updateCounts();
 
