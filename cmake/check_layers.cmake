@@ -1,37 +1,10 @@
-# Fails when a core area includes a header of an area above it. The areas in
-# order, lowest first; each may include only itself and the areas before it.
+# The core's rules of structure. Its areas in order, lowest first: each may
+# include only itself and the areas before it (check_area_layers.cmake). And
+# its models know nothing of transport (below).
 # Run: cmake -DCORE_DIR=<src/core> -P check_layers.cmake
-set(LAYERS common dictionary comm configdoc device terminal transfer equations translation reports carddb
-           controllerfiles)
-
-file(GLOB AREA_DIRS LIST_DIRECTORIES true RELATIVE ${CORE_DIR} ${CORE_DIR}/*)
-set(problems "")
-foreach(area IN LISTS AREA_DIRS)
-  if(NOT IS_DIRECTORY ${CORE_DIR}/${area})
-    continue()
-  endif()
-  list(FIND LAYERS ${area} own)
-  if(own EQUAL -1)
-    string(APPEND problems "  ${area}/ has no place in the order: add it to LAYERS in cmake/check_layers.cmake\n")
-    continue()
-  endif()
-  file(GLOB_RECURSE sources ${CORE_DIR}/${area}/*.h ${CORE_DIR}/${area}/*.cpp)
-  foreach(source IN LISTS sources)
-    file(STRINGS ${source} includes REGEX "^#include \"[a-z]+/")
-    foreach(line IN LISTS includes)
-      string(REGEX REPLACE "^#include \"([a-z]+)/.*" "\\1" used "${line}")
-      list(FIND LAYERS ${used} rank)
-      if(rank GREATER own)
-        file(RELATIVE_PATH shown ${CORE_DIR} ${source})
-        string(APPEND problems "  ${shown}: ${line} (${used} is above ${area})\n")
-      endif()
-    endforeach()
-  endforeach()
-endforeach()
-
-if(problems)
-  message(FATAL_ERROR "Core areas include areas above them:\n${problems}")
-endif()
+set(AREA_DIR ${CORE_DIR})
+set(LAYERS "common,dictionary,comm,configdoc,device,terminal,transfer,equations,translation,reports,carddb,controllerfiles")
+include(${CMAKE_CURRENT_LIST_DIR}/check_area_layers.cmake)
 
 # Models know nothing of transport: a header of a document area, other than
 # the area's transfer headers (*transfer.h), includes no transfer, link or

@@ -6,26 +6,12 @@
 #include "transfer/controllerfile.h"
 #include "device/devicefixture.h"
 #include "transfer/ftpclient.h"
-#include "transfer/transferfixture.h"
+#include "transfer/controllerfilefixture.h"
 
 namespace corvane::testing {
 namespace {
 
-class CardTransfer : public FtpServerTest {
-protected:
-    Settings store{local.filePath("s.ini").toStdString()};
-    CCorvaneDoc controller;
-    RecordingInteraction ui;
-    FakeProgress progress;
-
-    void SetUp() override
-    {
-        FtpServerTest::SetUp();
-        store.setValue(settings::ControllerFtpPort, server.port());
-        controller.commPort = 0;
-        controller.controllerAddress = 0x7F000001;
-    }
-};
+using CardTransfer = ControllerFileTest;
 
 TEST_F(CardTransfer, ReadChecksTheLinkThenMakesItsFileThenAsksForTheCode)
 {

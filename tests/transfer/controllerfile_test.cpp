@@ -1,6 +1,6 @@
 // The read and dump pieces of controller-file documents.
 
-#include "transferfixture.h"
+#include "controllerfilefixture.h"
 
 #include "common/crc32.h"
 #include "configdoc/corvanedoc.h"
@@ -155,21 +155,7 @@ TEST(TransferDumpImage, FullDiskKeepsTheEarlierImage)
     EXPECT_EQ(ReadBytes(QString::fromStdString(path)), "earlier");
 }
 
-class ControllerFilePipeline : public FtpServerTest {
-protected:
-    Settings store{local.filePath("s.ini").toStdString()};
-    CCorvaneDoc controller;
-    RecordingInteraction ui;
-    FakeProgress progress;
-
-    void SetUp() override
-    {
-        FtpServerTest::SetUp();
-        store.setValue(settings::ControllerFtpPort, server.port());
-        controller.commPort = 0;
-        controller.controllerAddress = 0x7F000001;
-    }
-};
+using ControllerFilePipeline = ControllerFileTest;
 
 TEST_F(ControllerFilePipeline, NeedsATargetANetworkPortAndTheAccessCode)
 {
