@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 namespace corvane {
 namespace {
@@ -28,6 +29,11 @@ TEST(Bytes, BigEndianLoadAndStore)
         StoreBE(std::span(b), v);
         EXPECT_EQ(LoadBE<std::uint32_t>(b), v);
     }
+
+    std::vector<std::uint8_t> appended{0x7F};
+    AppendBE<std::uint16_t>(appended, 0x0102);
+    AppendBE<std::uint32_t>(appended, 0xA1B2C3D4u);
+    EXPECT_EQ(appended, (std::vector<std::uint8_t>{0x7F, 0x01, 0x02, 0xA1, 0xB2, 0xC3, 0xD4}));
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <span>
+#include <vector>
 #include <type_traits>
 
 namespace corvane {
@@ -54,6 +55,14 @@ void StoreBE(std::span<std::uint8_t> bytes, T value)
         bytes[i] = static_cast<std::uint8_t>(value & 0xFF);
         value = static_cast<T>(value >> 8);
     }
+}
+
+// Appends `value` most significant byte first.
+template <typename T>
+void AppendBE(std::vector<std::uint8_t>& bytes, T value)
+{
+    bytes.resize(bytes.size() + sizeof(T));
+    StoreBE(std::span(bytes).last(sizeof(T)), value);
 }
 
 static_assert(std::endian::native == std::endian::little, "value images assume a little-endian host");

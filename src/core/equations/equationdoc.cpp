@@ -88,18 +88,6 @@ FileResult BadFormat() { return {FileStatus::BadFormat, kUnexpectedFileFormat, {
 
 // ---- Image helpers (big-endian).
 
-void PutU16(std::vector<std::uint8_t>& out, std::uint16_t v)
-{
-    out.push_back(static_cast<std::uint8_t>(v >> 8));
-    out.push_back(static_cast<std::uint8_t>(v));
-}
-
-void PutU32(std::vector<std::uint8_t>& out, std::uint32_t v)
-{
-    for (int shift = 24; shift >= 0; shift -= 8)
-        out.push_back(static_cast<std::uint8_t>(v >> shift));
-}
-
 std::uint16_t GetU16(std::span<const std::uint8_t> in, std::size_t at)
 {
     return LoadBE<std::uint16_t>(in.subspan(at));
@@ -335,10 +323,10 @@ OutcomeWith<std::vector<std::uint8_t>> BuildEquationImage(const CEquationDoc& do
     header.resize(20, 0);
     header.push_back(doc.disableAll() ? 0 : 1);
     header.push_back(5);
-    PutU16(header, static_cast<std::uint16_t>(length));
-    PutU16(header, static_cast<std::uint16_t>(doc.lineCount()));
-    PutU16(header, 500);
-    PutU16(header, 0);
+    AppendBE<std::uint16_t>(header, static_cast<std::uint16_t>(length));
+    AppendBE<std::uint16_t>(header, static_cast<std::uint16_t>(doc.lineCount()));
+    AppendBE<std::uint16_t>(header, 500);
+    AppendBE<std::uint16_t>(header, 0);
     Emit(image, header, progress);
     if (Cancelled(progress))
         return {Outcome::Cancelled()};
@@ -359,20 +347,20 @@ OutcomeWith<std::vector<std::uint8_t>> BuildEquationImage(const CEquationDoc& do
 
     std::vector<std::uint8_t> block;
     if (!pools.floats.empty()) {
-        PutU16(block, kCodeFloatPool);
-        PutU16(block, static_cast<std::uint16_t>(pools.floats.size()));
+        AppendBE<std::uint16_t>(block, kCodeFloatPool);
+        AppendBE<std::uint16_t>(block, static_cast<std::uint16_t>(pools.floats.size()));
         for (double v : pools.floats)
-            PutU32(block, std::bit_cast<std::uint32_t>(ToFloat32(v)));
+            AppendBE<std::uint32_t>(block, std::bit_cast<std::uint32_t>(ToFloat32(v)));
     }
     if (!pools.bytes.empty()) {
         if ((pools.bytes.size() + 4 * pools.floats.size()) % 2 != 0)
             pools.bytes.push_back(0);
-        PutU16(block, kCodeBytePool);
-        PutU16(block, static_cast<std::uint16_t>(pools.bytes.size()));
+        AppendBE<std::uint16_t>(block, kCodeBytePool);
+        AppendBE<std::uint16_t>(block, static_cast<std::uint16_t>(pools.bytes.size()));
         for (double v : pools.bytes)
             block.push_back(ToByte(v));
     }
-    PutU32(block, 0);
+    AppendBE<std::uint32_t>(block, 0);
     Emit(image, block, progress);
     if (Cancelled(progress))
         return {Outcome::Cancelled()};

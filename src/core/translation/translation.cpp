@@ -338,8 +338,7 @@ OutcomeWith<std::vector<std::uint8_t>> BuildTranslationImage(const CTranslation&
     image.resize(kImageNameField, 0);
     std::memcpy(image.data(), doc.name().data(), std::min(doc.name().size(), kImageNameMax));
     const auto characterSet = static_cast<std::uint16_t>(doc.characterSet());
-    image.push_back(static_cast<std::uint8_t>(characterSet >> 8));
-    image.push_back(static_cast<std::uint8_t>(characterSet));
+    AppendBE(image, characterSet);
     for (int i = 0; i < kTranslatableTexts; ++i) {
         const std::string& text = doc.text(i);
         image.insert(image.end(), text.begin(), text.end());
