@@ -1,6 +1,7 @@
 #include "common/atomicfile.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <utility>
 #include <fcntl.h>
@@ -18,6 +19,43 @@ std::string DirectoryOf(const std::string& path)
     if (slash == std::string::npos)
         return ".";
     return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+constexpr const char* kNotARegularFile = "not a regular file";
+
+FileResult TooLarge(std::size_t limit)
+{
+    return FileResult::cannotOpen("larger than " + std::to_string(limit) + " bytes, the most such a file holds");
+}
+
+// The reason a file that is there cannot be taken as a document file: a
+// folder, a FIFO, a device or a socket. Empty for a regular file.
+std::string NotRegular(mode_t mode)
+{
+    if (S_ISREG(mode))
+        return {};
+    return S_ISDIR(mode) ? SystemError(EISDIR) : kNotARegularFile;
+}
+
+// The file a path names once its symbolic links are followed; the path
+// itself when it names nothing yet. Fails (with the errno) on a loop.
+bool FollowLinks(std::string& path, int& error)
+{
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat info {};
+        if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
+            return true;
+        std::string target(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 4096) + 1, '\0');
+        const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
+        if (n < 0) {
+            error = errno;
+            return false;
+        }
+        target.resize(static_cast<std::size_t>(n));
+        path = target.starts_with('/') ? target : DirectoryOf(path) + "/" + target;
+    }
+    error = ELOOP;
+    return false;
 }
 
 bool WriteAll(int fd, const std::uint8_t* data, std::size_t size, int& error)
@@ -40,6 +78,21 @@ bool WriteAll(int fd, const std::uint8_t* data, std::size_t size, int& error)
 
 AtomicFileWriter::AtomicFileWriter(std::string path) : path_(std::move(path))
 {
+    // A file-size limit makes a long write fail with EFBIG instead of ending the process.
+    std::signal(SIGXFSZ, SIG_IGN);
+    // Through a symbolic link the link stays and the file it names is replaced.
+    int error = 0;
+    if (!FollowLinks(path_, error)) {
+        fail(error);
+        return;
+    }
+    struct stat target {};
+    if (::stat(path_.c_str(), &target) == 0) {
+        if (std::string reason = NotRegular(target.st_mode); !reason.empty()) {
+            error_ = std::move(reason);
+            return;
+        }
+    }
     temporary_ = path_ + ".XXXXXX";
     fd_ = ::mkstemp(temporary_.data());
     if (fd_ < 0) {
@@ -144,11 +197,26 @@ FileResult WriteFileAtomic(const std::string& path, std::string_view text)
     return writer.commit();
 }
 
-FileResult ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes)
+FileResult ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes, std::size_t limit)
 {
-    int fd = ::open(path.c_str(), O_RDONLY);
+    // Not blocking on a FIFO: it is refused below like any file that is not regular.
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK);
     if (fd < 0)
         return FileResult::cannotOpen(SystemError(errno));
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        const int error = errno;
+        ::close(fd);
+        return FileResult::cannotOpen(SystemError(error));
+    }
+    if (std::string reason = NotRegular(info.st_mode); !reason.empty()) {
+        ::close(fd);
+        return FileResult::cannotOpen(reason);
+    }
+    if (static_cast<std::uint64_t>(info.st_size) > limit) {
+        ::close(fd);
+        return TooLarge(limit);
+    }
     bytes.clear();
     std::uint8_t buffer[65536];
     for (;;) {
@@ -162,6 +230,10 @@ FileResult ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& byt
         }
         if (n == 0)
             break;
+        if (bytes.size() + static_cast<std::size_t>(n) > limit) { // grew while being read
+            ::close(fd);
+            return TooLarge(limit);
+        }
         bytes.insert(bytes.end(), buffer, buffer + n);
     }
     ::close(fd);

@@ -13,6 +13,11 @@
 
 namespace corvane {
 
+// The writer follows symbolic links (the link stays; the file it names is
+// replaced), keeps the replaced file's permission bits, refuses a target that
+// is not a regular file without touching anything, and ignores SIGXFSZ so that
+// a file-size limit is an ordinary write failure.
+//
 // A file written piece by piece. Nothing reaches the target until commit()
 // succeeds; a writer destroyed without a successful commit removes its
 // temporary file and leaves the target as it was.
@@ -56,7 +61,13 @@ private:
 // The whole file in one writer; CannotSave ("Failed to save document.") on failure.
 FileResult WriteFileAtomic(const std::string& path, std::span<const std::uint8_t> bytes);
 FileResult WriteFileAtomic(const std::string& path, std::string_view text);
-// Reads a whole file; CannotOpen ("Failed to open document.") on failure.
-FileResult ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes);
+// The most any file this program reads may hold, unless its reader names less.
+inline constexpr std::size_t kLargestReadFile = 64u << 20;
+
+// Reads a whole file; CannotOpen ("Failed to open document.") on failure, and
+// at once, before anything is read, for what is not a regular file (a folder,
+// FIFO, device or socket) or holds more than `limit` bytes.
+FileResult ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes,
+                         std::size_t limit = kLargestReadFile);
 
 } // namespace corvane
