@@ -5,6 +5,7 @@
 #include "common/guiinteraction.h"
 #include "common/help.h"
 #include "common/recentfiles.h"
+#include "common/revision.h"
 #include "common/settings.h"
 #include "common/shell.h"
 #include "configdoc/appoptionsdlg.h"
@@ -139,8 +140,11 @@ bool CCorvaneApp::InitInstance(const QStringList& arguments)
         return false;
     }
     const CommandLine& cl = parsed.commandLine;
-    if (cl.action == CommandLine::Action::Help) {
-        std::fputs(CommandLineUsage().c_str(), stdout);
+    if (cl.action == CommandLine::Action::Help || cl.action == CommandLine::Action::Version) {
+        if (cl.action == CommandLine::Action::Help)
+            std::fputs(CommandLineUsage().c_str(), stdout);
+        else
+            std::printf("corvane %s\n", kToolVersion);
         exitCode_ = 0;
         return false;
     }
@@ -214,6 +218,7 @@ bool CCorvaneApp::InitInstance(const QStringList& arguments)
         exitCode_ = printDocument(QString::fromStdString(cl.file), QString::fromStdString(cl.printer)) ? 0 : 1;
         return false;
     case CommandLine::Action::Help:
+    case CommandLine::Action::Version:
         return false;
     }
 

@@ -1,16 +1,42 @@
 // corvane: the desktop application.
 
 #include "common/commandline.h"
+#include "common/revision.h"
 #include "common/settings.h"
 #include "corvaneapp.h"
 
 #include <QApplication>
 #include <QIcon>
 
+#include <cstdio>
 #include <memory>
+#include <optional>
+
+namespace {
+
+// --help, --version and a malformed command line are answered before a
+// display is opened, so they work on a machine without one. None when the
+// program is to run.
+std::optional<int> AnswerWithoutDisplay(int argc, char** argv)
+{
+    const corvane::CommandLineResult parsed = corvane::ParseCommandLine({argv + 1, argv + argc});
+    if (!parsed.ok()) {
+        std::fprintf(stderr, "corvane: %s\n%s", parsed.error.c_str(), corvane::CommandLineUsage().c_str());
+        return 2;
+    }
+    switch (parsed.commandLine.action) {
+    case corvane::CommandLine::Action::Help: std::fputs(corvane::CommandLineUsage().c_str(), stdout); return 0;
+    case corvane::CommandLine::Action::Version: std::printf("corvane %s\n", corvane::kToolVersion); return 0;
+    default: return std::nullopt;
+    }
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
+    if (const auto answered = AnswerWithoutDisplay(argc, argv))
+        return *answered;
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Halvard Meter"));
     QApplication::setApplicationName(QStringLiteral("Corvane"));

@@ -5,6 +5,8 @@
 #include "commands.h"
 #include "interrupt.h"
 
+#include "common/revision.h"
+
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -34,8 +36,16 @@ void PrintUsage()
 int main(int argc, char** argv)
 {
     std::vector<std::string> args(argv + 1, argv + argc);
-    if (args.empty() || args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
+    if (args.empty()) {
+        corvane::cli::PrintError("corvane-cli needs a COMMAND; run corvane-cli --help for the list of commands.");
+        return corvane::cli::kExitUsage;
+    }
+    if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
         PrintUsage();
+        return corvane::cli::kExitOk;
+    }
+    if (args[0] == "--version") {
+        std::printf("corvane-cli %s\n", corvane::kToolVersion);
         return corvane::cli::kExitOk;
     }
     corvane::cli::CatchInterrupt();

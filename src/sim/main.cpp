@@ -2,6 +2,7 @@
 // terminal or a serial device.
 
 #include "common/interaction.h"
+#include "common/revision.h"
 #include "configdoc/datafile.h"
 #include "simcontroller.h"
 #include "simftp.h"
@@ -82,7 +83,7 @@ Faults:
 
 At start one line goes to stdout: "listening tcp 127.0.0.1:PORT", "listening pty PATH"
 or "listening device PATH", followed by "listening ftp 127.0.0.1:PORT" with --ftp-root. SIGTERM or SIGINT ends the simulator (exit 0).
-Bad options exit 2, line failures exit 1.
+Bad options exit 2, line failures exit 1. --version prints the simulator's version.
 )";
 
 enum class LineKind { Tcp, Pty, Device };
@@ -321,6 +322,10 @@ bool SaveValues(SimController& controller, const std::string& path)
 
 int main(int argc, char** argv)
 {
+    if (argc == 2 && std::string_view(argv[1]) == "--version") {
+        std::printf("pellion-sim %s\n", kToolVersion);
+        return 0;
+    }
     Options o;
     bool help = false;
     if (auto error = ParseOptions(argc, argv, o, help)) {

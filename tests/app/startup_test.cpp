@@ -98,6 +98,7 @@ TEST_F(Startup, EndsWithoutAWindowWhenAskedOrWhenItCannot)
         {{dir.filePath(QStringLiteral("missing.mlb"))}, 1, kFailedToOpenDocument},
         {{QStringLiteral("--bogus")}, 2, nullptr},
         {{QStringLiteral("--help")}, 0, nullptr},
+        {{QStringLiteral("--version")}, 0, nullptr},
     };
     for (const Case& c : cases) {
         ui.messages.clear();
@@ -112,6 +113,30 @@ TEST_F(Startup, EndsWithoutAWindowWhenAskedOrWhenItCannot)
         }
         app.reset();
         FlushDeletes();
+    }
+}
+
+TEST(StartupWithoutADisplay, HelpAndVersionAnswerWithoutOne)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    struct Case {
+        const char* argument;
+        int exitCode;
+        const char* begins; // what stdout begins with
+    };
+    const Case cases[] = {{"--help", 0, "Usage: corvane "}, {"--version", 0, "corvane 0.03\n"}, {"--bogus", 2, ""}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.argument);
+        QProcess program;
+        program.setProcessEnvironment(env);
+        program.start(QStringLiteral(CORVANE_APP), {QString::fromLatin1(c.argument)});
+        ASSERT_TRUE(program.waitForFinished(10000));
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.exitCode(), c.exitCode) << program.readAllStandardError().toStdString();
+        EXPECT_TRUE(program.readAllStandardOutput().startsWith(c.begins));
     }
 }
 

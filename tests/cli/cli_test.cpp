@@ -64,12 +64,15 @@ protected:
 TEST_F(Cli, UsageListsCommandsAndEveryCommandHasHelp)
 {
     const char* commands[] = {"new", "info", "list", "get", "set", "export", "import", "diff", "registers"};
-    for (const auto& args : {std::vector<std::string>{}, std::vector<std::string>{"--help"}}) {
-        const std::string usage = ok(args.empty() ? std::vector<std::string>{"--help"} : args);
-        for (const char* c : commands)
-            EXPECT_NE(usage.find(std::string("\n  ") + c + " "), std::string::npos) << c;
-    }
-    EXPECT_EQ(run({}).exit, 0);
+    const std::string usage = ok({"--help"});
+    for (const char* c : commands)
+        EXPECT_NE(usage.find(std::string("\n  ") + c + " "), std::string::npos) << c;
+    // No command is a usage error, said on stderr.
+    const CliRun none = run({});
+    EXPECT_EQ(none.exit, 2);
+    EXPECT_EQ(none.out, "");
+    EXPECT_EQ(Lines(none.err).size(), 1u);
+    EXPECT_EQ(ok({"--version"}), "corvane-cli 0.03\n");
     for (const char* c : commands)
         EXPECT_EQ(ok({c, "--help"}).rfind(std::string("Usage: corvane-cli ") + c, 0), 0u) << c;
 

@@ -13,6 +13,7 @@
 #include "support/fakeinteraction.h"
 #include "support/simprocess.h"
 
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -141,6 +142,18 @@ INSTANTIATE_TEST_SUITE_P(CommLinks, CommSimLink,
                                            LinkKind{"TerminalOverPty", false, false},
                                            LinkKind{"MiniOverPty", false, true}),
                          [](const ::testing::TestParamInfo<LinkKind>& param) { return param.param.name; });
+
+TEST(CommSimProgram, AnswersVersionAndRefusesABadOption)
+{
+    QProcess sim;
+    sim.start(QStringLiteral(CORVANE_SIM), {QStringLiteral("--version")});
+    ASSERT_TRUE(sim.waitForFinished(10000));
+    EXPECT_EQ(sim.exitCode(), 0);
+    EXPECT_EQ(sim.readAllStandardOutput().toStdString(), "pellion-sim 0.03\n");
+    sim.start(QStringLiteral(CORVANE_SIM), {QStringLiteral("--bogus")});
+    ASSERT_TRUE(sim.waitForFinished(10000));
+    EXPECT_EQ(sim.exitCode(), 2);
+}
 
 TEST(CommSimMini, WrongLrcIsAProtocolError)
 {

@@ -25,6 +25,7 @@ TEST(CommandLine, UnderstoodForms)
         {{"--print", "a b.mlb"}, Action::Print, "a b.mlb", "", ""},
         {{"--print-to", "a.mlb", "Office Laser"}, Action::PrintTo, "a.mlb", "Office Laser", ""},
         {{"--settings", "x.ini", "--help", "--bogus"}, Action::Help, "", "", "x.ini"},
+        {{"--version", "--bogus"}, Action::Version, "", "", ""},
     };
     for (const ParseCase& c : cases) {
         std::string joined;

@@ -93,6 +93,9 @@ CommandLineResult ParseCommandLine(const std::vector<std::string>& arguments)
         if (a == "--help" || a == "-h") {
             cl.action = CommandLine::Action::Help;
             return result;
+        } else if (a == "--version") {
+            cl.action = CommandLine::Action::Version;
+            return result;
         } else if (a == "--settings") {
             if (need(i, 1, a))
                 cl.settingsFile = arguments[++i];
@@ -148,7 +151,8 @@ std::string CommandLineUsage()
            "  --print FILE         print FILE's parameter listing on the default printer\n"
            "  --print-to FILE PRN  the same on printer PRN\n"
            "  --new-tcp ADDRESS    a new configuration document on TCP/IP at ADDRESS;\n"
-           "                       with --save-as it is written to a file and no window opens\n";
+           "                       with --save-as it is written to a file and no window opens\n"
+           "  --help, --version    this text, or the program's version; neither needs a display\n";
 }
 
 std::optional<InstanceRequest> RequestFor(const CommandLine& cl, const std::string& workingDirectory)
@@ -170,6 +174,7 @@ std::optional<InstanceRequest> RequestFor(const CommandLine& cl, const std::stri
         break;
     case CommandLine::Action::NewTcp:
     case CommandLine::Action::Help:
+    case CommandLine::Action::Version:
         return std::nullopt;
     }
     r.file = Absolute(cl.file, workingDirectory);

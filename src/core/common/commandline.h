@@ -22,6 +22,7 @@ struct CommandLine {
         PrintTo, // print `file` directly on `printer`
         NewTcp,  // a new configuration document on TCP/IP at `tcpAddress`
         Help,    // print the usage and stop
+        Version, // print the version and stop
     };
 
     Action action = Action::New;
