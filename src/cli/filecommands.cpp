@@ -233,7 +233,7 @@ int RunCheckUpdate(std::span<const std::string> args)
     UpgradeInteraction ui(base, a.has("yes"), a);
     QuietProgress progress(base);
     PrintingShell shell;
-    UpdateCheck check{*internet, ui, progress, shell, store, ".", {}};
+    UpdateCheck check{*internet, ui, progress, shell, store, {}};
     return ExitCode(check.run().outcome);
 }
 
@@ -257,8 +257,8 @@ const Command kFileCommands[] = {
      RunUpgrade},
     {"check-update", "check-update [--server HOST[:PORT]]", "ask the update server for a newer release",
      "Fetches Corvane/REV.TXT by anonymous FTP from the update server (the settings'\n"
-     "UpdateServer, or --server) into REV.TXT of the current directory and compares it\n"
-     "with this revision. A newer release prints the installer's address. Exits 0 when\n"
+     "UpdateServer, or --server) into a temporary folder of its own and compares it\n"
+     "with this revision; the current directory is not touched. A newer release prints the installer's address. Exits 0 when\n"
      "the release information arrived, 1 otherwise.\n",
      RunCheckUpdate},
 };

@@ -12,6 +12,7 @@
 #include "designer/partframe.h"
 #include "support/fakeinteraction.h"
 #include "support/ftpserver.h"
+#include "support/testfiles.h"
 
 #include <QAction>
 #include <QApplication>
@@ -95,12 +96,7 @@ inline ::testing::AssertionResult LastMessageBecomes(const testing::FakeInteract
     return ::testing::AssertionFailure() << (ui.messages.empty() ? "" : ui.messages.back().text);
 }
 
-// Runs the working folder of the program in a folder of the test's own.
-struct CurrentFolder {
-    QString saved = QDir::currentPath();
-    explicit CurrentFolder(const QString& path) { QDir::setCurrent(path); }
-    ~CurrentFolder() { QDir::setCurrent(saved); }
-};
+using corvane::testing::CurrentFolder;
 
 // How many pages `paint` puts into a PDF file at `path`.
 inline int PrintedPages(const QString& path, const std::function<bool(QPrinter&)>& paint)

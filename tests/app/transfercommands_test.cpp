@@ -239,7 +239,7 @@ TEST_F(TransferCommands, UpdateCheckThroughTheHelpMenu)
                              "A newer revision of Corvane (revision 00.04) is now available. Upgrade now?"});
     EXPECT_EQ(shell.opened, std::vector<std::string>{"http://127.0.0.1\\Corvane\\dist\\Corvane for Pellion.net.msi"});
     EXPECT_EQ(quits.count(), 1);
-    EXPECT_EQ(ReadBytes(work.filePath("REV.TXT")), "0.04\r\n");
+    EXPECT_FALSE(QFile::exists(work.filePath("REV.TXT"))); // the working folder is left alone
     EXPECT_EQ(app->frames().size(), 1u); // nothing closed, nothing asked
     EXPECT_TRUE(app->updateCheckFlag());
 }

@@ -2,6 +2,7 @@
 // Whole files read and written by the tests.
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
 #include <QString>
 
@@ -27,5 +28,12 @@ inline void WriteBytes(const QString& path, const std::string& bytes)
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     ASSERT_EQ(f.write(bytes.data(), static_cast<qint64>(bytes.size())), static_cast<qint64>(bytes.size()));
 }
+
+// Runs the working folder of the program in a folder of the test's own.
+struct CurrentFolder {
+    QString saved = QDir::currentPath();
+    explicit CurrentFolder(const QString& path) { QDir::setCurrent(path); }
+    ~CurrentFolder() { QDir::setCurrent(saved); }
+};
 
 } // namespace corvane::testing

@@ -123,7 +123,7 @@ TEST_F(FtpCliTest, CheckUpdateOffersANewerRelease)
     const CliRun asked = run({"check-update", "--server", server}, false);
     EXPECT_EQ(asked.exit, 0) << asked.err;
     EXPECT_TRUE(Has(asked.err, "A newer revision of Corvane (revision 00.04) is now available. Upgrade now?")) << asked.err;
-    EXPECT_EQ(ReadBytes(dir.filePath("REV.TXT")), "0.04\r\n");
+    EXPECT_EQ(ReadBytes(dir.filePath("REV.TXT")), "<missing>"); // the working folder is left alone
 
     const CliRun yes = run({"check-update", "--server", server, "--yes"}, false);
     EXPECT_EQ(yes.out, "http://127.0.0.1\\Corvane\\dist\\Corvane for Pellion.net.msi\n");

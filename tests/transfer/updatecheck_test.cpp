@@ -33,9 +33,11 @@ protected:
         store.setValue(settings::UpdateServerPort, server.port());
     }
 
+    // Run in `work` as its working folder.
     OutcomeWith<UpdateCheckEnd> check()
     {
-        UpdateCheck c{*internet, ui, progress, shell, store, work.path().toStdString(), [this] { ++quits; }};
+        const CurrentFolder folder(work.path());
+        UpdateCheck c{*internet, ui, progress, shell, store, [this] { ++quits; }};
         return c.run();
     }
 };
@@ -66,7 +68,7 @@ TEST_F(UpdateCheckTest, ComparesTheReleaseWithThisRevision)
         EXPECT_EQ(end.outcome.kind, OutcomeKind::Completed);
         EXPECT_EQ(end.outcome.message, c.text);
         EXPECT_EQ(ui.texts(), (std::vector<std::string>{c.text}));
-        EXPECT_EQ(ReadBytes(work.filePath("REV.TXT")), c.revTxt);
+        EXPECT_TRUE(QDir(work.path()).isEmpty()); // nothing comes into the working folder
         EXPECT_EQ(progress.title, "Firmware Upgrade Wizard");
         EXPECT_TRUE(progress.closed);
     }
@@ -77,6 +79,7 @@ TEST_F(UpdateCheckTest, ComparesTheReleaseWithThisRevision)
 
 TEST_F(UpdateCheckTest, NoServerGivesTheFtpMessageAndNoRevision)
 {
+    // Files of the working folder named like the release file are the person's.
     WriteBytes(work.filePath("rev.txt"), "0.04");
     WriteBytes(work.filePath("REV.TXT"), "0.04");
     server.stop();
@@ -86,8 +89,8 @@ TEST_F(UpdateCheckTest, NoServerGivesTheFtpMessageAndNoRevision)
     EXPECT_EQ(end.outcome.message, "Unable to open FTP connection to server via Internet");
     EXPECT_EQ(ui.texts(), (std::vector<std::string>{"Unable to open FTP connection to server via Internet"}));
     EXPECT_EQ(ui.messages[0].caption, "Pellion.net Upgrade Wizard");
-    EXPECT_FALSE(QFile::exists(work.filePath("rev.txt")));
-    EXPECT_FALSE(QFile::exists(work.filePath("REV.TXT")));
+    EXPECT_EQ(ReadBytes(work.filePath("rev.txt")), "0.04");
+    EXPECT_EQ(ReadBytes(work.filePath("REV.TXT")), "0.04");
 }
 
 TEST_F(UpdateCheckTest, MissingReleaseFile)

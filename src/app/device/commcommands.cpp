@@ -136,7 +136,7 @@ void RunUpdateCheck(QWidget* frame, InternetSession& internet, Interaction& inte
                     const Settings& settings, std::function<void()> quit)
 {
     CProgressWnd progress(frame);
-    UpdateCheck check{internet, interaction, progress, shell, settings, ".", std::move(quit)};
+    UpdateCheck check{internet, interaction, progress, shell, settings, std::move(quit)};
     (void)check.run(); // the check showed what it found and ended the program when installing
 }
 

@@ -8,6 +8,8 @@
 #include "transfer/internetsession.h"
 #include "transfer/transfersettings.h"
 
+#include <QTemporaryDir>
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -49,10 +51,10 @@ std::string InstallerAddress(const std::string& host)
 OutcomeWith<UpdateCheckEnd> UpdateCheck::run()
 {
     progress.setTitle("Firmware Upgrade Wizard");
-    const std::string local = folder + "/REV.TXT";
-    // The previous copy goes first, whatever the case of its name.
-    std::remove((folder + "/rev.txt").c_str());
-    std::remove(local.c_str());
+    // REV.TXT comes into a folder of its own: files of that name in the
+    // working folder are the person's and stay as they are.
+    const QTemporaryDir scratch;
+    const std::string local = scratch.filePath(QStringLiteral("REV.TXT")).toStdString();
 
     const std::string host = StringValue(store, settings::UpdateServerHost);
     const int port = store.value(settings::UpdateServerPort);

@@ -40,7 +40,6 @@ struct UpdateCheck {
     Progress& progress;
     Shell& shell;
     const Settings& store; // update server host, port and anonymous password
-    std::string folder = "."; // where REV.TXT goes
     // Ends the program at once, without offering to save documents.
     std::function<void()> quit;
 
