@@ -3,6 +3,7 @@
 #include "args.h"
 #include "cardcommands.h"
 #include "clidoc.h"
+#include "commandgroup.h"
 #include "common/atomicfile.h"
 #include "controllerfilecommands.h"
 #include "dictionarycommands.h"
@@ -200,7 +201,7 @@ int RunExport(std::span<const std::string> args)
         if (*f == "csv")
             format = RecordFormat::Csv;
         else if (*f != "json")
-            return Fail("--format takes json or csv, not \"" + *f + "\".");
+            return UsageError(CommandNamed("export"), "--format takes json or csv, not \"" + *f + "\"");
     }
     auto doc = std::make_unique<CCorvaneDoc>();
     if (const Checked loaded = LoadFile(a.positional[0], *doc); !loaded.ok())

@@ -77,8 +77,8 @@ int RunAdd(std::span<const std::string> args)
     if (doc.lineCount() >= kMaxEquationLines)
         return Fail(kEquationSetFullMessage);
     if (at && *at > doc.lineCount() + 1)
-        return Fail(CFormat("--at %d: the set has %d line(s); give 1 to %d.", *at, doc.lineCount(),
-                            doc.lineCount() + 1));
+        return UsageError(command, CFormat("--at %d: the set has %d line(s); give 1 to %d", *at, doc.lineCount(),
+                                           doc.lineCount() + 1));
 
     // As the line editor's OK: the expression normalised (a comment taken as
     // typed) and validated against the set.

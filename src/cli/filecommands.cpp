@@ -2,6 +2,7 @@
 
 #include "args.h"
 #include "clidoc.h"
+#include "commandgroup.h"
 #include "ftpaccess.h"
 #include "linkoptions.h"
 #include "linksession.h"
@@ -85,7 +86,7 @@ int RunFile(std::span<const std::string> args)
     const std::string name = a.positional[get ? 1 : 2];
     const std::string localFile = a.positional[get ? 2 : 1];
     if (name.empty() || name.find('/') != std::string::npos)
-        return Fail("corvane-cli file: NAME is a file name of the controller's CONFIG folder, such as EQUATION.CFG");
+        return UsageError(command, "NAME is a file name of the controller's CONFIG folder, such as EQUATION.CFG");
     if (s->doc->commPort != 0)
         return Fail("Either an Ethernet or a SLIP connection is required for this function");
     std::string error;
@@ -217,12 +218,15 @@ int RunCheckUpdate(std::span<const std::string> args)
     if (auto server = a.value("server")) {
         std::string host = *server;
         if (const auto colon = host.rfind(':'); colon != std::string::npos) {
-            const int port = std::atoi(host.c_str() + colon + 1);
-            if (port < 1 || port > 65535)
-                return Fail("--server needs HOST or HOST:PORT");
-            store.setValue(settings::UpdateServerPort, port);
+            const auto port = IntegerIn(std::string_view(host).substr(colon + 1), 1, 65535);
+            if (!port)
+                return UsageError(command, "--server needs HOST or HOST:PORT");
+            store.setValue(settings::UpdateServerPort, *port);
             host.resize(colon);
         }
+        // A host name holds no blanks or controls.
+        if (host.empty() || host.find_first_of(" \t\r\n") != std::string::npos)
+            return UsageError(command, "--server needs HOST or HOST:PORT");
         SetStringValue(store, settings::UpdateServerHost, host);
     }
     auto internet = InternetSession::Create();

@@ -88,7 +88,7 @@ TEST_F(CliEquations, AddValidatesAsTheLineEditorAndRefusesBadLinesUntouched)
     list = run({"list", "set.eqb"});
     EXPECT_EQ(Lines(list.out), listed);
     const CliRun past = run({"add", "set.eqb", "TIMER1", "1", "--at", std::to_string(listed.size() + 2)});
-    EXPECT_EQ(past.exit, 1);
+    EXPECT_EQ(past.exit, 2); // a usage error, as --at 99 is
     EXPECT_TRUE(Has(past.err, "--at")) << past.err;
     // The disabled flag shows in the text form only.
     EXPECT_TRUE(Has(ok({"export", "set.eqb"}), "\nTIMER8 disabled = 1\n"));

@@ -81,6 +81,24 @@ TEST_F(Cli, UsageListsCommandsAndEveryCommandHasHelp)
     EXPECT_EQ(Lines(unknown.err).size(), 1u);
 }
 
+TEST_F(Cli, BadArgumentsAreUsageErrors)
+{
+    const std::string file = newFile("a.mlb");
+    const std::vector<std::vector<std::string>> cases = {
+        {"export", file, "--format", "xml"},
+        {"check-update", "--server", "bad host:xx"},
+        {"check-update", "--server", "host:0"},
+        {"file", "get", file, "", "out.bin"},
+    };
+    for (const auto& args : cases) {
+        SCOPED_TRACE(args[0] + " " + args[args.size() - 1]);
+        const CliRun r = run(args);
+        EXPECT_EQ(r.exit, 2) << r.err;
+        EXPECT_EQ(Lines(r.err).size(), 1u) << r.err;
+        EXPECT_EQ(r.out, "");
+    }
+}
+
 TEST_F(Cli, NewThenInfo)
 {
     const std::string file = newFile("a.mlb");

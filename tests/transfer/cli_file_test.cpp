@@ -81,7 +81,8 @@ TEST_F(FtpCliTest, FailedGetLeavesTheLocalFileAlone)
             FileSizeLimit disk(c.sizeLimit); // the command inherits it
             r = run(c.args, true, c.ftpPort);
         }
-        EXPECT_EQ(r.exit, 1);
+        const bool usage = std::string(c.name) == "path as a name"; // refused before anything is connected
+        EXPECT_EQ(r.exit, usage ? 2 : 1);
         EXPECT_TRUE(Has(r.err, c.err)) << r.err;
         EXPECT_FALSE(Has(r.err, "Attempt 2")) << r.err;
         EXPECT_EQ(ReadBytes(dir.filePath("keep.bin")), "old");
