@@ -40,6 +40,7 @@ const Command& CommandIn(std::span<const Command> table, std::string_view name);
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailure = 1;
 inline constexpr int kExitUsage = 2;
+inline constexpr int kExitExceptions = 3; // completed, but some codes did not move
 inline constexpr int kDiffDifferent = 1;
 inline constexpr int kDiffFailure = 2;
 

@@ -67,6 +67,18 @@ int RunContact(std::span<const std::string> args)
     return ExitCode(contacted);
 }
 
+// A completed read or dump with codes that did not move: each named on
+// stderr under a summary line, and exit 3.
+int CompletedExit(const ValueTransfer& transfer, const char* verb)
+{
+    if (transfer.exceptions.empty())
+        return kExitOk;
+    PrintError(CFormat("The %s completed with %zu code(s) not moved:", verb, transfer.exceptions.size()));
+    for (const std::string& exception : transfer.exceptions)
+        PrintError("  " + exception);
+    return kExitExceptions;
+}
+
 // ---- read
 
 int RunRead(std::span<const std::string> args)
@@ -82,7 +94,8 @@ int RunRead(std::span<const std::string> args)
     const std::string& path = a.positional[0];
     if (!Reach(*s, false))
         return kExitFailure;
-    const Outcome read = folder ? ReadSelectedFolder(doc, s->link, s->progress) : ReadAll(doc, s->link, s->progress);
+    const ValueTransfer read =
+        folder ? ReadSelectedFolder(doc, s->link, s->progress) : ReadAll(doc, s->link, s->progress);
     if (!read.completed()) {
         PrintError("The read stopped before its end; " + path + " is left unchanged.");
         return ExitCode(read);
@@ -90,7 +103,7 @@ int RunRead(std::span<const std::string> args)
     s->stored.restore(doc);
     if (const Checked saved = SaveFile(doc, path); !saved.ok())
         return Fail(saved.message);
-    return kExitOk;
+    return CompletedExit(read, "read");
 }
 
 // ---- dump
@@ -110,11 +123,13 @@ int RunDump(std::span<const std::string> args)
     if (!ControllerLink::CanDump(doc))
         return Fail("Pellion.net answers but grants no program-mode access (" + s->link.protocol()->LinkText() +
                     "); nothing was written.");
-    const Outcome dumped =
+    const ValueTransfer dumped =
         folder ? DumpSelectedFolder(doc, s->link, s->progress) : DumpAll(doc, s->link, s->progress);
-    if (!dumped.completed())
+    if (!dumped.completed()) {
         PrintError("The dump stopped before its end; the controller holds part of the values.");
-    return ExitCode(dumped);
+        return ExitCode(dumped);
+    }
+    return CompletedExit(dumped, "dump");
 }
 
 // ---- logs

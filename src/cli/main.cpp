@@ -27,7 +27,10 @@ void PrintUsage()
     text += "\nDIR is a directory number 0-23 or its name (\"Wild Stream Meter\", \"Recipe 5\"); CODE is the code "
             "number.\nLINK OPTIONS (--tcp, --com, --device, --line, --terminal, --mini, --address, --timeout,\n"
             "--on-error) replace the link the file stores; see \"corvane-cli contact --help\".\n"
-            "Run \"corvane-cli COMMAND --help\" for the details of a command.\n";
+            "Run \"corvane-cli COMMAND --help\" for the details of a command.\n"
+            "\nExit codes: 0 done; 1 refused, failed or cancelled; 2 usage (a bad argument or option);\n"
+            "3 completed with exceptions (codes the controller refused or that were ignored, named on\n"
+            "stderr). Results go to stdout, messages for people to stderr.\n";
     std::fputs(text.c_str(), stdout);
 }
 

@@ -222,8 +222,10 @@ TEST_F(CliLink, DumpSendsTheValuesAndLogsOffOnce)
     startTcp({"--file", path("controller.mlb")});
 
     CliRun r = runTcp({"dump", file});
-    EXPECT_EQ(r.exit, 0) << r.err;
-    EXPECT_TRUE(r.err.ends_with("Transfer Complete!\n")) << r.err;
+    // The read-only codes the controller refuses make it a dump with exceptions, each named.
+    EXPECT_EQ(r.exit, 3) << r.err;
+    EXPECT_TRUE(Has(r.err, "Transfer Complete!\nThe dump completed with 3 code(s) not moved:\n  Unable to write 101 "))
+        << r.err;
     EXPECT_EQ(Count(sim.requests(), "LO"), 1);
     EXPECT_EQ(sim.requests().back(), "LO");
     EXPECT_EQ(bytes(file), before);
@@ -300,8 +302,10 @@ TEST_F(CliLink, ARejectedCodeIsNamedAndARejectedContactStopsTheRead)
 
     startTcp({"--reject", "CF:104"});
     CliRun r = runTcp({"read", file});
-    EXPECT_EQ(r.exit, 0) << r.err;
+    EXPECT_EQ(r.exit, 3) << r.err;
     EXPECT_TRUE(Has(r.err, "Unable to read " + description + " - " + ReplyCodeText(14) + "\n")) << r.err;
+    EXPECT_TRUE(r.err.ends_with("The read completed with 1 code(s) not moved:\n  Unable to read " + description + "\n"))
+        << r.err;
 
     for (const char* policy : {"abort", "ignore"}) {
         startTcp({"--reject", "SY:111"});

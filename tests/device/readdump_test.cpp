@@ -228,7 +228,7 @@ TEST_F(ReadDumpRead, ReadAllGivesTheControllersValuesBothMeterLevelsAndSkipsByMe
 TEST_F(ReadDumpRead, RejectedValueStoresTheEmptyForm)
 {
     struct Case {
-        Outcome (*run)(CCorvaneDoc&, ControllerLink&, Progress&);
+        ValueTransfer (*run)(CCorvaneDoc&, ControllerLink&, Progress&);
         const char* text;
         bool asked;
     };
@@ -393,7 +393,7 @@ TEST_F(ReadDumpRead, FailedSendsStop)
 TEST_F(ReadDumpRead, CancelInARejectionQuestionEndsTheCommand)
 {
     struct Case {
-        Outcome (*run)(CCorvaneDoc&, ControllerLink&, Progress&);
+        ValueTransfer (*run)(CCorvaneDoc&, ControllerLink&, Progress&);
         const char* next; // the request Cancel keeps from being sent
     };
     const Case cases[] = {{ReadAll, "PV CF 104"}, {DumpSelectedFolder, "PC CF 104"}};
@@ -544,7 +544,7 @@ TEST_F(ReadDumpDump, FolderDumpSkipsReadOnlyCodesCodesWithoutValueAndLevelZero)
 TEST_F(ReadDumpDump, RejectedWrite)
 {
     struct Case {
-        Outcome (*run)(CCorvaneDoc&, ControllerLink&, Progress&);
+        ValueTransfer (*run)(CCorvaneDoc&, ControllerLink&, Progress&);
         const char* text;
         bool asked;
         bool levelWritten;
@@ -590,7 +590,7 @@ TEST_F(ReadDumpDump, RefusedLevelNamesTheCodesOwnDirectory)
 TEST_F(ReadDumpDump, TimeoutOnAWriteAsksAbortRetryIgnore)
 {
     struct Case {
-        Outcome (*run)(CCorvaneDoc&, ControllerLink&, Progress&);
+        ValueTransfer (*run)(CCorvaneDoc&, ControllerLink&, Progress&);
         Answer answer;
         std::vector<std::string> tail; // requests after the write of CF 104
     };

@@ -47,7 +47,7 @@ struct WaitCursor {
 
 // The window has shown every message of the operation; its views refresh
 // through the document, so the outcome needs nothing more here.
-void RunUnderProgress(QWidget* frame, Outcome (*operation)(CCorvaneDoc&, ControllerLink&, Progress&),
+void RunUnderProgress(QWidget* frame, ValueTransfer (*operation)(CCorvaneDoc&, ControllerLink&, Progress&),
                       CCorvaneDoc& doc, ControllerLink& link)
 {
     CProgressWnd progress(frame);

@@ -74,6 +74,7 @@ struct Run {
     Scope scope;
     bool reading;
     TrackingInteraction ui;
+    std::vector<std::string> exceptions; // the codes that did not move
 
     ComProtocol& protocol() const { return *link.protocol(); }
     const std::string& lastMessage() const { return ui.lastMessage(); }
@@ -135,6 +136,7 @@ Step ReadCode(Run& run, DBParam& p)
         value = reply.size() > kValuePosition ? reply.substr(kValuePosition) : std::string();
     } else if (status == StatusRejected) {
         const std::string text = CFormat("Unable to read %s", Named(p).c_str());
+        run.exceptions.push_back(text);
         if (run.scope == Scope::Folder)
             run.show(text);
         else if (run.report(text, Buttons::OkCancel) == Answer::Cancel)
@@ -142,7 +144,7 @@ Step ReadCode(Run& run, DBParam& p)
     } else {
         switch (run.ask(protocol.LastStatusText(), Buttons::AbortRetryIgnore)) {
         case Answer::Retry: return Step::Retry;
-        case Answer::Ignore: break;
+        case Answer::Ignore: run.exceptions.push_back(CFormat("Ignored %s", Named(p).c_str())); break;
         default:
             doc.updateAllViews();
             doc.setModified();
@@ -193,6 +195,7 @@ Step DumpCode(Run& run, const DBParam& p)
     const PortStatus status = protocol.Receive(reply);
     if (status == StatusRejected) {
         const std::string text = CFormat("Unable to write %s", Named(p).c_str());
+        run.exceptions.push_back(text);
         if (run.scope == Scope::Folder) {
             if (run.report(text, Buttons::OkCancel) == Answer::Cancel)
                 return Step::Cancel;
@@ -204,6 +207,7 @@ Step DumpCode(Run& run, const DBParam& p)
         switch (run.ask(protocol.LastStatusText(), Buttons::AbortRetryIgnore)) {
         case Answer::Retry: return Step::Retry;
         case Answer::Ignore:
+            run.exceptions.push_back(CFormat("Ignored %s", Named(p).c_str()));
             if (run.scope == Scope::All)
                 return Step::Next;
             break;
@@ -219,18 +223,22 @@ Step DumpCode(Run& run, const DBParam& p)
     std::string levelReply;
     if (!protocol.Send(CFormat("XC %s %03d %d", mnemonic.c_str(), p.CommandCode(), level)) ||
         protocol.Receive(levelReply) != StatusOk) {
-        run.show(CFormat("Unable to set security level %d for %s %s\n", level,
-                         std::string(DirectoryName(p.directory())).c_str(), Named(p).c_str()));
+        const std::string text = CFormat("Unable to set security level %d for %s %s", level,
+                                         std::string(DirectoryName(p.directory())).c_str(), Named(p).c_str());
+        run.exceptions.push_back(text);
+        run.show(text + "\n");
     }
     return Step::Next;
 }
 
-Outcome Execute(CCorvaneDoc& doc, ControllerLink& link, Progress& progress, Scope scope, bool reading)
+ValueTransfer Ended(Outcome outcome, Run& run) { return {std::move(outcome), std::move(run.exceptions)}; }
+
+ValueTransfer Execute(CCorvaneDoc& doc, ControllerLink& link, Progress& progress, Scope scope, bool reading)
 {
-    Run run{doc, link, progress, scope, reading, TrackingInteraction(link.interaction())};
+    Run run{doc, link, progress, scope, reading, TrackingInteraction(link.interaction()), {}};
     CodeRange range = RangeOf(doc, scope);
     if (!Start(run, range.total))
-        return Outcome::Failed(run.lastMessage());
+        return Ended(Outcome::Failed(run.lastMessage()), run);
     for (DBParam& p : range.codes) {
         if (!SkippedByMeterRule(p)) {
             Step step;
@@ -243,7 +251,9 @@ Outcome Execute(CCorvaneDoc& doc, ControllerLink& link, Progress& progress, Scop
                 if (step == Step::Cancel && reading)
                     doc.setModified();
                 progress.close();
-                return step == Step::Stop ? Outcome::Failed(run.lastMessage()) : Outcome::Cancelled(run.lastMessage());
+                return Ended(step == Step::Stop ? Outcome::Failed(run.lastMessage())
+                                                : Outcome::Cancelled(run.lastMessage()),
+                             run);
             }
         }
         Advance(progress);
@@ -251,7 +261,7 @@ Outcome Execute(CCorvaneDoc& doc, ControllerLink& link, Progress& progress, Scop
             if (reading)
                 doc.setModified();
             progress.close();
-            return Outcome::Cancelled();
+            return Ended(Outcome::Cancelled(), run);
         }
     }
     doc.updateAllViews();
@@ -264,27 +274,27 @@ Outcome Execute(CCorvaneDoc& doc, ControllerLink& link, Progress& progress, Scop
     }
     const std::string done = "Transfer Complete!";
     progress.finish(done);
-    return Outcome::Completed(done);
+    return Ended(Outcome::Completed(done), run);
 }
 
 } // namespace
 
-Outcome ReadSelectedFolder(CCorvaneDoc& doc, ControllerLink& link, Progress& progress)
+ValueTransfer ReadSelectedFolder(CCorvaneDoc& doc, ControllerLink& link, Progress& progress)
 {
     return Execute(doc, link, progress, Scope::Folder, true);
 }
 
-Outcome ReadAll(CCorvaneDoc& doc, ControllerLink& link, Progress& progress)
+ValueTransfer ReadAll(CCorvaneDoc& doc, ControllerLink& link, Progress& progress)
 {
     return Execute(doc, link, progress, Scope::All, true);
 }
 
-Outcome DumpSelectedFolder(CCorvaneDoc& doc, ControllerLink& link, Progress& progress)
+ValueTransfer DumpSelectedFolder(CCorvaneDoc& doc, ControllerLink& link, Progress& progress)
 {
     return Execute(doc, link, progress, Scope::Folder, false);
 }
 
-Outcome DumpAll(CCorvaneDoc& doc, ControllerLink& link, Progress& progress)
+ValueTransfer DumpAll(CCorvaneDoc& doc, ControllerLink& link, Progress& progress)
 {
     return Execute(doc, link, progress, Scope::All, false);
 }
