@@ -21,6 +21,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace corvane::cli {
@@ -95,8 +96,14 @@ int RunFile(std::span<const std::string> args)
     const auto delay = PositiveOption(a, "retry-delay", 3, error);
     if (!port || !attempts || !delay)
         return Fail(error);
-    if (put && access(localFile.c_str(), R_OK) != 0)
-        return Fail("Unable to open file " + localFile);
+    // The local file is checked before anything on the controller is touched.
+    if (put) {
+        struct stat local {};
+        if (access(localFile.c_str(), R_OK) != 0 || ::stat(localFile.c_str(), &local) != 0)
+            return Fail("Unable to open file " + localFile);
+        if (!S_ISREG(local.st_mode))
+            return Fail("Unable to open file " + localFile + ": not a regular file");
+    }
     const CheckedWith<std::string> code = ReadAccessCode(a);
     if (!code.ok())
         return Fail(code.message);

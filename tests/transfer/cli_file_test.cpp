@@ -40,6 +40,14 @@ TEST_F(FtpCliTest, PutThenGetAControllerFile)
     EXPECT_EQ(get.exit, 0) << get.err;
     EXPECT_EQ(ReadBytes(dir.filePath("copy.bin")), bytes);
     EXPECT_FALSE(QFile::exists(dir.filePath("copy.bin.part")));
+
+    // A folder as the local file is refused before the controller's file is touched.
+    ASSERT_TRUE(QDir(dir.path()).mkdir("backups"));
+    const CliRun folder =
+        run({"file", "put", path("unit.mlb"), "backups", "TRANSRPT.CFG", "--access-code-file", "code.txt"});
+    EXPECT_EQ(folder.exit, 1);
+    EXPECT_EQ(folder.err, "Unable to open file backups: not a regular file\n");
+    EXPECT_EQ(ReadBytes(ftpRoot.filePath("CONFIG/TRANSRPT.CFG")), bytes);
 }
 
 TEST_F(FtpCliTest, FailedGetLeavesTheLocalFileAlone)

@@ -11,6 +11,7 @@
 #include <netinet/in.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <thread>
 
 #include <chrono>
@@ -226,7 +227,7 @@ TEST_F(FtpTransferTest, DownloadBrokenOffPartWayKeepsTheEarlierFile)
     };
     const Case cases[] = {
         {"connection dropped", dropping.port(), RLIM_INFINITY, "Internet Exception Error 12030"},
-        {"disk full", server.port(), 3000, "File Error 27 " + target},
+        {"disk full", server.port(), 3000, "File Error 27 " + target + ": " + std::strerror(EFBIG)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <optional>
 #include <span>
@@ -242,7 +243,10 @@ void CTransferThread::run()
     switch (failure.kind) {
     case Failure::Kind::None: break;
     case Failure::Kind::Message: resultText = failure.text; break;
-    case Failure::Kind::File: resultText = CFormat("File Error %d %s", failure.code, failure.text.c_str()); break;
+    case Failure::Kind::File:
+        // The number as the platform gives it, and what it means.
+        resultText = CFormat("File Error %d %s: %s", failure.code, failure.text.c_str(), std::strerror(failure.code));
+        break;
     case Failure::Kind::Internet:
         resultText = CFormat("Internet Exception Error %d", failure.code);
         if (failure.code == kInternetExtendedError)
