@@ -216,6 +216,10 @@ TEST_F(TranslationFrame, HelpAndThePrintedList)
     EXPECT_TRUE(QFile::exists(QUrl(QString::fromStdString(shell.opened[0])).toLocalFile()));
     view->selectRow(0);
     editSelected([](CTextEditDlg& d) {
+        // The help key reaches the dialog once it is the active window.
+        d.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&d));
+        d.textField()->setFocus();
         QTest::keyClick(d.textField(), Qt::Key_F1);
         d.reject();
     });
