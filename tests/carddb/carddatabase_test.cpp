@@ -107,6 +107,7 @@ TEST(CardDatabase, EditorChecksInOrderAndTheRecordBuilt)
         {"comma in field 2", Entry("1", "0", "a", "b,c"),
          "Field 2 cannot contain a comma: it separates the fields of the record"},
         {"line break in field 3", Entry("1", "0", "", "", "x\ny"), "Field 3 cannot contain a line break"},
+        {"NUL in field 2", Entry("1", "0", "", std::string("x\0y", 3), ""), "Field 2 cannot contain a NUL byte"},
         {"key before PIN", Entry("x", "99999"), kKeyNotHexMessage},
         {"PIN before comma", Entry("1", "x", "a,b"), range},
     };

@@ -37,6 +37,20 @@ TEST(ValueRecords, CsvFieldsAndTheirLines)
     EXPECT_EQ(open.line, 2);
 }
 
+TEST(ValueRecords, ANulInAValueIsRefusedWithItsLine)
+{
+    using namespace std::string_literals;
+    for (const std::string& text : {"directory,code,value\n5,121,ok\n5,122,a\0b\n"s,
+                                    std::string("[{\"directory\": 5, \"code\": 121, \"value\": \"ok\"},\n"
+                                                " {\"directory\": 5, \"code\": 122, \"value\": \"a\\u0000b\"}]\n")}) {
+        SCOPED_TRACE(text.substr(0, 10));
+        const ParsedRecords r = ParseRecords(text);
+        EXPECT_FALSE(r.ok());
+        EXPECT_EQ(r.message, "a value holds a NUL byte");
+        EXPECT_EQ(r.line, text.starts_with("[") ? 2 : 3);
+    }
+}
+
 TEST(ValueRecords, LevelTexts)
 {
     struct Case {

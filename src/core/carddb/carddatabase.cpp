@@ -58,7 +58,9 @@ Checked CheckField(std::string_view text, int number)
     if (text.find(',') != std::string_view::npos)
         return Checked::refuse(
             CFormat("Field %d cannot contain a comma: it separates the fields of the record", number));
-    if (text.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos)
+    if (text.find('\0') != std::string_view::npos)
+        return Checked::refuse(CFormat("Field %d cannot contain a NUL byte", number));
+    if (text.find_first_of("\r\n") != std::string_view::npos)
         return Checked::refuse(CFormat("Field %d cannot contain a line break", number));
     return Checked::pass();
 }

@@ -310,9 +310,15 @@ ParsedRecords ParseRecords(std::string_view text)
     if (text.substr(0, 3) == "\xEF\xBB\xBF")
         text.remove_prefix(3); // byte-order mark of spreadsheet exports
     const std::size_t first = text.find_first_not_of(" \t\r\n");
-    if (first != std::string_view::npos && (text[first] == '[' || text[first] == '{'))
-        return ParseJson(text);
-    return ParseCsv(text);
+    ParsedRecords parsed =
+        first != std::string_view::npos && (text[first] == '[' || text[first] == '{') ? ParseJson(text) : ParseCsv(text);
+    if (!parsed.ok())
+        return parsed;
+    // A NUL would cut the value where the document stores it: refused, not shortened.
+    for (const CodeRecord& record : parsed.value)
+        if (record.value && record.value->find('\0') != std::string::npos)
+            return ParsedRecords::refuse("a value holds a NUL byte", record.line);
+    return parsed;
 }
 
 } // namespace corvane
