@@ -19,7 +19,6 @@ class Interaction;
 class Progress;
 
 inline constexpr const char* kNoCardsMessage = "No entries defined... nothing to download";
-inline constexpr const char* kCardMemoryMessage = "Unable to allocate sufficient memory for this operation!";
 inline constexpr const char* kCardTemporaryFileMessage = "Unable to open temporary database file";
 inline constexpr const char* kCardImageTooLargeMessage =
     "Database image larger than 65541 bytes (the largest a database of 65535 bytes gives)... nothing read";
