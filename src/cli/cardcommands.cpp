@@ -4,6 +4,7 @@
 #include "clidoc.h"
 #include "commandgroup.h"
 #include "common/atomicfile.h"
+#include "common/shownlist.h"
 #include "controllerfilecommands.h"
 
 #include "carddb/carddatabase.h"
@@ -232,13 +233,15 @@ int RunImport(std::span<const std::string> args)
     if (const Checked loaded = LoadCards(db, path); !loaded.ok())
         return Fail(loaded.message);
     std::vector<std::uint8_t> bytes;
-    if (const Checked read = CheckedFile(ReadWholeFile(listPath, bytes), listPath); !read.ok())
+    if (const Checked read = CheckedFile(ReadWholeFile(listPath, bytes, kLargestCardImport), listPath); !read.ok())
         return Fail(read.message);
     const CardImport imported =
         ImportCards(db, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
     if (!imported.ok()) {
-        for (const Checked& problem : imported.problems)
-            PrintError(listPath + " " + CardImportProblemText(problem));
+        for (const std::string& line : ShownList(imported.problems.size(), [&](std::size_t i) {
+                 return listPath + " " + CardImportProblemText(imported.problems[i]);
+             }))
+            PrintError(line);
         return Fail(CFormat("No cards added: %zu row(s) refused.", imported.problems.size()));
     }
     if (!imported.records.empty()) {

@@ -19,7 +19,9 @@ int Fail(const std::string& message)
 
 int UsageError(const Command& command, const std::string& problem)
 {
-    PrintError("corvane-cli " + std::string(command.name) + ": " + problem + ". Usage: corvane-cli " +
+    const std::string_view said = problem.ends_with('.') ? std::string_view(problem).substr(0, problem.size() - 1)
+                                                         : std::string_view(problem);
+    PrintError("corvane-cli " + std::string(command.name) + ": " + std::string(said) + ". Usage: corvane-cli " +
                std::string(command.synopsis));
     return kExitUsage;
 }

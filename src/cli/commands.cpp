@@ -114,14 +114,15 @@ int RunList(std::span<const std::string> args)
     if (auto dir = a.value("dir")) {
         selection = ParseDirectory(*dir, error);
         if (!selection)
-            return Fail(error);
+            return UsageError(CommandNamed("list"), error);
     }
     ListingOptions options;
     options.showLevels = a.has("levels");
     if (auto s = a.value("min-level")) {
         auto level = ParseLevel(*s);
         if (!level || *level > 2)
-            return Fail("--min-level takes 0 (print all), 1 (level 2 and above) or 2 (level 3 only).");
+            return UsageError(CommandNamed("list"),
+                              "--min-level takes 0 (print all), 1 (level 2 and above) or 2 (level 3 only)");
         options.suppressBelowLevel = *level;
     }
     auto doc = std::make_unique<CCorvaneDoc>();
@@ -145,7 +146,7 @@ int RunGet(std::span<const std::string> args)
     std::string error;
     auto dir = ParseDirectory(a.positional[1], error);
     if (!dir)
-        return Fail(error);
+        return UsageError(CommandNamed("get"), error);
     auto doc = std::make_unique<CCorvaneDoc>();
     if (const Checked loaded = LoadFile(a.positional[0], *doc); !loaded.ok())
         return Fail(loaded.message);
@@ -167,12 +168,12 @@ int RunSet(std::span<const std::string> args)
     std::string error;
     auto dir = ParseDirectory(a.positional[1], error);
     if (!dir)
-        return Fail(error);
+        return UsageError(CommandNamed("set"), error);
     std::optional<int> level;
     if (auto text = a.value("level")) {
         level = ParseLevel(*text);
         if (!level)
-            return Fail(kSecurityLevelRangeMessage);
+            return UsageError(CommandNamed("set"), kSecurityLevelRangeMessage);
     }
     const std::string& path = a.positional[0];
     auto doc = std::make_unique<CCorvaneDoc>();
@@ -222,7 +223,7 @@ int RunImport(std::span<const std::string> args)
     const std::string& path = a.positional[0];
     const std::string& textPath = a.positional[1];
     std::vector<std::uint8_t> bytes;
-    FileResult read = ReadWholeFile(textPath, bytes);
+    FileResult read = ReadWholeFile(textPath, bytes, kLargestValueImport);
     if (!read.ok())
         return Fail("Cannot read " + textPath + (read.detail.empty() ? std::string() : ": " + read.detail));
     auto doc = std::make_unique<CCorvaneDoc>();

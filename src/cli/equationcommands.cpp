@@ -160,7 +160,7 @@ int RunImport(std::span<const std::string> args)
     if (auto exit = BeginWithOutput(SubcommandNamed("equations import"), args, a, output, ExportHelpTail()))
         return *exit;
     std::vector<std::uint8_t> bytes;
-    if (const Checked read = CheckedFile(ReadWholeFile(a.positional[0], bytes), a.positional[0]); !read.ok())
+    if (const Checked read = CheckedFile(ReadWholeFile(a.positional[0], bytes, kLargestEquationFile), a.positional[0]); !read.ok())
         return Fail(read.message);
     CEquationDoc doc;
     const Checked parsed =

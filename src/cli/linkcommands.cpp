@@ -2,6 +2,7 @@
 
 #include "args.h"
 #include "clidoc.h"
+#include "commandgroup.h"
 #include "linkoptions.h"
 #include "linksession.h"
 
@@ -10,6 +11,7 @@
 #include "comm/tcpport.h"
 #include "common/cformat.h"
 #include "common/settings.h"
+#include "common/shownlist.h"
 #include "device/connection.h"
 #include "device/logtransfer.h"
 #include "device/readdump.h"
@@ -31,7 +33,7 @@ int Fail(const std::string& message)
 }
 
 // --dir for read and dump.
-std::optional<int> SelectFolder(const ParsedArgs& a, CCorvaneDoc& doc, bool& folder)
+std::optional<int> SelectFolder(const Command& command, const ParsedArgs& a, CCorvaneDoc& doc, bool& folder)
 {
     folder = false;
     auto text = a.value("dir");
@@ -40,7 +42,7 @@ std::optional<int> SelectFolder(const ParsedArgs& a, CCorvaneDoc& doc, bool& fol
     std::string error;
     auto dir = ParseDirectory(*text, error);
     if (!dir)
-        return Fail(error);
+        return UsageError(command, error);
     doc.setCurrentDirectory(*dir);
     folder = true;
     return std::nullopt;
@@ -74,8 +76,9 @@ int CompletedExit(const ValueTransfer& transfer, const char* verb)
     if (transfer.exceptions.empty())
         return kExitOk;
     PrintError(CFormat("The %s completed with %zu code(s) not moved:", verb, transfer.exceptions.size()));
-    for (const std::string& exception : transfer.exceptions)
-        PrintError("  " + exception);
+    for (const std::string& line :
+         ShownList(transfer.exceptions.size(), [&](std::size_t i) { return transfer.exceptions[i]; }))
+        PrintError("  " + line);
     return kExitExceptions;
 }
 
@@ -89,7 +92,7 @@ int RunRead(std::span<const std::string> args)
         return *exit;
     CCorvaneDoc& doc = *s->doc;
     bool folder = false;
-    if (auto exit = SelectFolder(a, doc, folder))
+    if (auto exit = SelectFolder(LinkCommandNamed("read"), a, doc, folder))
         return *exit;
     const std::string& path = a.positional[0];
     if (!Reach(*s, false))
@@ -116,7 +119,7 @@ int RunDump(std::span<const std::string> args)
         return *exit;
     CCorvaneDoc& doc = *s->doc;
     bool folder = false;
-    if (auto exit = SelectFolder(a, doc, folder))
+    if (auto exit = SelectFolder(LinkCommandNamed("dump"), a, doc, folder))
         return *exit;
     if (!Reach(*s, false))
         return kExitFailure;

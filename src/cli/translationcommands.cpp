@@ -184,7 +184,7 @@ int RunImport(std::span<const std::string> args)
     if (const Checked loaded = LoadTranslation(doc, path); !loaded.ok())
         return Fail(loaded.message);
     std::vector<std::uint8_t> bytes;
-    if (const Checked read = CheckedFile(ReadWholeFile(source, bytes), source); !read.ok())
+    if (const Checked read = CheckedFile(ReadWholeFile(source, bytes, kLargestTranslationFile), source); !read.ok())
         return Fail(read.message);
     const auto result = ImportTranslationText(
         std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), *format, doc);

@@ -2,6 +2,7 @@
 // imported from CSV, built and decoded, and moved to and from pellion-sim.
 
 #include "carddb/carddatabase.h"
+#include "carddb/cardimport.h"
 #include "carddb/cardtransfer.h"
 #include "common/cformat.h"
 
@@ -110,6 +111,23 @@ TEST_F(CliCards, ImportAddsAllOrNone)
                   "bad.csv row 4: Field 1 cannot contain a comma: it separates the fields of the record",
                   "No cards added: 2 row(s) refused."}));
     EXPECT_EQ(bytes("cards"), before);
+
+    // A long list of refusals shows the first twenty and a count.
+    std::string many = "ID\n";
+    for (int i = 0; i < 30; ++i)
+        many += "zz\n";
+    write("many.csv", many);
+    const CliRun flood = run({"import", "cards", "many.csv"});
+    const auto lines = Lines(flood.err);
+    ASSERT_EQ(lines.size(), 22u) << flood.err;
+    EXPECT_EQ(lines[20], "... and 10 more");
+    EXPECT_EQ(lines[21], "No cards added: 30 row(s) refused.");
+
+    // A list past the largest a database could take is refused before it is read.
+    write("huge.csv", std::string(kLargestCardImport + 1, '\n'));
+    const CliRun huge = run({"import", "cards", "huge.csv"});
+    EXPECT_EQ(huge.exit, 1);
+    EXPECT_TRUE(Has(huge.err, "larger than 4194304 bytes")) << huge.err;
 
     write("good.csv", "Facility,Card,PIN,Field1\r\n7,0,1234,Gate\r\n12,40000,,\r\n");
     EXPECT_EQ(ok({"import", "cards", "good.csv"}), "2 card(s) added; 3 cards, 51 bytes.\n");

@@ -458,7 +458,7 @@ TEST_F(CliLink, BadInputGivesOneLineAndTouchesNothing)
         {{"logs", "events", file}, 2},
         {{"logs", "event", file, "-o"}, 2},
         {{"send", file}, 2},
-        {{"read", file, "--dir", "Nowhere"}, 1},
+        {{"read", file, "--dir", "Nowhere"}, 2},
         {{"read", tcpFile, "--line", "9600,E,7,1"}, 1},
         {{"read", path("missing.mlb"), "--tcp", "127.0.0.1:9"}, 1},
     };

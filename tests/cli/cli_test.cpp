@@ -179,7 +179,14 @@ TEST_F(Cli, RefusalsPrintOneLineAndLeaveTheFileUnchanged)
         {{"5", "131", "13", "--level", "4"}, "Enter a security level of 1, 2 or 3."},
         {{"5", "194", "1", "--level", "1"}, "This program code has no security level."},
         {{"5", "999", "1"}, "There is no program code 999 in the General Purpose directory."},
-        {{"Nowhere", "131", "1"}, "Unknown directory \"Nowhere\": give a number 0-23 or a directory name."},
+        {{"Nowhere", "131", "1"},
+         "corvane-cli set: Unknown directory \"Nowhere\": give a number 0-23 or a directory name. Usage: corvane-cli "
+         "set FILE.mlb DIR CODE VALUE [--level L]",
+         2},
+        {{"5", "131", "1", "--level", "high"},
+         "corvane-cli set: Enter a security level of 1, 2 or 3. Usage: corvane-cli set FILE.mlb DIR CODE VALUE "
+         "[--level L]",
+         2},
         {{"5", "131"}, "corvane-cli set: missing arguments. Usage: corvane-cli set FILE.mlb DIR CODE VALUE [--level L]",
          2},
         {{"5", "131", "1", "--bogus"},
@@ -483,7 +490,7 @@ TEST_F(Cli, ListPrintsTheListingLines)
     EXPECT_EQ(Lines(ok({"list", file})).size(), Lines(ok({"list", file, "--levels"})).size());
 
     CliRun bad = run({"list", file, "--min-level", "3"});
-    EXPECT_EQ(bad.exit, 1);
+    EXPECT_EQ(bad.exit, 2);
     EXPECT_EQ(Lines(bad.err).size(), 1u);
 }
 

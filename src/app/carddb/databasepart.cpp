@@ -9,6 +9,7 @@
 #include "common/helptopics.h"
 #include "common/interaction.h"
 #include "common/printing.h"
+#include "common/shownlist.h"
 
 #include <QFontMetrics>
 #include <QLabel>
@@ -24,7 +25,6 @@ namespace corvane::app {
 namespace {
 
 // The refused rows an import names in its message; the rest are counted.
-constexpr std::size_t kShownImportProblems = 20;
 
 } // namespace
 
@@ -111,7 +111,7 @@ void CDatabasePart::importCards()
     if (!path)
         return;
     std::vector<std::uint8_t> bytes;
-    if (const FileResult read = ReadWholeFile(*path, bytes); !read.ok()) {
+    if (const FileResult read = ReadWholeFile(*path, bytes, kLargestCardImport); !read.ok()) {
         ui.showMessage(read.message + " " + *path + (read.detail.empty() ? "" : ": " + read.detail), "Corvane",
                        MessageIcon::Error);
         return;
@@ -120,10 +120,10 @@ void CDatabasePart::importCards()
         ImportCards(*doc_, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
     if (!imported.ok()) {
         std::string text = CFormat("No cards were added: %zu row(s) refused.\n", imported.problems.size());
-        for (std::size_t i = 0; i < imported.problems.size() && i < kShownImportProblems; ++i)
-            text += "\n" + CardImportProblemText(imported.problems[i]);
-        if (imported.problems.size() > kShownImportProblems)
-            text += CFormat("\n... and %zu more", imported.problems.size() - kShownImportProblems);
+        for (const std::string& line : ShownList(imported.problems.size(), [&](std::size_t i) {
+                 return CardImportProblemText(imported.problems[i]);
+             }))
+            text += "\n" + line;
         ui.showMessage(text, "Import Cards", MessageIcon::Warning);
         return;
     }

@@ -312,7 +312,7 @@ FileResult SaveCardFile(CDatabase& db, const std::string& path)
 FileResult LoadCardFile(CDatabase& db, const std::string& path)
 {
     std::vector<std::uint8_t> bytes;
-    FileResult result = ReadWholeFile(path, bytes);
+    FileResult result = ReadWholeFile(path, bytes, kLargestCardFile);
     if (!result.ok())
         return result;
     return DecodeCardFile(bytes, db);
@@ -342,18 +342,16 @@ bool LooksLikeCardFile(std::span<const std::uint8_t> bytes)
 
 bool IsCardFile(const std::string& path)
 {
-    // Far more than the largest database a controller holds, written as text.
-    constexpr long kLargest = 4 * 1024 * 1024;
     struct stat info {};
     if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
         return false;
     std::FILE* f = std::fopen(path.c_str(), "rb");
     if (!f)
         return false;
-    std::vector<std::uint8_t> bytes(kLargest + 1);
+    std::vector<std::uint8_t> bytes(kLargestCardFile + 1);
     const std::size_t read = std::fread(bytes.data(), 1, bytes.size(), f);
     std::fclose(f);
-    if (read > static_cast<std::size_t>(kLargest))
+    if (read > kLargestCardFile)
         return false;
     bytes.resize(read);
     return LooksLikeCardFile(bytes);

@@ -26,6 +26,8 @@ inline constexpr std::size_t kLargestCardImage = kLargestTotalBytes + 1 + 4;
 // The combined length of the five texts of a card must stay below this.
 inline constexpr std::size_t kRecordTextLimit = 120;
 inline constexpr std::size_t kMaxCardFileLine = 259;
+// The most a card file may hold: far more than a full database written as text.
+inline constexpr std::size_t kLargestCardFile = 4u << 20;
 inline constexpr int kMaxPin = 9999;
 
 inline constexpr const char* kCardCountMessage =

@@ -20,6 +20,9 @@
 
 namespace corvane {
 
+// The most a card list to import may hold: far more than a full database as CSV.
+inline constexpr std::size_t kLargestCardImport = 4u << 20;
+
 // Every refused row is named, not only the first: each refusal's line is the
 // row as a spreadsheet counts it (the header is row 1).
 struct [[nodiscard]] CardImport {

@@ -228,7 +228,7 @@ FileResult SaveDataFile(CCorvaneDoc& doc, const std::string& path)
 FileResult LoadDataFile(CCorvaneDoc& doc, const std::string& path, Interaction& interaction, LoadReport* report)
 {
     std::vector<std::uint8_t> bytes;
-    FileResult result = ReadWholeFile(path, bytes);
+    FileResult result = ReadWholeFile(path, bytes, kLargestDataFile);
     if (!result.ok())
         return result;
     result = DecodeDataFile(bytes, doc, interaction, report);

@@ -19,6 +19,9 @@ inline constexpr std::int32_t kDataFileEndMarker = 53713; // 0xD1D1
 inline constexpr std::size_t kDataFileTextField = 25;
 inline constexpr const char* kDataFileProduct = "Corvane for Pellion.net";
 inline constexpr const char* kDataFileNotice = "Pellion.net Configuration File";
+// The most a data file may hold: a record for every code number 0-999 of every
+// directory, each as wide as a text record, and the header.
+inline constexpr std::size_t kLargestDataFile = 24u * 1000u * (16u + 2u + kDataFileTextField) + 4096u;
 
 // What a load did with records it could not store as they were.
 struct LoadReport {

@@ -22,6 +22,9 @@ namespace corvane {
 // The level text export writes: the number, and for a level above 3 (which no
 // editor sets; a damaged file's) "stored 255", which import alone takes back.
 inline constexpr const char* kStoredLevelPrefix = "stored ";
+// The most an export to import may hold: far more than every code of a data
+// file written out.
+inline constexpr std::size_t kLargestValueImport = 16u << 20;
 [[nodiscard]] std::string ExactLevelText(int level);
 
 // A record's level: 0 to 3, or "stored N" (N up to 255) for a level no editor

@@ -268,7 +268,7 @@ FileResult SaveEquationFile(CEquationDoc& doc, const std::string& path)
 FileResult LoadEquationFile(CEquationDoc& doc, const std::string& path)
 {
     std::vector<std::uint8_t> bytes;
-    FileResult result = ReadWholeFile(path, bytes);
+    FileResult result = ReadWholeFile(path, bytes, kLargestEquationFile);
     if (!result.ok())
         return result;
     return DecodeEquationFile(bytes, doc);

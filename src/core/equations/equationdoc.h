@@ -22,6 +22,9 @@ inline constexpr std::int32_t kEquationFileTypeId = 31054;
 inline constexpr const char* kEquationFileProduct = "Corvane for Pellion.net";
 inline constexpr const char* kEquationFileNotice = "Pellion.net Equation File";
 inline constexpr int kMaxEquationLines = 50;
+// The most an equation document or an equation text to import may hold: far
+// more than the largest set of kMaxEquationLines lines.
+inline constexpr std::size_t kLargestEquationFile = 1u << 20;
 // Insert New or Paste on a full set.
 inline constexpr const char* kEquationSetFullMessage = "Cannot add any more equation lines... maximum reached";
 inline constexpr std::size_t kEquationNameField = 43;

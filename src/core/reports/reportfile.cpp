@@ -174,7 +174,7 @@ FileResult SaveReportFile(CReport& doc, const std::string& path)
 FileResult LoadReportFile(CReport& doc, const std::string& path)
 {
     std::vector<std::uint8_t> bytes;
-    FileResult result = ReadWholeFile(path, bytes);
+    FileResult result = ReadWholeFile(path, bytes, kLargestReportFile);
     if (!result.ok())
         return result;
     return DecodeReportFile(bytes, doc);

@@ -18,6 +18,9 @@ inline constexpr std::int32_t kDisplayFileTypeId = 31114;
 inline constexpr const char* kReportFileProduct = "Corvane for Pellion.net";
 inline constexpr const char* kReportFileNotice = "Pellion.net Report Definition File";
 inline constexpr const char* kDisplayFileNotice = "Pellion.net Display Definition File";
+// The most a report or display document may hold: far more than the items of
+// the largest image a controller takes.
+inline constexpr std::size_t kLargestReportFile = 16u << 20;
 
 // A file of another kind, or a damaged one, gives "Unexpected file format."
 // and leaves the document as new.

@@ -1,12 +1,12 @@
 #include "terminal/macro.h"
 
+#include "common/atomicfile.h"
 #include "terminal/keywords.h"
 #include "terminal/pathcase.h"
 
 #include <array>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <strings.h>
 #include <sys/stat.h>
 
@@ -49,21 +49,22 @@ bool CMacro::Load(const std::string& name)
             return false;
         }
     }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        readError_ = std::strerror(errno);
+    std::vector<std::uint8_t> bytes;
+    if (const FileResult read = ReadWholeFile(path, bytes, kLargestMacroFile); !read.ok()) {
+        readError_ = read.detail;
         return false;
     }
     lines.clear();
-    for (std::string line; std::getline(in, line);) {
+    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    for (std::size_t start = 0; start < text.size();) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string_view::npos)
+            end = text.size();
+        std::string_view line = text.substr(start, end - start);
         if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        lines.push_back(line);
-    }
-    if (in.bad()) {
-        readError_ = std::strerror(errno ? errno : EIO);
-        lines.clear();
-        return false;
+            line.remove_suffix(1);
+        lines.emplace_back(line);
+        start = end + 1;
     }
     fileName = path;
     macroState = MacroLoaded;

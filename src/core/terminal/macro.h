@@ -2,12 +2,16 @@
 // A macro file: its lines, the line to run next, and the directives a macro
 // carries out itself (GOTO, LOG, SHELL, IF, LET, ENDIF).
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace corvane {
+
+// The most a macro file may hold: far more than any macro a person writes.
+inline constexpr std::size_t kLargestMacroFile = 1u << 20;
 
 enum MacroState : int { MacroNotLoaded = 0, MacroLoaded = 1, MacroRunning = 2, MacroEnded = 4 };
 

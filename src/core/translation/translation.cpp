@@ -264,7 +264,7 @@ FileResult SaveTranslationFile(CTranslation& doc, const std::string& path)
 FileResult LoadTranslationFile(CTranslation& doc, const std::string& path, Interaction& ui)
 {
     std::vector<std::uint8_t> bytes;
-    FileResult result = ReadWholeFile(path, bytes);
+    FileResult result = ReadWholeFile(path, bytes, kLargestTranslationFile);
     if (!result.ok())
         return result;
     return DecodeTranslationFile(bytes, doc, ui);

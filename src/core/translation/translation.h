@@ -45,6 +45,10 @@ inline constexpr std::size_t kMaxTranslationText = 255;
 inline constexpr std::size_t kMaxTranslationImage =
     kImageHeaderSize + static_cast<std::size_t>(kTranslatableTexts) * (kMaxTranslationText + 1) + 1 + 4;
 
+// The most a translation document, or a text of translations to import, may
+// hold: far more than every text at its longest, with room for comments.
+inline constexpr std::size_t kLargestTranslationFile = 8u << 20;
+
 inline constexpr const char* kTranslationEmptyMessage = "No entries defined... nothing to download";
 inline constexpr const char* kTranslationRevisionMessage =
     "Translation read/dump requires Corvane and Pellion.net be the same type/revision.";
