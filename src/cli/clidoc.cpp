@@ -46,7 +46,7 @@ void PrintError(std::string_view message)
 Checked LoadFile(const std::string& path, CCorvaneDoc& doc, LoadedFile* loaded)
 {
     std::vector<std::uint8_t> bytes;
-    FileResult result = ReadWholeFile(path, bytes);
+    FileResult result = ReadWholeFile(path, bytes, kLargestDataFile);
     if (!result.ok())
         return Checked::refuse(FileError(result, path));
     StderrInteraction interaction;
