@@ -224,8 +224,9 @@ TEST_F(CliLink, DumpSendsTheValuesAndLogsOffOnce)
     CliRun r = runTcp({"dump", file});
     // The read-only codes the controller refuses make it a dump with exceptions, each named.
     EXPECT_EQ(r.exit, 3) << r.err;
-    EXPECT_TRUE(Has(r.err, "Transfer Complete!\nThe dump completed with 3 code(s) not moved:\n  Unable to write 101 "))
+    EXPECT_TRUE(Has(r.err, "Transfer Complete!\nThe dump completed with 3 code(s) not moved:\n  Unable to write 101 Date \n"))
         << r.err;
+    EXPECT_FALSE(Has(r.err, "{")) << r.err; // a description's markers are never shown
     EXPECT_EQ(Count(sim.requests(), "LO"), 1);
     EXPECT_EQ(sim.requests().back(), "LO");
     EXPECT_EQ(bytes(file), before);

@@ -473,8 +473,8 @@ TEST_F(ReadDumpDump, DumpAllWritesEveryValueAndLogsOffOnce)
     EXPECT_FALSE(doc.isModified());
     // Read-only codes are sent too; the controller refuses them.
     EXPECT_TRUE(Contains(requests, "PC SY 101 " + doc.valueText(code(5, 101))));
-    EXPECT_THAT(ui.texts(), ElementsAre("Unable to write 101 Date {O}", "Unable to write 102 Time {O}",
-                                        "Unable to write 103 Unit MAC Address {O}"));
+    EXPECT_THAT(ui.texts(), ElementsAre("Unable to write 101 Date ", "Unable to write 102 Time ",
+                                        "Unable to write 103 Unit MAC Address "));
     EXPECT_FALSE(Contains(requests, CFormat("XC SY 101 %d", doc.securityLevel(code(5, 101)))));
     EXPECT_TRUE(Contains(requests, CFormat("XC P2 101 %d", doc.securityLevel(code(8, 101)))));
     EXPECT_TRUE(Contains(requests, CFormat("XC 02 001 %d", doc.securityLevel(code(13, 1)))));

@@ -64,7 +64,7 @@ std::string Command(const char* verb, const DBParam& p)
 }
 
 // The whole description names a code in messages.
-std::string Named(const DBParam& p) { return p.entry().description; }
+std::string Named(const DBParam& p) { return std::string(p.description()); }
 
 // What one command works with; its interaction remembers the last message shown.
 struct Run {
