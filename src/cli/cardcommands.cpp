@@ -1,6 +1,7 @@
 #include "cardcommands.h"
 
 #include "args.h"
+#include "changelock.h"
 #include "clidoc.h"
 #include "commandgroup.h"
 #include "common/atomicfile.h"
@@ -74,7 +75,7 @@ void ApplyFieldOptions(const ParsedArgs& a, CardEntry& entry)
 
 int RunNew(std::span<const std::string> args)
 {
-    static constexpr OptionDef definitions[] = {{"force", false}};
+    static constexpr OptionDef definitions[] = {{"force", false}, kWaitOption};
     ParsedArgs a;
     if (auto exit = BeginCommand(SubcommandNamed("cards new"), args, definitions, 1, 1, a))
         return *exit;
@@ -89,7 +90,8 @@ int RunAdd(std::span<const std::string> args)
 {
     const Command& command = SubcommandNamed("cards add");
     static constexpr OptionDef definitions[] = {{"pin", true},      {"field1", true}, {"field2", true},
-                                                {"field3", true},   {"facility", true}, {"card", true}};
+                                                {"field3", true},   {"facility", true}, {"card", true},
+                                                kWaitOption};
     ParsedArgs a;
     if (auto exit = BeginCommand(command, args, definitions, 1, 2, a))
         return *exit;
@@ -99,6 +101,9 @@ int RunAdd(std::span<const std::string> args)
     if (byHid == (a.positional.size() == 2))
         return UsageError(command, "give ID or --facility and --card");
     const std::string& path = a.positional[0];
+    FileLock lock;
+    if (const Checked locked = LockForChange(a, path, lock); !locked.ok())
+        return Fail(locked.message);
     CDatabase db;
     if (const Checked loaded = LoadCards(db, path); !loaded.ok())
         return Fail(loaded.message);
@@ -131,10 +136,13 @@ int RunAdd(std::span<const std::string> args)
 int RunEdit(std::span<const std::string> args)
 {
     static constexpr OptionDef definitions[] = {{"id", true},     {"pin", true},    {"field1", true},
-                                                {"field2", true}, {"field3", true}};
+                                                {"field2", true}, {"field3", true}, kWaitOption};
     ParsedArgs a;
     if (auto exit = BeginCommand(SubcommandNamed("cards edit"), args, definitions, 2, 2, a))
         return *exit;
+    FileLock lock;
+    if (const Checked locked = LockForChange(a, a.positional[0], lock); !locked.ok())
+        return Fail(locked.message);
     CDatabase db;
     int row = 0;
     if (const Checked loaded = LoadWithRow(a, db, row); !loaded.ok())
@@ -154,9 +162,13 @@ int RunEdit(std::span<const std::string> args)
 
 int RunRemove(std::span<const std::string> args)
 {
+    static constexpr OptionDef definitions[] = {kWaitOption};
     ParsedArgs a;
-    if (auto exit = BeginCommand(SubcommandNamed("cards remove"), args, {}, 2, 2, a))
+    if (auto exit = BeginCommand(SubcommandNamed("cards remove"), args, definitions, 2, 2, a))
         return *exit;
+    FileLock lock;
+    if (const Checked locked = LockForChange(a, a.positional[0], lock); !locked.ok())
+        return Fail(locked.message);
     CDatabase db;
     int row = 0;
     if (const Checked loaded = LoadWithRow(a, db, row); !loaded.ok())
@@ -223,11 +235,15 @@ int RunDecode(std::span<const std::string> args)
 
 int RunImport(std::span<const std::string> args)
 {
+    static constexpr OptionDef definitions[] = {kWaitOption};
     ParsedArgs a;
-    if (auto exit = BeginCommand(SubcommandNamed("cards import"), args, {}, 2, 2, a))
+    if (auto exit = BeginCommand(SubcommandNamed("cards import"), args, definitions, 2, 2, a))
         return *exit;
     const std::string& path = a.positional[0];
     const std::string& listPath = a.positional[1];
+    FileLock lock;
+    if (const Checked locked = LockForChange(a, path, lock); !locked.ok())
+        return Fail(locked.message);
     CDatabase db;
     if (const Checked loaded = LoadCards(db, path); !loaded.ok())
         return Fail(loaded.message);

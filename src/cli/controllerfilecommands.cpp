@@ -1,5 +1,6 @@
 #include "controllerfilecommands.h"
 
+#include "changelock.h"
 #include "clidoc.h"
 #include "commandgroup.h"
 #include "ftpaccess.h"
@@ -47,6 +48,9 @@ Checked WriteImage(const OutcomeWith<std::vector<std::uint8_t>>& image, const st
 
 int CreateDocumentFile(const ParsedArgs& a, const std::string& path, std::string_view kind, const FileStep& save)
 {
+    FileLock lock;
+    if (const Checked locked = LockForChange(a, path, lock); !locked.ok())
+        return Fail(locked.message);
     if (QFileInfo::exists(QString::fromStdString(path)) && !a.has("force"))
         return Fail(path + " already exists; use --force to replace it with an empty " + std::string(kind) + ".");
     if (const Checked saved = save(path); !saved.ok())

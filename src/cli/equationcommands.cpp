@@ -1,6 +1,7 @@
 #include "equationcommands.h"
 
 #include "args.h"
+#include "changelock.h"
 #include "clidoc.h"
 #include "commandgroup.h"
 #include "common/atomicfile.h"
@@ -38,7 +39,7 @@ Checked SaveSet(CEquationDoc& doc, const std::string& path)
 int RunNew(std::span<const std::string> args)
 {
     const Command& command = SubcommandNamed("equations new");
-    static constexpr OptionDef definitions[] = {{"name", true}, {"disable-all", false}, {"force", false}};
+    static constexpr OptionDef definitions[] = {{"name", true}, {"disable-all", false}, {"force", false}, kWaitOption};
     ParsedArgs a;
     if (auto exit = BeginCommand(command, args, definitions, 1, 1, a))
         return *exit;
@@ -57,7 +58,7 @@ int RunNew(std::span<const std::string> args)
 int RunAdd(std::span<const std::string> args)
 {
     const Command& command = SubcommandNamed("equations add");
-    static constexpr OptionDef definitions[] = {{"disabled", false}, {"at", true}};
+    static constexpr OptionDef definitions[] = {{"disabled", false}, {"at", true}, kWaitOption};
     ParsedArgs a;
     if (auto exit = BeginCommand(command, args, definitions, 3, 3, a))
         return *exit;
@@ -71,6 +72,9 @@ int RunAdd(std::span<const std::string> args)
             return UsageError(command, CFormat("--at takes a line number 1-%d", kMaxEquationLines));
     }
     const std::string& path = a.positional[0];
+    FileLock lock;
+    if (const Checked locked = LockForChange(a, path, lock); !locked.ok())
+        return Fail(locked.message);
     CEquationDoc doc;
     if (const Checked loaded = LoadSet(doc, path); !loaded.ok())
         return Fail(loaded.message);
