@@ -346,7 +346,7 @@ const Command& SubcommandNamed(std::string_view name) { return CommandIn(kSubcom
 // The ones that reach the controller take the link and access code options too.
 std::string SubcommandHelpTail(std::string_view subcommand)
 {
-    return subcommand == "read" || subcommand == "dump" ? RemoteHelpTail() : std::string();
+    return subcommand == "read" || subcommand == "dump" ? RemoteHelpTail(subcommand) : std::string();
 }
 
 int RunCards(std::span<const std::string> args);

@@ -161,7 +161,8 @@ int RunImport(std::span<const std::string> args)
 {
     ParsedArgs a;
     std::string output;
-    if (auto exit = BeginWithOutput(SubcommandNamed("equations import"), args, a, output, ExportHelpTail()))
+    if (auto exit = BeginWithOutput(SubcommandNamed("equations import"), args, a, output, ExportHelpTail(),
+                                    kDocumentOutputOptions))
         return *exit;
     std::vector<std::uint8_t> bytes;
     if (const Checked read = CheckedFile(ReadWholeFile(a.positional[0], bytes), a.positional[0]); !read.ok())
@@ -171,6 +172,9 @@ int RunImport(std::span<const std::string> args)
         ParseEquationSetText(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), doc);
     if (!parsed.ok())
         return Fail(CFormat("%s line %d: ", a.positional[0].c_str(), parsed.line) + parsed.message);
+    FileLock lock;
+    if (const Checked locked = LockForChange(a, output, lock); !locked.ok())
+        return Fail(locked.message);
     if (const Checked saved = SaveSet(doc, output); !saved.ok())
         return Fail(saved.message);
     return kExitOk;
@@ -256,7 +260,7 @@ const Command& SubcommandNamed(std::string_view name) { return CommandIn(kSubcom
 // The ones that reach the controller take the link and access code options too.
 std::string SubcommandHelpTail(std::string_view subcommand)
 {
-    return subcommand == "read" || subcommand == "dump" ? RemoteHelpTail() : std::string();
+    return subcommand == "read" || subcommand == "dump" ? RemoteHelpTail(subcommand) : std::string();
 }
 
 int RunEquations(std::span<const std::string> args);

@@ -413,11 +413,13 @@ int RunRead(std::span<const std::string> args)
     std::unique_ptr<Session> s;
     std::optional<ReportDestination> destination;
     const auto exit =
-        kDisplay ? OpenRemote(command, spelled, {{"ftp-port", true}, {"access-code-file", true}, {"output", true}}, 1,
+        kDisplay ? OpenRemote(command, spelled,
+                              {{"ftp-port", true}, {"access-code-file", true}, {"output", true}, kWaitOption}, 1,
                               kDisplay, a, s, destination)
                  : OpenRemote(command, spelled,
-                              {{"ftp-port", true}, {"access-code-file", true}, {"output", true}, {"type", true}}, 1,
-                              kDisplay, a, s, destination);
+                              {{"ftp-port", true}, {"access-code-file", true}, {"output", true}, {"type", true},
+                               kWaitOption},
+                              1, kDisplay, a, s, destination);
     if (exit)
         return *exit;
     auto doc = MakeDocument(kDisplay);
@@ -603,7 +605,7 @@ std::string SubcommandHelpTail(std::string_view subcommand)
     if (subcommand == "add")
         return std::string(kWaitHelp) + kRegisterHelp;
     if (subcommand == "read" || subcommand == "dump")
-        return RemoteHelpTail();
+        return RemoteHelpTail(subcommand);
     return {};
 }
 

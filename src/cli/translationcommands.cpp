@@ -354,7 +354,7 @@ const Command& SubcommandNamed(std::string_view name) { return CommandIn(kSubcom
 std::string SubcommandHelpTail(std::string_view subcommand)
 {
     if (subcommand == "read" || subcommand == "dump")
-        return RemoteHelpTail();
+        return RemoteHelpTail(subcommand);
     if (subcommand == "set" || subcommand == "import")
         return std::string(kWaitHelp) + "\n" + kTextsHelp;
     if (subcommand == "get" || subcommand == "export")

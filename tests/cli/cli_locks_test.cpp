@@ -80,16 +80,21 @@ TEST_F(CliLocks, ALockedFileIsRefusedAfterTheWaitAndLeftAsItWas)
     ok({"new", "site.mlb"});
     ok({"translation", "new", "de.lgb"});
     ok({"cards", "new", "cards"});
+    ok({"equations", "new", "set.eqb"});
     write("values.csv", "directory,directoryName,code,description,value,level\n12,Recipe 1,2,002 Recipe Name,X,0\n");
-    const std::vector<std::vector<std::string>> commands = {
-        {"set", "site.mlb", "Recipe 1", "2", "X"},
-        {"import", "site.mlb", "values.csv"},
-        {"new", "site.mlb", "--force"},
-        {"translation", "set", "de.lgb", "3", "X"},
-        {"cards", "add", "cards", "0AF"},
+    write("set.txt", ok({"equations", "export", "set.eqb"}));
+    const struct {
+        std::string file;
+        std::vector<std::string> command;
+    } cases[] = {
+        {"site.mlb", {"set", "site.mlb", "Recipe 1", "2", "X"}},
+        {"site.mlb", {"import", "site.mlb", "values.csv"}},
+        {"site.mlb", {"new", "site.mlb", "--force"}},
+        {"de.lgb", {"translation", "set", "de.lgb", "3", "X"}},
+        {"cards", {"cards", "add", "cards", "0AF"}},
+        {"set.eqb", {"equations", "import", "set.txt", "-o", "set.eqb"}},
     };
-    for (const auto& command : commands) {
-        const std::string file = command[0] == "translation" || command[0] == "cards" ? command[2] : command[1];
+    for (const auto& [file, command] : cases) {
         SCOPED_TRACE(command[0] + " " + command[1]);
         const std::string before = bytes(file);
         FileLock held;
@@ -135,6 +140,10 @@ TEST_F(CliLocks, TheCommandsThatChangeAFileNameWaitInTheirHelpAndCheckIt)
         {"cards", "new"}, {"cards", "add"}, {"cards", "edit"}, {"cards", "remove"}, {"cards", "import"},
         {"equations", "new"}, {"equations", "add"}, {"report", "new"}, {"report", "add"},
         {"display", "new"}, {"display", "add"},
+        // These replace their -o FILE.
+        {"equations", "import"}, {"equations", "decode"}, {"equations", "read"}, {"cards", "decode"},
+        {"cards", "read"}, {"translation", "decode"}, {"translation", "read"}, {"report", "decode"},
+        {"report", "read"}, {"display", "decode"}, {"display", "read"},
     };
     for (const auto& command : commands) {
         SCOPED_TRACE(command.back());
