@@ -42,8 +42,10 @@ Checked LockForChange(const ParsedArgs& a, const std::string& path, FileLock& lo
     case FileLockStatus::Held:
     case FileLockStatus::Unavailable: return Checked::pass();
     case FileLockStatus::InUse:
-        return Checked::refuse(path + " is in use by another program; try again when it is done, or give --wait SECONDS.");
-    case FileLockStatus::Cancelled: return Checked::refuse("Cancelled while waiting for " + path + "; it was not changed.");
+        return Checked::refuse(path +
+                               " is in use by another program; try again when it is done, or give --wait SECONDS.");
+    case FileLockStatus::Cancelled:
+        return Checked::refuse("Cancelled while waiting for " + path + "; it was not changed.");
     case FileLockStatus::Failed: break;
     }
     return Checked::refuse("Cannot lock " + path + " against other programs (" + locked.detail +

@@ -195,7 +195,8 @@ TEST_F(MainFrame, SavingOverAFileAnotherProgramChangedAsksFirstAndWaitsForItsLoc
         ASSERT_TRUE(held.lock(file, std::chrono::milliseconds(0)).held());
         ui.messages.clear();
         EXPECT_FALSE(frame->save());
-        EXPECT_EQ(ui.texts(), std::vector<std::string>{file + " is in use by another program; try again when it is done."});
+        EXPECT_EQ(ui.texts(),
+                  std::vector<std::string>{file + " is in use by another program; try again when it is done."});
         EXPECT_EQ(testing::ReadBytes(path), theirs);
     }
 

@@ -44,13 +44,18 @@ TEST_F(CliLocks, ChangesRunAtOnceOnOneFileAllSurvive)
         {"set",
          {"new", "site.mlb"},
          12,
-         [](int i) { return std::vector<std::string>{"set", "site.mlb", CFormat("Recipe %d", i + 1), "2", CFormat("R%d", i)}; },
+         [](int i) {
+             return std::vector<std::string>{"set", "site.mlb", CFormat("Recipe %d", i + 1), "2", CFormat("R%d", i)};
+         },
          {"export", "site.mlb", "--format", "csv"},
          [](int i) { return CFormat(",R%d,", i); }},
         {"translation set",
          {"translation", "new", "de.lgb"},
          8,
-         [](int i) { return std::vector<std::string>{"translation", "set", "de.lgb", std::to_string(10 + i), CFormat("Text %d", i)}; },
+         [](int i) {
+             return std::vector<std::string>{"translation", "set", "de.lgb", std::to_string(10 + i),
+                                             CFormat("Text %d", i)};
+         },
          {"translation", "export", "de.lgb", "--format", "csv"},
          [](int i) { return CFormat("\"Text %d\"", i); }},
         {"cards add",
@@ -93,6 +98,8 @@ TEST_F(CliLocks, ALockedFileIsRefusedAfterTheWaitAndLeftAsItWas)
         {"de.lgb", {"translation", "set", "de.lgb", "3", "X"}},
         {"cards", {"cards", "add", "cards", "0AF"}},
         {"set.eqb", {"equations", "import", "set.txt", "-o", "set.eqb"}},
+        // Refused before any contact: nothing listens on this port.
+        {"site.mlb", {"read", "site.mlb", "--tcp", "127.0.0.1:9", "--timeout", "100"}},
     };
     for (const auto& [file, command] : cases) {
         SCOPED_TRACE(command[0] + " " + command[1]);
@@ -117,11 +124,21 @@ TEST_F(CliLocks, ALockedFileIsRefusedAfterTheWaitAndLeftAsItWas)
     }
 }
 
-TEST_F(CliLocks, AWaitingCommandGoesOnOnceTheLockIsReleased)
+TEST_F(CliLocks, AWaitingCommandGoesOnOnceTheLockIsReleasedAndCtrlCEndsTheWait)
 {
     ok({"new", "site.mlb"});
     FileLock held;
     ASSERT_TRUE(held.lock(path("site.mlb"), 0ms).held());
+    const std::string before = bytes("site.mlb");
+    const auto start = std::chrono::steady_clock::now();
+    const CliRun interrupted =
+        RunCli({"set", "site.mlb", "Recipe 1", "2", "X", "--wait", "60"},
+               {.workingDirectory = dir.path(), .configHome = dir.path(), .interruptAfterMs = 300});
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
+    EXPECT_EQ(interrupted.exit, 1);
+    EXPECT_EQ(interrupted.err, "Cancelled while waiting for site.mlb; it was not changed.\n");
+    EXPECT_EQ(bytes("site.mlb"), before);
+
     std::thread release([&] {
         std::this_thread::sleep_for(300ms);
         held.unlock();
