@@ -10,7 +10,9 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace corvane::testing {
@@ -105,10 +107,38 @@ TEST_F(FileLockTest, ALockPathThatIsNoRegularFileIsRefusedAndAFolderWithoutRoomI
     EXPECT_FALSE(QFile::exists(QString::fromStdString(path("elsewhere"))));
 
     EXPECT_EQ(FileLock().lock(path("missing/site.mlb"), 0ms).status, FileLockStatus::Unavailable);
-    if (::geteuid() != 0) {
-        ASSERT_EQ(::mkdir(path("closed").c_str(), 0555), 0);
-        EXPECT_EQ(FileLock().lock(path("closed/site.mlb"), 0ms).status, FileLockStatus::Unavailable);
+}
+
+// The status of a lock taken by a user without rights of its own (as root:
+// in a child process that becomes nobody).
+FileLockStatus LockedWithoutRights(const std::string& documentPath)
+{
+    if (::geteuid() != 0)
+        return FileLock().lock(documentPath, 0ms).status;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+            ::_exit(100);
+        ::_exit(static_cast<int>(FileLock().lock(documentPath, 0ms).status));
     }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return static_cast<FileLockStatus>(WEXITSTATUS(status));
+}
+
+TEST_F(FileLockTest, AReadOnlyFolderGoesOnUnlockedButAnUnreadableLockFileInAWritableOneIsRefused)
+{
+    ASSERT_EQ(::chmod(dir.path().toLocal8Bit().constData(), 0755), 0);
+    ASSERT_EQ(::mkdir(path("closed").c_str(), 0555), 0);
+    ASSERT_EQ(::mkdir(path("open").c_str(), 0777), 0);
+    ASSERT_EQ(::chmod(path("open").c_str(), 0777), 0); // past the umask
+    const int fd = ::open(path("open/.site.mlb.lock").c_str(), O_CREAT | O_WRONLY, 0200);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    ASSERT_EQ(::chmod(path("open/.site.mlb.lock").c_str(), 0200), 0);
+
+    EXPECT_EQ(LockedWithoutRights(path("closed/site.mlb")), FileLockStatus::Unavailable);
+    EXPECT_EQ(LockedWithoutRights(path("open/site.mlb")), FileLockStatus::Failed);
 }
 
 } // namespace
