@@ -1,6 +1,7 @@
 #include "cardcommands.h"
 
 #include "args.h"
+#include "changelock.h"
 #include "clidoc.h"
 #include "commandgroup.h"
 #include "common/atomicfile.h"
@@ -75,7 +76,7 @@ void ApplyFieldOptions(const ParsedArgs& a, CardEntry& entry)
 
 int RunNew(std::span<const std::string> args)
 {
-    static constexpr OptionDef definitions[] = {{"force", false}};
+    static constexpr OptionDef definitions[] = {{"force", false}, kWaitOption};
     ParsedArgs a;
     if (auto exit = BeginCommand(SubcommandNamed("cards new"), args, definitions, 1, 1, a))
         return *exit;
@@ -90,7 +91,8 @@ int RunAdd(std::span<const std::string> args)
 {
     const Command& command = SubcommandNamed("cards add");
     static constexpr OptionDef definitions[] = {{"pin", true},      {"field1", true}, {"field2", true},
-                                                {"field3", true},   {"facility", true}, {"card", true}};
+                                                {"field3", true},   {"facility", true}, {"card", true},
+                                                kWaitOption};
     ParsedArgs a;
     if (auto exit = BeginCommand(command, args, definitions, 1, 2, a))
         return *exit;
@@ -100,6 +102,9 @@ int RunAdd(std::span<const std::string> args)
     if (byHid == (a.positional.size() == 2))
         return UsageError(command, "give ID or --facility and --card");
     const std::string& path = a.positional[0];
+    FileLock lock;
+    if (const Checked locked = LockForChange(a, path, lock); !locked.ok())
+        return Fail(locked.message);
     CDatabase db;
     if (const Checked loaded = LoadCards(db, path); !loaded.ok())
         return Fail(loaded.message);
@@ -132,10 +137,13 @@ int RunAdd(std::span<const std::string> args)
 int RunEdit(std::span<const std::string> args)
 {
     static constexpr OptionDef definitions[] = {{"id", true},     {"pin", true},    {"field1", true},
-                                                {"field2", true}, {"field3", true}};
+                                                {"field2", true}, {"field3", true}, kWaitOption};
     ParsedArgs a;
     if (auto exit = BeginCommand(SubcommandNamed("cards edit"), args, definitions, 2, 2, a))
         return *exit;
+    FileLock lock;
+    if (const Checked locked = LockForChange(a, a.positional[0], lock); !locked.ok())
+        return Fail(locked.message);
     CDatabase db;
     int row = 0;
     if (const Checked loaded = LoadWithRow(a, db, row); !loaded.ok())
@@ -155,9 +163,13 @@ int RunEdit(std::span<const std::string> args)
 
 int RunRemove(std::span<const std::string> args)
 {
+    static constexpr OptionDef definitions[] = {kWaitOption};
     ParsedArgs a;
-    if (auto exit = BeginCommand(SubcommandNamed("cards remove"), args, {}, 2, 2, a))
+    if (auto exit = BeginCommand(SubcommandNamed("cards remove"), args, definitions, 2, 2, a))
         return *exit;
+    FileLock lock;
+    if (const Checked locked = LockForChange(a, a.positional[0], lock); !locked.ok())
+        return Fail(locked.message);
     CDatabase db;
     int row = 0;
     if (const Checked loaded = LoadWithRow(a, db, row); !loaded.ok())
@@ -224,11 +236,15 @@ int RunDecode(std::span<const std::string> args)
 
 int RunImport(std::span<const std::string> args)
 {
+    static constexpr OptionDef definitions[] = {kWaitOption};
     ParsedArgs a;
-    if (auto exit = BeginCommand(SubcommandNamed("cards import"), args, {}, 2, 2, a))
+    if (auto exit = BeginCommand(SubcommandNamed("cards import"), args, definitions, 2, 2, a))
         return *exit;
     const std::string& path = a.positional[0];
     const std::string& listPath = a.positional[1];
+    FileLock lock;
+    if (const Checked locked = LockForChange(a, path, lock); !locked.ok())
+        return Fail(locked.message);
     CDatabase db;
     if (const Checked loaded = LoadCards(db, path); !loaded.ok())
         return Fail(loaded.message);
@@ -333,7 +349,7 @@ const Command& SubcommandNamed(std::string_view name) { return CommandIn(kSubcom
 // The ones that reach the controller take the link and access code options too.
 std::string SubcommandHelpTail(std::string_view subcommand)
 {
-    return subcommand == "read" || subcommand == "dump" ? RemoteHelpTail() : std::string();
+    return subcommand == "read" || subcommand == "dump" ? RemoteHelpTail(subcommand) : std::string();
 }
 
 int RunCards(std::span<const std::string> args);

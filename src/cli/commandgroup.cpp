@@ -59,15 +59,18 @@ std::optional<int> RequiredOutput(const Command& command, const ParsedArgs& pars
 }
 
 std::optional<int> BeginWithOutput(const Command& command, std::span<const std::string> args, ParsedArgs& parsed,
-                                   std::string& output, std::string_view helpTail)
+                                   std::string& output, std::string_view helpTail,
+                                   std::span<const OptionDef> definitions)
 {
-    static constexpr OptionDef definitions[] = {{"output", true}};
     if (auto exit = BeginCommand(command, SpelledOutput(args), definitions, 1, 1, parsed, helpTail))
         return exit;
     return RequiredOutput(command, parsed, output);
 }
 
-std::string RemoteHelpTail() { return std::string(kAccessCodeHelp) + kLinkOptionsHelp; }
+std::string RemoteHelpTail(std::string_view subcommand)
+{
+    return std::string(subcommand == "read" ? kWaitHelp : "") + kAccessCodeHelp + kLinkOptionsHelp;
+}
 
 namespace {
 

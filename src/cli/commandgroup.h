@@ -3,6 +3,7 @@
 // ...) share: their output and error lines, the "-o" spelling, and the
 // dispatch of "GROUP SUBCOMMAND ..." with its help.
 
+#include "changelock.h"
 #include "commands.h"
 
 #include "common/checked.h"
@@ -40,10 +41,16 @@ inline constexpr const char* kOutputRequired = "-o FILE is required";
 // (after the usage line) when it was not given.
 std::optional<int> RequiredOutput(const Command& command, const ParsedArgs& parsed, std::string& output);
 
+// The options of "INPUT -o FILE"; a command whose FILE is a document it
+// replaces locks it for the save and takes --wait too.
+inline constexpr OptionDef kOutputOptions[] = {{"output", true}};
+inline constexpr OptionDef kDocumentOutputOptions[] = {{"output", true}, kWaitOption};
+
 // Parses "INPUT -o FILE" with -o required, `helpTail` after the command's
 // --help. Returns the exit code when the command is to stop here.
 std::optional<int> BeginWithOutput(const Command& command, std::span<const std::string> args, ParsedArgs& parsed,
-                                   std::string& output, std::string_view helpTail = {});
+                                   std::string& output, std::string_view helpTail = {},
+                                   std::span<const OptionDef> definitions = kOutputOptions);
 
 // A command group: "GROUP --help" lists the subcommands; "GROUP SUB ..." runs
 // one. `subcommandHelpTail` gives the text a subcommand's --help adds after
@@ -58,7 +65,7 @@ struct CommandGroup {
 int RunCommandGroup(const CommandGroup& group, std::span<const std::string> args);
 
 // The help tail of the subcommands that reach a controller: the access code
-// and the link options.
-std::string RemoteHelpTail();
+// and the link options, after --wait for "read", which writes its -o FILE.
+std::string RemoteHelpTail(std::string_view subcommand);
 
 } // namespace corvane::cli

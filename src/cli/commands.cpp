@@ -2,6 +2,7 @@
 
 #include "args.h"
 #include "cardcommands.h"
+#include "changelock.h"
 #include "clidoc.h"
 #include "commandgroup.h"
 #include "common/atomicfile.h"
@@ -22,6 +23,7 @@
 #include "configdoc/valueedit.h"
 #include "dictionary/directories.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -53,7 +55,7 @@ std::optional<int> ParseLevel(const std::string& text) { return IntegerIn(text, 
 
 int RunNew(std::span<const std::string> args)
 {
-    static constexpr OptionDef definitions[] = {{"force", false}};
+    static constexpr OptionDef definitions[] = {{"force", false}, kWaitOption};
     ParsedArgs a;
     if (auto exit = Begin("new", args, definitions, 1, 1, a))
         return *exit;
@@ -161,7 +163,7 @@ int RunGet(std::span<const std::string> args)
 
 int RunSet(std::span<const std::string> args)
 {
-    static constexpr OptionDef definitions[] = {{"level", true}};
+    static constexpr OptionDef definitions[] = {{"level", true}, kWaitOption};
     ParsedArgs a;
     if (auto exit = Begin("set", args, definitions, 4, 4, a))
         return *exit;
@@ -176,6 +178,9 @@ int RunSet(std::span<const std::string> args)
             return UsageError(CommandNamed("set"), kSecurityLevelRangeMessage);
     }
     const std::string& path = a.positional[0];
+    FileLock lock;
+    if (const Checked locked = LockForChange(a, path, lock); !locked.ok())
+        return Fail(locked.message);
     auto doc = std::make_unique<CCorvaneDoc>();
     if (const Checked loaded = LoadFileForRewrite(path, *doc); !loaded.ok())
         return Fail(loaded.message);
@@ -217,8 +222,9 @@ std::string LineError(int line, std::string_view message) { return CFormat("line
 
 int RunImport(std::span<const std::string> args)
 {
+    static constexpr OptionDef definitions[] = {kWaitOption};
     ParsedArgs a;
-    if (auto exit = Begin("import", args, {}, 2, 2, a))
+    if (auto exit = Begin("import", args, definitions, 2, 2, a))
         return *exit;
     const std::string& path = a.positional[0];
     const std::string& textPath = a.positional[1];
@@ -226,6 +232,9 @@ int RunImport(std::span<const std::string> args)
     FileResult read = ReadWholeFile(textPath, bytes, kLargestValueImport);
     if (!read.ok())
         return Fail("Cannot read " + textPath + (read.detail.empty() ? std::string() : ": " + read.detail));
+    FileLock lock;
+    if (const Checked locked = LockForChange(a, path, lock); !locked.ok())
+        return Fail(locked.message);
     auto doc = std::make_unique<CCorvaneDoc>();
     if (const Checked loaded = LoadFileForRewrite(path, *doc); !loaded.ok())
         return Fail(loaded.message);
@@ -384,11 +393,15 @@ std::optional<int> BeginCommand(const Command& command, std::span<const std::str
 {
     parsed = ParseArgs(args, definitions);
     if (parsed.help) {
+        const bool waits = std::any_of(definitions.begin(), definitions.end(),
+                                       [](const OptionDef& d) { return d.name == kWaitOption.name; });
         PrintOut("Usage: corvane-cli " + std::string(command.synopsis) + "\n\n" + std::string(command.help) +
-                 std::string(helpTail));
+                 (waits ? kWaitHelp : "") + std::string(helpTail));
         return kExitOk;
     }
     std::string problem = parsed.error;
+    if (problem.empty())
+        problem = WaitProblem(parsed);
     if (problem.empty() && parsed.positional.size() < minPositional)
         problem = "missing arguments";
     if (problem.empty() && parsed.positional.size() > maxPositional)

@@ -1,5 +1,6 @@
 #include "controllerfilecommands.h"
 
+#include "changelock.h"
 #include "clidoc.h"
 #include "commandgroup.h"
 #include "ftpaccess.h"
@@ -47,6 +48,9 @@ Checked WriteImage(const OutcomeWith<std::vector<std::uint8_t>>& image, const st
 
 int CreateDocumentFile(const ParsedArgs& a, const std::string& path, std::string_view kind, const FileStep& save)
 {
+    FileLock lock;
+    if (const Checked locked = LockForChange(a, path, lock); !locked.ok())
+        return Fail(locked.message);
     if (QFileInfo::exists(QString::fromStdString(path)) && !a.has("force"))
         return Fail(path + " already exists; use --force to replace it with an empty " + std::string(kind) + ".");
     if (const Checked saved = save(path); !saved.ok())
@@ -76,7 +80,7 @@ int RunDecodeSubcommand(const Command& command, std::span<const std::string> arg
 {
     ParsedArgs a;
     std::string output;
-    if (auto exit = BeginWithOutput(command, args, a, output))
+    if (auto exit = BeginWithOutput(command, args, a, output, {}, kDocumentOutputOptions))
         return *exit;
     std::vector<std::uint8_t> image;
     if (const Checked read = CheckedFile(ReadWholeFile(a.positional[0], image), a.positional[0]); !read.ok())
@@ -86,6 +90,9 @@ int RunDecodeSubcommand(const Command& command, std::span<const std::string> arg
     const Outcome decoded = decode(image, ui, progress);
     if (!decoded.completed())
         return ExitCode(decoded); // its message is shown
+    FileLock lock;
+    if (const Checked locked = LockForChange(a, output, lock); !locked.ok())
+        return Fail(locked.message);
     if (const Checked saved = save(output); !saved.ok())
         return Fail(saved.message);
     return kExitOk;
@@ -102,8 +109,9 @@ std::optional<int> OpenRead(const Command& command, std::span<const std::string>
     });
     if (!hasOutput)
         return UsageError(command, kOutputRequired);
-    if (auto exit = Open(command, spelled, {{"ftp-port", true}, {"access-code-file", true}, {"output", true}}, 1, 0,
-                         false, a, s))
+    if (auto exit = Open(command, spelled,
+                         {{"ftp-port", true}, {"access-code-file", true}, {"output", true}, kWaitOption}, 1, 0, false,
+                         a, s))
         return exit;
     return RequiredOutput(command, a, output);
 }
@@ -115,6 +123,10 @@ int ReadFromController(const Command& command, const ParsedArgs& a, Session& s, 
     const auto ftp = MakeFtpStore(a, s.settings, error);
     if (!ftp)
         return UsageError(command, error);
+    // Locked before the transfer, so that a file in use is found before it.
+    FileLock lock;
+    if (const Checked locked = LockForChange(a, output, lock); !locked.ok())
+        return Fail(locked.message);
     AccessCodeInteraction ui(s.ui, a);
     PrintingOwner owner;
     auto started = read.start(s.doc.get(), &owner, ui, s.progress, ftp->store);

@@ -42,6 +42,7 @@ Checked WriteImage(const OutcomeWith<std::vector<std::uint8_t>>& image, const st
 
 // Saves a new document to `path`, unless a file is there and --force is not
 // given: "PATH already exists; use --force to replace it with an empty KIND."
+// The command's options include kWaitOption: the file is locked for the save.
 int CreateDocumentFile(const ParsedArgs& a, const std::string& path, std::string_view kind, const FileStep& save);
 
 // ---- build: "GROUP build FILE [-o IMAGE]"

@@ -1,6 +1,7 @@
 #include "equationcommands.h"
 
 #include "args.h"
+#include "changelock.h"
 #include "clidoc.h"
 #include "commandgroup.h"
 #include "common/atomicfile.h"
@@ -38,7 +39,7 @@ Checked SaveSet(CEquationDoc& doc, const std::string& path)
 int RunNew(std::span<const std::string> args)
 {
     const Command& command = SubcommandNamed("equations new");
-    static constexpr OptionDef definitions[] = {{"name", true}, {"disable-all", false}, {"force", false}};
+    static constexpr OptionDef definitions[] = {{"name", true}, {"disable-all", false}, {"force", false}, kWaitOption};
     ParsedArgs a;
     if (auto exit = BeginCommand(command, args, definitions, 1, 1, a))
         return *exit;
@@ -57,7 +58,7 @@ int RunNew(std::span<const std::string> args)
 int RunAdd(std::span<const std::string> args)
 {
     const Command& command = SubcommandNamed("equations add");
-    static constexpr OptionDef definitions[] = {{"disabled", false}, {"at", true}};
+    static constexpr OptionDef definitions[] = {{"disabled", false}, {"at", true}, kWaitOption};
     ParsedArgs a;
     if (auto exit = BeginCommand(command, args, definitions, 3, 3, a))
         return *exit;
@@ -71,6 +72,9 @@ int RunAdd(std::span<const std::string> args)
             return UsageError(command, CFormat("--at takes a line number 1-%d", kMaxEquationLines));
     }
     const std::string& path = a.positional[0];
+    FileLock lock;
+    if (const Checked locked = LockForChange(a, path, lock); !locked.ok())
+        return Fail(locked.message);
     CEquationDoc doc;
     if (const Checked loaded = LoadSet(doc, path); !loaded.ok())
         return Fail(loaded.message);
@@ -157,7 +161,8 @@ int RunImport(std::span<const std::string> args)
 {
     ParsedArgs a;
     std::string output;
-    if (auto exit = BeginWithOutput(SubcommandNamed("equations import"), args, a, output, ExportHelpTail()))
+    if (auto exit = BeginWithOutput(SubcommandNamed("equations import"), args, a, output, ExportHelpTail(),
+                                    kDocumentOutputOptions))
         return *exit;
     std::vector<std::uint8_t> bytes;
     if (const Checked read = CheckedFile(ReadWholeFile(a.positional[0], bytes, kLargestEquationFile), a.positional[0]); !read.ok())
@@ -167,6 +172,9 @@ int RunImport(std::span<const std::string> args)
         ParseEquationSetText(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), doc);
     if (!parsed.ok())
         return Fail(CFormat("%s line %d: ", a.positional[0].c_str(), parsed.line) + parsed.message);
+    FileLock lock;
+    if (const Checked locked = LockForChange(a, output, lock); !locked.ok())
+        return Fail(locked.message);
     if (const Checked saved = SaveSet(doc, output); !saved.ok())
         return Fail(saved.message);
     return kExitOk;
@@ -252,7 +260,7 @@ const Command& SubcommandNamed(std::string_view name) { return CommandIn(kSubcom
 // The ones that reach the controller take the link and access code options too.
 std::string SubcommandHelpTail(std::string_view subcommand)
 {
-    return subcommand == "read" || subcommand == "dump" ? RemoteHelpTail() : std::string();
+    return subcommand == "read" || subcommand == "dump" ? RemoteHelpTail(subcommand) : std::string();
 }
 
 int RunEquations(std::span<const std::string> args);

@@ -1,6 +1,7 @@
 #include "linkcommands.h"
 
 #include "args.h"
+#include "changelock.h"
 #include "clidoc.h"
 #include "commandgroup.h"
 #include "linkoptions.h"
@@ -88,7 +89,7 @@ int RunRead(std::span<const std::string> args)
 {
     ParsedArgs a;
     std::unique_ptr<Session> s;
-    if (auto exit = Open(LinkCommandNamed("read"), args, {{"dir", true}}, 1, 0, true, a, s))
+    if (auto exit = Open(LinkCommandNamed("read"), args, {{"dir", true}, kWaitOption}, 1, 0, true, a, s))
         return *exit;
     CCorvaneDoc& doc = *s->doc;
     bool folder = false;

@@ -1,5 +1,6 @@
 #include "linksession.h"
 
+#include "changelock.h"
 #include "clidoc.h"
 
 
@@ -34,6 +35,9 @@ std::optional<int> Open(const Command& command, std::span<const std::string> arg
     }
     session = std::make_unique<Session>(options.onError);
     const std::string& path = parsed.positional[fileIndex];
+    if (forRewrite)
+        if (const Checked locked = LockForChange(parsed, path, session->lock); !locked.ok())
+            return Fail(locked.message);
     if (const Checked loaded = forRewrite ? LoadFileForRewrite(path, *session->doc) : LoadFile(path, *session->doc);
         !loaded.ok())
         return Fail(loaded.message);

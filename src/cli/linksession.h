@@ -6,6 +6,7 @@
 #include "commands.h"
 #include "linkoptions.h"
 
+#include "common/filelock.h"
 #include "common/settings.h"
 #include "configdoc/corvanedoc.h"
 #include "device/connection.h"
@@ -34,10 +35,13 @@ struct Session {
     ControllerLink& link;
     StoredLink stored;
     NoShell shell;
+    FileLock lock; // held from the load to the save of a command that rewrites the file
 };
 
 // Parses the arguments, loads the data file (positional `fileIndex`) and
-// applies the link options. Returns the exit code when the command is to stop
+// applies the link options. With `forRewrite` the file is locked first (the
+// command's options include kWaitOption) and refused when it did not load
+// completely. Returns the exit code when the command is to stop
 // here (after --help or a bad argument).
 std::optional<int> Open(const Command& command, std::span<const std::string> args,
                         std::initializer_list<OptionDef> extra, std::size_t positionals, std::size_t fileIndex,

@@ -1,6 +1,7 @@
 #include "reportcommands.h"
 
 #include "args.h"
+#include "changelock.h"
 #include "clidoc.h"
 #include "commandgroup.h"
 #include "controllerfilecommands.h"
@@ -117,9 +118,9 @@ int RunNew(std::span<const std::string> args)
     const Command& command = Sub(kDisplay, "new");
     static constexpr OptionDef reportOptions[] = {{"title", true}, {"columns", true},   {"lines", true},
                                                   {"pages", true}, {"form-feed", true}, {"charset", true},
-                                                  {"force", false}};
+                                                  {"force", false}, kWaitOption};
     static constexpr OptionDef displayOptions[] = {
-        {"title", true}, {"columns", true}, {"lines", true}, {"charset", true}, {"force", false}};
+        {"title", true}, {"columns", true}, {"lines", true}, {"charset", true}, {"force", false}, kWaitOption};
     ParsedArgs a;
     const std::span<const OptionDef> definitions =
         kDisplay ? std::span<const OptionDef>(displayOptions) : std::span<const OptionDef>(reportOptions);
@@ -175,9 +176,10 @@ int RunAdd(std::span<const std::string> args)
     const Command& command = Sub(kDisplay, "add");
     static constexpr OptionDef reportOptions[] = {
         {"text", true},      {"value", true},     {"description", true},           {"format", true},
-        {"reference", true}, {"condition", true}, {"offset-from-reference", false}};
+        {"reference", true}, {"condition", true}, {"offset-from-reference", false}, kWaitOption};
     static constexpr OptionDef displayOptions[] = {{"text", true},   {"value", true}, {"description", true},
-                                                   {"format", true}, {"font", true},  {"reverse", false}};
+                                                   {"format", true}, {"font", true},  {"reverse", false},
+                                                   kWaitOption};
     ParsedArgs a;
     const std::span<const OptionDef> definitions =
         kDisplay ? std::span<const OptionDef>(displayOptions) : std::span<const OptionDef>(reportOptions);
@@ -241,6 +243,9 @@ int RunAdd(std::span<const std::string> args)
             return Fail("Reference " + checked.message);
 
     const std::string& path = a.positional[0];
+    FileLock lock;
+    if (const Checked locked = LockForChange(a, path, lock); !locked.ok())
+        return Fail(locked.message);
     auto doc = MakeDocument(kDisplay);
     if (const Checked loaded = Load(*doc, path); !loaded.ok())
         return Fail(loaded.message);
@@ -408,11 +413,13 @@ int RunRead(std::span<const std::string> args)
     std::unique_ptr<Session> s;
     std::optional<ReportDestination> destination;
     const auto exit =
-        kDisplay ? OpenRemote(command, spelled, {{"ftp-port", true}, {"access-code-file", true}, {"output", true}}, 1,
+        kDisplay ? OpenRemote(command, spelled,
+                              {{"ftp-port", true}, {"access-code-file", true}, {"output", true}, kWaitOption}, 1,
                               kDisplay, a, s, destination)
                  : OpenRemote(command, spelled,
-                              {{"ftp-port", true}, {"access-code-file", true}, {"output", true}, {"type", true}}, 1,
-                              kDisplay, a, s, destination);
+                              {{"ftp-port", true}, {"access-code-file", true}, {"output", true}, {"type", true},
+                               kWaitOption},
+                              1, kDisplay, a, s, destination);
     if (exit)
         return *exit;
     auto doc = MakeDocument(kDisplay);
@@ -596,9 +603,9 @@ const Command& Sub(bool display, std::string_view name)
 std::string SubcommandHelpTail(std::string_view subcommand)
 {
     if (subcommand == "add")
-        return kRegisterHelp;
+        return std::string(kWaitHelp) + kRegisterHelp;
     if (subcommand == "read" || subcommand == "dump")
-        return RemoteHelpTail();
+        return RemoteHelpTail(subcommand);
     return {};
 }
 

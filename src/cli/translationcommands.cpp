@@ -1,6 +1,7 @@
 #include "translationcommands.h"
 
 #include "args.h"
+#include "changelock.h"
 #include "clidoc.h"
 #include "commandgroup.h"
 #include "controllerfilecommands.h"
@@ -51,7 +52,7 @@ std::string IndexRangeProblem() { return CFormat("INDEX is a text number 0-%d", 
 int RunNew(std::span<const std::string> args)
 {
     const Command& command = SubcommandNamed("translation new");
-    static constexpr OptionDef definitions[] = {{"name", true}, {"charset", true}, {"force", false}};
+    static constexpr OptionDef definitions[] = {{"name", true}, {"charset", true}, {"force", false}, kWaitOption};
     ParsedArgs a;
     if (auto exit = BeginCommand(command, args, definitions, 1, 1, a))
         return *exit;
@@ -81,13 +82,17 @@ int RunNew(std::span<const std::string> args)
 int RunSet(std::span<const std::string> args)
 {
     const Command& command = SubcommandNamed("translation set");
+    static constexpr OptionDef definitions[] = {kWaitOption};
     ParsedArgs a;
-    if (auto exit = BeginCommand(command, args, {}, 3, 3, a))
+    if (auto exit = BeginCommand(command, args, definitions, 3, 3, a))
         return *exit;
     const auto index = ParseTextIndex(a.positional[1]);
     if (!index)
         return UsageError(command, IndexRangeProblem());
     const std::string& path = a.positional[0];
+    FileLock lock;
+    if (const Checked locked = LockForChange(a, path, lock); !locked.ok())
+        return Fail(locked.message);
     CTranslation doc;
     if (const Checked loaded = LoadTranslation(doc, path); !loaded.ok())
         return Fail(loaded.message);
@@ -170,7 +175,7 @@ int RunExport(std::span<const std::string> args)
 int RunImport(std::span<const std::string> args)
 {
     const Command& command = SubcommandNamed("translation import");
-    static constexpr OptionDef definitions[] = {{"format", true}};
+    static constexpr OptionDef definitions[] = {{"format", true}, kWaitOption};
     ParsedArgs a;
     if (auto exit = BeginCommand(command, args, definitions, 2, 2, a))
         return *exit;
@@ -180,6 +185,9 @@ int RunImport(std::span<const std::string> args)
     const auto format = FormatOption(a, source, problem);
     if (!format)
         return UsageError(command, problem);
+    FileLock lock;
+    if (const Checked locked = LockForChange(a, path, lock); !locked.ok())
+        return Fail(locked.message);
     CTranslation doc;
     if (const Checked loaded = LoadTranslation(doc, path); !loaded.ok())
         return Fail(loaded.message);
@@ -226,10 +234,14 @@ int RunDecode(std::span<const std::string> args)
 
 int RunConvert(std::span<const std::string> args)
 {
+    static constexpr OptionDef definitions[] = {kWaitOption};
     ParsedArgs a;
-    if (auto exit = BeginCommand(SubcommandNamed("translation convert"), args, {}, 1, 1, a))
+    if (auto exit = BeginCommand(SubcommandNamed("translation convert"), args, definitions, 1, 1, a))
         return *exit;
     const std::string& path = a.positional[0];
+    FileLock lock;
+    if (const Checked locked = LockForChange(a, path, lock); !locked.ok())
+        return Fail(locked.message);
     StderrInteraction shown;
     TrackingInteraction ui(shown);
     CTranslation doc;
@@ -284,7 +296,7 @@ constexpr Command kSubcommands[] = {
     {"translation set", "translation set FILE.LGB INDEX TEXT", "set one translated text",
      "Stores TEXT as the translation of text INDEX (0-1573). An empty TEXT makes the\n"
      "text untranslated. At most 255 characters; a text longer than its original is\n"
-     "stored with a note, since the controller keeps only the original's room for it.\n\n",
+     "stored with a note, since the controller keeps only the original's room for it.\n",
      RunSet},
     {"translation get", "translation get FILE.LGB INDEX", "print one translated text",
      "Prints the translation of text INDEX (0-1573), empty when untranslated.\n\n", RunGet},
@@ -306,7 +318,7 @@ constexpr Command kSubcommands[] = {
      "255 characters. One refused entry (its line, index and reason are named)\n"
      "leaves FILE.LGB as it was. Texts without an entry stay as they are; an empty\n"
      "translation makes its text untranslated. PO entries marked fuzzy are left out,\n"
-     "as gettext leaves them out.\n\n",
+     "as gettext leaves them out.\n",
      RunImport},
     {"translation build", "translation build FILE.LGB [-o LANGUAGE.CFG]", "make the controller image",
      "Builds the image the controller takes: the name (29 characters), the character\n"
@@ -342,8 +354,10 @@ const Command& SubcommandNamed(std::string_view name) { return CommandIn(kSubcom
 std::string SubcommandHelpTail(std::string_view subcommand)
 {
     if (subcommand == "read" || subcommand == "dump")
-        return RemoteHelpTail();
-    if (subcommand == "set" || subcommand == "get" || subcommand == "export" || subcommand == "import")
+        return RemoteHelpTail(subcommand);
+    if (subcommand == "set" || subcommand == "import")
+        return std::string(kWaitHelp) + "\n" + kTextsHelp;
+    if (subcommand == "get" || subcommand == "export")
         return kTextsHelp;
     return {};
 }

@@ -3,6 +3,7 @@
 
 #include "app/appfixture.h"
 #include "common/bytes.h"
+#include "common/filelock.h"
 #include "common/help.h"
 #include "common/recentfiles.h"
 #include "configdoc/configsplitter.h"
@@ -21,6 +22,7 @@
 #include <QtTest/QTest>
 
 #include <algorithm>
+#include <chrono>
 #include <limits>
 
 namespace corvane::app::apptest {
@@ -167,6 +169,48 @@ TEST_F(MainFrame, SavingWritesTheFileUnderTheNameChosenAndClearsModified)
     frame->action(QStringLiteral("Save"))->trigger();
     EXPECT_FALSE(frame->document().isModified());
     EXPECT_TRUE(ui.fileNames.empty());
+}
+
+TEST_F(MainFrame, SavingOverAFileAnotherProgramChangedAsksFirstAndWaitsForItsLock)
+{
+    const QString path = dataFile(QStringLiteral("site.mlb"));
+    const std::string file = path.toStdString();
+    ASSERT_TRUE(start({path}));
+    CMainFrame* frame = app->frames().front();
+    frame->document().setModified();
+    const std::string theirs = "written by another program";
+    testing::WriteBytes(path, theirs);
+
+    // No: nothing is written and the document keeps its changes.
+    const std::string question = file + " has been changed by another program since it was opened. Save over it?";
+    ui.answers = {Answer::No};
+    EXPECT_FALSE(frame->save());
+    EXPECT_EQ(ui.texts(), std::vector<std::string>{question});
+    EXPECT_EQ(testing::ReadBytes(path), theirs);
+    EXPECT_TRUE(frame->document().isModified());
+
+    // While a command-line tool holds the file's lock, the save waits, then refuses.
+    {
+        FileLock held;
+        ASSERT_TRUE(held.lock(file, std::chrono::milliseconds(0)).held());
+        ui.messages.clear();
+        EXPECT_FALSE(frame->save());
+        EXPECT_EQ(ui.texts(),
+                  std::vector<std::string>{file + " is in use by another program; try again when it is done."});
+        EXPECT_EQ(testing::ReadBytes(path), theirs);
+    }
+
+    // Yes saves; the next save finds the file as this one left it and asks nothing.
+    ui.messages.clear();
+    ui.answers = {Answer::Yes};
+    EXPECT_TRUE(frame->save());
+    EXPECT_EQ(ui.texts(), std::vector<std::string>{question});
+    EXPECT_NE(testing::ReadBytes(path), theirs);
+    EXPECT_FALSE(frame->document().isModified());
+    ui.messages.clear();
+    frame->document().setModified();
+    EXPECT_TRUE(frame->save());
+    EXPECT_TRUE(ui.messages.empty());
 }
 
 TEST_F(MainFrame, OpenGoesThroughTheFileQuestionAndAnOpenFileIsNotOpenedTwice)

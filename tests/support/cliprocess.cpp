@@ -7,16 +7,19 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <memory>
 #include <sstream>
 
 namespace corvane::testing {
 
-CliRun RunCli(const std::vector<std::string>& args, const CliOptions& options)
+namespace {
+
+// Starts corvane-cli with `args` in `process`.
+void StartCli(QProcess& process, const std::vector<std::string>& args, const CliOptions& options)
 {
     QStringList list;
     for (const std::string& a : args)
         list << QString::fromStdString(a);
-    QProcess process;
     if (!options.workingDirectory.isEmpty())
         process.setWorkingDirectory(options.workingDirectory);
     if (!options.configHome.isEmpty()) {
@@ -26,17 +29,44 @@ CliRun RunCli(const std::vector<std::string>& args, const CliOptions& options)
     }
     process.start(QStringLiteral(CORVANE_CLI), list);
     EXPECT_TRUE(process.waitForStarted()) << CORVANE_CLI;
-    if (!options.input.empty())
-        process.write(options.input.data(), static_cast<qint64>(options.input.size()));
-    process.closeWriteChannel();
-    if (options.interruptAfterMs >= 0 && !process.waitForFinished(options.interruptAfterMs))
-        ::kill(static_cast<pid_t>(process.processId()), SIGINT);
+}
+
+CliRun Finished(QProcess& process, const CliOptions& options)
+{
     EXPECT_TRUE(process.waitForFinished(options.timeoutMs));
     CliRun r;
     r.exit = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     r.out = process.readAllStandardOutput().toStdString();
     r.err = process.readAllStandardError().toStdString();
     return r;
+}
+
+} // namespace
+
+CliRun RunCli(const std::vector<std::string>& args, const CliOptions& options)
+{
+    QProcess process;
+    StartCli(process, args, options);
+    if (!options.input.empty())
+        process.write(options.input.data(), static_cast<qint64>(options.input.size()));
+    process.closeWriteChannel();
+    if (options.interruptAfterMs >= 0 && !process.waitForFinished(options.interruptAfterMs))
+        ::kill(static_cast<pid_t>(process.processId()), SIGINT);
+    return Finished(process, options);
+}
+
+std::vector<CliRun> RunCliTogether(const std::vector<std::vector<std::string>>& commands, const CliOptions& options)
+{
+    std::vector<std::unique_ptr<QProcess>> processes;
+    for (const auto& args : commands) {
+        processes.push_back(std::make_unique<QProcess>());
+        StartCli(*processes.back(), args, options);
+        processes.back()->closeWriteChannel();
+    }
+    std::vector<CliRun> runs;
+    for (auto& process : processes)
+        runs.push_back(Finished(*process, options));
+    return runs;
 }
 
 std::vector<std::string> Lines(const std::string& text)

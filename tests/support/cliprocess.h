@@ -25,6 +25,11 @@ struct CliOptions {
 
 CliRun RunCli(const std::vector<std::string>& args, const CliOptions& options);
 
+// Starts every command before waiting for any, so that they run at the same
+// time; what each printed, in the order given. Input and interrupts are not
+// used.
+std::vector<CliRun> RunCliTogether(const std::vector<std::vector<std::string>>& commands, const CliOptions& options);
+
 // The lines of a text, without their line ends.
 std::vector<std::string> Lines(const std::string& text);
 inline bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }

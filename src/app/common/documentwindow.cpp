@@ -1,6 +1,7 @@
 #include "common/documentwindow.h"
 
 #include "common/cformat.h"
+#include "common/filelock.h"
 #include "common/guiinteraction.h"
 #include "common/help.h"
 #include "common/helptopics.h"
@@ -22,6 +23,7 @@
 #include <QToolBar>
 
 #include <algorithm>
+#include <chrono>
 
 // The resources of a static library are linked in only when asked for.
 static void InitAppResources()
@@ -32,6 +34,10 @@ static void InitAppResources()
 namespace corvane::app {
 
 namespace {
+
+// How long a save waits for another program changing the file; the window
+// does not answer meanwhile.
+constexpr std::chrono::milliseconds kSaveLockWait{2000};
 
 QString Blank3()
 {
@@ -295,13 +301,30 @@ bool CDocumentWindow::saveAs()
     return saveTo(chosen);
 }
 
+void CDocumentWindow::fileOpened() { onDisk_ = StampFile(documentPath()); }
+
 bool CDocumentWindow::saveTo(const std::string& path)
 {
+    // A command-line tool changing the file finishes first; what it wrote
+    // counts as a change by another program.
+    FileLock lock;
+    const FileLockResult locked = lock.lock(path, kSaveLockWait);
+    if (locked.status == FileLockStatus::InUse || locked.status == FileLockStatus::Failed) {
+        interaction_->showMessage(
+            locked.status == FileLockStatus::InUse
+                ? path + " is in use by another program; try again when it is done."
+                : "Cannot lock " + path + " against other programs (" + locked.detail + "); it was not saved.",
+            "Corvane", MessageIcon::Warning);
+        return false;
+    }
+    if (!MaySaveOver(path, onDisk_, *interaction_))
+        return false;
     FileResult result = writeDocument(path);
     if (!result.ok()) {
         interaction_->showMessage(result.message, "Corvane", MessageIcon::Warning);
         return false;
     }
+    fileOpened();
     app_.recentFiles().add(documentPath());
     updateTitle();
     updateStatus();

@@ -6,6 +6,7 @@
 // dropped files and becoming the main window when activated.
 
 #include "common/documenttypes.h"
+#include "common/filestamp.h"
 #include "configdoc/datafile.h"
 
 #include <QMainWindow>
@@ -72,6 +73,9 @@ protected:
 
     // Writes the document; on success it carries the new name.
     virtual FileResult writeDocument(const std::string& path) = 0;
+    // The document was loaded from its file: a save asks before it writes
+    // over what another program puts there from now on.
+    void fileOpened();
 
     // The shared menus and bars; a frame builds its own between File and Help.
     void buildFileMenu();
@@ -104,6 +108,7 @@ private:
     std::vector<QAction*> recentActions_;
     QAction* checkForUpdates_ = nullptr;
     bool forceClose_ = false;
+    FileStamp onDisk_; // the document's file as last loaded or saved
 };
 
 // The name an action is found by: its text without "&", shortcut and outer blanks.

@@ -187,6 +187,7 @@ bool CMainFrame::openFile(const QString& path)
         interaction().showMessage(result.message, "Corvane", MessageIcon::Warning);
         return false;
     }
+    fileOpened();
     doc_->updateAllViews();
     updateTitle();
     updateStatus();

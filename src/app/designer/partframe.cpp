@@ -84,6 +84,7 @@ bool CPartFrame::openFile(const QString& path)
         CDocumentWindow::interaction().showMessage(result.message, "Corvane", MessageIcon::Warning);
         return false;
     }
+    fileOpened();
     partChanged();
     return true;
 }

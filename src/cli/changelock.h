@@ -1,0 +1,33 @@
+#pragma once
+// The lock a command holds on a file it changes in place, from before it loads
+// the file to after it saves it, so that programs changing the same file take
+// turns instead of saving over each other's change. A command that finds the
+// file locked waits for --wait SECONDS (default 10), then gives up.
+
+#include "args.h"
+
+#include "common/checked.h"
+#include "common/filelock.h"
+
+#include <string>
+
+namespace corvane::cli {
+
+inline constexpr OptionDef kWaitOption{"wait", true};
+inline constexpr int kDefaultWaitSeconds = 10;
+
+// The --help lines of --wait. BeginCommand adds them to the help of every
+// command whose options include kWaitOption.
+extern const char* const kWaitHelp;
+
+// The usage problem of a bad --wait; empty when it is good or not given.
+std::string WaitProblem(const ParsedArgs& a);
+
+// Locks `path` for the command's change, waiting as --wait says (Ctrl+C stops
+// the wait). Refused with the line to show when another program keeps it:
+// "PATH is in use by another program; try again when it is done, or give
+// --wait SECONDS." A folder that cannot hold the lock file passes unlocked:
+// no program can save there, and the load or save gives its own error.
+Checked LockForChange(const ParsedArgs& a, const std::string& path, FileLock& lock);
+
+} // namespace corvane::cli
