@@ -278,15 +278,21 @@ ScalarValue ScalarText(const QJsonValue& value)
 
 ParsedRecords JsonFailure(std::string message, int line) { return ParsedRecords::refuse(std::move(message), line); }
 
+// The line, from 1, of a place in the text.
+int LineAt(std::string_view text, std::size_t offset)
+{
+    offset = std::min(offset, text.size());
+    return 1 + static_cast<int>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(offset), '\n'));
+}
+
 ParsedRecords ParseJson(std::string_view text)
 {
     QJsonParseError parseError;
     const QJsonDocument document =
         QJsonDocument::fromJson(QByteArray(text.data(), static_cast<qsizetype>(text.size())), &parseError);
     if (parseError.error != QJsonParseError::NoError) {
-        const std::size_t offset = std::min(static_cast<std::size_t>(std::max(parseError.offset, 0)), text.size());
-        const auto line = 1 + std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(offset), '\n');
-        return JsonFailure(parseError.errorString().toStdString(), static_cast<int>(line));
+        return JsonFailure(parseError.errorString().toStdString(),
+                           LineAt(text, static_cast<std::size_t>(std::max(parseError.offset, 0))));
     }
     ParsedRecords out;
     QJsonArray array;
@@ -302,9 +308,7 @@ ParsedRecords ParseJson(std::string_view text)
         if (!top.value(QLatin1String("values")).isArray())
             return JsonFailure("expected \"values\" with the list of records", 1);
         const QJsonValue link = top.value(QLatin1String("link"));
-        const std::size_t linkAt = text.find("\"link\"");
-        const int linkLine =
-            linkAt == std::string_view::npos ? 1 : 1 + static_cast<int>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(linkAt), '\n'));
+        const int linkLine = LineAt(text, text.find("\"link\""));
         if (!link.isUndefined() && !link.isObject())
             return JsonFailure("expected \"{\" to open the link settings", linkLine);
         const QJsonObject settings = link.toObject();
@@ -313,7 +317,7 @@ ParsedRecords ParseJson(std::string_view text)
             const std::string name = it.key().toStdString();
             if (!scalar.ok() || !scalar.value)
                 return JsonFailure("the link setting " + name + ": " +
-                                       (scalar.ok() ? std::string("expected a text in quotes or a number") : scalar.message),
+                                       (scalar.ok() ? "expected a text in quotes or a number" : scalar.message),
                                    linkLine);
             if (Checked read = ReadLinkSetting(name, *scalar.value, out.link); !read.ok())
                 return JsonFailure(read.message, linkLine);
