@@ -261,21 +261,19 @@ int RunImport(std::span<const std::string> args)
             if (*level == 0)
                 level.reset(); // not set: the level stays as it is
         }
-        // A record that matches what the file holds changes nothing.
-        const bool sameValue = p->hasValue() && ExactValueText(*p, doc->images()) == *record.value;
-        if (sameValue && (!level || *level == p->SecurityLevel(doc->images())))
-            continue;
         // The records are stored values, not edits: read-only codes come back too.
-        if (const Checked restored = ApplyOfflineEdit(*doc, *p, *record.value, level, ChangeSource::StoredValue);
-            !restored.ok())
+        const CheckedWith<bool> restored = RestoreRecordValue(*doc, *p, *record.value, level);
+        if (!restored.ok())
             return Fail(LineError(record.line, restored.message));
-        ++changed;
+        changed += restored.value ? 1 : 0;
     }
-    if (changed > 0) {
+    const bool linkChanged = ApplyLinkRecord(*doc, parsed.link);
+    if (changed > 0 || linkChanged) {
         if (const Checked saved = SaveFile(*doc, path); !saved.ok())
             return Fail(saved.message);
     }
-    PrintOut(CFormat("%zu record(s) read, %d code(s) changed.\n", parsed.value.size(), changed));
+    PrintOut(CFormat("%zu record(s) read, %d code(s) changed%s.\n", parsed.value.size(), changed,
+                     linkChanged ? "; link settings changed" : ""));
     return kExitOk;
 }
 
@@ -309,6 +307,8 @@ int RunDiff(std::span<const std::string> args)
     auto codesA = left->chain().all();
     auto codesB = right->chain().all();
     std::string out;
+    for (const LinkDifference& d : LinkDifferences(*left, *right))
+        out += CFormat("link | %s | A: %s | B: %s\n", d.name, d.a.c_str(), d.b.c_str());
     for (std::size_t i = 0; i < codesA.size() && i < codesB.size(); ++i) {
         const DBParam& pa = codesA[i];
         const DBParam& pb = codesB[i];
@@ -363,21 +363,27 @@ constexpr Command kCommands[] = {
      "  --level L  also set the security level, 1 to 3\n",
      RunSet},
     {"export", "export FILE.mlb [--format json|csv]", "write every value as JSON or CSV",
-     "Writes one record per code holding a value, in directory order, to standard\n"
-     "output: directory number and name, code, description, value and security level\n"
-     "(null or empty for codes without one). JSON is an array with one object per line;\n"
-     "CSV has a header row. The value is the stored text of text codes, the number, a\n"
-     "blank and the option text of list codes, and the shown value otherwise (floating\n"
-     "values that show rounded are written in full).\n",
+     "Writes the link settings (port, address, reserved) and one record per code\n"
+     "holding a value, in directory order, to standard output: directory number and\n"
+     "name, code, description, value and security level (null or empty for codes\n"
+     "without one). JSON is {\"link\": {...}, \"values\": [...]} with one record per\n"
+     "line; CSV has \"#link,NAME,VALUE\" lines, then a header row. The value is the\n"
+     "stored text of text codes, the number, a blank and the option text of list\n"
+     "codes, and the shown value otherwise (floating values that show rounded are\n"
+     "written in full). A value the code's editor refuses or would change is written\n"
+     "as \"stored \" and its text, so that import gives it back as it is.\n",
      RunExport},
     {"import", "import FILE.mlb TEXTFILE", "apply values from an export",
      "Reads records in the form export writes (JSON or CSV, told apart by content) and\n"
      "applies them with the checks of set. Either every record is applied or, on the\n"
      "first bad record, none: the error names its line. Records that match the file\n"
-     "already are accepted as they are. A level of 0, N/A or none leaves the level.\n",
+     "already are accepted as they are. A level of 0, N/A or none leaves the level.\n"
+     "A \"stored \" value as export writes it is restored as it is. Link settings in\n"
+     "the text replace the file's; a text without them leaves the file's link alone.\n",
      RunImport},
     {"diff", "diff A.mlb B.mlb", "list the codes whose values differ",
-     "Prints one line per code whose value, has-value flag or security level differ:\n"
+     "Prints one line per link setting that differs (\"link | address | A: 1 | B: 7\"),\n"
+     "then one line per code whose value, has-value flag or security level differ:\n"
      "directory, description and both sides. Exits 0 when equal, 1 when different and\n"
      "2 on error.\n",
      RunDiff},

@@ -16,6 +16,8 @@
 
 #include <gmock/gmock.h>
 
+#include <fstream>
+
 namespace corvane::testing {
 namespace {
 
@@ -123,6 +125,23 @@ TEST_F(TerminalWindow, OneTerminalPerDocumentAndExitClosesIt)
     QTest::keyClick(frame->view()->inputBox(), Qt::Key_Return);
     QTRY_VERIFY(frame.isNull());
     EXPECT_EQ(app::CEmulatorFrame::For(doc), nullptr);
+}
+
+TEST_F(TerminalWindow, TheMessageAreaSaysHowAMacroEnded)
+{
+    startTcp();
+    openWindow();
+    QLabel* message = frame->statusPane(app::CEmulatorFrame::MessagePane);
+    const std::string jump = dir.filePath("jump.mac").toStdString();
+    std::ofstream(jump) << "ECHO one\nGOTO NOWHERE\n";
+    frame->view()->session().ExecuteLine("PLAY " + jump);
+    QTRY_COMPARE(message->text(), QString("Macro stopped on an error"));
+    EXPECT_THAT(ui.texts(), ElementsAre("Error executing " + jump + "... Label not defined"));
+
+    const std::string done = dir.filePath("done.mac").toStdString();
+    std::ofstream(done) << "ECHO one\nECHO two\n";
+    frame->view()->session().ExecuteLine("PLAY " + done);
+    QTRY_COMPARE(message->text(), QString("Macro complete"));
 }
 
 TEST(Screenshots, TerminalWindow)

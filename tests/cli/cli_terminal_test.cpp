@@ -56,6 +56,8 @@ TEST_F(CliTerminal, MacroErrorsExitOne)
     write("jump.mac", "GOTO NOWHERE\nGP\n");
     EXPECT_EQ(run({"macro", path("t.mlb"), path("jump.mac"), "--tcp", target()}), 1);
     EXPECT_EQ(sim.requests().size(), 0u);
+    EXPECT_NE(err.find("Error executing " + path("jump.mac") + "... Label not defined\n"), std::string::npos) << err;
+    EXPECT_EQ(err.find("Macro complete"), std::string::npos) << err;
     EXPECT_EQ(run({"macro", path("t.mlb"), path("missing.txt"), "--tcp", target()}), 1);
     EXPECT_NE(err.find("Error executing " + path("missing.txt") + "... File not found"), std::string::npos) << err;
 }
@@ -65,6 +67,14 @@ TEST_F(CliTerminal, CtrlCCancelsAWaitingMacro)
     write("wait.mac", "LOOP:\nDELAY 30\nGOTO LOOP\n");
     EXPECT_EQ(run({"macro", path("t.mlb"), path("wait.mac"), "--tcp", target()}, {}, 1500), 1);
     EXPECT_NE(err.find("Macro aborted by user"), std::string::npos) << err;
+}
+
+TEST_F(CliTerminal, CtrlCOnTheLastLineCancelsTheMacro)
+{
+    write("last.mac", "GP\nDELAY 30\n");
+    EXPECT_EQ(run({"macro", path("t.mlb"), path("last.mac"), "--tcp", target()}, {}, 1500), 1);
+    EXPECT_NE(err.find("Macro aborted by user"), std::string::npos) << err;
+    EXPECT_EQ(err.find("Macro complete"), std::string::npos) << err;
 }
 
 TEST_F(CliTerminal, CtrlCCancelsAMacroThatOnlyJumps)

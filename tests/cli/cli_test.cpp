@@ -247,8 +247,9 @@ TEST_F(Cli, ExportThenImportIntoANewFileGivesTheSameValues)
     for (const char* format : {"json", "csv"}) {
         SCOPED_TRACE(format);
         const std::string text = ok({"export", a, "--format", format});
-        // One record per line: JSON adds the brackets, CSV its header row.
-        EXPECT_EQ(Lines(text).size(), edits.size() + (std::string(format) == "json" ? 2 : 1));
+        // One record per line: JSON adds a line of link settings and the brackets,
+        // CSV three link lines and its header row.
+        EXPECT_EQ(Lines(text).size(), edits.size() + (std::string(format) == "json" ? 3 : 4));
         EXPECT_NE(text.find("1.234"), std::string::npos);
         const std::string textFile = path(std::string("values.") + format);
         write(textFile, text);
@@ -371,9 +372,10 @@ TEST_F(Cli, ValuesOutOfRangeAreCountedAndComeBackThroughExportAndImport)
         const std::string textFile = path(std::string("damaged.") + format);
         write(textFile, ok({"export", a, "--format", format}));
         const std::string b = newFile(std::string("b-") + format + ".mlb");
-        EXPECT_EQ(ok({"import", b, textFile}), "3 record(s) read, 3 code(s) changed.\n");
+        EXPECT_EQ(ok({"import", b, textFile}), "3 record(s) read, 3 code(s) changed; link settings changed.\n");
         CCorvaneDoc restored;
         ASSERT_TRUE(LoadDataFile(restored, b, silent).ok());
+        EXPECT_EQ(restored.commPort, -5);
         for (const DBParam* p : damaged) {
             const DBParam& back = *restored.chain().find(p->directory(), p->codeNumber());
             const auto want = p->ValueAddress(original.images());
@@ -384,6 +386,114 @@ TEST_F(Cli, ValuesOutOfRangeAreCountedAndComeBackThroughExportAndImport)
             }
         }
     }
+}
+
+// Every code holds a value as a file can hold it: texts of any bytes but NUL
+// up to each code's limit, numbers from a sequence of bits (past their limits,
+// NaNs with payloads, list numbers past their options), every seventh number
+// in the cleared state, security levels 0 to 3 and 200, and a time of day the
+// editor refuses.
+void FillWithStoredValues(CCorvaneDoc& doc)
+{
+    std::uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<std::uint8_t>(seed >> 16);
+    };
+    ValueImages& images = doc.images();
+    int i = 0;
+    for (DBParam& p : doc.chain().all()) {
+        auto bytes = p.ValueAddress(images);
+        if (bytes.empty())
+            continue;
+        ++i;
+        std::fill(bytes.begin(), bytes.end(), std::uint8_t{0});
+        if (p.entry().type == ValueType::Text) {
+            const auto n = std::min(static_cast<std::size_t>(p.entry().maximum), bytes.size() - 1);
+            for (std::size_t k = 0; k < n; ++k)
+                bytes[k] = static_cast<std::uint8_t>(1 + next() % 255);
+        } else if (i % 7 != 0) {
+            for (std::uint8_t& b : bytes)
+                b = next();
+        }
+        if (p.hasSecurityLevel())
+            p.SetSecurityLevel(images, i % 11 == 0 ? 200 : i % 4);
+        p.setHasValue();
+    }
+    ASSERT_TRUE(doc.setValue(*doc.chain().find(10, 737), "25:00M"));
+}
+
+TEST_F(Cli, ExportThenImportIntoANewFileGivesTheSameFileByteForByte)
+{
+    struct Link {
+        std::int32_t port;
+        std::uint32_t address;
+        std::int32_t reserved;
+    };
+    for (const Link link : {Link{0, 0x0A010203, -7}, Link{3, 7, 0}}) {
+        SCOPED_TRACE(link.port);
+        const std::string a = path("site.mlb");
+        {
+            auto doc = std::make_unique<CCorvaneDoc>();
+            FillWithStoredValues(*doc);
+            doc->commPort = link.port;
+            doc->controllerAddress = link.address;
+            doc->reservedWord = link.reserved;
+            ASSERT_TRUE(SaveDataFile(*doc, a).ok());
+        }
+        const std::string original = read(a);
+        for (const char* format : {"json", "csv"}) {
+            SCOPED_TRACE(format);
+            const std::string textFile = path(std::string("site.") + format);
+            const std::string text = ok({"export", a, "--format", format});
+            EXPECT_NE(text.find("stored 25:00M"), std::string::npos);
+            EXPECT_NE(text.find("stored 200"), std::string::npos);
+            EXPECT_NE(text.find("stored 0x"), std::string::npos) << text;
+            write(textFile, text);
+            const std::string b = path(std::string("copy-") + format + ".mlb");
+            ok({"new", b, "--force"});
+            const CliRun imported = run({"import", b, textFile});
+            EXPECT_EQ(imported.exit, 0) << imported.err;
+            EXPECT_TRUE(imported.out.ends_with(" code(s) changed; link settings changed.\n")) << imported.out;
+            EXPECT_TRUE(read(b) == original) << "the imported file differs from the exported one";
+            const CliRun diff = run({"diff", a, b});
+            EXPECT_EQ(diff.exit, 0) << diff.out;
+            // Into the file it came from: nothing changes.
+            EXPECT_TRUE(ok({"import", a, textFile}).ends_with(" 0 code(s) changed.\n"));
+            EXPECT_TRUE(read(a) == original);
+        }
+    }
+}
+
+TEST_F(Cli, DiffReportsTheLinkSettings)
+{
+    const std::string a = newFile("a.mlb");
+    const std::string b = path("b.mlb");
+    {
+        auto doc = std::make_unique<CCorvaneDoc>();
+        doc->OnNewDocument();
+        doc->commPort = 0;
+        doc->controllerAddress = 0x0A010203;
+        ASSERT_TRUE(SaveDataFile(*doc, b).ok());
+    }
+    CliRun r = run({"diff", a, b});
+    EXPECT_EQ(r.exit, 1);
+    EXPECT_EQ(r.out, "link | port | A: COM1 | B: TCP/IP\n"
+                     "link | address | A: 1 | B: 10.1.2.3\n");
+    const std::string c = path("c.mlb");
+    {
+        auto doc = std::make_unique<CCorvaneDoc>();
+        doc->OnNewDocument();
+        doc->controllerAddress = 7;
+        doc->reservedWord = 2;
+        ASSERT_TRUE(SaveDataFile(*doc, c).ok());
+    }
+    ok({"set", c, "5", "131", "12"});
+    r = run({"diff", a, c});
+    EXPECT_EQ(r.exit, 1);
+    EXPECT_EQ(r.out, "link | address | A: 1 | B: 7\n"
+                     "link | reserved | A: 0 | B: 2\n"
+                     "5 General Purpose | 131 Dynamic Display Timeout | A: (no value), level N/A | B: 12, level N/A\n");
 }
 
 TEST_F(Cli, ImportReadsTheEscapesOfEarlierExports)

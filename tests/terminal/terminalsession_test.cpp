@@ -19,6 +19,7 @@
 #include <thread>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 namespace corvane {
@@ -307,6 +308,53 @@ TEST_F(TerminalOffline, ALoopOfDirectivesOnlyYieldsBetweenFetchesAndCancelEndsIt
     EXPECT_EQ(session->runningMacro(), nullptr);
     EXPECT_EQ(session->macroOutcome().kind, OutcomeKind::Cancelled);
     EXPECT_EQ(host.statusTexts.back(), "Macro aborted by user");
+}
+
+// How a macro ends decides its outcome and the message area's last text;
+// none of them may say "Macro complete" unless the macro ran to its end.
+TEST_F(TerminalOffline, HowAMacroEndsIsItsOutcomeAndItsLastText)
+{
+    struct Case {
+        const char* name;
+        const char* text;
+        int cancelAfterMs; // -1: no Cancel
+        OutcomeKind kind;
+        bool failureMessage; // the outcome's message is "Error executing FILE... Label not defined"
+        const char* status;
+    };
+    const Case cases[] = {
+        {"complete", "ECHO one\nECHO two\n", -1, OutcomeKind::Completed, false, kMacroCompleteText},
+        {"goto missing", "ECHO one\nGOTO NOWHERE\nECHO never\n", -1, OutcomeKind::Failed, true, kMacroFailedText},
+        {"goto missing last", "ECHO one\nGOTO END\nEND:", -1, OutcomeKind::Failed, true, kMacroFailedText},
+        {"cancel on the last line", "ECHO one\nDELAY 30\n", 200, OutcomeKind::Cancelled, false, kMacroAbortedText},
+        {"cancel mid-way", "ECHO one\nDELAY 30\nECHO never\n", 200, OutcomeKind::Cancelled, false,
+         kMacroAbortedText},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        session->inputChanged("CLS\r\n");
+        host.runUntilIdle();
+        ui.messages.clear();
+        host.cancel = false;
+        const std::string file = write("m.mac", c.text);
+        {
+            std::optional<CancelLater> cancel;
+            if (c.cancelAfterMs >= 0)
+                cancel.emplace(host, c.cancelAfterMs);
+            type("PLAY " + file);
+        }
+        EXPECT_EQ(session->runningMacro(), nullptr);
+        EXPECT_EQ(session->macroOutcome().kind, c.kind);
+        const std::string failure = "Error executing " + file + "... Label not defined";
+        EXPECT_EQ(session->macroOutcome().message, c.failureMessage ? failure
+                                                   : c.kind == OutcomeKind::Cancelled ? kMacroAbortedText
+                                                                                      : kMacroCompleteText);
+        // The only message box is the failure's: nothing else says why the macro stopped.
+        EXPECT_EQ(texts(), c.failureMessage ? std::vector<std::string>{failure} : std::vector<std::string>{});
+        EXPECT_EQ(host.statusTexts.back(), c.status);
+        EXPECT_NE(session->outputText().find("one"), std::string::npos);
+        EXPECT_EQ(session->outputText().find("never"), std::string::npos);
+    }
 }
 
 TEST(DelayCount, LeadingDigitsSaturatedAndNothingElse)

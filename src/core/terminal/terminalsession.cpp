@@ -367,7 +367,8 @@ void TerminalSession::Play(const std::string& line)
     if (runningMacro_) {
         ++Shared().macroDepth;
     } else {
-        macroOutcome_ = Outcome::Completed("Macro complete");
+        macroOutcome_ = Outcome::Completed(kMacroCompleteText);
+        playing_ = true;
     }
     auto* macro = new CMacro(runningMacro_);
     runningMacro_ = macro;
@@ -392,10 +393,16 @@ void TerminalSession::EndRunningMacro()
     if (!macro)
         return;
     runningMacro_ = macro->parentMacro;
-    if (!macro->readError().empty())
+    if (!macro->readError().empty()) {
         MacroFailed(macro->readError());
-    else if (macro->errorCode != MacroNoError && macro->errorCode != MacroEndOfFile)
+    } else if (macro->errorCode == MacroLabelNotDefined) {
+        // Nothing else tells the person why the macro stopped early.
+        const std::string text = CFormat("Error executing %s... %s", macro->fileName.c_str(), macro->ErrorText().c_str());
+        interaction_.showMessage(text, "Terminal Emulator", MessageIcon::Warning);
+        MacroFailed(text);
+    } else if (macro->errorCode != MacroNoError && macro->errorCode != MacroEndOfFile) {
         MacroFailed(macro->ErrorText());
+    }
     delete macro;
     SharedTerminalState& shared = Shared();
     if (shared.macroDepth > 0)
@@ -408,10 +415,19 @@ void TerminalSession::MacroFailed(std::string message)
         macroOutcome_ = Outcome::Failed(std::move(message));
 }
 
+std::string TerminalSession::MacroEndText(bool cancelled) const
+{
+    if (cancelled || (playing_ && macroOutcome_.cancelled()))
+        return kMacroAbortedText;
+    if (playing_ && macroOutcome_.failed())
+        return kMacroFailedText;
+    return kMacroCompleteText;
+}
+
 void TerminalSession::cancelMacros()
 {
     if (runningMacro_)
-        macroOutcome_ = Outcome::Cancelled("Macro aborted by user");
+        macroOutcome_ = Outcome::Cancelled(kMacroAbortedText);
     while (runningMacro_)
         EndRunningMacro();
     inputLine_.clear();
@@ -536,21 +552,25 @@ void TerminalSession::AfterLine()
 {
     if (closing_)
         return;
-    bool lineReady = true;
-    if (runningMacro_ && runningMacro_->macroState == MacroRunning)
-        lineReady = FetchMacroLine();
     SharedTerminalState& shared = Shared();
+    bool cancelled = false;
     if (shared.progress) {
         shared.progress->breathe();
-        const bool cancelled = shared.progress->cancelled();
-        if (cancelled)
-            cancelMacros();
-        if (!runningMacro_) {
-            host_.statusMessage(cancelled ? "Macro aborted by user" : "Macro complete");
-            shared.progress->close();
-            shared.progress.reset();
-            shared.macroDepth = 0;
-        }
+        cancelled = shared.progress->cancelled();
+    }
+    // Cancel is looked at before the next line is fetched: Cancel pressed
+    // while the last line ran cancels the macro, it does not complete it.
+    bool lineReady = true;
+    if (cancelled)
+        cancelMacros();
+    else if (runningMacro_ && runningMacro_->macroState == MacroRunning)
+        lineReady = FetchMacroLine();
+    if (shared.progress && !runningMacro_) {
+        host_.statusMessage(MacroEndText(cancelled));
+        shared.progress->close();
+        shared.progress.reset();
+        shared.macroDepth = 0;
+        playing_ = false;
     }
     if (!runningMacro_)
         return;

@@ -52,6 +52,12 @@ inline constexpr std::chrono::milliseconds kWaitForPollInterval{100};
 // How deep PLAY may nest macros; a macro that plays itself stops there.
 inline constexpr int kMaxMacroNesting = 16;
 
+// The message area's text when the macros of a PLAY (or a DELAY or WAITFOR
+// typed alone) have ended.
+inline constexpr const char* kMacroCompleteText = "Macro complete";
+inline constexpr const char* kMacroAbortedText = "Macro aborted by user";
+inline constexpr const char* kMacroFailedText = "Macro stopped on an error";
+
 // The count of a DELAY line from its argument text: the leading decimal digits
 // after blanks, saturated at the largest unsigned long; no digits (a sign, a
 // word) count 0.
@@ -106,7 +112,8 @@ public:
     // How the macros started by the last top-level PLAY ended: completed
     // ("Macro complete"), failed when one of them did (not found, unreadable,
     // a GOTO to a missing label; the first failure's message), or cancelled
-    // ("Macro aborted by user"). Refused before any PLAY.
+    // ("Macro aborted by user", also when Cancel came during the last line).
+    // Refused before any PLAY. The message area's last text agrees with it.
     const Outcome& macroOutcome() const { return macroOutcome_; }
 
     // How the report capture of the last "PT" ended: completed with
@@ -128,6 +135,8 @@ private:
     // log and is shown once, with the system's reason.
     void WriteLog(std::string_view bytes);
     void MacroFailed(std::string message);
+    // The message area's text once no macro runs any more.
+    std::string MacroEndText(bool cancelled) const;
     void AfterLine();
     // The running macro's next line into inputLine_, ending macros that
     // reached their end; false when the fetch stopped after many directives.
@@ -152,6 +161,7 @@ private:
     bool notSent_ = false;       // the last exchange failed before sending
     bool closing_ = false;
     Outcome macroOutcome_ = Outcome::Refused();
+    bool playing_ = false; // a PLAY started since the progress window opened
     Outcome reportOutcome_ = Outcome::Refused();
     std::shared_ptr<bool> alive_;
 };
