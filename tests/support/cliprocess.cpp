@@ -22,6 +22,8 @@ CliRun RunCli(const std::vector<std::string>& args, const CliOptions& options)
     if (!options.configHome.isEmpty()) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), options.configHome);
+        env.insert(QStringLiteral("XDG_STATE_HOME"), options.configHome);
+        env.remove(QStringLiteral("CORVANE_BACKUP_DIR"));
         process.setProcessEnvironment(env);
     }
     process.start(QStringLiteral(CORVANE_CLI), list);
