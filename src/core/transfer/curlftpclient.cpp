@@ -194,6 +194,8 @@ public:
         // The server's answer to RETR or STOR decides: data flowing (or asked
         // for) means the file is open.
         pump([this] { return started_; });
+        // Setting the data connection up may leave words on steps that did not matter.
+        errorBuffer_[0] = '\0';
         if (done_ && doneCode_ != CURLE_OK) {
             finishFile();
             return failDone();
@@ -205,6 +207,7 @@ public:
     {
         if (!fileOpen_ || writing_)
             return fail(kInternetInternalError), -1;
+        errorBuffer_[0] = '\0';
         resume();
         pump([&] { return buffer_.size() - offset_ >= size; });
         const std::size_t n = std::min(size, buffer_.size() - offset_);
@@ -229,6 +232,7 @@ public:
         if (done_)
             return failDone(), false;
         buffer_.insert(buffer_.end(), static_cast<const char*>(data), static_cast<const char*>(data) + size);
+        errorBuffer_[0] = '\0';
         resume();
         pump([this] { return buffer_.size() - offset_ < kUploadBacklog; });
         if (done_ && (doneCode_ != CURLE_OK || buffer_.size() > offset_))
@@ -247,6 +251,7 @@ public:
             return 0;
         }
         eof_ = true;
+        errorBuffer_[0] = '\0';
         resume();
         pump({});
         if (!done_) {
@@ -281,7 +286,7 @@ private:
     }
 
     // The end of the current transfer as a failure, with libcurl's words for
-    // its cause. A transfer that ended well before taking all the data given
+    // its cause (its error buffer, cleared when each call starts). A transfer that ended well before taking all the data given
     // to it was broken off by the server.
     int failDone()
     {
