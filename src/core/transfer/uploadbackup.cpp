@@ -75,7 +75,6 @@ std::string PutBackText(PutBack how, const std::string& name, bool cancelled, co
                         const std::string& copy)
 {
     const char* ended = cancelled ? "was cancelled" : "failed";
-    const char* cause = cancelled ? "was cancelled" : "failed";
     switch (how) {
     case PutBack::Restored:
         return CFormat("The upload of %s %s; the controller's previous %s was put back.", name.c_str(), ended,
@@ -86,11 +85,11 @@ std::string PutBackText(PutBack how, const std::string& name, bool cancelled, co
     case PutBack::NotRestored:
         return CFormat("The controller's %s is incomplete: the upload %s and the previous %s could not be put back "
                        "(%s); the previous %s is kept in %s, send it to the controller again to restore it.",
-                       name.c_str(), cause, name.c_str(), reason.c_str(), name.c_str(), copy.c_str());
+                       name.c_str(), ended, name.c_str(), reason.c_str(), name.c_str(), copy.c_str());
     case PutBack::NotDeleted:
         return CFormat("The controller's %s is incomplete: the upload %s and the incomplete file could not be "
                        "deleted (%s); the controller had no %s before, delete it there or send a whole one.",
-                       name.c_str(), cause, reason.c_str(), name.c_str());
+                       name.c_str(), ended, reason.c_str(), name.c_str());
     }
     return {};
 }
