@@ -197,6 +197,23 @@ TEST_F(FtpCliTest, UpgradeWhoseImageBreaksOffFails)
     EXPECT_EQ(std::count(requests.begin(), requests.end(), "UF"), 1);
 }
 
+TEST_F(FtpCliTest, CtrlCDuringTheImageCancelsTheUpgrade)
+{
+    // The controller stops reading the image part-way, so that Ctrl+C comes while it waits.
+    startSim({"--crc", "EB85BEA3", "--ftp-stall-upload-after", "100000"});
+    WriteBytes(dir.filePath("ULOAD.BIN"), ImageWithCrc(32 << 20, 0xDF69BBA8));
+    const std::vector<std::string> args{"upgrade", path("unit.mlb"), "--yes", "--access-code-file", "code.txt",
+                                        "--reboot-wait", "1", "--tcp", CFormat("127.0.0.1:%u", sim.tcpPort()),
+                                        "--ftp-port", std::to_string(sim.ftpPort())};
+    const CliRun r = RunCli(args, {.workingDirectory = dir.path(), .configHome = dir.path(), .interruptAfterMs = 4000});
+    EXPECT_EQ(r.exit, 1) << r.err;
+    EXPECT_FALSE(Has(r.err, "Transfer completed")) << r.err;
+    EXPECT_TRUE(Has(r.err, "The firmware upgrade was cancelled before the image was complete; the controller waits in "
+                           "its RAM executive for a complete image and runs no application until it gets one. Run "
+                           "the upgrade again.\n"))
+        << r.err;
+}
+
 TEST_F(FtpCliTest, CheckUpdateOffersANewerRelease)
 {
     FtpServerProcess updates;
