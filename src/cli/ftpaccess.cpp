@@ -86,7 +86,8 @@ void PrintingDialog::setLine(int line, const std::string& text)
 
 void WaitForJob(CTransferThread& job)
 {
-    SetSecondInterruptTarget(&job.abandonRestore);
+    if (job.direction() == TransferDirection::Upload)
+        SetSecondInterruptTarget(&job.abandonRestore);
     while (!job.finishedEvent.waitFor(std::chrono::milliseconds(100)))
         if (Interrupted())
             job.cancelEvent.set();

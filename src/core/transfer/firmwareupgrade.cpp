@@ -213,9 +213,9 @@ Outcome FirmwareUpgrade::run()
     progress.setText("Erasing existing application memory (flash)...");
     if (cancelled())
         return notSent({}, true);
-    // A refused delete (no image there) is no failure.
     // Cancel also ends a wait for the controller (a stalled transfer).
     ftp->setInterruptCheck([this] { return cancelled(); });
+    // A refused delete (no image there) is no failure.
     if (const int rc = ftp->deleteFile("ULOAD.BIN"); rc != 0 && rc != kInternetExtendedError)
         return notSent(InternetExceptionText(rc, ftp->lastResponse(), ftp->lastErrorCause()), cancelled());
     bool stopped = false;
