@@ -286,8 +286,9 @@ private:
     }
 
     // The end of the current transfer as a failure, with libcurl's words for
-    // its cause (its error buffer, cleared when each call starts). A transfer that ended well before taking all the data given
-    // to it was broken off by the server.
+    // its cause (its error buffer, cleared when each call starts). A transfer
+    // that ended well before taking all the data given to it was broken off
+    // by the server.
     int failDone()
     {
         if (doneCode_ == CURLE_OK) {

@@ -93,12 +93,13 @@ Outcome FirmwareUpgrade::notSent(const std::string& cause, bool stopped)
     constexpr const char* kWaiting = "the controller waits in its RAM executive for a complete image and runs no "
                                      "application until it gets one. Run the upgrade again.";
     if (stopped) {
-        const std::string text = std::string("The firmware upgrade was cancelled before the image was complete; ") + kWaiting;
+        const std::string text =
+            std::string("The firmware upgrade was cancelled before the image was complete; ") + kWaiting;
         ui.showMessage(text, kWizardTitle, MessageIcon::Warning);
         return Outcome::Cancelled(text);
     }
-    return fail("The firmware image was not completely sent (" + CleanResultText(cause) + "); " + kWaiting, kWizardTitle,
-                MessageIcon::Error);
+    return fail("The firmware image was not completely sent (" + CleanResultText(cause) + "); " + kWaiting,
+                kWizardTitle, MessageIcon::Error);
 }
 
 bool FirmwareUpgrade::waitSeconds(int seconds)

@@ -60,6 +60,12 @@ std::string Truncated(std::string text, std::size_t size)
     return text;
 }
 
+// A failed call of the client as the messages show it, with its cause.
+std::string FailureText(const FtpClient& ftp, int code)
+{
+    return InternetExceptionText(code, CleanResultText(ftp.lastResponse()), ftp.lastErrorCause());
+}
+
 // Retry waits are cut into slices so that the dialog keeps taking input.
 constexpr std::chrono::milliseconds kWaitSlice{50};
 
@@ -254,7 +260,8 @@ void CTransferThread::run()
         resultText = CFormat("File Error %d %s: %s", failure.code, failure.text.c_str(), std::strerror(failure.code));
         break;
     case Failure::Kind::Internet:
-        resultText = InternetExceptionText(failure.code, Truncated(failure.response, kStatusBufferSize), failure.clientCause);
+        resultText = InternetExceptionText(failure.code, Truncated(failure.response, kStatusBufferSize),
+                                           failure.clientCause);
         break;
     }
     if (kept_.state != Kept::State::Nothing) {
@@ -495,8 +502,7 @@ CTransferThread::Keep CTransferThread::keepPrevious(FtpClient& ftp, TransferDial
             kept_.state = Kept::State::Absent;
             return Keep::Kept;
         }
-        failure.message(KeepFailedText(name, InternetExceptionText(rc, CleanResultText(ftp.lastResponse()),
-                                                                   ftp.lastErrorCause())));
+        failure.message(KeepFailedText(name, FailureText(ftp, rc)));
         return Keep::Failed;
     }
     AtomicFileWriter out(path);
@@ -512,8 +518,7 @@ CTransferThread::Keep CTransferThread::keepPrevious(FtpClient& ftp, TransferDial
             return Keep::Cancelled;
         }
         if (n < 0) {
-            failure.message(KeepFailedText(
-                name, InternetExceptionText(ftp.lastError(), CleanResultText(ftp.lastResponse()), ftp.lastErrorCause())));
+            failure.message(KeepFailedText(name, FailureText(ftp, ftp.lastError())));
             (void)ftp.closeFile();
             return Keep::Failed;
         }
@@ -523,8 +528,7 @@ CTransferThread::Keep CTransferThread::keepPrevious(FtpClient& ftp, TransferDial
         (void)out.write(std::span(reinterpret_cast<const std::uint8_t*>(block), static_cast<std::size_t>(n)));
     }
     if (const int rc = ftp.closeFile()) {
-        failure.message(KeepFailedText(name, InternetExceptionText(rc, CleanResultText(ftp.lastResponse()),
-                                                                   ftp.lastErrorCause())));
+        failure.message(KeepFailedText(name, FailureText(ftp, rc)));
         return Keep::Failed;
     }
     if (const FileResult written = out.commit(); !written.ok()) {
@@ -590,8 +594,9 @@ bool CTransferThread::restore(FtpClient& ftp, const std::string& name, std::stri
     }
     if (kept_.state == Kept::State::Absent) {
         // A refused DELE: the upload left no file behind.
-        if (const int rc = ftp.deleteFile(name); rc != 0 && !(rc == kInternetExtendedError && ftp.lastResponse().starts_with("550"))) {
-            reason = InternetExceptionText(rc, CleanResultText(ftp.lastResponse()), ftp.lastErrorCause());
+        const int rc = ftp.deleteFile(name);
+        if (rc != 0 && !(rc == kInternetExtendedError && ftp.lastResponse().starts_with("550"))) {
+            reason = FailureText(ftp, rc);
             return false;
         }
         return true;
@@ -606,7 +611,7 @@ bool CTransferThread::restore(FtpClient& ftp, const std::string& name, std::stri
         ~Closer() { ::close(fd); }
     } closer{fd};
     if (const int rc = ftp.openFile(name, FtpOpenMode::Write)) {
-        reason = InternetExceptionText(rc, CleanResultText(ftp.lastResponse()), ftp.lastErrorCause());
+        reason = FailureText(ftp, rc);
         return false;
     }
     char block[4096];
@@ -626,12 +631,12 @@ bool CTransferThread::restore(FtpClient& ftp, const std::string& name, std::stri
         if (n == 0)
             break;
         if (!ftp.write(block, static_cast<std::size_t>(n))) {
-            reason = InternetExceptionText(ftp.lastError(), CleanResultText(ftp.lastResponse()), ftp.lastErrorCause());
+            reason = FailureText(ftp, ftp.lastError());
             return false;
         }
     }
     if (const int rc = ftp.closeFile()) {
-        reason = InternetExceptionText(rc, CleanResultText(ftp.lastResponse()), ftp.lastErrorCause());
+        reason = FailureText(ftp, rc);
         return false;
     }
     return true;
