@@ -6,6 +6,10 @@ Every completed upload is appended (its path relative to the root) to the file
 given with --received-log, so that a watcher knows a file arrived whole.
 With --drop-after N every download breaks off after N bytes: the data and the
 control connection close without a reply, as when the controller goes away.
+With --drop-upload-after N every upload that reaches N bytes breaks off the
+same way once N bytes arrived (the N bytes stay in the file); with
+--stall-upload-after N such an upload stops being read after N bytes, as a
+controller that hangs. Smaller uploads go through.
 """
 
 import argparse
@@ -28,6 +32,8 @@ def main():
     parser.add_argument("--anonymous", action="store_true", help="also accept anonymous logins (read only)")
     parser.add_argument("--received-log", help="append the name of every completed upload here")
     parser.add_argument("--drop-after", type=int, help="break every download off after this many bytes")
+    parser.add_argument("--drop-upload-after", type=int, help="break every upload off after this many bytes")
+    parser.add_argument("--stall-upload-after", type=int, help="stop reading every upload after this many bytes")
     parser.add_argument("--exit-with-parent", action="store_true",
                         help="end when the process that started the server ends")
     args = parser.parse_args()
@@ -69,6 +75,34 @@ def main():
 
         Handler.dtp_handler = DroppingDTPHandler
         Handler.use_sendfile = False
+
+    if args.drop_upload_after is not None or args.stall_upload_after is not None:
+        base = Handler.dtp_handler
+
+        class FaultyUploadDTPHandler(base):
+            def handle_read(self):
+                limit = args.drop_upload_after if args.drop_upload_after is not None else args.stall_upload_after
+                left = limit - self.tot_bytes_received
+                if left <= 0:
+                    if args.drop_upload_after is not None:
+                        self.file_obj.flush()
+                        self.cmd_channel.close()  # closes this data connection as well
+                    else:
+                        self.modify_ioloop_events(0)  # nothing more is read
+                    return
+                try:
+                    chunk = self.recv(min(left, self.ac_in_buffer_size))
+                except Exception:
+                    return base.handle_read(self)
+                self.tot_bytes_received += len(chunk)
+                if not chunk:
+                    self.transfer_finished = True
+                    return
+                self.file_obj.write(chunk)
+
+            handle_read_event = handle_read
+
+        Handler.dtp_handler = FaultyUploadDTPHandler
 
     Handler.authorizer = authorizer
     Handler.auth_failed_timeout = 0

@@ -4,6 +4,7 @@
 #include "clidoc.h"
 #include "commandgroup.h"
 #include "ftpaccess.h"
+#include "interrupt.h"
 #include "linkoptions.h"
 #include "linksession.h"
 
@@ -120,6 +121,9 @@ int RunFile(std::span<const std::string> args)
     RunJob(*job);
     const Outcome outcome = job->outcome();
     PrintError(outcome.message);
+    // How a failed or cancelled upload left the controller's file.
+    if (!job->restoreText.empty())
+        PrintError(job->restoreText);
     return ExitCode(outcome);
 }
 
@@ -190,6 +194,9 @@ int RunUpgrade(std::span<const std::string> args)
     wizard.rebootWaitSeconds = *wait;
     const Outcome end = wizard.run();
     link.useInteraction(linkInteraction);
+    // Ctrl+C before the controller was switched over says that nothing changed.
+    if (end.cancelled() && end.message.empty() && Interrupted())
+        PrintError("The firmware upgrade was cancelled; the controller was not changed.");
     return ExitCode(end);
 }
 
@@ -252,10 +259,14 @@ const Command kFileCommands[] = {
     {"file", "file get FILE.mlb NAME LOCAL | file put FILE.mlb LOCAL NAME",
      "move a file of the controller's CONFIG folder by FTP",
      "get copies the controller file CONFIG/NAME into LOCAL (replaced only when the whole\n"
-     "file arrived); put sends LOCAL to CONFIG/NAME. The controller is the TCP/IP address\n"
+     "file arrived); put sends LOCAL to CONFIG/NAME, after keeping the controller's\n"
+     "current file in $CORVANE_BACKUP_DIR (default $XDG_STATE_HOME/corvane/backups or\n"
+     "~/.local/state/corvane/backups): a failed or cancelled put sends it back, or says\n"
+     "where it is kept when it cannot. The controller is the TCP/IP address\n"
      "FILE.mlb stores (or --tcp). The connection is tried --attempts times (default 3),\n"
      "--retry-delay seconds apart (default 3); a refused access code is not retried.\n"
-     "Ctrl+C cancels between blocks. Exits 0 when the file went through.\n",
+     "Ctrl+C cancels between blocks; a second Ctrl+C stops putting the previous file back.\n"
+     "Exits 0 when the file went through.\n",
      RunFile},
     {"upgrade", "upgrade FILE.mlb [IMAGE]", "replace the controller's firmware",
      "Sends the firmware image IMAGE (default ULOAD.BIN of the current directory) and its\n"

@@ -86,9 +86,12 @@ void PrintingDialog::setLine(int line, const std::string& text)
 
 void WaitForJob(CTransferThread& job)
 {
+    if (job.direction() == TransferDirection::Upload)
+        SetSecondInterruptTarget(&job.abandonRestore);
     while (!job.finishedEvent.waitFor(std::chrono::milliseconds(100)))
         if (Interrupted())
             job.cancelEvent.set();
+    SetSecondInterruptTarget(nullptr);
     job.DeliverNotifications();
 }
 

@@ -45,7 +45,7 @@ public:
 };
 
 // Waits on this thread for a started job to end, Ctrl+C setting its cancel
-// event, then delivers its notifications to its owner.
+// event (a second one an upload's abandonRestore), then delivers its notifications to its owner.
 void WaitForJob(CTransferThread& job);
 
 // Messages and questions go to the link's interaction; the access code is

@@ -7,6 +7,8 @@ namespace {
 
 std::atomic<bool> gInterrupted{false};
 std::atomic<std::atomic<bool>*> gTarget{nullptr};
+std::atomic<std::atomic<bool>*> gSecondTarget{nullptr};
+std::atomic<bool> gSecondTaken{false};
 
 static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<std::atomic<bool>*>::is_always_lock_free,
               "the signal handler needs lock-free flags");
@@ -14,7 +16,11 @@ static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<std::atomic<
 extern "C" void OnInterrupt(int)
 {
     if (gInterrupted.exchange(true)) {
-        // The second Ctrl+C: die of it as a program without a handler does.
+        if (std::atomic<bool>* second = gSecondTarget.load(); second && !gSecondTaken.exchange(true)) {
+            second->store(true);
+            return;
+        }
+        // The second (or third) Ctrl+C: die of it as a program without a handler does.
         struct sigaction dflt {};
         dflt.sa_handler = SIG_DFL;
         sigemptyset(&dflt.sa_mask);
@@ -39,8 +45,18 @@ void CatchInterrupt()
 
 bool Interrupted() { return gInterrupted.load(); }
 
-void ClearInterrupt() { gInterrupted.store(false); }
+void ClearInterrupt()
+{
+    gInterrupted.store(false);
+    gSecondTaken.store(false);
+}
 
 void SetInterruptTarget(std::atomic<bool>* target) { gTarget.store(target); }
+
+void SetSecondInterruptTarget(std::atomic<bool>* target)
+{
+    gSecondTaken.store(false);
+    gSecondTarget.store(target);
+}
 
 } // namespace corvane::cli

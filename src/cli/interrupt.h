@@ -2,7 +2,9 @@
 // Ctrl+C in corvane-cli is the progress window's Cancel: the first SIGINT
 // sets a flag that every command's progress reports as cancelled(), so the
 // running operation stops at its next step with the Cancelled outcome. A
-// second SIGINT before the flag is cleared ends the process at once.
+// second SIGINT before the flag is cleared ends the process at once, unless
+// a second target is set: then it sets that (an upload gives up putting the
+// controller's previous file back) and a third one ends the process.
 
 #include <atomic>
 
@@ -17,5 +19,7 @@ void ClearInterrupt();
 
 // Another flag that Ctrl+C sets (a terminal host's Cancel); nullptr for none.
 void SetInterruptTarget(std::atomic<bool>* target);
+// The flag the second Ctrl+C sets instead of ending the process; nullptr for none.
+void SetSecondInterruptTarget(std::atomic<bool>* target);
 
 } // namespace corvane::cli

@@ -67,6 +67,11 @@ FTP side:
   --ftp-port PORT       FTP control port (default 0: a free one)
   --access-code CODE    the password of "Corvane" (default 0000)
   --ftpd-script PATH    the FTP server script (default scripts/sim-ftpd.py of the sources)
+  --ftp-drop-upload-after BYTES
+                        test fault: an upload that reaches BYTES bytes breaks off there
+                        (data and control connection closed without a reply)
+  --ftp-stall-upload-after BYTES
+                        test fault: an upload that reaches BYTES bytes is read no further
   --ram-executive       start in the RAM executive, as after "UF": no replies until
                         APPINFO.DAT and ULOAD.BIN arrived whole and agree in length and
                         CRC; then GP answers the new image's CRC
@@ -281,6 +286,12 @@ std::optional<std::string> ParseOptions(int argc, char** argv, Options& o, bool&
             if (!takeValue() || value.empty())
                 return bad("needs a file name");
             o.ftp.script = value;
+        } else if (name == "--ftp-drop-upload-after" || name == "--ftp-stall-upload-after") {
+            auto n = number(0xFFFFFFFFull);
+            if (!n)
+                return bad("needs a byte count");
+            (name == "--ftp-drop-upload-after" ? o.ftp.dropUploadAfter : o.ftp.stallUploadAfter) =
+                static_cast<long long>(*n);
         } else if (name == "--ram-executive") {
             o.ramExecutive = true;
         } else if (name == "--noise") {

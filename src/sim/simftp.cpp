@@ -80,6 +80,10 @@ bool SimFtpServer::start(const FtpOptions& o, std::string* error)
 #endif
     std::vector<std::string> args{"/usr/bin/python3", script, "--root", root_, "--port", std::to_string(o.port),
                                   "--password", o.accessCode, "--received-log", receivedLog_};
+    if (o.dropUploadAfter >= 0)
+        args.insert(args.end(), {"--drop-upload-after", std::to_string(o.dropUploadAfter)});
+    if (o.stallUploadAfter >= 0)
+        args.insert(args.end(), {"--stall-upload-after", std::to_string(o.stallUploadAfter)});
     std::vector<char*> argv;
     for (auto& a : args)
         argv.push_back(a.data());

@@ -15,6 +15,10 @@ struct FtpOptions {
     int port = 0;
     std::string accessCode = "0000";
     std::string script; // the server script; empty: the one of this source tree
+    // Test faults: an upload that reaches this many bytes is broken off or
+    // stalled there; -1 for none.
+    long long dropUploadAfter = -1;
+    long long stallUploadAfter = -1;
 };
 
 class SimFtpServer {

@@ -181,6 +181,31 @@ TEST_F(TransferCommands, FirmwareUpgradeThroughTheMenu)
     EXPECT_EQ(app->internet()->receiveTimeoutMs, settings->value(settings::InternetReceiveTimeout));
 }
 
+TEST_F(TransferCommands, FirmwareUpgradeWhoseImageBreaksOffShowsTheFailure)
+{
+    QTemporaryDir ftpRoot;
+    QTemporaryDir work;
+    CurrentFolder folder(work.path());
+    WriteBytes(work.filePath("ULOAD.BIN"), ImageWithCrc(3000, 0xDF69BBA8));
+    SimProcess sim;
+    CMainFrame* frame = startOnline(sim, {"--crc", "EB85BEA3", "--ftp-root", ftpRoot.path().toStdString(),
+                                          "--ftp-drop-upload-after", "2000"});
+    ASSERT_TRUE(frame);
+    ui.messages.clear();
+    ui.answers = {Answer::Ok};
+    ui.accessCodes = {kCode};
+    frame->action(QStringLiteral("Upgrade Firmware..."))->trigger();
+
+    ASSERT_EQ(ui.messages.size(), 2u) << ::testing::PrintToString(ui.texts());
+    EXPECT_TRUE(ui.messages[1].text.starts_with("The firmware image was not completely sent (Internet Exception "
+                                                "Error 12030: "))
+        << ui.messages[1].text;
+    EXPECT_EQ(ui.messages[1].caption, "Firmware Upgrade Wizard");
+    EXPECT_EQ(ui.messages[1].icon, MessageIcon::Error);
+    for (QWidget* w : QApplication::topLevelWidgets())
+        EXPECT_FALSE(qobject_cast<CProgressWnd*>(w) && w->isVisible());
+}
+
 TEST_F(TransferCommands, UpgradeIsOfferedOnTcpIpDocuments)
 {
     ASSERT_TRUE(start());

@@ -398,5 +398,23 @@ TEST_F(CliEquationsFtp, DumpThenReadBack)
     EXPECT_EQ(served("EQUATION.CFG"), onServer);
 }
 
+TEST_F(CliEquationsFtp, DumpThatBreaksOffPutsThePreviousSetBack)
+{
+    importSet("set.eqb", {"TEMPBOOL3 = USERBOOL1 >= 5", "TIMER2 disabled = 30", "DIGOUT4 = TEMPBOOL3 AND NOT USERBOOL2"});
+    ok({"build", "set.eqb", "-o", "image.cfg"});
+    ASSERT_GT(bytes("image.cfg").size(), 40u);
+    sim.stop();
+    startSim({"--ftp-drop-upload-after", "40"}); // the controller goes away part-way through the set
+    write("previous.cfg", "previous set");
+    WriteBytes(ftpRoot.filePath("CONFIG/EQUATION.CFG"), bytes("previous.cfg"));
+    const CliRun dump = remote({"dump", "unit.mlb", "set.eqb"});
+    EXPECT_EQ(dump.exit, 1);
+    EXPECT_FALSE(Has(dump.err, "complete.")) << dump.err;
+    EXPECT_TRUE(Has(dump.err, "Internet Exception Error 12030: ")) << dump.err;
+    EXPECT_TRUE(Has(dump.err, "The upload of EQUATION.CFG failed; the controller's previous EQUATION.CFG was put back."))
+        << dump.err;
+    EXPECT_EQ(served("EQUATION.CFG"), "previous set");
+}
+
 } // namespace
 } // namespace corvane::testing

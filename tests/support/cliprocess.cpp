@@ -25,6 +25,8 @@ void StartCli(QProcess& process, const std::vector<std::string>& args, const Cli
     if (!options.configHome.isEmpty()) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), options.configHome);
+        env.insert(QStringLiteral("XDG_STATE_HOME"), options.configHome);
+        env.remove(QStringLiteral("CORVANE_BACKUP_DIR"));
         process.setProcessEnvironment(env);
     }
     process.start(QStringLiteral(CORVANE_CLI), list);

@@ -16,7 +16,8 @@ struct CliRun {
 
 struct CliOptions {
     QString workingDirectory{};
-    // A settings store of the test's own (XDG_CONFIG_HOME), so that the user's settings play no part.
+    // A settings store of the test's own (XDG_CONFIG_HOME), so that the user's settings play no
+    // part; the same folder holds the state (XDG_STATE_HOME: kept copies of controller files).
     QString configHome{};
     std::string input{};       // written to stdin, which is then closed
     int interruptAfterMs = -1; // SIGINT after this long, when not ended by then

@@ -2,12 +2,18 @@
 // widgets.
 
 #include <QCoreApplication>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    // Copies that uploads keep of controller files go to a folder of the run's own.
+    QTemporaryDir backups;
+    setenv("CORVANE_BACKUP_DIR", backups.path().toLocal8Bit().constData(), 1);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

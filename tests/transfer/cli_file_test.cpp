@@ -120,6 +120,100 @@ TEST_F(FtpCliTest, UpgradeNeedsConfirmationThenReplacesTheFirmware)
     EXPECT_NE(std::find(requests.begin(), requests.end(), "UF"), requests.end());
 }
 
+TEST_F(FtpCliTest, PutThatBreaksOffPutsThePreviousFileBack)
+{
+    startSim({"--ftp-drop-upload-after", "100000"});
+    WriteBytes(dir.filePath("report.bin"), Pattern(1 << 20));
+    const QString controllerFile = ftpRoot.filePath("CONFIG/PROVERPT.CFG");
+    const QString backups = dir.filePath("corvane/backups");
+    auto kept = [&] { return QDir(backups).entryList(QDir::Files); };
+    const std::vector<std::string> put{"file", "put", path("unit.mlb"), "report.bin", "PROVERPT.CFG",
+                                       "--access-code-file", "code.txt", "--attempts", "1"};
+
+    const std::string previous = ReadBytes(controllerFile);
+    ASSERT_FALSE(previous.empty());
+    const CliRun restored = run(put);
+    EXPECT_EQ(restored.exit, 1);
+    EXPECT_TRUE(Has(restored.err, "Internet Exception Error 12030: ")) << restored.err;
+    EXPECT_TRUE(Has(restored.err, "The upload of PROVERPT.CFG failed; the controller's previous PROVERPT.CFG was put "
+                                  "back.\n"))
+        << restored.err;
+    EXPECT_EQ(ReadBytes(controllerFile), previous);
+    EXPECT_TRUE(kept().isEmpty());
+
+    // A previous file that cannot go back either stays in the user's state folder, named in the message.
+    const std::string large = Pattern(150000);
+    WriteBytes(controllerFile, large);
+    const CliRun lost = run(put);
+    EXPECT_EQ(lost.exit, 1);
+    ASSERT_EQ(kept().size(), 1) << lost.err;
+    const std::string copy = QDir(backups).filePath(kept().front()).toStdString();
+    EXPECT_TRUE(Has(lost.err, "The controller's PROVERPT.CFG is incomplete: the upload failed and the previous "
+                              "PROVERPT.CFG could not be put back"))
+        << lost.err;
+    EXPECT_TRUE(Has(lost.err, "; the previous PROVERPT.CFG is kept in " + copy + ", send it")) << lost.err;
+    EXPECT_EQ(ReadBytes(QString::fromStdString(copy)), large);
+}
+
+TEST_F(FtpCliTest, CtrlCDuringAPutPutsThePreviousFileBack)
+{
+    // The controller stops reading the upload part-way, so that Ctrl+C comes while it waits.
+    startSim({"--ftp-stall-upload-after", "100000"});
+    WriteBytes(dir.filePath("report.bin"), Pattern(32 << 20));
+    const QString controllerFile = ftpRoot.filePath("CONFIG/TRANSRPT.CFG");
+    WriteBytes(controllerFile, "previous");
+    const std::vector<std::string> args{"file", "put", path("unit.mlb"), "report.bin", "TRANSRPT.CFG",
+                                        "--access-code-file", "code.txt", "--tcp",
+                                        CFormat("127.0.0.1:%u", sim.tcpPort()), "--ftp-port",
+                                        std::to_string(sim.ftpPort())};
+    const CliRun r = RunCli(args, {.workingDirectory = dir.path(), .configHome = dir.path(), .interruptAfterMs = 1500});
+    EXPECT_EQ(r.exit, 1) << r.err;
+    EXPECT_TRUE(Has(r.err, "\"CONFIG/TRANSRPT.CFG\" upload cancelled.\n")) << r.err;
+    EXPECT_TRUE(Has(r.err, "The upload of TRANSRPT.CFG was cancelled; the controller's previous TRANSRPT.CFG was put "
+                           "back.\n"))
+        << r.err;
+    EXPECT_EQ(ReadBytes(controllerFile), "previous");
+}
+
+TEST_F(FtpCliTest, UpgradeWhoseImageBreaksOffFails)
+{
+    startSim({"--crc", "EB85BEA3", "--ftp-drop-upload-after", "2000"});
+    WriteBytes(dir.filePath("ULOAD.BIN"), ImageWithCrc(3000, 0xDF69BBA8));
+    const CliRun r = run({"upgrade", path("unit.mlb"), "--yes", "--access-code-file", "code.txt", "--reboot-wait", "1"});
+    EXPECT_EQ(r.exit, 1);
+    EXPECT_FALSE(Has(r.err, "Transfer completed")) << r.err;
+    EXPECT_TRUE(Has(r.err, "The firmware image was not completely sent (Internet Exception Error 12030: ")) << r.err;
+    EXPECT_TRUE(Has(r.err, "the controller waits in its RAM executive for a complete image and runs no application "
+                           "until it gets one. Run the upgrade again.\n"))
+        << r.err;
+
+    // An image that is no regular file is refused before the controller is touched.
+    ASSERT_TRUE(QDir(dir.path()).mkdir("image.d"));
+    const CliRun folder =
+        run({"upgrade", path("unit.mlb"), "image.d", "--yes", "--access-code-file", "code.txt", "--reboot-wait", "1"});
+    EXPECT_EQ(folder.exit, 1);
+    EXPECT_TRUE(Has(folder.err, "No new application image found... aborting")) << folder.err;
+    const auto requests = sim.requests();
+    EXPECT_EQ(std::count(requests.begin(), requests.end(), "UF"), 1);
+}
+
+TEST_F(FtpCliTest, CtrlCDuringTheImageCancelsTheUpgrade)
+{
+    // The controller stops reading the image part-way, so that Ctrl+C comes while it waits.
+    startSim({"--crc", "EB85BEA3", "--ftp-stall-upload-after", "100000"});
+    WriteBytes(dir.filePath("ULOAD.BIN"), ImageWithCrc(32 << 20, 0xDF69BBA8));
+    const std::vector<std::string> args{"upgrade", path("unit.mlb"), "--yes", "--access-code-file", "code.txt",
+                                        "--reboot-wait", "1", "--tcp", CFormat("127.0.0.1:%u", sim.tcpPort()),
+                                        "--ftp-port", std::to_string(sim.ftpPort())};
+    const CliRun r = RunCli(args, {.workingDirectory = dir.path(), .configHome = dir.path(), .interruptAfterMs = 4000});
+    EXPECT_EQ(r.exit, 1) << r.err;
+    EXPECT_FALSE(Has(r.err, "Transfer completed")) << r.err;
+    EXPECT_TRUE(Has(r.err, "The firmware upgrade was cancelled before the image was complete; the controller waits in "
+                           "its RAM executive for a complete image and runs no application until it gets one. Run "
+                           "the upgrade again.\n"))
+        << r.err;
+}
+
 TEST_F(FtpCliTest, CheckUpdateOffersANewerRelease)
 {
     FtpServerProcess updates;

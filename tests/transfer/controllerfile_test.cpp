@@ -222,6 +222,43 @@ TEST_F(ControllerFilePipeline, DumpThenReadBack)
     EXPECT_FALSE(QFile::exists(QString::fromStdString(back.temporaryFile)));
 }
 
+TEST_F(ControllerFilePipeline, BrokenOffDumpPutsThePreviousFileBackAndSaysSo)
+{
+    FtpServerProcess dropping; // breaks off every upload that reaches 1000 bytes
+    ASSERT_TRUE(dropping.start(root.path().toStdString(), kCode, false, {"--drop-upload-after", "1000"}))
+        << dropping.error();
+    store.setValue(settings::ControllerFtpPort, dropping.port());
+    WriteBytes(remote("EQUATION.CFG"), "previous");
+    Blob doc;
+    doc.body = Bytes(Pattern(3000));
+    DoneOwner dumpOwner;
+    ui.accessCodes = {kCode};
+    auto dump = StartDump(BlobFile(), doc, &controller, &dumpOwner, ui, progress, store, localPath("EQUATION.CFG"));
+    ASSERT_TRUE(dump.completed());
+    dump.value.release(); // the done notification hands the job back
+    dumpOwner.waitForDone();
+    const Outcome dumped = FinishDump(BlobFile(), dumpOwner.done, ui);
+    EXPECT_EQ(dumped.kind, OutcomeKind::Failed);
+    ASSERT_EQ(ui.messages.size(), 2u) << ::testing::PrintToString(ui.texts());
+    EXPECT_TRUE(ui.messages[0].text.starts_with("Internet Exception Error 12030: ")) << ui.messages[0].text;
+    EXPECT_EQ(ui.messages[1].text,
+              "The upload of EQUATION.CFG failed; the controller's previous EQUATION.CFG was put back.");
+    for (const auto& m : ui.messages)
+        EXPECT_EQ(m.caption, BlobFile().words.sendErrorCaption);
+    EXPECT_EQ(ReadBytes(remote("EQUATION.CFG")), "previous");
+
+    // An image that cannot be written ends the dump before any transfer starts.
+    ui.messages.clear();
+    ui.accessCodes = {kCode};
+    const std::string nowhere = local.filePath("missing/EQUATION.CFG").toStdString();
+    const auto unwritten = StartDump(BlobFile(), doc, &controller, &dumpOwner, ui, progress, store, nowhere);
+    EXPECT_EQ(unwritten.outcome.kind, OutcomeKind::Failed);
+    EXPECT_FALSE(unwritten.value);
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_TRUE(ui.messages[0].text.starts_with("Unable to write " + nowhere + ": ")) << ui.messages[0].text;
+    EXPECT_EQ(ReadBytes(remote("EQUATION.CFG")), "previous");
+}
+
 TEST_F(ControllerFilePipeline, FailedReadShowsTheResultUnderTheKindsCaption)
 {
     Blob doc;

@@ -129,6 +129,38 @@ TEST_F(FirmwareUpgradeTest, OlderControllerIsUpgradedAndRestartsWithTheNewImage)
     EXPECT_FLOAT_EQ(doc.controllerRevision, 0.03f);
 }
 
+TEST_F(FirmwareUpgradeTest, CancelDuringTheImageLeavesTheControllerWaitingForOne)
+{
+    start({"--crc", "EB85BEA3"});
+    const std::string image = ImageWithCrc(70000, kCrc003);
+    writeImage(image);
+    ui.answers = {Answer::Ok};
+    ui.accessCodes = {kCode};
+    // Cancel pressed while the image is on its way, a few blocks in.
+    class CancelDuringImage : public FakeProgress {
+    public:
+        bool cancelled() const override { return !texts.empty() && texts.back() == "downloading image..." && ++checks_ > 3; }
+
+    private:
+        mutable int checks_ = 0;
+    } cancelling;
+    FirmwareUpgrade wizard{link, doc, ui, cancelling, *internet};
+    wizard.imagePath = work.filePath("ULOAD.BIN").toStdString();
+    wizard.appInfoPath = work.filePath("APPINFO.DAT").toStdString();
+    wizard.ftpPort = sim.ftpPort();
+    wizard.rebootWaitSeconds = 1;
+    const Outcome end = wizard.run();
+    const std::string text = "The firmware upgrade was cancelled before the image was complete; the controller waits in "
+                             "its RAM executive for a complete image and runs no application until it gets one. Run "
+                             "the upgrade again.";
+    EXPECT_EQ(end.kind, OutcomeKind::Cancelled);
+    EXPECT_EQ(end.message, text);
+    ASSERT_FALSE(ui.messages.empty());
+    EXPECT_EQ(ui.messages.back().text, text);
+    EXPECT_NE(uploaded("ULOAD.BIN"), image);
+    EXPECT_EQ(ContactState(link, doc, true), ConnectionState::Offline); // still waiting for a whole image
+}
+
 TEST_F(FirmwareUpgradeTest, SilentControllerGetsTheImageDirectly)
 {
     start({"--ram-executive"});

@@ -203,11 +203,15 @@ TEST_F(FtpTransferTest, CancelInTheBlockLoopEndsWithoutError)
         EXPECT_EQ(owner.result, download ? "\"CONFIG/BIG.CFG\" download cancelled." : "\"CONFIG/PART.CFG\" upload cancelled.");
         EXPECT_EQ(j->outcome().kind, OutcomeKind::Cancelled);
         StopAndDispose(j.release());
-        // The controller keeps what arrived; a local file is replaced only by a whole download.
-        if (download)
+        // A local file is replaced only by a whole download; an upload is broken
+        // off, not completed (a job that keeps no copy leaves the cut file).
+        if (download) {
             EXPECT_EQ(ReadBytes(QString::fromStdString(localPath("part.tmp"))), "earlier");
-        else
-            EXPECT_EQ(ReadBytes(remote("PART.CFG")), bytes.substr(0, 1024));
+        } else {
+            const std::string cut = ReadBytes(remote("PART.CFG"));
+            EXPECT_LT(cut.size(), bytes.size());
+            EXPECT_TRUE(bytes.starts_with(cut));
+        }
     }
     EXPECT_EQ(QDir(local.path()).entryList(QDir::Files), (QStringList{"BIG.CFG", "part.tmp"}));
 }
@@ -226,7 +230,8 @@ TEST_F(FtpTransferTest, DownloadBrokenOffPartWayKeepsTheEarlierFile)
         std::string result;
     };
     const Case cases[] = {
-        {"connection dropped", dropping.port(), RLIM_INFINITY, "Internet Exception Error 12030"},
+        // The cause follows the number.
+        {"connection dropped", dropping.port(), RLIM_INFINITY, "Internet Exception Error 12030: "},
         {"disk full", server.port(), 3000, "File Error 27 " + target + ": " + std::strerror(EFBIG)},
     };
     for (const Case& c : cases) {
@@ -240,7 +245,8 @@ TEST_F(FtpTransferTest, DownloadBrokenOffPartWayKeepsTheEarlierFile)
             run(*j);
         }
         EXPECT_EQ(owner.errorFlag, 1);
-        EXPECT_EQ(owner.result, c.result);
+        EXPECT_TRUE(owner.result.starts_with(c.result)) << owner.result;
+        EXPECT_GE(owner.result.size(), c.result.size() + (c.result.ends_with(": ") ? 5 : 0)) << owner.result;
         EXPECT_EQ(j->outcome().kind, OutcomeKind::Failed);
         StopAndDispose(j.release());
         EXPECT_EQ(ReadBytes(QString::fromStdString(target)), "earlier");

@@ -10,6 +10,7 @@
 #include "configdoc/corvanedoc.h"
 #include "device/connection.h"
 #include "transfer/transfersettings.h"
+#include "transfer/uploadbackup.h"
 
 #include <QDir>
 
@@ -118,6 +119,7 @@ std::unique_ptr<CUploadThread> MakeDumpJob(const ControllerFileTarget& target, c
 {
     auto job = MakeJob<CUploadThread>(target, remotePath, localPath);
     job->expectedSize = imageLength;
+    job->backupFolder = UploadBackupFolder();
     return job;
 }
 
@@ -314,10 +316,18 @@ OutcomeWith<std::unique_ptr<CUploadThread>> StartDump(const ControllerFileKind*&
 Outcome FinishDump(const ControllerFileKind& kind, CTransferThread* job, Interaction& ui)
 {
     const Outcome transfer = job->outcome();
+    const std::string restored = job->restoreText;
     StopAndDispose(job);
     if (transfer.failed()) {
         ui.showMessage(transfer.message, kind.words.sendErrorCaption, MessageIcon::Error);
+        if (!restored.empty())
+            ui.showMessage(restored, kind.words.sendErrorCaption, MessageIcon::Warning);
         return transfer;
+    }
+    // A cancelled upload that was undone says so instead of the completion box.
+    if (transfer.cancelled() && !restored.empty()) {
+        ui.showMessage(restored, kCaption, MessageIcon::Warning);
+        return Outcome::Cancelled(restored);
     }
     ui.showMessage(kind.words.sendDoneMessage, kCaption, MessageIcon::Information);
     return {transfer.kind, kind.words.sendDoneMessage};

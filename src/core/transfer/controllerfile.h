@@ -55,6 +55,8 @@ Outcome CheckControllerRevision(const ControllerFileKind& kind, CCorvaneDoc& tar
 OutcomeWith<std::string> MakeTemporaryFileName(Interaction& ui);
 
 // The jobs as the pipeline builds them (3 attempts, 3 s apart, 3000 ms time-out).
+// An upload keeps the controller's file first, in UploadBackupFolder(), and
+// puts it back when it does not complete.
 std::unique_ptr<CDownloadThread> MakeReadJob(const ControllerFileTarget& target, const std::string& remotePath,
                                              const std::string& localPath);
 std::unique_ptr<CUploadThread> MakeDumpJob(const ControllerFileTarget& target, const std::string& remotePath,
@@ -215,7 +217,9 @@ OutcomeWith<std::unique_ptr<CUploadThread>> StartDump(const ControllerFileKind*&
                                                       const std::string& imagePath = {});
 
 // At the upload's done notification: the error or completion box; disposes
-// of the job. A cancelled upload shows the completion box too, and ends cancelled.
+// of the job. How the controller's file was left after a failed or cancelled
+// upload follows as a box of its own (a cancelled one shows it in place of
+// the completion box, and ends cancelled with it).
 Outcome FinishDump(const ControllerFileKind& kind, CTransferThread* job, Interaction& ui);
 
 template <class Doc>

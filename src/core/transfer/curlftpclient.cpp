@@ -194,9 +194,11 @@ public:
         // The server's answer to RETR or STOR decides: data flowing (or asked
         // for) means the file is open.
         pump([this] { return started_; });
+        // Setting the data connection up may leave words on steps that did not matter.
+        errorBuffer_[0] = '\0';
         if (done_ && doneCode_ != CURLE_OK) {
             finishFile();
-            return fail(MapCurlCode(doneCode_));
+            return failDone();
         }
         return 0;
     }
@@ -205,11 +207,12 @@ public:
     {
         if (!fileOpen_ || writing_)
             return fail(kInternetInternalError), -1;
+        errorBuffer_[0] = '\0';
         resume();
         pump([&] { return buffer_.size() - offset_ >= size; });
         const std::size_t n = std::min(size, buffer_.size() - offset_);
         if (n == 0 && done_ && doneCode_ != CURLE_OK)
-            return fail(MapCurlCode(doneCode_)), -1;
+            return failDone(), -1;
         std::memcpy(out, buffer_.data() + offset_, n);
         offset_ += n;
         if (offset_ == buffer_.size()) {
@@ -227,12 +230,15 @@ public:
         if (!fileOpen_ || !writing_)
             return fail(kInternetInternalError), false;
         if (done_)
-            return fail(doneCode_ == CURLE_OK ? kInternetConnectionAborted : MapCurlCode(doneCode_)), false;
+            return failDone(), false;
         buffer_.insert(buffer_.end(), static_cast<const char*>(data), static_cast<const char*>(data) + size);
+        errorBuffer_[0] = '\0';
         resume();
         pump([this] { return buffer_.size() - offset_ < kUploadBacklog; });
         if (done_ && (doneCode_ != CURLE_OK || buffer_.size() > offset_))
-            return fail(doneCode_ == CURLE_OK ? kInternetConnectionAborted : MapCurlCode(doneCode_)), false;
+            return failDone(), false;
+        if (!done_ && buffer_.size() - offset_ >= kUploadBacklog)
+            return failInterrupted(), false;
         return true;
     }
 
@@ -245,15 +251,21 @@ public:
             return 0;
         }
         eof_ = true;
+        errorBuffer_[0] = '\0';
         resume();
         pump({});
+        if (!done_) {
+            abortFile();
+            return failInterrupted();
+        }
         const CURLcode code = doneCode_;
         finishFile();
-        return code == CURLE_OK ? 0 : fail(MapCurlCode(code));
+        return code == CURLE_OK ? 0 : failDone();
     }
 
     std::string lastResponse() const override { return lastResponse_; }
     int lastError() const override { return lastError_; }
+    std::string lastErrorCause() const override { return lastCause_; }
 
 private:
     static constexpr std::size_t kDownloadBacklog = 256 * 1024;
@@ -262,7 +274,33 @@ private:
     int fail(int code)
     {
         lastError_ = code;
+        lastCause_.clear();
         return code;
+    }
+
+    int failInterrupted()
+    {
+        fail(kInternetConnectionAborted);
+        lastCause_ = "Interrupted";
+        return lastError_;
+    }
+
+    // The end of the current transfer as a failure, with libcurl's words for
+    // its cause (its error buffer, cleared when each call starts). A transfer
+    // that ended well before taking all the data given to it was broken off
+    // by the server.
+    int failDone()
+    {
+        if (doneCode_ == CURLE_OK) {
+            fail(kInternetConnectionAborted);
+            lastCause_ = "The server ended the transfer before all data was sent";
+            return lastError_;
+        }
+        fail(MapCurlCode(doneCode_));
+        lastCause_ = errorBuffer_[0] ? errorBuffer_ : curl_easy_strerror(doneCode_);
+        while (!lastCause_.empty() && (lastCause_.back() == '\n' || lastCause_.back() == '\r'))
+            lastCause_.pop_back();
+        return lastError_;
     }
 
     std::string urlFor(const std::string& path) const
@@ -276,6 +314,8 @@ private:
     void prepare(const std::string& url)
     {
         curl_easy_reset(easy_);
+        errorBuffer_[0] = '\0';
+        curl_easy_setopt(easy_, CURLOPT_ERRORBUFFER, errorBuffer_);
         curl_easy_setopt(easy_, CURLOPT_URL, url.c_str());
         curl_easy_setopt(easy_, CURLOPT_USERNAME, login_.user.c_str());
         curl_easy_setopt(easy_, CURLOPT_PASSWORD, login_.password.c_str());
@@ -320,9 +360,12 @@ private:
         } else {
             fileOpen_ = true;
             pump({});
+            const bool done = done_;
             finishFile();
-            if (doneCode_ != CURLE_OK)
-                rc = fail(MapCurlCode(doneCode_));
+            if (!done)
+                rc = failInterrupted();
+            else if (doneCode_ != CURLE_OK)
+                rc = failDone();
         }
         if (list) {
             curl_easy_setopt(easy_, CURLOPT_POSTQUOTE, nullptr);
@@ -344,7 +387,7 @@ private:
                     doneCode_ = m->data.result;
                 }
             }
-            if (done_ || (until && until()))
+            if (done_ || (until && until()) || interruptRequested())
                 return;
             curl_multi_poll(multi_, nullptr, 0, 100, nullptr);
         }
@@ -444,6 +487,8 @@ private:
     std::string lastResponse_;
     std::string pendingReply_;
     int lastError_ = 0;
+    std::string lastCause_;
+    char errorBuffer_[CURL_ERROR_SIZE] = {};
 };
 
 } // namespace

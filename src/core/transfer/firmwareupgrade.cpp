@@ -9,7 +9,9 @@
 #include "device/connection.h"
 #include "transfer/controllerfile.h"
 #include "transfer/internetsession.h"
+#include "transfer/transferthread.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <thread>
@@ -58,6 +60,46 @@ bool FirmwareUpgrade::cancelled()
 {
     progress.breathe();
     return progress.cancelled();
+}
+
+std::string FirmwareUpgrade::send(FtpClient& ftp, std::span<const std::uint8_t> bytes, const std::string& name,
+                                  bool& stopped)
+{
+    constexpr std::size_t kBlock = 4096;
+    auto failure = [&ftp](int rc) { return InternetExceptionText(rc, ftp.lastResponse(), ftp.lastErrorCause()); };
+    if (const int rc = ftp.openFile(name, FtpOpenMode::Write))
+        return failure(rc);
+    for (std::size_t at = 0; at < bytes.size(); at += kBlock) {
+        if (cancelled()) {
+            stopped = true;
+            ftp.disconnect(); // broken off: closing would complete the cut file
+            return "cancelled";
+        }
+        const auto block = bytes.subspan(at, std::min(kBlock, bytes.size() - at));
+        if (!ftp.write(block.data(), block.size())) {
+            stopped = cancelled();
+            return stopped ? "cancelled" : failure(ftp.lastError());
+        }
+    }
+    if (const int rc = ftp.closeFile()) {
+        stopped = cancelled();
+        return stopped ? "cancelled" : failure(rc);
+    }
+    return {};
+}
+
+Outcome FirmwareUpgrade::notSent(const std::string& cause, bool stopped)
+{
+    constexpr const char* kWaiting = "the controller waits in its RAM executive for a complete image and runs no "
+                                     "application until it gets one. Run the upgrade again.";
+    if (stopped) {
+        const std::string text =
+            std::string("The firmware upgrade was cancelled before the image was complete; ") + kWaiting;
+        ui.showMessage(text, kWizardTitle, MessageIcon::Warning);
+        return Outcome::Cancelled(text);
+    }
+    return fail("The firmware image was not completely sent (" + CleanResultText(cause) + "); " + kWaiting,
+                kWizardTitle, MessageIcon::Error);
 }
 
 bool FirmwareUpgrade::waitSeconds(int seconds)
@@ -159,7 +201,7 @@ Outcome FirmwareUpgrade::run()
             }
             progress.setText("Allowing Pellion.net to reboot into RAM executive; please wait...");
             if (!waitSeconds(rebootWaitSeconds))
-                return Outcome::Cancelled();
+                return notSent({}, true);
         }
     }
 
@@ -168,13 +210,22 @@ Outcome FirmwareUpgrade::run()
     if (ftp->connect(login) != 0) {
         return fail("Unable to establish connection with Pellion.net", kWizardTitle, MessageIcon::Error);
     }
-    // Failures from here on are not reported: the controller decides by what arrived.
+    // From here on the controller waits for a whole image: any failure says so.
     progress.setText("Erasing existing application memory (flash)...");
-    ftp->deleteFile("ULOAD.BIN");
+    if (cancelled())
+        return notSent({}, true);
+    // Cancel also ends a wait for the controller (a stalled transfer).
+    ftp->setInterruptCheck([this] { return cancelled(); });
+    // A refused delete (no image there) is no failure.
+    if (const int rc = ftp->deleteFile("ULOAD.BIN"); rc != 0 && rc != kInternetExtendedError)
+        return notSent(InternetExceptionText(rc, ftp->lastResponse(), ftp->lastErrorCause()), cancelled());
+    bool stopped = false;
     progress.setText("Initiating application image download...");
-    ftp->putFile(appInfoPath, "APPINFO.DAT");
+    if (const std::string failed = send(*ftp, info, "APPINFO.DAT", stopped); !failed.empty())
+        return notSent(failed, stopped);
     progress.setText("downloading image...");
-    ftp->putFile(imagePath, "ULOAD.BIN");
+    if (const std::string failed = send(*ftp, imageBytes, "ULOAD.BIN", stopped); !failed.empty())
+        return notSent(failed, stopped);
     ftp->disconnect();
     link.GoOffline(doc);
     progress.setText("Allowing Pellion.net to restart with new image...");

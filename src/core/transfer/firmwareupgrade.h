@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <functional>
 #include <optional>
 #include <string>
@@ -17,6 +18,7 @@ namespace corvane {
 
 class CCorvaneDoc;
 class ControllerLink;
+class FtpClient;
 class InternetSession;
 class Interaction;
 class Progress;
@@ -44,9 +46,11 @@ struct FirmwareUpgrade {
     // The wait for the controller to reboot into its RAM executive.
     int rebootWaitSeconds = 3;
 
-    // Completed when the files went to the controller; cancelled at a question
-    // or by the progress window; refused when the image is installed already;
-    // failed with the step's message.
+    // Completed when the files went whole to the controller; cancelled at a
+    // question or by the progress window; refused when the image is installed
+    // already; failed with the step's message. Once the controller may be
+    // waiting for an image (after "UF", or when it did not answer), a failed or
+    // cancelled transfer says so and how to go on.
     Outcome run();
 
 private:
@@ -54,6 +58,11 @@ private:
     Outcome fail(const std::string& text, const std::string& caption, MessageIcon icon);
     bool cancelled();
     bool waitSeconds(int seconds);
+    // Sends `bytes` as the remote file `name` in blocks, Cancel breaking it
+    // off: empty when it arrived whole, else what went wrong; `stopped` when cancelled.
+    std::string send(FtpClient& ftp, std::span<const std::uint8_t> bytes, const std::string& name, bool& stopped);
+    // The end of an upgrade that left the controller waiting for an image.
+    Outcome notSent(const std::string& cause, bool stopped);
 };
 
 } // namespace corvane

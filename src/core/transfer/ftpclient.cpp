@@ -24,6 +24,16 @@ std::string InternetErrorText(int code)
     }
 }
 
+std::string InternetExceptionText(int code, const std::string& reply, const std::string& cause)
+{
+    std::string text = "Internet Exception Error " + std::to_string(code);
+    if (code == kInternetExtendedError && !reply.empty())
+        return text + " " + reply;
+    if (!cause.empty())
+        text += ": " + cause;
+    return text;
+}
+
 int FtpClient::getFile(const std::string& remoteName, const std::string& localPath)
 {
     if (int rc = openFile(remoteName, FtpOpenMode::Read))

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -23,6 +24,10 @@ inline constexpr int kInternetNotConnected = 12031;
 
 // A readable sentence for an error code of the internet layer.
 std::string InternetErrorText(int code);
+
+// "Internet Exception Error N" with what caused it: the server's reply for
+// kInternetExtendedError, else ": " and the client's own cause when it gave one.
+std::string InternetExceptionText(int code, const std::string& reply, const std::string& cause);
 
 struct FtpLogin {
     std::string host;
@@ -71,10 +76,25 @@ public:
     virtual std::string lastResponse() const = 0;
     // The error code of the last failed call.
     virtual int lastError() const = 0;
+    // What caused the last failure in the client's own words ("Connection
+    // closed by the server", say); empty when it has none.
+    virtual std::string lastErrorCause() const { return {}; }
 
     // Whole-file helpers over openFile/read/write (binary, local file replaced).
     int getFile(const std::string& remoteName, const std::string& localPath);
     int putFile(const std::string& localPath, const std::string& remoteName);
+
+    // Asked while a call waits for the server: true ends the wait. A call cut
+    // short so fails (kInternetConnectionAborted), except that read() may
+    // return fewer bytes and openFile() may report the file open; the caller
+    // that set the check looks at it again after each call.
+    void setInterruptCheck(std::function<bool()> check) { interruptCheck_ = std::move(check); }
+
+protected:
+    bool interruptRequested() const { return interruptCheck_ && interruptCheck_(); }
+
+private:
+    std::function<bool()> interruptCheck_;
 };
 
 } // namespace corvane

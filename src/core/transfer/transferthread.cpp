@@ -3,11 +3,14 @@
 #include "common/atomicfile.h"
 #include "common/cformat.h"
 #include "transfer/curlftpclient.h"
+#include "transfer/uploadbackup.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -15,6 +18,7 @@
 #include <span>
 #include <sys/stat.h>
 #include <system_error>
+#include <thread>
 #include <unistd.h>
 
 namespace corvane {
@@ -25,6 +29,7 @@ struct CTransferThread::Failure {
     std::string text; // Message: the text; File: the file name
     int code = 0;     // File: the cause; Internet: the error code
     std::string response;
+    std::string clientCause; // Internet: the client's words for it
 
     void message(std::string t)
     {
@@ -37,11 +42,12 @@ struct CTransferThread::Failure {
         code = cause;
         text = std::move(name);
     }
-    void internet(int c, std::string reply)
+    void internet(const FtpClient& ftp, int c)
     {
         kind = Kind::Internet;
         code = c;
-        response = std::move(reply);
+        response = ftp.lastResponse();
+        clientCause = ftp.lastErrorCause();
     }
 };
 
@@ -52,6 +58,12 @@ std::string Truncated(std::string text, std::size_t size)
     if (text.size() > size)
         text.resize(size);
     return text;
+}
+
+// A failed call of the client as the messages show it, with its cause.
+std::string FailureText(const FtpClient& ftp, int code)
+{
+    return InternetExceptionText(code, CleanResultText(ftp.lastResponse()), ftp.lastErrorCause());
 }
 
 // Retry waits are cut into slices so that the dialog keeps taking input.
@@ -248,10 +260,17 @@ void CTransferThread::run()
         resultText = CFormat("File Error %d %s: %s", failure.code, failure.text.c_str(), std::strerror(failure.code));
         break;
     case Failure::Kind::Internet:
-        resultText = CFormat("Internet Exception Error %d", failure.code);
-        if (failure.code == kInternetExtendedError)
-            resultText += " " + Truncated(failure.response, kStatusBufferSize);
+        resultText = InternetExceptionText(failure.code, Truncated(failure.response, kStatusBufferSize),
+                                           failure.clientCause);
         break;
+    }
+    if (kept_.state != Kept::State::Nothing) {
+        if (failure.kind != Failure::Kind::None || stopped) {
+            putBack(*ftp, *dialog, failure.kind == Failure::Kind::None);
+        } else if (!kept_.path.empty()) {
+            std::remove(kept_.path.c_str()); // the new file is in place
+            backupPath.clear();
+        }
     }
     resultText = CleanResultText(resultText);
     if (!resultText.empty())
@@ -338,6 +357,8 @@ bool CTransferThread::work(FtpClient& ftp, TransferDialog& dialog, Failure& fail
 
     dialog.setLine(0, download ? name : localPath);
     dialog.setLine(1, "to: " + (download ? localPath : remotePath));
+    // From here Cancel also ends a wait for the server (a stalled transfer).
+    ftp.setInterruptCheck([this] { return cancelEvent.isSet(); });
 
     // A download goes through the writer: the local file is replaced only
     // when the whole remote file arrived.
@@ -365,6 +386,12 @@ bool CTransferThread::work(FtpClient& ftp, TransferDialog& dialog, Failure& fail
         }
     } local{fd};
 
+    if (!download && !backupFolder.empty()) {
+        const Keep keep = keepPrevious(ftp, dialog, name, failure);
+        if (keep != Keep::Kept)
+            return keep == Keep::Cancelled;
+    }
+
     dialog.setLine(0, "Opening " + name);
     if (ftp.openFile(name, download ? FtpOpenMode::Read : FtpOpenMode::Write) != 0) {
         failure.message("Unable to open remote file " + name);
@@ -385,7 +412,7 @@ bool CTransferThread::work(FtpClient& ftp, TransferDialog& dialog, Failure& fail
         if (download) {
             last = ftp.read(block, sizeof block);
             if (last < 0) {
-                failure.internet(ftp.lastError(), ftp.lastResponse());
+                failure.internet(ftp, ftp.lastError());
                 return false;
             }
             dialog.pump();
@@ -405,7 +432,9 @@ bool CTransferThread::work(FtpClient& ftp, TransferDialog& dialog, Failure& fail
             last = n;
             dialog.pump();
             if (last > 0 && !ftp.write(block, static_cast<std::size_t>(last))) {
-                failure.internet(ftp.lastError(), ftp.lastResponse());
+                if (cancelEvent.isSet())
+                    break; // Cancel ended the wait for the server
+                failure.internet(ftp, ftp.lastError());
                 return false;
             }
         }
@@ -425,10 +454,19 @@ bool CTransferThread::work(FtpClient& ftp, TransferDialog& dialog, Failure& fail
             return false;
         }
     }
+    // A cancelled upload is broken off: closing it would complete the cut file.
+    if (!download && stopped) {
+        ftp.disconnect();
+        return true;
+    }
     // The server's verdict comes first: a connection that broke after the
     // last block makes the download incomplete.
     if (const int rc = ftp.closeFile()) {
-        failure.internet(rc, ftp.lastResponse());
+        if (!download && cancelEvent.isSet()) {
+            ftp.disconnect();
+            return true;
+        }
+        failure.internet(ftp, rc);
         return false;
     }
     if (download && !stopped) {
@@ -440,6 +478,168 @@ bool CTransferThread::work(FtpClient& ftp, TransferDialog& dialog, Failure& fail
     dialog.setLine(0, CFormat("Closing connection to %s", server.c_str()));
     post(WM_TRANSFER_STATUS, 0, "Finished");
     return stopped;
+}
+
+std::string CTransferThread::remoteName() const
+{
+    const std::size_t slash = remotePath.rfind('/');
+    return slash == std::string::npos ? remotePath : remotePath.substr(slash + 1);
+}
+
+CTransferThread::Keep CTransferThread::keepPrevious(FtpClient& ftp, TransferDialog& dialog, const std::string& name,
+                                                    Failure& failure)
+{
+    std::string error;
+    const std::string path = UploadBackupPath(backupFolder, server, port, name, error);
+    if (path.empty()) {
+        failure.message(KeepFailedText(name, error));
+        return Keep::Failed;
+    }
+    dialog.setLine(0, "Keeping a copy of " + name);
+    if (const int rc = ftp.openFile(name, FtpOpenMode::Read)) {
+        // A refused RETR: the controller has no such file.
+        if (rc == kInternetExtendedError && ftp.lastResponse().starts_with("550")) {
+            kept_.state = Kept::State::Absent;
+            return Keep::Kept;
+        }
+        failure.message(KeepFailedText(name, FailureText(ftp, rc)));
+        return Keep::Failed;
+    }
+    AtomicFileWriter out(path);
+    char block[4096];
+    for (;;) {
+        if (cancelEvent.isSet()) {
+            (void)ftp.closeFile(); // nothing was written to the controller
+            return Keep::Cancelled;
+        }
+        const long n = ftp.read(block, sizeof block);
+        if (cancelEvent.isSet()) {
+            (void)ftp.closeFile();
+            return Keep::Cancelled;
+        }
+        if (n < 0) {
+            failure.message(KeepFailedText(name, FailureText(ftp, ftp.lastError())));
+            (void)ftp.closeFile();
+            return Keep::Failed;
+        }
+        if (n == 0)
+            break;
+        dialog.pump();
+        (void)out.write(std::span(reinterpret_cast<const std::uint8_t*>(block), static_cast<std::size_t>(n)));
+    }
+    if (const int rc = ftp.closeFile()) {
+        failure.message(KeepFailedText(name, FailureText(ftp, rc)));
+        return Keep::Failed;
+    }
+    if (const FileResult written = out.commit(); !written.ok()) {
+        failure.message(KeepFailedText(name, path + ": " + written.detail));
+        return Keep::Failed;
+    }
+    kept_ = {Kept::State::Copy, path};
+    backupPath = path;
+    return Keep::Kept;
+}
+
+void CTransferThread::putBack(FtpClient& ftp, TransferDialog& dialog, bool wasCancelled)
+{
+    const std::string name = remoteName();
+    post(WM_TRANSFER_STATUS, 0, "Restoring");
+    dialog.setLine(0, kept_.state == Kept::State::Copy ? "Putting back the previous " + name
+                                                       : "Deleting the incomplete " + name);
+    std::string reason;
+    const bool done = restore(ftp, name, reason);
+    ftp.disconnect();
+    const bool copy = kept_.state == Kept::State::Copy;
+    const PutBack how = copy ? (done ? PutBack::Restored : PutBack::NotRestored)
+                             : (done ? PutBack::Deleted : PutBack::NotDeleted);
+    restoreText = CleanResultText(PutBackText(how, name, wasCancelled, reason, kept_.path));
+    if (done && copy) {
+        std::remove(kept_.path.c_str());
+        backupPath.clear();
+    }
+}
+
+bool CTransferThread::restore(FtpClient& ftp, const std::string& name, std::string& reason)
+{
+    ftp.disconnect(); // whatever is left of the broken transfer goes with its connection
+    ftp.setInterruptCheck([this] { return abandonRestore.load(); });
+    const std::string stopped = "the restore was stopped";
+    const FtpLogin login{server, port, userName, password, passive != 0};
+    const int count = std::max(1, attempts);
+    for (int n = 1;; ++n) {
+        if (abandonRestore.load()) {
+            reason = stopped;
+            return false;
+        }
+        const int rc = ftp.connect(login);
+        if (rc == 0)
+            break;
+        ftp.disconnect();
+        if (rc == kInternetIncorrectPassword || n == count) {
+            reason = InternetErrorText(rc);
+            return false;
+        }
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(std::max(0, retryDelay));
+        while (std::chrono::steady_clock::now() < until)
+            if (abandonRestore.load()) {
+                reason = stopped;
+                return false;
+            } else {
+                std::this_thread::sleep_for(kWaitSlice);
+            }
+    }
+    if (!remoteFolder.empty() && ftp.setCurrentDirectory(remoteFolder) != 0) {
+        reason = CleanResultText(Truncated(ftp.lastResponse(), 255));
+        return false;
+    }
+    if (kept_.state == Kept::State::Absent) {
+        // A refused DELE: the upload left no file behind.
+        const int rc = ftp.deleteFile(name);
+        if (rc != 0 && !(rc == kInternetExtendedError && ftp.lastResponse().starts_with("550"))) {
+            reason = FailureText(ftp, rc);
+            return false;
+        }
+        return true;
+    }
+    const int fd = ::open(kept_.path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        reason = kept_.path + ": " + std::strerror(errno);
+        return false;
+    }
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    if (const int rc = ftp.openFile(name, FtpOpenMode::Write)) {
+        reason = FailureText(ftp, rc);
+        return false;
+    }
+    char block[4096];
+    for (;;) {
+        if (abandonRestore.load()) {
+            reason = stopped;
+            return false; // broken off by the caller's disconnect, not completed
+        }
+        ssize_t n;
+        do
+            n = ::read(fd, block, sizeof block);
+        while (n < 0 && errno == EINTR);
+        if (n < 0) {
+            reason = kept_.path + ": " + std::strerror(errno);
+            return false;
+        }
+        if (n == 0)
+            break;
+        if (!ftp.write(block, static_cast<std::size_t>(n))) {
+            reason = FailureText(ftp, ftp.lastError());
+            return false;
+        }
+    }
+    if (const int rc = ftp.closeFile()) {
+        reason = FailureText(ftp, rc);
+        return false;
+    }
+    return true;
 }
 
 Outcome CTransferThread::outcome() const

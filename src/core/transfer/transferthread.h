@@ -78,6 +78,17 @@ public:
     std::int32_t errorFlag = 0;
     bool cancelled = false; // Cancel ended it (without an error)
 
+    // Upload: the folder where the controller's current file is kept before it
+    // is overwritten (transfer/uploadbackup.h); empty: nothing is kept. After a
+    // failed or cancelled upload the kept copy is sent back, or the cut file
+    // deleted when the controller had none, and restoreText says how that
+    // went. The copy goes once it is not needed; backupPath names it while it stays.
+    std::string backupFolder;
+    std::string restoreText;
+    std::string backupPath;
+    // Set (by a second Ctrl+C, say) to give up putting the previous file back.
+    std::atomic<bool> abandonRestore{false};
+
     // How the job ended, with its result text; valid after the done notification.
     Outcome outcome() const;
 
@@ -107,6 +118,12 @@ protected:
 private:
     struct Failure;
     class RelayDialog;
+    enum class Keep { Kept, Failed, Cancelled };
+    // What the upload kept of the controller's file before overwriting it.
+    struct Kept {
+        enum class State { Nothing, Copy, Absent } state = State::Nothing;
+        std::string path;
+    };
     struct Notification {
         int message;
         int parameter;
@@ -120,6 +137,12 @@ private:
     // True when Cancel stopped it (a download then leaves the local file as it was).
     bool work(FtpClient& ftp, TransferDialog& dialog, Failure& failure);
     bool connectWithRetries(FtpClient& ftp, TransferDialog& dialog, Failure& failure);
+    Keep keepPrevious(FtpClient& ftp, TransferDialog& dialog, const std::string& name, Failure& failure);
+    // After a failed or cancelled upload: the kept copy back, or the cut file deleted.
+    void putBack(FtpClient& ftp, TransferDialog& dialog, bool wasCancelled);
+    // True when it was put back; `reason` says why not.
+    bool restore(FtpClient& ftp, const std::string& name, std::string& reason);
+    std::string remoteName() const;
     void post(int message, int parameter, std::string word = {}, int lower = 0, int upper = 0);
     void applyDialogCall(const Notification& call);
     std::vector<Notification> takeNotifications();
@@ -134,6 +157,7 @@ private:
     std::unique_ptr<QSocketNotifier> notifier_;
     // The owner-thread dialog; touched on the owner's thread only.
     std::unique_ptr<TransferDialog> ownerDialog_;
+    Kept kept_; // the worker's
 };
 
 class CDownloadThread : public CTransferThread {

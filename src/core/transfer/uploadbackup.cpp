@@ -1,0 +1,103 @@
+#include "transfer/uploadbackup.h"
+
+#include "common/cformat.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <sys/stat.h>
+
+namespace corvane {
+namespace {
+
+std::string Environment(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+// Makes `path` and the folders above it; 0 or the errno of the step that failed.
+int MakeFolders(const std::string& path)
+{
+    for (std::size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
+        const std::string part = path.substr(0, slash);
+        if (!part.empty() && ::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST)
+            return errno;
+        if (slash == std::string::npos)
+            break;
+    }
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return errno;
+    return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
+}
+
+} // namespace
+
+std::string UploadBackupFolder()
+{
+    if (std::string chosen = Environment(kBackupFolderVariable); !chosen.empty())
+        return chosen;
+    if (const std::string state = Environment("XDG_STATE_HOME"); !state.empty() && state.front() == '/')
+        return state + "/corvane/backups";
+    if (const std::string home = Environment("HOME"); !home.empty())
+        return home + "/.local/state/corvane/backups";
+    return {};
+}
+
+std::string UploadBackupPath(const std::string& folder, const std::string& server, std::uint16_t port,
+                             const std::string& name, std::string& error)
+{
+    if (folder.empty()) {
+        error = "no folder for backups (HOME is not set)";
+        return {};
+    }
+    if (const int rc = MakeFolders(folder)) {
+        error = folder + ": " + std::strerror(rc);
+        return {};
+    }
+    const std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%SZ", &utc);
+    const std::string base = CFormat("%s/%s_%u-%s-%s", folder.c_str(), server.c_str(), static_cast<unsigned>(port),
+                                     name.c_str(), stamp);
+    std::string path = base;
+    struct stat st {};
+    for (int n = 2; ::lstat(path.c_str(), &st) == 0; ++n)
+        path = base + "-" + std::to_string(n);
+    return path;
+}
+
+std::string PutBackText(PutBack how, const std::string& name, bool cancelled, const std::string& reason,
+                        const std::string& copy)
+{
+    const char* ended = cancelled ? "was cancelled" : "failed";
+    switch (how) {
+    case PutBack::Restored:
+        return CFormat("The upload of %s %s; the controller's previous %s was put back.", name.c_str(), ended,
+                       name.c_str());
+    case PutBack::Deleted:
+        return CFormat("The upload of %s %s; the controller had no %s before, and the incomplete one was deleted.",
+                       name.c_str(), ended, name.c_str());
+    case PutBack::NotRestored:
+        return CFormat("The controller's %s is incomplete: the upload %s and the previous %s could not be put back "
+                       "(%s); the previous %s is kept in %s, send it to the controller again to restore it.",
+                       name.c_str(), ended, name.c_str(), reason.c_str(), name.c_str(), copy.c_str());
+    case PutBack::NotDeleted:
+        return CFormat("The controller's %s is incomplete: the upload %s and the incomplete file could not be "
+                       "deleted (%s); the controller had no %s before, delete it there or send a whole one.",
+                       name.c_str(), ended, reason.c_str(), name.c_str());
+    }
+    return {};
+}
+
+std::string KeepFailedText(const std::string& name, const std::string& reason)
+{
+    return CFormat("The controller's %s could not be copied before overwriting it (%s); nothing was sent, try again.",
+                   name.c_str(), reason.c_str());
+}
+
+} // namespace corvane
