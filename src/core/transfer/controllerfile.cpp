@@ -324,10 +324,11 @@ Outcome FinishDump(const ControllerFileKind& kind, CTransferThread* job, Interac
             ui.showMessage(restored, kind.words.sendErrorCaption, MessageIcon::Warning);
         return transfer;
     }
-    // A cancelled upload that was undone says so instead of the completion box.
-    if (transfer.cancelled() && !restored.empty()) {
-        ui.showMessage(restored, kCaption, MessageIcon::Warning);
-        return Outcome::Cancelled(restored);
+    // A cancelled upload says so, and how it was undone, instead of the completion box.
+    if (transfer.cancelled()) {
+        const std::string text = !restored.empty() ? restored : transfer.message;
+        ui.showMessage(text, kCaption, MessageIcon::Warning);
+        return Outcome::Cancelled(text);
     }
     ui.showMessage(kind.words.sendDoneMessage, kCaption, MessageIcon::Information);
     return {transfer.kind, kind.words.sendDoneMessage};
