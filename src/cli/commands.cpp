@@ -17,6 +17,8 @@
 #include "common/cformat.h"
 #include "common/ipv4.h"
 #include "common/numbertext.h"
+#include "common/settings.h"
+#include "configdoc/configview.h"
 #include "configdoc/paramlisting.h"
 #include "configdoc/valuerecords.h"
 #include "configdoc/valueedit.h"
@@ -48,6 +50,18 @@ int Fail(const std::string& message, int code = kExitFailure)
 }
 
 std::optional<int> ParseLevel(const std::string& text) { return IntegerIn(text, 0, 9); }
+
+// A data file for the value commands: its text codes are bytes in the code
+// page of the "TextCharSet" setting, the one the desktop app shows them with;
+// arguments and output are UTF-8.
+std::unique_ptr<CCorvaneDoc> ValueDocument()
+{
+    auto doc = std::make_unique<CCorvaneDoc>();
+    doc->textCharSet = Settings().value(settings::ViewTextCharSet);
+    return doc;
+}
+
+std::string Shown(const CCorvaneDoc& doc, std::string_view bytes) { return ControllerTextToUtf8(bytes, doc.textCharSet); }
 
 // ---- new
 
@@ -124,12 +138,12 @@ int RunList(std::span<const std::string> args)
             return Fail("--min-level takes 0 (print all), 1 (level 2 and above) or 2 (level 3 only).");
         options.suppressBelowLevel = *level;
     }
-    auto doc = std::make_unique<CCorvaneDoc>();
+    auto doc = ValueDocument();
     if (const Checked loaded = LoadFile(a.positional[0], *doc); !loaded.ok())
         return Fail(loaded.message);
     std::string out;
     for (const std::string& line : ListingLines(doc->chain(), doc->images(), ListingDirectories(selection), options))
-        out += line + "\n";
+        out += Shown(*doc, line) + "\n";
     PrintOut(out);
     return kExitOk;
 }
@@ -146,13 +160,14 @@ int RunGet(std::span<const std::string> args)
     auto dir = ParseDirectory(a.positional[1], error);
     if (!dir)
         return Fail(error);
-    auto doc = std::make_unique<CCorvaneDoc>();
+    auto doc = ValueDocument();
     if (const Checked loaded = LoadFile(a.positional[0], *doc); !loaded.ok())
         return Fail(loaded.message);
     DBParam* p = FindCode(*doc, *dir, a.positional[2], error);
     if (!p)
         return Fail(error);
-    PrintOut((a.has("level") ? SecurityLevelText(*p, doc->images()) : ParamValueColumn(*p, doc->images())) + "\n");
+    PrintOut((a.has("level") ? SecurityLevelText(*p, doc->images()) : Shown(*doc, ParamValueColumn(*p, doc->images()))) +
+             "\n");
     return kExitOk;
 }
 
@@ -175,7 +190,7 @@ int RunSet(std::span<const std::string> args)
             return Fail(kSecurityLevelRangeMessage);
     }
     const std::string& path = a.positional[0];
-    auto doc = std::make_unique<CCorvaneDoc>();
+    auto doc = ValueDocument();
     if (const Checked loaded = LoadFileForRewrite(path, *doc); !loaded.ok())
         return Fail(loaded.message);
     DBParam* p = FindCode(*doc, *dir, a.positional[2], error);
@@ -203,7 +218,7 @@ int RunExport(std::span<const std::string> args)
         else if (*f != "json")
             return UsageError(CommandNamed("export"), "--format takes json or csv, not \"" + *f + "\"");
     }
-    auto doc = std::make_unique<CCorvaneDoc>();
+    auto doc = ValueDocument();
     if (const Checked loaded = LoadFile(a.positional[0], *doc); !loaded.ok())
         return Fail(loaded.message);
     PrintOut(ExportRecords(*doc, format));
@@ -225,7 +240,7 @@ int RunImport(std::span<const std::string> args)
     FileResult read = ReadWholeFile(textPath, bytes);
     if (!read.ok())
         return Fail("Cannot read " + textPath + (read.detail.empty() ? std::string() : ": " + read.detail));
-    auto doc = std::make_unique<CCorvaneDoc>();
+    auto doc = ValueDocument();
     if (const Checked loaded = LoadFileForRewrite(path, *doc); !loaded.ok())
         return Fail(loaded.message);
     const ParsedRecords parsed =
@@ -252,7 +267,7 @@ int RunImport(std::span<const std::string> args)
                 level.reset(); // not set: the level stays as it is
         }
         // A record that matches what the file holds changes nothing.
-        const bool sameValue = p->hasValue() && ExactValueText(*p, doc->images()) == *record.value;
+        const bool sameValue = p->hasValue() && Shown(*doc, ExactValueText(*p, doc->images())) == *record.value;
         if (sameValue && (!level || *level == p->SecurityLevel(doc->images())))
             continue;
         // The records are stored values, not edits: read-only codes come back too.
@@ -290,8 +305,8 @@ int RunDiff(std::span<const std::string> args)
     ParsedArgs a;
     if (auto exit = Begin("diff", args, {}, 2, 2, a))
         return *exit;
-    auto left = std::make_unique<CCorvaneDoc>();
-    auto right = std::make_unique<CCorvaneDoc>();
+    auto left = ValueDocument();
+    auto right = ValueDocument();
     if (const Checked loaded = LoadFile(a.positional[0], *left); !loaded.ok())
         return Fail(loaded.message, kDiffFailure);
     if (const Checked loaded = LoadFile(a.positional[1], *right); !loaded.ok())
@@ -310,9 +325,10 @@ int RunDiff(std::span<const std::string> args)
                             (pa.hasValue() && ExactValueText(pa, left->images()) != ExactValueText(pb, right->images()));
         if (!differ)
             continue;
-        out += CFormat("%d %s | %s | A: %s | B: %s\n", pa.directory(), std::string(DirectoryName(pa.directory())).c_str(),
-                       std::string(pa.description()).c_str(), DiffSide(pa, left->images()).c_str(),
-                       DiffSide(pb, right->images()).c_str());
+        out += Shown(*left, CFormat("%d %s | %s | A: %s | B: %s\n", pa.directory(),
+                                    std::string(DirectoryName(pa.directory())).c_str(),
+                                    std::string(pa.description()).c_str(), DiffSide(pa, left->images()).c_str(),
+                                    DiffSide(pb, right->images()).c_str()));
     }
     PrintOut(out);
     return out.empty() ? kExitOk : kDiffDifferent;
@@ -343,8 +359,10 @@ constexpr Command kCommands[] = {
      RunGet},
     {"set", "set FILE.mlb DIR CODE VALUE [--level L]", "change one code's value",
      "Sets a code's value with the checks of its editor and marks it as holding a value:\n"
-     "  numbers      must lie in the code's range; integer codes keep the whole part\n"
-     "  text         at most the code's number of characters; 737 takes HH:MMT\n"
+     "  numbers      the whole argument, in the code's range; integer codes keep the\n"
+     "               whole part\n"
+     "  text         UTF-8, at most the code's number of characters, each one in the\n"
+     "               code page of the \"TextCharSet\" setting; 737 takes HH:MMT\n"
      "               (T = A, P or M)\n"
      "  list codes   the option number, the exact option text, or both (\"3 Remote Start\")\n"
      "  alarm codes  the bit mask (\"5\") or \"bits:\" and bit numbers 0-15 (\"bits:0,2\")\n"
@@ -356,9 +374,9 @@ constexpr Command kCommands[] = {
      "Writes one record per code holding a value, in directory order, to standard\n"
      "output: directory number and name, code, description, value and security level\n"
      "(null or empty for codes without one). JSON is an array with one object per line;\n"
-     "CSV has a header row. The value is the stored text of text codes, the number, a\n"
-     "blank and the option text of list codes, and the shown value otherwise (floating\n"
-     "values that show rounded are written in full).\n",
+     "CSV has a header row; both are UTF-8. The value is the text of text codes, the\n"
+     "number, a blank and the option text of list codes, and the shown value otherwise\n"
+     "(floating values that show rounded are written in full).\n",
      RunExport},
     {"import", "import FILE.mlb TEXTFILE", "apply values from an export",
      "Reads records in the form export writes (JSON or CSV, told apart by content) and\n"

@@ -5,6 +5,7 @@
 #include "common/cformat.h"
 #include "common/csv.h"
 #include "common/numbertext.h"
+#include "configdoc/configview.h"
 #include "configdoc/valueedit.h"
 #include "dictionary/directories.h"
 
@@ -21,10 +22,10 @@
 namespace corvane {
 namespace {
 
-// A JSON text holds a controller text one character per byte: U+0000 to U+00FF
-// stand for the bytes 0x00 to 0xFF. Older exports wrote bytes above 127 as
-// \u00XX escapes; they read back the same way.
-QString JsonText(std::string_view bytes) { return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size())); }
+// Records hold UTF-8: export shows text codes in Unicode (Rows converts them
+// from the code page of the document's character set) and import gives the
+// typed text to the value check, which converts it back.
+QString JsonText(std::string_view utf8) { return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())); }
 
 // The shortest "%.*g" text that reads back as exactly `value`.
 template <typename T> std::string ExactNumber(T value, int maxDigits)
@@ -60,7 +61,7 @@ std::vector<ExportRow> Rows(const CCorvaneDoc& doc)
         if (!p.hasValue())
             continue;
         rows.push_back({p.directory(), std::string(DirectoryName(p.directory())), p.codeNumber(),
-                        std::string(p.description()), ExactValueText(p, doc.images()),
+                        std::string(p.description()), ControllerTextToUtf8(ExactValueText(p, doc.images()), doc.textCharSet),
                         p.hasSecurityLevel() ? std::optional<int>(p.SecurityLevel(doc.images())) : std::nullopt});
     }
     return rows;
@@ -104,8 +105,8 @@ std::vector<int> ElementLines(std::string_view text)
     return lines;
 }
 
-// A field's value as the text a record holds: none for null; objects, arrays
-// and characters that are not one byte are refused.
+// A field's value as the text a record holds (UTF-8): none for null; objects
+// and arrays are refused.
 using ScalarValue = CheckedWith<std::optional<std::string>>;
 ScalarValue ScalarText(const QJsonValue& value)
 {
@@ -119,15 +120,7 @@ ScalarValue ScalarText(const QJsonValue& value)
             return ScalarValue::accept(CFormat("%.0f", d));
         return ScalarValue::accept(QString::number(d, 'g', QLocale::FloatingPointShortest).toStdString());
     }
-    case QJsonValue::String: {
-        const QString text = value.toString();
-        for (QChar c : text) {
-            if (c.unicode() > 0xFF)
-                return ScalarValue::refuse(
-                    CFormat("the character U+%04X is not one byte of a controller text", c.unicode()));
-        }
-        return ScalarValue::accept(text.toLatin1().toStdString());
-    }
+    case QJsonValue::String: return ScalarValue::accept(value.toString().toStdString());
     case QJsonValue::Array:
     case QJsonValue::Object: break;
     }

@@ -30,6 +30,8 @@ inline constexpr const char* kStoredLevelPrefix = "stored ";
 
 enum class RecordFormat { Json, Csv };
 
+// UTF-8 throughout: text codes' values are converted from the code page of
+// the document's textCharSet; import takes them back through the value check.
 [[nodiscard]] std::string ExportRecords(const CCorvaneDoc& doc, RecordFormat format);
 
 // One record as read, before it is checked against the document.
