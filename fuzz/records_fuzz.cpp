@@ -21,6 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!parsed.ok())
         return 0;
     CCorvaneDoc doc;
+    doc.textCharSet = static_cast<int>(size % 2); // text codes in code page 852 or 866
     for (const CodeRecord& record : parsed.value) {
         std::string error;
         const auto directory = cli::ParseDirectory(record.directory, error);

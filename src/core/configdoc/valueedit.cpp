@@ -163,8 +163,8 @@ bool UsesTimeOfDayCheck(const DBEntry& entry)
 
 NewValue CheckTimeOfDay(std::string_view text)
 {
-    const auto isDigit = [&](std::size_t i) { return i < text.size() && text[i] >= '0' && text[i] <= '9'; };
-    if (!isDigit(0) || !isDigit(1) || text[2] != ':' || !isDigit(3) || !isDigit(4))
+    const auto isDigit = [&](std::size_t i) { return text[i] >= '0' && text[i] <= '9'; };
+    if (text.size() < 5 || !isDigit(0) || !isDigit(1) || text[2] != ':' || !isDigit(3) || !isDigit(4))
         return NewValue::refuse(kTimeOfDayMessage);
     const int hours = (text[0] - '0') * 10 + (text[1] - '0');
     const int minutes = (text[3] - '0') * 10 + (text[4] - '0');

@@ -61,7 +61,8 @@ std::vector<ExportRow> Rows(const CCorvaneDoc& doc)
         if (!p.hasValue())
             continue;
         rows.push_back({p.directory(), std::string(DirectoryName(p.directory())), p.codeNumber(),
-                        std::string(p.description()), ControllerTextToUtf8(ExactValueText(p, doc.images()), doc.textCharSet),
+                        std::string(p.description()),
+                        ControllerTextToUtf8(ExactValueText(p, doc.images()), doc.textCharSet),
                         p.hasSecurityLevel() ? std::optional<int>(p.SecurityLevel(doc.images())) : std::nullopt});
     }
     return rows;
