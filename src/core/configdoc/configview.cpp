@@ -5,7 +5,7 @@
 #include "configdoc/paramlisting.h"
 #include "dictionary/directories.h"
 
-#include "translation/codepage.h"
+#include "common/codepage.h"
 
 namespace corvane {
 namespace {

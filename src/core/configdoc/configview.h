@@ -70,7 +70,7 @@ int RowToSelect(int directory, int previousRow, int rowCount);
 
 // Fonts of text program codes by the "TextCharSet" setting.
 std::string_view TextCodeFontFamily(int charSet);
-// Controller bytes in the code page of a character set (translation/codepage.h:
+// Controller bytes in the code page of a character set (common/codepage.h:
 // 852, 866, 1251, 1250, 1253 for 0 to 4) to UTF-8, and back. A character the
 // code page lacks becomes "?" on the way back.
 std::string ControllerTextToUtf8(std::string_view bytes, int charSet);

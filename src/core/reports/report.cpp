@@ -1,7 +1,7 @@
 #include "reports/report.h"
 
 #include "common/cformat.h"
-#include "translation/codepage.h"
+#include "common/codepage.h"
 
 #include <algorithm>
 #include <array>

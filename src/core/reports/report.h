@@ -128,7 +128,7 @@ public:
 
 // A typed item text (UTF-8) as the bytes an item keeps: one a character, in
 // the code page of the document's character set (0 Latin: 852, 1 Cyrillic:
-// 866; translation/codepage.h). A character the code page lacks is refused
+// 866; common/codepage.h). A character the code page lacks is refused
 // by name.
 [[nodiscard]] CheckedWith<std::string> ItemTextBytes(const CReport& doc, std::string_view utf8);
 // An item's text bytes as UTF-8, for listings.

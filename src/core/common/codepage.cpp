@@ -1,4 +1,4 @@
-#include "translation/codepage.h"
+#include "common/codepage.h"
 
 #include "common/cformat.h"
 

@@ -1,5 +1,6 @@
 #pragma once
-// The code pages of a translation's character sets. Translated texts are the
+// The code pages of the controller's character sets, shared by translations,
+// text program codes and report and display items. Controller texts are the
 // bytes the controller shows; they become Unicode only to be shown, and typed
 // text becomes bytes through the same table. A character the code page cannot
 // hold is refused by name, never replaced.
