@@ -324,9 +324,10 @@ TEST_F(Cli, ExportThenImportRestoresAFileAsReadFromAController)
 TEST_F(Cli, ValuesOutOfRangeAreCountedAndComeBackThroughExportAndImport)
 {
     const std::string a = path("damaged.mlb");
+    // The codes of this document name the damaged ones below: it lives as long as they are used.
+    auto doc = std::make_unique<CCorvaneDoc>();
     std::vector<const DBParam*> damaged;
     {
-        auto doc = std::make_unique<CCorvaneDoc>();
         ValueImages& images = doc->images();
         auto first = [&](auto match) -> DBParam& {
             for (DBParam& p : doc->chain().all())
