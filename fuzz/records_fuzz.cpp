@@ -50,9 +50,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!parsed.ok())
         return 0;
     CCorvaneDoc doc;
+    doc.textCharSet = static_cast<int>(size % 2); // text codes in code page 852 or 866
     (void)Apply(parsed, doc, false);
     // What export writes, import reads back: one record per code holding a
-    // value, and a new document that saves as the same bytes.
+    // value, and a new document of the same character set that saves as the
+    // same bytes.
     const std::vector<std::uint8_t> file = EncodeDataFile(doc);
     for (const auto format : {RecordFormat::Json, RecordFormat::Csv}) {
         const ParsedRecords back = ParseRecords(ExportRecords(doc, format));
@@ -62,6 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         CCorvaneDoc copy;
         copy.OnNewDocument();
+        copy.textCharSet = doc.textCharSet;
         if (!Apply(back, copy, true) || EncodeDataFile(copy) != file) {
             std::fprintf(stderr, "an export does not import as the same file\n");
             std::abort();

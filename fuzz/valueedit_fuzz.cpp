@@ -56,14 +56,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (p.SetValueFromText(doc.images(), text))
         (void)p.ValueText(doc.images());
     (void)p.OptionText(doc.images());
+    // Text codes in the Latin and the Cyrillic code page.
+    const int charSet = static_cast<int>(size % 2);
     // The resolver of the code's own editor; the others are not meant for it.
-    (void)ResolveEditInput(entry, text);
+    (void)ResolveEditInput(entry, text, charSet);
     if (ChooseEditor(entry) == EditorKind::List)
         (void)CheckListOption(entry, static_cast<int>(size) - 3);
     (void)ResolveIPInput(text);
     (void)CheckTimeOfDay(text);
 
     CCorvaneDoc edited;
+    edited.textCharSet = charSet;
     DBParam& q = edited.chain().all()[index];
     const std::optional<int> level = size % 4 == 0 ? std::nullopt : std::optional<int>(static_cast<int>(size % 4));
     CheckRefusalChangesNothing(edited, q, text, level, ChangeSource::Edit);

@@ -18,6 +18,8 @@
 #include "common/cformat.h"
 #include "common/ipv4.h"
 #include "common/numbertext.h"
+#include "common/settings.h"
+#include "configdoc/configview.h"
 #include "configdoc/paramlisting.h"
 #include "configdoc/valuerecords.h"
 #include "configdoc/valueedit.h"
@@ -50,6 +52,18 @@ int Fail(const std::string& message, int code = kExitFailure)
 }
 
 std::optional<int> ParseLevel(const std::string& text) { return IntegerIn(text, 0, 9); }
+
+// A data file for the value commands: its text codes are bytes in the code
+// page of the "TextCharSet" setting, the one the desktop app shows them with;
+// arguments and output are UTF-8.
+std::unique_ptr<CCorvaneDoc> ValueDocument()
+{
+    auto doc = std::make_unique<CCorvaneDoc>();
+    doc->textCharSet = Settings().value(settings::ViewTextCharSet);
+    return doc;
+}
+
+std::string Shown(const CCorvaneDoc& doc, std::string_view bytes) { return ControllerTextToUtf8(bytes, doc.textCharSet); }
 
 // ---- new
 
@@ -127,12 +141,12 @@ int RunList(std::span<const std::string> args)
                               "--min-level takes 0 (print all), 1 (level 2 and above) or 2 (level 3 only)");
         options.suppressBelowLevel = *level;
     }
-    auto doc = std::make_unique<CCorvaneDoc>();
+    auto doc = ValueDocument();
     if (const Checked loaded = LoadFile(a.positional[0], *doc); !loaded.ok())
         return Fail(loaded.message);
     std::string out;
     for (const std::string& line : ListingLines(doc->chain(), doc->images(), ListingDirectories(selection), options))
-        out += line + "\n";
+        out += Shown(*doc, line) + "\n";
     PrintOut(out);
     return kExitOk;
 }
@@ -149,13 +163,14 @@ int RunGet(std::span<const std::string> args)
     auto dir = ParseDirectory(a.positional[1], error);
     if (!dir)
         return UsageError(CommandNamed("get"), error);
-    auto doc = std::make_unique<CCorvaneDoc>();
+    auto doc = ValueDocument();
     if (const Checked loaded = LoadFile(a.positional[0], *doc); !loaded.ok())
         return Fail(loaded.message);
     DBParam* p = FindCode(*doc, *dir, a.positional[2], error);
     if (!p)
         return Fail(error);
-    PrintOut((a.has("level") ? SecurityLevelText(*p, doc->images()) : ParamValueColumn(*p, doc->images())) + "\n");
+    PrintOut((a.has("level") ? SecurityLevelText(*p, doc->images()) : Shown(*doc, ParamValueColumn(*p, doc->images()))) +
+             "\n");
     return kExitOk;
 }
 
@@ -181,7 +196,7 @@ int RunSet(std::span<const std::string> args)
     FileLock lock;
     if (const Checked locked = LockForChange(a, path, lock); !locked.ok())
         return Fail(locked.message);
-    auto doc = std::make_unique<CCorvaneDoc>();
+    auto doc = ValueDocument();
     if (const Checked loaded = LoadFileForRewrite(path, *doc); !loaded.ok())
         return Fail(loaded.message);
     DBParam* p = FindCode(*doc, *dir, a.positional[2], error);
@@ -209,7 +224,7 @@ int RunExport(std::span<const std::string> args)
         else if (*f != "json")
             return UsageError(CommandNamed("export"), "--format takes json or csv, not \"" + *f + "\"");
     }
-    auto doc = std::make_unique<CCorvaneDoc>();
+    auto doc = ValueDocument();
     if (const Checked loaded = LoadFile(a.positional[0], *doc); !loaded.ok())
         return Fail(loaded.message);
     PrintOut(ExportRecords(*doc, format));
@@ -235,7 +250,7 @@ int RunImport(std::span<const std::string> args)
     FileLock lock;
     if (const Checked locked = LockForChange(a, path, lock); !locked.ok())
         return Fail(locked.message);
-    auto doc = std::make_unique<CCorvaneDoc>();
+    auto doc = ValueDocument();
     if (const Checked loaded = LoadFileForRewrite(path, *doc); !loaded.ok())
         return Fail(loaded.message);
     const ParsedRecords parsed =
@@ -298,8 +313,8 @@ int RunDiff(std::span<const std::string> args)
     ParsedArgs a;
     if (auto exit = Begin("diff", args, {}, 2, 2, a))
         return *exit;
-    auto left = std::make_unique<CCorvaneDoc>();
-    auto right = std::make_unique<CCorvaneDoc>();
+    auto left = ValueDocument();
+    auto right = ValueDocument();
     if (const Checked loaded = LoadFile(a.positional[0], *left); !loaded.ok())
         return Fail(loaded.message, kDiffFailure);
     if (const Checked loaded = LoadFile(a.positional[1], *right); !loaded.ok())
@@ -320,9 +335,10 @@ int RunDiff(std::span<const std::string> args)
                             (pa.hasValue() && ExactValueText(pa, left->images()) != ExactValueText(pb, right->images()));
         if (!differ)
             continue;
-        out += CFormat("%d %s | %s | A: %s | B: %s\n", pa.directory(), std::string(DirectoryName(pa.directory())).c_str(),
-                       std::string(pa.description()).c_str(), DiffSide(pa, left->images()).c_str(),
-                       DiffSide(pb, right->images()).c_str());
+        out += Shown(*left, CFormat("%d %s | %s | A: %s | B: %s\n", pa.directory(),
+                                    std::string(DirectoryName(pa.directory())).c_str(),
+                                    std::string(pa.description()).c_str(), DiffSide(pa, left->images()).c_str(),
+                                    DiffSide(pb, right->images()).c_str()));
     }
     PrintOut(out);
     return out.empty() ? kExitOk : kDiffDifferent;
@@ -353,8 +369,10 @@ constexpr Command kCommands[] = {
      RunGet},
     {"set", "set FILE.mlb DIR CODE VALUE [--level L]", "change one code's value",
      "Sets a code's value with the checks of its editor and marks it as holding a value:\n"
-     "  numbers      must lie in the code's range; integer codes keep the whole part\n"
-     "  text         at most the code's number of characters; 737 takes HH:MMT\n"
+     "  numbers      the whole argument, in the code's range; integer codes keep the\n"
+     "               whole part\n"
+     "  text         UTF-8, at most the code's number of characters, each one in the\n"
+     "               code page of the \"TextCharSet\" setting; 737 takes HH:MMT\n"
      "               (T = A, P or M)\n"
      "  list codes   the option number, the exact option text, or both (\"3 Remote Start\")\n"
      "  alarm codes  the bit mask (\"5\") or \"bits:\" and bit numbers 0-15 (\"bits:0,2\")\n"
@@ -367,9 +385,9 @@ constexpr Command kCommands[] = {
      "holding a value, in directory order, to standard output: directory number and\n"
      "name, code, description, value and security level (null or empty for codes\n"
      "without one). JSON is {\"link\": {...}, \"values\": [...]} with one record per\n"
-     "line; CSV has \"#link,NAME,VALUE\" lines, then a header row. The value is the\n"
-     "stored text of text codes, the number, a blank and the option text of list\n"
-     "codes, and the shown value otherwise (floating values that show rounded are\n"
+     "line; CSV has \"#link,NAME,VALUE\" lines, then a header row; both are UTF-8.\n"
+     "The value is the text of text codes, the number, a blank and the option text of\n"
+     "list codes, and the shown value otherwise (floating values that show rounded are\n"
      "written in full). A value the code's editor refuses or would change is written\n"
      "as \"stored \" and its text, so that import gives it back as it is.\n",
      RunExport},

@@ -98,11 +98,12 @@ std::string Listed(std::string_view text)
     return out;
 }
 
-std::string ListLine(const ReportItem& item)
+// The item's fields; its text in UTF-8.
+std::string ListLine(const CReport& doc, const ReportItem& item)
 {
     std::string line = CFormat("%d\t%d\t%d\t%u\t", item.line + 1, item.column + 1, static_cast<int>(item.itemType),
                                item.registerId) +
-                       Listed(item.format) + "\t" + Listed(item.text);
+                       Listed(item.format) + "\t" + Listed(ItemTextUtf8(doc, item.text));
     if (item.isDisplayItem()) {
         const auto& shown = static_cast<const DisplayItem&>(item);
         line += CFormat("\t%d\t%d", shown.font, shown.attribute);
@@ -199,7 +200,11 @@ int RunAdd(std::span<const std::string> args)
     std::uint32_t registerId = 0;
     std::string text = kNewItemText;
     if (auto typed = a.value("text")) {
-        if (typed->size() > kItemTextMax)
+        // Characters, not bytes: UTF-8 continuation bytes do not count.
+        const auto characters = std::count_if(typed->begin(), typed->end(), [](char c) {
+            return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+        });
+        if (static_cast<std::size_t>(characters) > kItemTextMax)
             return UsageError(command, CFormat("--text takes at most %zu characters", kItemTextMax));
         // The item dialog's field holds one line; a form feed would end the report.
         const auto control = [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; };
@@ -249,6 +254,13 @@ int RunAdd(std::span<const std::string> args)
     auto doc = MakeDocument(kDisplay);
     if (const Checked loaded = Load(*doc, path); !loaded.ok())
         return Fail(loaded.message);
+    // The typed text in the code page of the document's character set.
+    if (a.has("text")) {
+        CheckedWith<std::string> bytes = ItemTextBytes(*doc, text);
+        if (!bytes.ok())
+            return Fail(bytes.message);
+        text = std::move(bytes.value);
+    }
 
     // As the item dialog builds it: the type and register chosen (the format
     // reset to the register's), then the typed format and the advanced
@@ -278,7 +290,7 @@ int RunAdd(std::span<const std::string> args)
     const ReportItem* added = doc->addItem(std::move(item));
     if (const Checked saved = Save(*doc, path); !saved.ok())
         return Fail(saved.message);
-    PrintOut(ListLine(*added));
+    PrintOut(ListLine(*doc, *added));
     return kExitOk;
 }
 
@@ -295,7 +307,7 @@ int RunList(std::span<const std::string> args)
         return Fail(loaded.message);
     std::string out;
     for (const auto& item : doc->items())
-        out += ListLine(*item);
+        out += ListLine(*doc, *item);
     PrintOut(out);
     return kExitOk;
 }

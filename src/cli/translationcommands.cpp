@@ -10,7 +10,7 @@
 #include "common/cformat.h"
 #include "common/numbertext.h"
 #include "common/progress.h"
-#include "translation/codepage.h"
+#include "common/codepage.h"
 #include "translation/translation.h"
 #include "translation/translationtext.h"
 #include "translation/translationtransfer.h"

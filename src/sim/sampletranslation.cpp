@@ -2,7 +2,7 @@
 
 #include "sampleimage.h"
 
-#include "translation/codepage.h"
+#include "common/codepage.h"
 #include "translation/translation.h"
 #include "translation/translationtransfer.h"
 

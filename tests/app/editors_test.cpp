@@ -162,6 +162,47 @@ TEST_F(Editors, RefusedValueKeepsTheDialogOpen)
     EXPECT_EQ(value(131), "12");
 }
 
+// A number with anything else in its field is no number: the dialog stays
+// open with the range, nothing is stored, and nothing is sent.
+TEST_F(Editors, NumericEditorRefusesTextThatIsNotWhollyANumber)
+{
+    doc.setValue(code(5, 131), "7");
+    QStringList openAfter;
+    enterOn(5, 131, [&](CGenParamEdit& e) { // uint8, 0..99
+        for (const char* typed : {"12abc", "1,5", "12O5.5", ""}) {
+            e.newValueField()->setText(QString::fromLatin1(typed));
+            Press(e, QDialogButtonBox::Ok);
+            if (e.isVisible())
+                openAfter << typed;
+        }
+        Press(e, QDialogButtonBox::Cancel);
+    });
+    EXPECT_EQ(openAfter, (QStringList{"12abc", "1,5", "12O5.5", ""}));
+    EXPECT_EQ(shownTexts(), QStringList(4, "Enter a number between 0 and 99."));
+    EXPECT_EQ(value(131), "07");
+    EXPECT_FALSE(doc.isModified());
+}
+
+// The text editor stores what the core's check converted; a character the
+// code page lacks is refused by name, not stored as "?".
+TEST_F(Editors, TextOutsideTheCodePageIsRefusedByName)
+{
+    bool stillOpen = false;
+    enterOn(5, 121, [&](CGenParamEdit& e) {
+        e.newValueField()->setText(QString::fromUtf8("Espa\u00f1a"));
+        Press(e, QDialogButtonBox::Ok);
+        stillOpen = e.isVisible();
+        e.newValueField()->setText(QString::fromUtf8("Z\u00fcrich"));
+        Press(e, QDialogButtonBox::Ok);
+    });
+    EXPECT_TRUE(stillOpen);
+    EXPECT_EQ(shownTexts(), QStringList{QString::fromUtf8("The character \"\u00f1\" (U+00F1) is not in code page 852, "
+                                                          "the code page of the character set for text program codes; "
+                                                          "the text was not stored.")});
+    EXPECT_EQ(doc.valueText(code(5, 121)).substr(0, 6), "Z\x81rich");
+    EXPECT_EQ(value(121).trimmed(), QString::fromUtf8("Z\u00fcrich"));
+}
+
 TEST_F(Editors, CancelChangesNothing)
 {
     enterOn(10, 705, [&](CGenParamEdit& e) {

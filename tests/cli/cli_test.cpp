@@ -32,7 +32,8 @@ protected:
 
     CliRun run(const std::vector<std::string>& args) const
     {
-        return testing::RunCli(args, {.workingDirectory = dir.path()});
+        // The folder is the settings store too: the text codes' character set is the default.
+        return testing::RunCli(args, {.workingDirectory = dir.path(), .configHome = dir.path()});
     }
 
     // Runs a command that must succeed.
@@ -331,9 +332,10 @@ TEST_F(Cli, ExportThenImportRestoresAFileAsReadFromAController)
 TEST_F(Cli, ValuesOutOfRangeAreCountedAndComeBackThroughExportAndImport)
 {
     const std::string a = path("damaged.mlb");
+    // The codes of this document name the damaged ones below: it lives as long as they are used.
+    auto doc = std::make_unique<CCorvaneDoc>();
     std::vector<const DBParam*> damaged;
     {
-        auto doc = std::make_unique<CCorvaneDoc>();
         ValueImages& images = doc->images();
         auto first = [&](auto match) -> DBParam& {
             for (DBParam& p : doc->chain().all())
@@ -496,16 +498,15 @@ TEST_F(Cli, DiffReportsTheLinkSettings)
                      "5 General Purpose | 131 Dynamic Display Timeout | A: (no value), level N/A | B: 12, level N/A\n");
 }
 
-TEST_F(Cli, ImportReadsTheEscapesOfEarlierExports)
+TEST_F(Cli, ImportReadsJsonEscapesAsUnicodeCharacters)
 {
-    // Earlier exports wrote every byte outside printable ASCII as \u00XX.
-    const std::string textFile = path("old.json");
+    // \u00e9 is "é", byte 0x82 of code page 852, whichever way it is written.
+    const std::string textFile = path("escaped.json");
     write(textFile, "[\n{\"directory\": 5, \"directoryName\": \"General Purpose\", \"code\": 121, \"description\": "
-                    "\"121 Position ID\", \"value\": \"\\u0080\\u00e9\\u00ff\\u007f\\\"\\\\\\u0001\\t\", \"level\": "
-                    "null}\n]\n");
+                    "\"121 Position ID\", \"value\": \"\\u00e9\u00e9\\u007f\\\"\\\\\\u0001\\t\", \"level\": null}\n]\n");
     const std::string file = newFile("a.mlb");
     EXPECT_EQ(ok({"import", file, textFile}), "1 record(s) read, 1 code(s) changed.\n");
-    EXPECT_EQ(StoredText(file, 5, 121), "\x80\xE9\xFF\x7F\"\\\x01\t");
+    EXPECT_EQ(StoredText(file, 5, 121), "\x82\x82\x7F\"\\\x01\t");
 }
 
 TEST_F(Cli, ImportAppliesAllOrNothingAndNamesTheFirstBadLine)
@@ -542,8 +543,9 @@ TEST_F(Cli, ImportAppliesAllOrNothingAndNamesTheFirstBadLine)
          "line 4: expected \"{\" to open a record"},
         {"json value not a scalar", "[\n{\"directory\": 5, \"code\": 131, \"value\": [12]}\n]\n",
          "line 2: the field \"value\": expected a text in quotes, a number or null"},
-        {"json character of no byte", "[\n{\"directory\": 5, \"code\": 121, \"value\": \"\\u20ac\"}\n]\n",
-         "line 2: the field \"value\": the character U+20AC is not one byte of a controller text"},
+        {"json character outside the code page", "[\n{\"directory\": 5, \"code\": 121, \"value\": \"\\u20ac\"}\n]\n",
+         "line 2: The character \"\u20ac\" (U+20AC) is not in code page 852, the code page of the character set for "
+         "text program codes; the text was not stored."},
         // Only the cleared state itself passes outside the editor's checks.
         {"csv near the cleared state", header + "7,,512,x,1,\n", "line 2: Enter a number between 50 and 90."},
         {"csv time not in its form", header + "10,,737,x,0,\n",

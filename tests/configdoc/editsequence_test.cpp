@@ -85,7 +85,7 @@ TEST_F(EditSequence, EditorInputBecomesValueText)
         {2, 201, {.option = std::nullopt}, nullptr, "Enter a number between 0 and 9."},
         {5, 131, {.typed = "12.7"}, "12", nullptr},
         {5, 131, {.typed = "100"}, nullptr, "Enter a number between 0 and 99."},
-        {5, 131, {.typed = "abc"}, "0", nullptr}, // a non-number reads as 0
+        {5, 131, {.typed = "12abc"}, nullptr, "Enter a number between 0 and 99."},
         {5, 112, {.typed = "GPMX"}, nullptr, "Enter no more than 3 characters."},
         {10, 737, {.typed = "13:30P"}, nullptr, kTimeOfDayMessage},
         {10, 737, {.typed = "07:15a"}, "07:15A", nullptr},
@@ -93,7 +93,7 @@ TEST_F(EditSequence, EditorInputBecomesValueText)
     };
     for (const Case& c : cases) {
         const DBParam& p = code(c.directory, c.number);
-        const NewValue v = CheckEditorInput(p.entry(), ChooseEditor(p.entry()), c.input);
+        const NewValue v = CheckEditorInput(p.entry(), ChooseEditor(p.entry()), c.input, 0);
         SCOPED_TRACE(p.description());
         if (c.error) {
             ASSERT_FALSE(v.ok());

@@ -61,7 +61,7 @@ TEST_F(ValueEdit, NumbersMustLieInTheLimitsAndIntegersKeepTheWholePart)
         {5, 131, "99.5", "Enter a number between 0 and 99.", nullptr},
         {5, 131, "-0.5", "Enter a number between 0 and 99.", nullptr},
         {5, 131, "9e1", nullptr, "90"}, // checked as 90, so stored as 90
-        {5, 131, "abc", nullptr, "00"}, // not a number reads as 0
+        {5, 131, "abc", "Enter a number between 0 and 99.", nullptr}, // not a number is no 0
         {5, 131, "nan", "Enter a number between 0 and 99.", nullptr},
         {4, 402, "9.99", nullptr, "09.99"}, // limits are single precision
         {4, 402, "-9.99", nullptr, "-9.99"},
@@ -84,6 +84,59 @@ TEST_F(ValueEdit, NumbersMustLieInTheLimitsAndIntegersKeepTheWholePart)
     }
 }
 
+// What the general editor, set and import make of a typed number: the whole
+// text is the number, or it is refused with the range.
+TEST_F(ValueEdit, TypedNumbersAreTheWholeTextWithinTheLimits)
+{
+    const DBEntry& count = code(5, 131).entry(); // uint8, 0 to 99
+    const DBEntry& offset = code(4, 402).entry(); // float32, -9.99 to 9.99
+    const std::string countRange = "Enter a number between 0 and 99.";
+    const std::string offsetRange = "Enter a number between -9.99 and 9.99.";
+    struct Case {
+        const DBEntry& entry;
+        const char* typed;
+        std::string result; // the value text, or the refusal
+    } cases[] = {
+        {count, "12", "12"},
+        {count, " 12 ", "12"},
+        {count, "\t+3", "3"},
+        {count, "12.7", "12"},
+        {count, "9e1", "90"}, // exponents stay numbers; an integer code stores the value
+        {count, "0", "0"},
+        {count, "99", "99"},
+        {count, "100", countRange},
+        {count, "-0", countRange}, // no sign where the limits allow no negative number
+        {count, "abc", countRange},
+        {count, "12abc", countRange},
+        {count, "12O5.5", countRange},
+        {count, "1,234.5", countRange},
+        {count, "1 2", countRange},
+        {count, "++3", countRange},
+        {count, "0x10", countRange},
+        {count, "", countRange},
+        {count, "  ", countRange},
+        {offset, " -1.5 ", "-1.5"},
+        {offset, "-0", "-0"},
+        {offset, ".5", ".5"},
+        {offset, "9.99", "9.99"},
+        {offset, "1e-3", "1e-3"},
+        {offset, "9.991", offsetRange},
+        {offset, "1,5", offsetRange},
+        {offset, "2.5kg", offsetRange},
+        {offset, "nan", offsetRange},
+        {offset, "inf", offsetRange},
+        {offset, "", offsetRange},
+    };
+    for (const Case& c : cases) {
+        const NewValue v = CheckGeneralValue(c.entry, c.typed, 0);
+        EXPECT_EQ(v.ok() ? v.value : v.message, c.result) << "\"" << c.typed << "\"";
+    }
+    // A refused number leaves the code as it was.
+    ASSERT_TRUE(ApplyOfflineEdit(*doc, code(5, 131), "7", std::nullopt).ok());
+    EXPECT_EQ(Refused(ApplyOfflineEdit(*doc, code(5, 131), "12abc", std::nullopt)), countRange);
+    EXPECT_EQ(shown(5, 131), "07");
+}
+
 TEST_F(ValueEdit, TimeOfDayGuardsCode737Only)
 {
     const DBEntry& time = code(10, 737).entry();
@@ -97,16 +150,52 @@ TEST_F(ValueEdit, TimeOfDayGuardsCode737Only)
         {"12:30p", "12:30P"}, {"00:00A", "00:00A"}, {"23:59m", "23:59M"}, {"13:00M", "13:00M"},
         {"13:00P", nullptr},  {"24:00M", nullptr},  {"12:60A", nullptr},  {"1:30PM", nullptr},
         {"12:30 ", nullptr},  {"12:3a", nullptr},   {"-1:30A", nullptr},  {"", nullptr},
+        {"1x:30A", nullptr},  {"x2:30A", nullptr},  {"12:x0P", nullptr},  {"12:3xM", nullptr},
+        {" 1:30A", nullptr},  {"+1:30A", nullptr},  {"12:-1M", nullptr},
     };
     for (const Case& c : cases) {
-        NewValue v = CheckGeneralValue(time, c.typed);
+        NewValue v = CheckGeneralValue(time, c.typed, 0);
         if (c.stored)
             EXPECT_EQ(v.value, c.stored) << c.typed;
         else
             EXPECT_EQ(Refused(v).value_or("accepted"), kTimeOfDayMessage) << c.typed;
     }
     // Any text of the right length is fine for other text codes.
-    EXPECT_TRUE(CheckGeneralValue(code(5, 112).entry(), "1:x").ok());
+    EXPECT_TRUE(CheckGeneralValue(code(5, 112).entry(), "1:x", 0).ok());
+}
+
+// Text is typed in UTF-8 and kept one byte a character in the code page of
+// the character set: 852 for the default (Latin), 866 for Cyrillic.
+TEST_F(ValueEdit, TextIsStoredInTheCodePageOfTheCharacterSet)
+{
+    const DBEntry& position = code(5, 121).entry(); // 21 characters
+    const DBEntry& flowUnit = code(5, 112).entry(); // 3 characters
+    struct Case {
+        const DBEntry& entry;
+        int charSet;
+        const char* typed;
+        std::string result; // the stored bytes, or the refusal
+    } cases[] = {
+        {position, 0, "Z\u00fcrich", "Z\x81rich"},
+        {position, 1, "\u041c\u0438\u0440", "\x8C\xA8\xE0"},
+        {flowUnit, 0, "Z\u00fcr", "Z\x81r"}, // the limit counts characters, not UTF-8 bytes
+        {flowUnit, 0, "Z\u00fcri", "Enter no more than 3 characters."},
+        {position, 0, "Espa\u00f1a",
+         "The character \"\u00f1\" (U+00F1) is not in code page 852, the code page of the character set for "
+         "text program codes; the text was not stored."},
+        {position, 1, "Z\u00fcrich",
+         "The character \"\u00fc\" (U+00FC) is not in code page 866, the code page of the character set for "
+         "text program codes; the text was not stored."},
+        {position, 0, "Z\xFCrich", "The text is not valid UTF-8 (byte 2); the text was not stored."},
+    };
+    for (const Case& c : cases) {
+        const NewValue v = CheckGeneralValue(c.entry, c.typed, c.charSet);
+        EXPECT_EQ(v.ok() ? v.value : v.message, c.result) << c.typed;
+    }
+    // An offline edit converts with the document's character set.
+    doc->textCharSet = 1;
+    ASSERT_EQ(Refused(ApplyOfflineEdit(*doc, code(5, 121), "\u041c\u0438\u0440", std::nullopt)), std::nullopt);
+    EXPECT_EQ(shown(5, 121).substr(0, 3), "\x8C\xA8\xE0");
 }
 
 TEST_F(ValueEdit, ListCodesOfferEveryOptionAndTakeNumberOrText)

@@ -110,7 +110,7 @@ TEST(ValueRecords, StoredValuesTheEditorRefusesTravelMarkedAndComeBackExactly)
         else
             ASSERT_TRUE(doc.setValue(*c.param, c.stored));
         c.param->setHasValue();
-        EXPECT_EQ(ExportValueText(*c.param, doc.images()), c.exported);
+        EXPECT_EQ(ExportValueText(*c.param, doc), c.exported);
 
         CCorvaneDoc back;
         DBParam& target = *back.chain().find(c.param->directory(), c.param->codeNumber());
@@ -136,12 +136,12 @@ TEST(ValueRecords, StoredValuesTheEditorRefusesTravelMarkedAndComeBackExactly)
     CCorvaneDoc edited;
     DBParam& timeout = *edited.chain().find(5, 131);
     EXPECT_TRUE(RestoreRecordValue(edited, timeout, "stored 50", std::nullopt).ok());
-    EXPECT_EQ(ExportValueText(timeout, edited.images()), "50");
+    EXPECT_EQ(ExportValueText(timeout, edited), "50");
     DBParam& name = *edited.chain().find(5, 121);
     EXPECT_TRUE(RestoreRecordValue(edited, name, "stored 50", std::nullopt).ok());
-    EXPECT_EQ(ExportValueText(name, edited.images()), "stored 50");
+    EXPECT_EQ(ExportValueText(name, edited), "stored 50");
     EXPECT_EQ(RestoreRecordValue(edited, timeout, "stored 200", 256).message, kSecurityLevelRangeMessage);
-    EXPECT_EQ(ExportValueText(timeout, edited.images()), "50"); // a refused record changes nothing
+    EXPECT_EQ(ExportValueText(timeout, edited), "50"); // a refused record changes nothing
 }
 
 TEST(ValueRecords, LinkSettingsInBothFormsAndOlderExportsWithout)

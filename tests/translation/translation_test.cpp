@@ -9,7 +9,7 @@
 #include "configdoc/fileheader.h"
 #include "device/devicefixture.h"
 #include "dictionary/literals.h"
-#include "translation/codepage.h"
+#include "common/codepage.h"
 #include "translation/translation.h"
 #include "translation/translationsearch.h"
 #include "translation/translationtext.h"

@@ -119,10 +119,8 @@ CGenParamEdit::CGenParamEdit(const DBParam& param, const EditorSetup& setup, int
 EditorInput CGenParamEdit::collectInput() const
 {
     EditorInput input;
-    if (newValue_) {
-        const std::string typed = newValue_->text().toStdString();
-        input.typed = setup_.isText ? Utf8ToControllerText(typed, charSet_) : typed;
-    }
+    if (newValue_)
+        input.typed = newValue_->text().toStdString();
     input.securityIndex = setup_.hasLevel ? level_->currentIndex() : -1;
     return input;
 }
@@ -132,7 +130,7 @@ QWidget* CGenParamEdit::inputWidget() const { return newValue_; }
 void CGenParamEdit::accept()
 {
     const EditorInput input = collectInput();
-    NewValue value = CheckEditorInput(param_.entry(), setup_.kind, input);
+    NewValue value = CheckEditorInput(param_.entry(), setup_.kind, input, charSet_);
     if (!value.ok()) {
         interaction_.showMessage(value.message, "Corvane", MessageIcon::Warning);
         if (QWidget* w = inputWidget()) {

@@ -3,7 +3,7 @@
 #include "common/help.h"
 #include "common/helptopics.h"
 #include "common/interaction.h"
-#include "translation/codepage.h"
+#include "common/codepage.h"
 #include "translation/translation.h"
 
 #include <QComboBox>

@@ -6,7 +6,7 @@
 #include "common/interaction.h"
 #include "common/printing.h"
 #include "dictionary/literals.h"
-#include "translation/codepage.h"
+#include "common/codepage.h"
 #include "translation/transdialogs.h"
 #include "translation/translationtransfer.h"
 #include "translation/transview.h"

@@ -2,7 +2,7 @@
 
 #include "common/interaction.h"
 #include "dictionary/literals.h"
-#include "translation/codepage.h"
+#include "common/codepage.h"
 #include "translation/transdialogs.h"
 #include "translation/translation.h"
 #include "translation/translationsearch.h"

@@ -5,10 +5,7 @@
 #include "configdoc/paramlisting.h"
 #include "dictionary/directories.h"
 
-#include <iconv.h>
-
-#include <algorithm>
-#include <cerrno>
+#include "common/codepage.h"
 
 namespace corvane {
 namespace {
@@ -32,46 +29,6 @@ std::vector<TreeItemInfo> BuildTreeItems()
     for (int n = 1; n <= 12; ++n)
         items.push_back({CFormat("Recipe %d", n), kFirstRecipe + n - 1, kRecipeDirectory, 8});
     return items;
-}
-
-bool IsAscii(std::string_view text)
-{
-    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
-
-// Converts with iconv; an unconvertible byte or character becomes "?".
-std::string Convert(std::string_view text, const char* to, const char* from)
-{
-    iconv_t cd = iconv_open(to, from);
-    if (cd == reinterpret_cast<iconv_t>(-1))
-        return std::string(text);
-    std::string out;
-    std::string in(text);
-    char* inPtr = in.data();
-    std::size_t inLeft = in.size();
-    char buffer[256];
-    while (inLeft > 0) {
-        char* outPtr = buffer;
-        std::size_t outLeft = sizeof buffer;
-        const std::size_t rc = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft);
-        out.append(buffer, sizeof buffer - outLeft);
-        if (rc != static_cast<std::size_t>(-1))
-            continue;
-        if (errno == E2BIG)
-            continue;
-        // EILSEQ or EINVAL: skip one input character (a whole UTF-8 sequence when reading UTF-8).
-        std::size_t skip = 1;
-        if (std::string_view(from) == "UTF-8") {
-            const auto lead = static_cast<unsigned char>(*inPtr);
-            skip = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-            skip = std::min(skip, inLeft);
-        }
-        inPtr += skip;
-        inLeft -= skip;
-        out += '?';
-    }
-    iconv_close(cd);
-    return out;
 }
 
 } // namespace
@@ -121,29 +78,22 @@ std::string_view TextCodeFontFamily(int charSet)
     }
 }
 
-std::string_view TextCodePage(int charSet)
-{
-    switch (charSet) {
-    case 1: return "CP866";
-    case 2: return "CP1251";
-    case 3: return "CP1250";
-    case 4: return "CP1253";
-    default: return "CP852";
-    }
-}
-
 std::string ControllerTextToUtf8(std::string_view bytes, int charSet)
 {
-    if (IsAscii(bytes))
-        return std::string(bytes);
-    return Convert(bytes, "UTF-8", std::string(TextCodePage(charSet)).c_str());
+    return CodePage::ForCharacterSet(charSet).toUtf8(bytes);
 }
 
 std::string Utf8ToControllerText(std::string_view utf8, int charSet)
 {
-    if (IsAscii(utf8))
-        return std::string(utf8);
-    return Convert(utf8, std::string(TextCodePage(charSet)).c_str(), "UTF-8");
+    return CodePage::ForCharacterSet(charSet).fromUtf8Replacing(utf8, '?');
+}
+
+CheckedWith<std::string> TextCodeBytes(std::string_view utf8, int charSet)
+{
+    auto bytes = CodePage::ForCharacterSet(charSet).fromUtf8(utf8, "the character set for text program codes");
+    if (!bytes.completed())
+        return CheckedWith<std::string>::refuse(std::move(bytes.outcome.message));
+    return CheckedWith<std::string>::accept(std::move(bytes.value));
 }
 
 } // namespace corvane

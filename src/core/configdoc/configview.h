@@ -3,6 +3,8 @@
 // parameter list's columns and rows, which row a refill selects, and the
 // character set of text program codes.
 
+#include "common/checked.h"
+
 #include <array>
 #include <string>
 #include <string_view>
@@ -68,12 +70,15 @@ int RowToSelect(int directory, int previousRow, int rowCount);
 
 // Fonts of text program codes by the "TextCharSet" setting.
 std::string_view TextCodeFontFamily(int charSet);
-// The code page controller text is in, for the same setting (an iconv name).
-std::string_view TextCodePage(int charSet);
-
-// Controller bytes in that code page to UTF-8, and back. A character the code
-// page lacks becomes "?" on the way back.
+// Controller bytes in the code page of a character set (common/codepage.h:
+// 852, 866, 1251, 1250, 1253 for 0 to 4) to UTF-8, and back. A character the
+// code page lacks becomes "?" on the way back.
 std::string ControllerTextToUtf8(std::string_view bytes, int charSet);
 std::string Utf8ToControllerText(std::string_view utf8, int charSet);
+
+// Typed UTF-8 as the bytes a text program code stores: one byte a character,
+// in the code page of the character set. A character the code page lacks is
+// refused by name, never replaced.
+[[nodiscard]] CheckedWith<std::string> TextCodeBytes(std::string_view utf8, int charSet);
 
 } // namespace corvane

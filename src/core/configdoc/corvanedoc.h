@@ -53,6 +53,9 @@ public:
     std::int32_t reservedWord = 0;
     // The revision the controller reported at the last contact; -1 when unknown.
     float controllerRevision = -1.0f;
+    // The character set of text program codes (the "TextCharSet" setting; the
+    // data file does not keep it): their values are bytes in its code page.
+    int textCharSet = 0;
 
     bool isModified() const { return modified_; }
     void setModified(bool modified = true) { modified_ = modified; }

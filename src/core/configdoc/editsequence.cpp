@@ -82,7 +82,7 @@ EditorSetup PrepareEditor(const CCorvaneDoc& doc, const DBParam& param)
     return s;
 }
 
-NewValue CheckEditorInput(const DBEntry& entry, EditorKind kind, const EditorInput& input)
+NewValue CheckEditorInput(const DBEntry& entry, EditorKind kind, const EditorInput& input, int charSet)
 {
     switch (kind) {
     case EditorKind::Alarm: return ResolveAlarmInput(entry, CFormat("%u", AlarmValue(input.alarmChecks)));
@@ -90,7 +90,7 @@ NewValue CheckEditorInput(const DBEntry& entry, EditorKind kind, const EditorInp
     case EditorKind::IPAddress: return NewValue::accept(IPValueText(input.address));
     case EditorKind::General: break;
     }
-    return CheckGeneralValue(entry, input.typed);
+    return CheckGeneralValue(entry, input.typed, charSet);
 }
 
 std::string SecurityLevelFailureMessage(const DBParam& param, int level)

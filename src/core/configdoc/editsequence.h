@@ -44,7 +44,7 @@ EditorSetup PrepareEditor(const CCorvaneDoc& doc, const DBParam& param);
 
 // The controls of an editor when OK is pressed.
 struct EditorInput {
-    std::string typed{};              // general editor
+    std::string typed{};              // general editor, UTF-8
     std::optional<int> option{};      // list editor; none when nothing is selected
     std::uint32_t address = 0;        // IP editor
     std::array<bool, 4> alarmChecks{}; // alarm editor
@@ -52,8 +52,9 @@ struct EditorInput {
 };
 
 // The check on OK: the value text for the editor's kind, or the message that
-// keeps the dialog open.
-NewValue CheckEditorInput(const DBEntry& entry, EditorKind kind, const EditorInput& input);
+// keeps the dialog open. Typed text is UTF-8; a text code gets it in the code
+// page of `charSet`.
+NewValue CheckEditorInput(const DBEntry& entry, EditorKind kind, const EditorInput& input, int charSet);
 
 // An accepted editor: the value text and the chosen level (0 for none).
 struct EditResult {

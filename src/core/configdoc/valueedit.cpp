@@ -3,6 +3,8 @@
 #include "common/asciitext.h"
 #include "common/cformat.h"
 #include "common/ipv4.h"
+#include "common/numbertext.h"
+#include "configdoc/configview.h"
 #include "configdoc/corvanedoc.h"
 #include "dictionary/dbparam.h"
 #include "dictionary/literals.h"
@@ -161,11 +163,12 @@ bool UsesTimeOfDayCheck(const DBEntry& entry)
 
 NewValue CheckTimeOfDay(std::string_view text)
 {
-    if (text.size() < 3 || text[2] != ':')
+    const auto isDigit = [&](std::size_t i) { return text[i] >= '0' && text[i] <= '9'; };
+    if (text.size() < 5 || !isDigit(0) || !isDigit(1) || text[2] != ':' || !isDigit(3) || !isDigit(4))
         return NewValue::refuse(kTimeOfDayMessage);
-    const long long hours = ParseLeadingInteger(text);
-    const long long minutes = ParseLeadingInteger(text.substr(3));
-    if (hours < 0 || hours > 23 || minutes < 0 || minutes > 59)
+    const int hours = (text[0] - '0') * 10 + (text[1] - '0');
+    const int minutes = (text[3] - '0') * 10 + (text[4] - '0');
+    if (hours > 23 || minutes > 59)
         return NewValue::refuse(kTimeOfDayMessage);
     for (std::size_t i = 5; i < text.size(); ++i) {
         char letter = text[i];
@@ -182,22 +185,26 @@ NewValue CheckTimeOfDay(std::string_view text)
     return NewValue::refuse(kTimeOfDayMessage);
 }
 
-NewValue CheckGeneralValue(const DBEntry& entry, std::string_view typed)
+NewValue CheckGeneralValue(const DBEntry& entry, std::string_view typed, int charSet)
 {
     if (entry.type == ValueType::Text) {
-        if (static_cast<double>(typed.size()) > entry.maximum)
+        CheckedWith<std::string> bytes = TextCodeBytes(typed, charSet);
+        if (!bytes.ok())
+            return NewValue::refuse(std::move(bytes.message));
+        if (static_cast<double>(bytes.value.size()) > entry.maximum)
             return NewValue::refuse(TextLengthMessage(entry.maximum));
         if (UsesTimeOfDayCheck(entry))
-            return CheckTimeOfDay(typed);
-        return NewValue::accept(std::string(typed));
+            return CheckTimeOfDay(bytes.value);
+        return NewValue::accept(std::move(bytes.value));
     }
-    const double value = ParseLeadingDouble(typed);
-    if (!WithinLimits(entry, value))
+    // The limits decide the sign: "-" only where they allow a negative number.
+    const ParsedNumber<double> number = ParseDecimal(typed, entry.minimum < 0 ? -DBL_MAX : 0.0);
+    if (!number.ok() || !WithinLimits(entry, number.value))
         return NewValue::refuse(RangeMessage(entry.minimum, entry.maximum));
     if (IsFloatType(entry.type))
-        return NewValue::accept(std::string(typed));
+        return NewValue::accept(std::string(Trimmed(typed)));
     // Integer codes keep the whole part; "9e1" must store 90, not the 9 its digits say.
-    return NewValue::accept(CFormat("%lld", static_cast<long long>(std::trunc(value))));
+    return NewValue::accept(CFormat("%lld", static_cast<long long>(std::trunc(number.value))));
 }
 
 NewValue CheckListOption(const DBEntry& entry, std::optional<int> option)
@@ -294,7 +301,7 @@ NewValue ResolveIPInput(std::string_view input)
     return NewValue::accept(IPValueText(*address));
 }
 
-NewValue ResolveEditInput(const DBEntry& entry, std::string_view input)
+NewValue ResolveEditInput(const DBEntry& entry, std::string_view input, int charSet)
 {
     switch (ChooseEditor(entry)) {
     case EditorKind::Alarm: return ResolveAlarmInput(entry, input);
@@ -302,7 +309,7 @@ NewValue ResolveEditInput(const DBEntry& entry, std::string_view input)
     case EditorKind::IPAddress: return ResolveIPInput(input);
     case EditorKind::General: break;
     }
-    return CheckGeneralValue(entry, input);
+    return CheckGeneralValue(entry, input, charSet);
 }
 
 std::vector<std::string> OptionListLines(const DBEntry& entry)
@@ -330,7 +337,7 @@ Checked ApplyOfflineEdit(CCorvaneDoc& doc, DBParam& param, std::string_view inpu
     const bool restoring = source == ChangeSource::StoredValue;
     if (param.isReadOnly() && !restoring)
         return Checked::refuse(kReadOnlyMessage);
-    NewValue value = ResolveEditInput(param.entry(), input);
+    NewValue value = ResolveEditInput(param.entry(), input, doc.textCharSet);
     if (!value.ok()) {
         if (!restoring)
             return value;

@@ -54,13 +54,17 @@ using NewValue = CheckedWith<std::string>;
 // Whether the general editor applies the time-of-day check to this entry.
 bool UsesTimeOfDayCheck(const DBEntry& entry);
 
-// The time-of-day check alone; on success the text with its A/P/M letter upper-cased.
+// The time-of-day check alone: two digits of hour, ":", two digits of
+// minute, then the A/P/M letter; on success the text with that letter upper-cased.
 NewValue CheckTimeOfDay(std::string_view text);
 
-// The general editor's check of a typed value. Numbers are read as decimal
-// floating point (a non-number reads as 0) and must lie in the entry's limits;
-// integer codes store the whole part. Text is limited to the entry's maximum.
-NewValue CheckGeneralValue(const DBEntry& entry, std::string_view typed);
+// The general editor's check of a typed value. A number is the whole text (see
+// common/numbertext.h: blanks around it, one sign, a decimal point and an
+// exponent allowed, nothing else) and must lie in the entry's limits; integer
+// codes store the whole part ("9e1" stores 90), float codes the number as
+// typed, without the blanks. Text is typed as UTF-8 and stored as bytes in the
+// code page of `charSet` (configview.h); its limit counts characters.
+NewValue CheckGeneralValue(const DBEntry& entry, std::string_view typed, int charSet);
 
 // The list editor's check of the selected option (none when nothing is selected).
 NewValue CheckListOption(const DBEntry& entry, std::optional<int> option);
@@ -87,8 +91,9 @@ NewValue ResolveAlarmInput(const DBEntry& entry, std::string_view input);
 std::string IPValueText(std::uint32_t address);
 NewValue ResolveIPInput(std::string_view input);
 
-// Typed input for the editor the entry gets.
-NewValue ResolveEditInput(const DBEntry& entry, std::string_view input);
+// Typed input for the editor the entry gets; text in UTF-8, stored in the
+// code page of `charSet`.
+NewValue ResolveEditInput(const DBEntry& entry, std::string_view input, int charSet);
 
 // The list editor's lines: "%0*d %s" with the entry's width, for options 0 to maximum.
 std::vector<std::string> OptionListLines(const DBEntry& entry);
@@ -114,9 +119,10 @@ inline constexpr int kHighestSecurityLevel = 3;
 // number outside its options. The cleared state (all zero bytes) never is.
 bool IsValueOutOfRange(const DBParam& param, const ValueImages& images);
 
-// Offline change of one code: resolves the input for the code's editor, stores
-// it, stores `level` (1-3) when given, sets the has-value flag and marks the
-// document modified. A refused change changes nothing.
+// Offline change of one code: resolves the input (UTF-8; text codes store it
+// in the code page of the document's textCharSet) for the code's editor,
+// stores it, stores `level` (1-3) when given, sets the has-value flag and
+// marks the document modified. A refused change changes nothing.
 Checked ApplyOfflineEdit(CCorvaneDoc& doc, DBParam& param, std::string_view input, std::optional<int> level,
                          ChangeSource source = ChangeSource::Edit);
 

@@ -5,7 +5,9 @@
 #include "common/cformat.h"
 #include "common/csv.h"
 #include "common/ipv4.h"
+#include "common/codepage.h"
 #include "common/numbertext.h"
+#include "configdoc/configview.h"
 #include "configdoc/valueedit.h"
 #include "dictionary/directories.h"
 #include "dictionary/valuetext.h"
@@ -24,10 +26,10 @@
 namespace corvane {
 namespace {
 
-// A JSON text holds a controller text one character per byte: U+0000 to U+00FF
-// stand for the bytes 0x00 to 0xFF. Older exports wrote bytes above 127 as
-// \u00XX escapes; they read back the same way.
-QString JsonText(std::string_view bytes) { return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size())); }
+// Records hold UTF-8: export shows text codes in Unicode (Rows converts them
+// from the code page of the document's character set) and import gives the
+// typed text to the value check, which converts it back.
+QString JsonText(std::string_view utf8) { return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())); }
 
 // The shortest "%.*g" text that reads back as exactly `value`.
 template <typename T> std::string ExactNumber(T value, int maxDigits)
@@ -85,13 +87,14 @@ bool SameBytes(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b)
 
 // Whether import's editor reading of `text` stores exactly the code's bytes.
 // It is tried on a document of its own.
-bool EditorRestores(const DBParam& param, const ValueImages& images, const std::string& text)
+bool EditorRestores(const DBParam& param, const CCorvaneDoc& doc, const std::string& text)
 {
     thread_local CCorvaneDoc trial;
+    trial.textCharSet = doc.textCharSet;
     DBParam* p = trial.chain().find(param.directory(), param.codeNumber());
     if (!p || !ApplyOfflineEdit(trial, *p, text, std::nullopt, ChangeSource::StoredValue).ok())
         return false;
-    return SameBytes(param.ValueAddress(images), p->ValueAddress(trial.images()));
+    return SameBytes(param.ValueAddress(doc.images()), p->ValueAddress(trial.images()));
 }
 
 // The level rule of restoring stored values: any level up to 255 on a code that has one.
@@ -116,8 +119,11 @@ std::optional<Checked> RestoreExact(CCorvaneDoc& doc, DBParam& param, std::strin
     if (bytes.empty())
         return std::nullopt;
     const std::vector<std::uint8_t> before(bytes.begin(), bytes.end());
-    if (!StoreAsRead(param.entry(), bytes, value.substr(std::string_view(kStoredValuePrefix).size())) ||
-        ExportValueText(param, doc.images()) != value) {
+    // A text code's value is UTF-8 here; the store holds the character set's bytes.
+    const auto stored = CodePage::ForCharacterSet(doc.textCharSet)
+                            .fromUtf8(value.substr(std::string_view(kStoredValuePrefix).size()));
+    if (!stored.completed() || !StoreAsRead(param.entry(), bytes, stored.value) ||
+        ExportValueText(param, doc) != value) {
         std::copy(before.begin(), before.end(), bytes.begin());
         return std::nullopt;
     }
@@ -194,7 +200,7 @@ std::vector<ExportRow> Rows(const CCorvaneDoc& doc)
         if (!p.hasValue())
             continue;
         rows.push_back({p.directory(), std::string(DirectoryName(p.directory())), p.codeNumber(),
-                        std::string(p.description()), ExportValueText(p, doc.images()),
+                        std::string(p.description()), ExportValueText(p, doc),
                         p.hasSecurityLevel() ? std::optional<int>(p.SecurityLevel(doc.images())) : std::nullopt});
     }
     return rows;
@@ -246,8 +252,8 @@ std::vector<int> ElementLines(std::string_view text, std::size_t depth)
     return lines;
 }
 
-// A field's value as the text a record holds: none for null; objects, arrays
-// and characters that are not one byte are refused.
+// A field's value as the text a record holds (UTF-8): none for null; objects
+// and arrays are refused.
 using ScalarValue = CheckedWith<std::optional<std::string>>;
 ScalarValue ScalarText(const QJsonValue& value)
 {
@@ -261,15 +267,7 @@ ScalarValue ScalarText(const QJsonValue& value)
             return ScalarValue::accept(CFormat("%.0f", d));
         return ScalarValue::accept(QString::number(d, 'g', QLocale::FloatingPointShortest).toStdString());
     }
-    case QJsonValue::String: {
-        const QString text = value.toString();
-        for (QChar c : text) {
-            if (c.unicode() > 0xFF)
-                return ScalarValue::refuse(
-                    CFormat("the character U+%04X is not one byte of a controller text", c.unicode()));
-        }
-        return ScalarValue::accept(text.toLatin1().toStdString());
-    }
+    case QJsonValue::String: return ScalarValue::accept(value.toString().toStdString());
     case QJsonValue::Array:
     case QJsonValue::Object: break;
     }
@@ -464,16 +462,16 @@ std::string ExactValueText(const DBParam& param, const ValueImages& images)
     return text;
 }
 
-std::string ExportValueText(const DBParam& param, const ValueImages& images)
+std::string ExportValueText(const DBParam& param, const CCorvaneDoc& doc)
 {
-    std::string text = ExactValueText(param, images);
-    return EditorRestores(param, images, text) ? text : kStoredValuePrefix + text;
+    std::string text = ControllerTextToUtf8(ExactValueText(param, doc.images()), doc.textCharSet);
+    return EditorRestores(param, doc, text) ? text : kStoredValuePrefix + text;
 }
 
 CheckedWith<bool> RestoreRecordValue(CCorvaneDoc& doc, DBParam& param, std::string_view value,
                                      std::optional<int> level)
 {
-    if (param.hasValue() && ExportValueText(param, doc.images()) == value &&
+    if (param.hasValue() && ExportValueText(param, doc) == value &&
         (!level || *level == param.SecurityLevel(doc.images())))
         return CheckedWith<bool>::accept(false);
     if (std::optional<Checked> exact = RestoreExact(doc, param, value, level)) {

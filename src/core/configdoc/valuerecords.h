@@ -30,7 +30,8 @@ namespace corvane {
 // value the editor refuses or would change (a time of day the check refuses,
 // a number past its limits, "12:30p"), which import then takes back as it is.
 inline constexpr const char* kStoredValuePrefix = "stored ";
-[[nodiscard]] std::string ExportValueText(const DBParam& param, const ValueImages& images);
+// In UTF-8: a text code's bytes are shown in the document's character set.
+[[nodiscard]] std::string ExportValueText(const DBParam& param, const CCorvaneDoc& doc);
 
 // Import of one record's value and level: a value in the form export writes
 // for a stored value is restored byte for byte; any other value gets the
@@ -85,6 +86,8 @@ struct LinkRecord {
 // them. Returns whether anything changed (the document is then modified).
 [[nodiscard]] bool ApplyLinkRecord(CCorvaneDoc& doc, const LinkRecord& link);
 
+// UTF-8 throughout: text codes' values are converted from the code page of
+// the document's textCharSet; import takes them back through the value check.
 [[nodiscard]] std::string ExportRecords(const CCorvaneDoc& doc, RecordFormat format);
 
 // One record as read, before it is checked against the document.

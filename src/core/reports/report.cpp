@@ -1,6 +1,7 @@
 #include "reports/report.h"
 
 #include "common/cformat.h"
+#include "common/codepage.h"
 
 #include <algorithm>
 #include <array>
@@ -36,6 +37,22 @@ std::span<const PageSizePreset> PageSizePresets()
         {"Wide (132 columns x ~60 lines per page)", 132, 60},
     }};
     return kPresets;
+}
+
+// ---- Item texts.
+
+CheckedWith<std::string> ItemTextBytes(const CReport& doc, std::string_view utf8)
+{
+    auto bytes = CodePage::ForCharacterSet(doc.charSet)
+                     .fromUtf8(utf8, doc.isDisplay() ? "the display's character set" : "the report's character set");
+    if (!bytes.completed())
+        return CheckedWith<std::string>::refuse(std::move(bytes.outcome.message));
+    return CheckedWith<std::string>::accept(std::move(bytes.value));
+}
+
+std::string ItemTextUtf8(const CReport& doc, std::string_view bytes)
+{
+    return CodePage::ForCharacterSet(doc.charSet).toUtf8(bytes);
 }
 
 // ---- Document.

@@ -14,6 +14,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace corvane {
@@ -124,6 +125,14 @@ public:
     std::unique_ptr<ReportItem> adoptItem(const ReportItem& item) const override;
     void onNewDocument() override;
 };
+
+// A typed item text (UTF-8) as the bytes an item keeps: one a character, in
+// the code page of the document's character set (0 Latin: 852, 1 Cyrillic:
+// 866; common/codepage.h). A character the code page lacks is refused
+// by name.
+[[nodiscard]] CheckedWith<std::string> ItemTextBytes(const CReport& doc, std::string_view utf8);
+// An item's text bytes as UTF-8, for listings.
+[[nodiscard]] std::string ItemTextUtf8(const CReport& doc, std::string_view bytes);
 
 // The item dialog's checks when `edited` (an item of `doc`, or a new one not
 // yet in it) is to be placed at the 1-based `line` and `column`, in order:

@@ -5,7 +5,7 @@
 // after a read. Reading and dumping it: translation/translationtransfer.h.
 //
 // Texts are the bytes the controller shows, in the code page of the
-// translation's character set (translation/codepage.h); so is the name.
+// translation's character set (common/codepage.h); so is the name.
 
 #include "common/checked.h"
 #include "common/outcome.h"

@@ -1,7 +1,7 @@
 #include "translation/translationsearch.h"
 
 #include "dictionary/literals.h"
-#include "translation/codepage.h"
+#include "common/codepage.h"
 #include "translation/translation.h"
 
 namespace corvane {

@@ -5,7 +5,7 @@
 #include "common/csv.h"
 #include "common/numbertext.h"
 #include "dictionary/literals.h"
-#include "translation/codepage.h"
+#include "common/codepage.h"
 #include "translation/translation.h"
 
 #include <algorithm>

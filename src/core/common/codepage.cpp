@@ -1,4 +1,4 @@
-#include "translation/codepage.h"
+#include "common/codepage.h"
 
 #include "common/cformat.h"
 
@@ -10,6 +10,8 @@ namespace corvane {
 namespace {
 
 constexpr int kCodePages[] = {852, 866, 1251, 1250, 1253};
+
+constexpr std::string_view kTranslationCharSet = "the translation's character set";
 
 // The code point of one byte in a code page through iconv; none when the code
 // page leaves it undefined (or iconv does not know the code page).
@@ -125,12 +127,17 @@ void AppendUtf8(std::string& out, char32_t c)
 
 std::string UnrepresentableMessage(char32_t c, int codePage)
 {
+    return UnrepresentableMessage(c, codePage, kTranslationCharSet);
+}
+
+std::string UnrepresentableMessage(char32_t c, int codePage, std::string_view whose)
+{
     std::string shown;
     if (c >= 0x20 && c != 0x7F)
         AppendUtf8(shown, c);
-    return CFormat("The character \"%s\" (U+%04X) is not in code page %d, the code page of the translation's "
-                   "character set; the text was not stored.",
-                   shown.c_str(), static_cast<unsigned>(c), codePage);
+    return CFormat("The character \"%s\" (U+%04X) is not in code page %d, the code page of %s; the text was not "
+                   "stored.",
+                   shown.c_str(), static_cast<unsigned>(c), codePage, std::string(whose).c_str());
 }
 
 std::string CodePage::toUtf8(std::string_view bytes) const
@@ -147,7 +154,9 @@ std::string CodePage::toUtf8(std::string_view bytes) const
     return out;
 }
 
-OutcomeWith<std::string> CodePage::fromUtf8(std::string_view utf8) const
+OutcomeWith<std::string> CodePage::fromUtf8(std::string_view utf8) const { return fromUtf8(utf8, kTranslationCharSet); }
+
+OutcomeWith<std::string> CodePage::fromUtf8(std::string_view utf8, std::string_view whose) const
 {
     std::string out;
     out.reserve(utf8.size());
@@ -164,10 +173,32 @@ OutcomeWith<std::string> CodePage::fromUtf8(std::string_view utf8) const
         }
         const auto found = fromUnicode_.find(*c);
         if (found == fromUnicode_.end())
-            return {Outcome::Refused(UnrepresentableMessage(*c, number_))};
+            return {Outcome::Refused(UnrepresentableMessage(*c, number_, whose))};
         out += static_cast<char>(found->second);
     }
     return {Outcome::Completed(), std::move(out)};
+}
+
+std::string CodePage::fromUtf8Replacing(std::string_view utf8, char replacement) const
+{
+    std::string out;
+    out.reserve(utf8.size());
+    std::size_t at = 0;
+    while (at < utf8.size()) {
+        const auto c = NextCodePoint(utf8, at);
+        if (!c) {
+            ++at; // one byte of the malformed sequence at a time
+            out += replacement;
+            continue;
+        }
+        if (*c < 0x80) {
+            out += static_cast<char>(*c);
+            continue;
+        }
+        const auto found = fromUnicode_.find(*c);
+        out += found != fromUnicode_.end() ? static_cast<char>(found->second) : replacement;
+    }
+    return out;
 }
 
 } // namespace corvane

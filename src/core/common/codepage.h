@@ -1,5 +1,6 @@
 #pragma once
-// The code pages of a translation's character sets. Translated texts are the
+// The code pages of the controller's character sets, shared by translations,
+// text program codes and report and display items. Controller texts are the
 // bytes the controller shows; they become Unicode only to be shown, and typed
 // text becomes bytes through the same table. A character the code page cannot
 // hold is refused by name, never replaced.
@@ -31,7 +32,13 @@ public:
     std::string toUtf8(std::string_view bytes) const;
     // The bytes of UTF-8 text; refused, with a message naming the first
     // character the code page cannot hold (or the malformed UTF-8), when any.
+    // `whose` names the character set in that message ("the translation's
+    // character set" unless given).
     OutcomeWith<std::string> fromUtf8(std::string_view utf8) const;
+    OutcomeWith<std::string> fromUtf8(std::string_view utf8, std::string_view whose) const;
+    // The same where every character the code page cannot hold, and every
+    // malformed sequence, becomes `replacement`.
+    std::string fromUtf8Replacing(std::string_view utf8, char replacement) const;
     bool holds(char32_t c) const { return c < 0x80 || fromUnicode_.contains(c); }
 
 private:
@@ -44,6 +51,7 @@ private:
 
 // The refusal of a character: the character itself and its code point.
 std::string UnrepresentableMessage(char32_t c, int codePage);
+std::string UnrepresentableMessage(char32_t c, int codePage, std::string_view whose);
 
 // Appends the UTF-8 form of a code point.
 void AppendUtf8(std::string& out, char32_t c);
