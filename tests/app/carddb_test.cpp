@@ -3,6 +3,7 @@
 // printing, and the dump and read through the configuration document chosen.
 
 #include "app/appfixture.h"
+#include "app/columncheck.h"
 #include "carddb/cardtransfer.h"
 #include "carddb/databasedlg.h"
 #include "carddb/databasepart.h"
@@ -69,21 +70,21 @@ TEST_F(CardFrame, ANewListShowsOnlyTheBlankRowSelectedAndTheColumns)
     EXPECT_TRUE(view->showGrid());
     EXPECT_EQ(view->selectionMode(), QAbstractItemView::SingleSelection);
 
-    // Widths follow the view: 1/10, 1/16, 1/16, 1/4, 1/4 and the rest.
-    frame->resize(900, 500);
-    WaitFor([] { return false; }, 30);
-    const int width = view->viewport()->width();
-    EXPECT_EQ(view->columnWidth(0), width / 10);
-    EXPECT_EQ(view->columnWidth(1), width / 16);
-    EXPECT_EQ(view->columnWidth(3), width / 4);
-    EXPECT_EQ(view->columnWidth(5), width - width / 10 - 2 * (width / 16) - 2 * (width / 4));
-
     EXPECT_FALSE(frame->action(QStringLiteral("Cut"))->isEnabled());
     EXPECT_TRUE(frame->action(QStringLiteral("Read All"))->isEnabled());
     EXPECT_EQ(OpenFileFilter(), "Corvane Files (*.mlb)|*.mlb|Pellion.net Report Definition File (*.RPB)|*.RPB|"
                                 "Pellion.net Equation File (*.EQB)|*.EQB|"
                                 "Pellion.net Translation File (*.LGB)|*.LGB|Card Database Files (*)|*|"
                                 "Pellion.net Display Definition File (*.DPB)|*.DPB|All Files (*.*)|*.*||");
+
+    // Each column fits what it shows, whatever the window's width; the last takes the rest.
+    fill({"0030012345,gate north,,,0001", "7,,,,0000"});
+    for (const QSize size : {QSize(500, 400), QSize(1200, 700)}) {
+        frame->resize(size);
+        WaitFor([] { return false; }, 30);
+        EXPECT_TRUE(ColumnsShowTheirContent(*view, *view->horizontalHeader())) << size.width();
+    }
+    EXPECT_EQ(cell(0, 0), QStringLiteral("0030012345"));
 }
 
 TEST_F(CardFrame, AddingThroughTheRecordDialogChecksOkInOrder)

@@ -57,8 +57,9 @@ public:
     }
     std::string title() const override
     {
-        return path_.empty() ? "Untitled" : QFileInfo(QString::fromStdString(path_)).fileName().toStdString();
+        return path_.empty() ? untitled_ : QFileInfo(QString::fromStdString(path_)).fileName().toStdString();
     }
+    void setUntitledTitle(const std::string& title) override { untitled_ = title; }
     std::string pathName() const override { return path_; }
     bool isModified() const override { return modified_; }
 
@@ -110,6 +111,7 @@ private:
     QListWidget* list_ = nullptr;
     QStringList lines_;
     std::string path_;
+    std::string untitled_ = "Untitled";
     bool modified_ = false;
 };
 

@@ -47,6 +47,8 @@ void CConfigSplitter::refresh()
     // The first update builds the tree, whose first selection sets the current directory.
     if (!tree_->isBuilt())
         tree_->build();
+    else if (doc_.currentDirectory() < 0)
+        tree_->selectDirectory(kFirstSelectedDirectory); // a new document starts where a new tree does
     list_->refresh();
     refreshing_ = false;
 }

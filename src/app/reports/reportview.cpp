@@ -220,15 +220,17 @@ void CReportView::insertNewItem()
 
 void CReportView::insertNewAt(const PageCell& cell)
 {
-    ReportItem* item = doc_->addItem(doc_->makeItem(cell.line, cell.column, kNewItemText));
-    documentChanged();
-    focusItem(item);
-    editItem(item);
+    placeNewItem(doc_->makeItem(cell.line, cell.column, kNewItemText));
 }
 
 void CReportView::insertDetachedItem()
 {
-    std::unique_ptr<ReportItem> item = doc_->makeItem(0, 0, kNewItemText);
+    placeNewItem(doc_->makeItem(0, 0, kNewItemText));
+}
+
+void CReportView::placeNewItem(std::unique_ptr<ReportItem> item)
+{
+    // The item joins the document only once its dialog was accepted.
     CReportItemDlg dialog(*doc_, *item, interaction_, this);
     if (dialog.exec() != QDialog::Accepted)
         return;
