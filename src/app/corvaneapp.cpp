@@ -464,6 +464,7 @@ CCorvaneDoc* CCorvaneApp::SelectConfigurationDocument()
         docs.push_back(&doc);
     }
     CSelectEntryDlg dialog(rows, mainFrame_);
+    RememberDialogGeometry(dialog, settings_, "SelectEntry");
     if (dialog.exec() != QDialog::Accepted)
         return nullptr;
     const int row = dialog.selectedRow();

@@ -373,9 +373,7 @@ TEST(Screenshots, CardDatabaseView)
     f.fill({"0030703E9,Driver A. Lindqvist,Carrier North,Bay 1,1234", "0030703EA,Driver B. Okafor,Carrier North,,0000",
             "0020C9C40,Supervisor,,All bays,4321", "0AF3,Service card,,,0007"});
     f.view->selectRow(1);
-    f.frame->resize(760, 360);
-    WaitFor([] { return false; }, 200);
-    EXPECT_TRUE(f.frame->grab().save(ScreenshotPath("card-database-view")));
+    EXPECT_TRUE(SaveAtOpenedAndLargeSize(*f.frame, "card-database-view"));
     WhenModal([](QDialog& d) {
         WaitFor([] { return false; }, 100);
         EXPECT_TRUE(d.grab().save(ScreenshotPath("card-record-dialog")));

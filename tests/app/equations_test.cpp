@@ -499,9 +499,7 @@ TEST(Screenshots, EquationView)
     f.SetUp();
     f.fill(6);
     f.view->selectRow(2);
-    f.frame->resize(640, 400);
-    WaitFor([] { return false; }, 200);
-    EXPECT_TRUE(f.frame->grab().save(ScreenshotPath("equation-view")));
+    EXPECT_TRUE(SaveAtOpenedAndLargeSize(*f.frame, "equation-view"));
     f.TearDown();
 }
 

@@ -551,10 +551,10 @@ TEST(Screenshots, MainFrame)
     SimProcess sim;
     CMainFrame* frame = f.online(sim);
     ASSERT_TRUE(frame);
-    frame->resize(900, 560);
     frame->splitter()->tree()->selectDirectory(5);
-    WaitFor([] { return false; }, 200);
-    EXPECT_TRUE(frame->grab().save(ScreenshotPath("mainframe")));
+    EXPECT_TRUE(SaveAtOpenedAndLargeSize(*frame, "mainframe"));
+    // As the program starts with no file: the list of the folder highlighted.
+    EXPECT_TRUE(SaveAtOpenedAndLargeSize(*f.app->newConfigurationDocument(), "mainframe-new"));
     f.TearDown();
 }
 

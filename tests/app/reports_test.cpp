@@ -1145,9 +1145,7 @@ TEST(Screenshots, ReportView)
     ScreenshotDesigner f;
     f.startWith(DocumentKind::Report);
     FillTicket(f);
-    f.frame->resize(720, 420);
-    WaitFor([] { return false; }, 200);
-    EXPECT_TRUE(f.frame->grab().save(ScreenshotPath("report-view")));
+    EXPECT_TRUE(SaveAtOpenedAndLargeSize(*f.frame, "report-view"));
     // The laid-out sheet of the preview, as a PDF beside the pictures.
     EXPECT_TRUE(f.frame->print(PrintAction::Direct, ScreenshotPath("report-sheet").replace(".png", ".pdf")));
     f.TearDown();
@@ -1180,8 +1178,7 @@ TEST(Screenshots, DisplayView)
     medium->font = 2;
     f.view->refresh();
     f.view->focusItem(medium);
-    WaitFor([] { return false; }, 200);
-    EXPECT_TRUE(f.frame->grab().save(ScreenshotPath("display-view")));
+    EXPECT_TRUE(SaveAtOpenedAndLargeSize(*f.frame, "display-view"));
     EXPECT_TRUE(f.frame->print(PrintAction::Direct, ScreenshotPath("display-sheet").replace(".png", ".pdf")));
     {
         CReportItemDlg dlg(f.doc(), *reverse, f.ui, f.frame);

@@ -340,9 +340,7 @@ TEST(Screenshots, TranslationView)
     *shown = f.doc();
     static_cast<CTranslationPart&>(f.frame->part()).adopt(std::move(shown));
     f.view->selectRow(3);
-    f.frame->resize(760, 420);
-    WaitFor([] { return false; }, 200);
-    EXPECT_TRUE(f.frame->grab().save(ScreenshotPath("translation-view")));
+    EXPECT_TRUE(SaveAtOpenedAndLargeSize(*f.frame, "translation-view"));
     {
         CTextEditDlg dlg("Press SET key", f.doc().text(3), 0, f.frame->interaction());
         EXPECT_TRUE(SaveShown(dlg, "translation-edit-text"));
