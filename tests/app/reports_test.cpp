@@ -876,11 +876,13 @@ TEST_F(DisplayFrame, TheScreenIsTwiceTheControllersSizeInAFrameThatCanGrow)
         EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(label->text())) << p;
         EXPECT_LE(frame->statusPane(p - 1)->geometry().right(), label->geometry().left()) << p;
     }
-    // As wide as it opens where there is room, the font note shows whole.
+    // As wide as it opens where there is room, the first face's note shows whole.
     QLabel* message = frame->statusPane(CDocumentWindow::MessagePane);
     frame->resize(part().preferredSize());
     WaitFor([] { return false; }, 30);
-    EXPECT_GE(message->width(), message->fontMetrics().horizontalAdvance(message->text()));
+    EXPECT_GE(message->width(),
+              message->fontMetrics().horizontalAdvance(message->text().section(QStringLiteral(". "), 0, 0)));
+    EXPECT_EQ(message->toolTip(), message->text());
 
     // Cells map at twice their size; an item sits on its line's baseline in its own font.
     auto* item = static_cast<DisplayItem*>(add(3, 4, "RATE"));

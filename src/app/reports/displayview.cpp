@@ -60,6 +60,12 @@ void CDisplayView::makeFonts(bool)
     showNote(used);
 }
 
+QPoint CDisplayView::pageOrigin() const
+{
+    const QSize room = viewport()->size() - pageSize();
+    return QPoint(std::max(0, room.width() / 2), std::max(0, room.height() / 2));
+}
+
 int CDisplayView::fontIndex(const ReportItem& item) const
 {
     const int font = item.isDisplayItem() ? static_cast<const DisplayItem&>(item).font : 1;

@@ -39,6 +39,8 @@ public:
 protected:
     void makeFonts(bool charSetChanged) override;
     QColor pageColor() const override { return kDisplayScreenColor; }
+    // The screen sits in the middle of a larger window.
+    QPoint pageOrigin() const override;
     void paintItem(QPainter& painter, const ReportItem& item, const QRect& rect, bool focused) const override;
 
 private:

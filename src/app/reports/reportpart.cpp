@@ -96,7 +96,10 @@ QSize CReportPart::preferredSize() const
         return DocumentPart::preferredSize();
     QSize size = host_.frameWidget()->sizeHint();
     if (auto* frame = qobject_cast<CDocumentWindow*>(host_.frameWidget()))
-        size.setWidth(std::max(size.width(), frame->statusBarWidthFor(static_cast<CDisplayView*>(view_)->fontNote())));
+        // The first face's note whole; the status bar's tooltip has them all.
+        size.setWidth(std::max(size.width(), frame->statusBarWidthFor(static_cast<CDisplayView*>(view_)
+                                                                          ->fontNote()
+                                                                          .section(QStringLiteral(". "), 0, 0))));
     return size;
 }
 

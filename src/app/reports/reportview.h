@@ -139,7 +139,12 @@ protected:
     void focusInEvent(QFocusEvent* event) override;
     bool focusNextPrevChild(bool next) override;
 
+    // Where the page's top-left corner sits in the viewport when nothing is scrolled.
+    virtual QPoint pageOrigin() const { return {}; }
+
 private:
+    // Viewport to page: the scroll position less the page's origin.
+    QPoint contentOffset() const;
     void updateScrollBars();
     // The dialog of a new item; confirmed, the item joins the document where it says.
     void placeNewItem(std::unique_ptr<ReportItem> item);
