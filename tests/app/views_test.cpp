@@ -72,6 +72,16 @@ TEST_F(ConfigViews, TreeItemsExpansionAndFirstSelection)
     EXPECT_EQ(list().rowCount(), 5);
     EXPECT_EQ(list().currentRow(), 0);
 
+    // The folder names show whole.
+    for (QTreeWidgetItemIterator it(&tree()); *it; ++it) {
+        if (!(*it)->parent() || (*it)->parent()->isExpanded()) {
+            const QRect text = tree().visualItemRect(*it);
+            EXPECT_LE(text.left() + tree().iconSize().width() + tree().fontMetrics().horizontalAdvance((*it)->text(0)),
+                      tree().viewport()->width())
+                << (*it)->text(0).toStdString();
+        }
+    }
+
     // Every item carries one of the drawn images.
     for (QTreeWidgetItemIterator it(&tree()); *it; ++it)
         EXPECT_FALSE((*it)->icon(0).isNull()) << (*it)->text(0).toStdString();
