@@ -1,6 +1,7 @@
 #include "corvaneapp.h"
 
 #include "common/cformat.h"
+#include "common/documenttitles.h"
 #include "common/documenttypes.h"
 #include "common/guiinteraction.h"
 #include "common/help.h"
@@ -8,6 +9,7 @@
 #include "common/revision.h"
 #include "common/settings.h"
 #include "common/shell.h"
+#include "common/windowgeometry.h"
 #include "configdoc/appoptionsdlg.h"
 #include "configdoc/configsplitter.h"
 #include "configdoc/corvanedoc.h"
@@ -203,6 +205,7 @@ bool CCorvaneApp::InitInstance(const QStringList& arguments)
         break;
     case CommandLine::Action::NewTcp: {
         CMainFrame* frame = createFrame();
+        titleNewDocument(frame, {});
         addFrame(frame);
         frame->newDocument(cl.tcpAddress);
         break;
@@ -284,8 +287,10 @@ void CCorvaneApp::ExitInstance()
     const std::vector<CDocumentWindow*> frames = frames_;
     frames_.clear();
     mainFrame_ = nullptr;
-    for (CDocumentWindow* frame : frames)
+    for (CDocumentWindow* frame : frames) {
+        frame->storeGeometry();
         delete frame;
+    }
     instance_.reset();
     internet_.reset();
     if (fontId_ >= 0) {
@@ -309,8 +314,42 @@ CDocumentWindow* CCorvaneApp::createFrame(DocumentKind kind)
     return new CPartFrame(*this, kind, interaction_);
 }
 
+void CCorvaneApp::placeFrame(CDocumentWindow* frame)
+{
+    const QRect workspace = Workspace();
+    const auto sameType = std::count_if(frames_.begin(), frames_.end(),
+                                        [frame](CDocumentWindow* f) { return f != frame && f->kind() == frame->kind(); });
+    if (RestoreGeometry(settings_, frame->windowType(), *frame)) {
+        // Further windows of the type step down from where the first one was kept.
+        if (sameType > 0) {
+            const QRect stepped = frame->geometry().translated(QPoint(1, 1) * kCascadeStep * static_cast<int>(sameType));
+            frame->setGeometry(workspace.contains(stepped)
+                                   ? stepped
+                                   : CascadedGeometry(workspace, frame->size(), static_cast<int>(sameType)));
+        }
+        return;
+    }
+    const QRect place = CascadedGeometry(workspace, frame->defaultSize(), static_cast<int>(frames_.size()));
+    frame->resize(place.size());
+    frame->move(place.topLeft());
+}
+
+void CCorvaneApp::titleNewDocument(CDocumentWindow* frame, const std::string& title)
+{
+    std::string name = title.empty() ? DocumentTypeName(frame->kind()) + " " + std::to_string(++newDocuments_[frame->kind()])
+                                     : title;
+    auto taken = [this](const std::string& t) {
+        return std::any_of(frames_.begin(), frames_.end(), [&](CDocumentWindow* f) { return f->documentTitle() == t; });
+    };
+    const std::string base = name;
+    for (int n = 2; taken(name); ++n)
+        name = base + " (" + std::to_string(n) + ")";
+    frame->setUntitledTitle(name);
+}
+
 void CCorvaneApp::addFrame(CDocumentWindow* frame)
 {
+    placeFrame(frame);
     frames_.push_back(frame);
     frame->show();
     frameActivated(frame);
@@ -319,19 +358,18 @@ void CCorvaneApp::addFrame(CDocumentWindow* frame)
 
 CMainFrame* CCorvaneApp::newConfigurationDocument()
 {
-    CMainFrame* frame = createFrame();
-    addFrame(frame);
-    frame->newDocument();
-    return frame;
+    return qobject_cast<CMainFrame*>(newDocument(DocumentKind::Configuration));
 }
 
-CDocumentWindow* CCorvaneApp::newDocument(DocumentKind kind)
+CDocumentWindow* CCorvaneApp::newDocument(DocumentKind kind, const std::string& title)
 {
-    if (kind == DocumentKind::Configuration)
-        return newConfigurationDocument();
     CDocumentWindow* frame = createFrame(kind);
-    if (frame)
-        addFrame(frame);
+    if (!frame)
+        return nullptr;
+    titleNewDocument(frame, title);
+    addFrame(frame);
+    if (auto* configuration = qobject_cast<CMainFrame*>(frame))
+        configuration->newDocument();
     return frame;
 }
 
@@ -426,6 +464,7 @@ CCorvaneDoc* CCorvaneApp::SelectConfigurationDocument()
         docs.push_back(&doc);
     }
     CSelectEntryDlg dialog(rows, mainFrame_);
+    RememberDialogGeometry(dialog, settings_, "SelectEntry");
     if (dialog.exec() != QDialog::Accepted)
         return nullptr;
     const int row = dialog.selectedRow();

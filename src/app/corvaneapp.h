@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -47,9 +48,10 @@ public:
     int exitCode() const { return exitCode_; }
 
     CMainFrame* newConfigurationDocument();
-    // A new, empty document of any available type in a frame of its own;
-    // null when the type is not available.
-    CDocumentWindow* newDocument(DocumentKind kind);
+    // A new, empty document of any available type in a frame of its own,
+    // titled `title` or, without one, by its type and the next number of that
+    // type ("Equation Set 2"); null when the type is not available.
+    CDocumentWindow* newDocument(DocumentKind kind, const std::string& title = {});
     // Opens a file by its type (a file of no known type is tried as a data
     // file), or brings its frame to the front when it is open already; null
     // when it could not be loaded (the reason was shown).
@@ -132,6 +134,10 @@ private:
     // the kind is not available.
     CDocumentWindow* createFrame(DocumentKind kind);
     void addFrame(CDocumentWindow* frame);
+    // Sizes and places a frame before it is first shown.
+    void placeFrame(CDocumentWindow* frame);
+    // Names a new document; a title another open window has gets a number.
+    void titleNewDocument(CDocumentWindow* frame, const std::string& title);
     CDocumentWindow* findFrame(const QString& path) const;
     bool writeNewTcpDocument(const CommandLine& commandLine);
     void createInternetConnection();
@@ -147,6 +153,7 @@ private:
     std::unique_ptr<SingleInstance> instance_;
     DocumentParts parts_;
     std::vector<CDocumentWindow*> frames_;
+    std::map<DocumentKind, int> newDocuments_; // new documents of each type made in this session
     CDocumentWindow* mainFrame_ = nullptr;
     PrintFunction print_;
     int exitCode_ = 0;

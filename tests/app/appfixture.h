@@ -126,6 +126,20 @@ inline bool SaveShown(QWidget& window, const char* name)
     return window.grab().save(ScreenshotPath(name));
 }
 
+// Saves a window as the screenshot `name` at the size it has (the size it
+// opened with), then as `name`-1600x1000 at that size, as on a large screen.
+inline bool SaveAtOpenedAndLargeSize(QWidget& window, const char* name)
+{
+    WaitFor([] { return false; }, 200);
+    bool saved = window.grab().save(ScreenshotPath(name));
+    const QSize opened = window.size();
+    window.resize(1600, 1000);
+    WaitFor([] { return false; }, 200);
+    saved = window.grab().save(ScreenshotPath((std::string(name) + "-1600x1000").c_str())) && saved;
+    window.resize(opened);
+    return saved;
+}
+
 class AppFixture : public ::testing::Test {
 protected:
     void SetUp() override

@@ -3,6 +3,7 @@
 // printing, and the dump and read through the configuration document chosen.
 
 #include "app/appfixture.h"
+#include "app/columncheck.h"
 #include "carddb/cardtransfer.h"
 #include "carddb/databasedlg.h"
 #include "carddb/databasepart.h"
@@ -69,21 +70,21 @@ TEST_F(CardFrame, ANewListShowsOnlyTheBlankRowSelectedAndTheColumns)
     EXPECT_TRUE(view->showGrid());
     EXPECT_EQ(view->selectionMode(), QAbstractItemView::SingleSelection);
 
-    // Widths follow the view: 1/10, 1/16, 1/16, 1/4, 1/4 and the rest.
-    frame->resize(900, 500);
-    WaitFor([] { return false; }, 30);
-    const int width = view->viewport()->width();
-    EXPECT_EQ(view->columnWidth(0), width / 10);
-    EXPECT_EQ(view->columnWidth(1), width / 16);
-    EXPECT_EQ(view->columnWidth(3), width / 4);
-    EXPECT_EQ(view->columnWidth(5), width - width / 10 - 2 * (width / 16) - 2 * (width / 4));
-
     EXPECT_FALSE(frame->action(QStringLiteral("Cut"))->isEnabled());
     EXPECT_TRUE(frame->action(QStringLiteral("Read All"))->isEnabled());
     EXPECT_EQ(OpenFileFilter(), "Corvane Files (*.mlb)|*.mlb|Pellion.net Report Definition File (*.RPB)|*.RPB|"
                                 "Pellion.net Equation File (*.EQB)|*.EQB|"
                                 "Pellion.net Translation File (*.LGB)|*.LGB|Card Database Files (*)|*|"
                                 "Pellion.net Display Definition File (*.DPB)|*.DPB|All Files (*.*)|*.*||");
+
+    // Each column fits what it shows, whatever the window's width; the last takes the rest.
+    fill({"0030012345,gate north,,,0001", "7,,,,0000"});
+    for (const QSize size : {QSize(500, 400), QSize(1200, 700)}) {
+        frame->resize(size);
+        WaitFor([] { return false; }, 30);
+        EXPECT_TRUE(ColumnsShowTheirContent(*view, *view->horizontalHeader())) << size.width();
+    }
+    EXPECT_EQ(cell(0, 0), QStringLiteral("0030012345"));
 }
 
 TEST_F(CardFrame, AddingThroughTheRecordDialogChecksOkInOrder)
@@ -372,9 +373,7 @@ TEST(Screenshots, CardDatabaseView)
     f.fill({"0030703E9,Driver A. Lindqvist,Carrier North,Bay 1,1234", "0030703EA,Driver B. Okafor,Carrier North,,0000",
             "0020C9C40,Supervisor,,All bays,4321", "0AF3,Service card,,,0007"});
     f.view->selectRow(1);
-    f.frame->resize(760, 360);
-    WaitFor([] { return false; }, 200);
-    EXPECT_TRUE(f.frame->grab().save(ScreenshotPath("card-database-view")));
+    EXPECT_TRUE(SaveAtOpenedAndLargeSize(*f.frame, "card-database-view"));
     WhenModal([](QDialog& d) {
         WaitFor([] { return false; }, 100);
         EXPECT_TRUE(d.grab().save(ScreenshotPath("card-record-dialog")));

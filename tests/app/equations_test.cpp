@@ -483,6 +483,26 @@ TEST_F(EquationFrame, DumpAndReadBackThroughTheConfigurationDocumentChosen)
     EXPECT_EQ(read->documentPath(), "");
 }
 
+TEST_F(EquationFrame, TheEquationDialogOpensAtTheSizeItWasLastClosedWith)
+{
+    QSize first;
+    WhenModal([&](QDialog& d) {
+        first = d.size();
+        d.resize(d.size() + QSize(140, 90));
+        WaitFor([] { return false; }, 20);
+        d.reject();
+    });
+    trigger("Insert New...");
+    ASSERT_TRUE(first.isValid());
+    QSize again;
+    WhenModal([&](QDialog& d) {
+        again = d.size();
+        d.reject();
+    });
+    trigger("Insert New...");
+    EXPECT_EQ(again, first + QSize(140, 90));
+}
+
 class ScreenshotEquations : public EquationFrame {
 public:
     void TestBody() override {}
@@ -499,9 +519,7 @@ TEST(Screenshots, EquationView)
     f.SetUp();
     f.fill(6);
     f.view->selectRow(2);
-    f.frame->resize(640, 400);
-    WaitFor([] { return false; }, 200);
-    EXPECT_TRUE(f.frame->grab().save(ScreenshotPath("equation-view")));
+    EXPECT_TRUE(SaveAtOpenedAndLargeSize(*f.frame, "equation-view"));
     f.TearDown();
 }
 

@@ -6,6 +6,7 @@
 #include "common/filelock.h"
 #include "common/help.h"
 #include "common/recentfiles.h"
+#include "common/windowgeometry.h"
 #include "configdoc/configsplitter.h"
 #include "device/connection.h"
 #include "support/simprocess.h"
@@ -119,7 +120,7 @@ TEST_F(MainFrame, ClosingAModifiedDocumentAsksToSave)
 
         EXPECT_EQ(frame->close(), c.closes);
         ASSERT_EQ(ui.messages.size(), 1u);
-        EXPECT_EQ(ui.messages[0].text, "Save changes to Untitled?");
+        EXPECT_EQ(ui.messages[0].text, "Save changes to Configuration 2?");
         EXPECT_EQ(app->OpenDocumentCount(), c.closes ? 1 : 2);
         EXPECT_EQ(QFile::exists(saved), c.written);
         EXPECT_EQ(last.count(), 0) << "another frame is still open";
@@ -327,7 +328,7 @@ TEST_F(MainFrame, SelectConfigurationDocument)
         dialog.accept();
     });
     EXPECT_EQ(app->SelectConfigurationDocument(), &second->document());
-    EXPECT_EQ(rows, (QStringList{QStringLiteral("Untitled     \t\t(Com1,  Address 1)"),
+    EXPECT_EQ(rows, (QStringList{QStringLiteral("Configuratio \t\t(Com1,  Address 1)"),
                                  QStringLiteral("tcp.mlb      \t\t(TCP/IP,  Address 1)")}));
 
     WhenModal([](QDialog& dialog) { dialog.reject(); });
@@ -426,6 +427,110 @@ TEST_F(MainFrame, ANewFrameFromTheMenuIsANewDocument)
     EXPECT_EQ(app->frameOf(app->frames()[1]->document()), app->frames()[1]);
 }
 
+TEST_F(MainFrame, EveryNewOrOpenedDocumentListsItsHighlightedFolderAtOnce)
+{
+    const QString path = dataFile(QStringLiteral("site.mlb"));
+    ASSERT_TRUE(start()); // as the program starts with no file
+    app->newConfigurationDocument();
+    ASSERT_TRUE(app->openDocument(path));
+    ASSERT_EQ(app->frames().size(), 3u);
+    for (CMainFrame* frame : app->frames()) {
+        const CConfigSplitter& splitter = *frame->splitter();
+        ASSERT_EQ(splitter.tree()->selectedItems().size(), 1);
+        EXPECT_EQ(splitter.tree()->selectedItems().front()->text(0), QStringLiteral("Pulse Outputs"));
+        EXPECT_EQ(frame->document().currentDirectory(), 1);
+        EXPECT_EQ(splitter.list()->rowCount(), 5) << frame->documentTitle();
+    }
+}
+
+TEST_F(MainFrame, NewDocumentsAreNamedByTypeAndNumberAndSaveAsProposesThatName)
+{
+    ASSERT_TRUE(start());
+    app->newConfigurationDocument();
+    CDocumentWindow* equations = app->newDocument(DocumentKind::EquationSet);
+    CDocumentWindow* more = app->newDocument(DocumentKind::EquationSet);
+    CDocumentWindow* cards = app->newDocument(DocumentKind::CardDatabase);
+    ASSERT_TRUE(equations && more && cards);
+    EXPECT_EQ(app->frames()[0]->windowTitle(), QStringLiteral("Configuration 1[*] - Corvane"));
+    EXPECT_EQ(app->frames()[1]->windowTitle(), QStringLiteral("Configuration 2[*] - Corvane"));
+    EXPECT_EQ(equations->windowTitle(), QStringLiteral("Equation Set 1[*] - Corvane"));
+    EXPECT_EQ(more->windowTitle(), QStringLiteral("Equation Set 2[*] - Corvane"));
+    EXPECT_EQ(cards->windowTitle(), QStringLiteral("Card Database 1[*] - Corvane"));
+
+    // A number is not given twice in a session, even once its window closed.
+    equations->closeWithoutAsking();
+    FlushDeletes();
+    EXPECT_EQ(app->newDocument(DocumentKind::EquationSet)->documentTitle(), "Equation Set 3");
+
+    // Save As offers the title as the file name; the saved document goes by its file.
+    ui.fileNames = {dir.filePath(QStringLiteral("pumps")).toStdString()};
+    ASSERT_TRUE(more->saveAs());
+    ASSERT_EQ(ui.fileRequests.size(), 1u);
+    EXPECT_EQ(ui.fileRequests[0].defaultName, "Equation Set 2.EQB");
+    EXPECT_EQ(more->windowTitle(), QStringLiteral("pumps.EQB[*] - Corvane"));
+    ui.fileNames = {dir.filePath(QStringLiteral("bay")).toStdString()};
+    ASSERT_TRUE(app->frames()[1]->saveAs());
+    EXPECT_EQ(ui.fileRequests[1].defaultName, "Configuration 2.mlb");
+    // Opened files keep their names.
+    EXPECT_EQ(app->openDocument(dataFile(QStringLiteral("site.mlb")))->documentTitle(), "site.mlb");
+}
+
+TEST(WindowPlaces, TheFirstStartSizeIsMostOfTheWorkspaceAndNeverMore)
+{
+    const std::pair<QRect, QSize> cases[] = {
+        {QRect(0, 0, 1600, 1000), QSize(1200, 800)},
+        {QRect(0, 0, 1280, 720), QSize(1100, 700)},
+        {QRect(0, 32, 1024, 568), QSize(1024, 568)},
+        {QRect(0, 0, 2560, 1440), QSize(1920, 1152)},
+    };
+    for (const auto& [workspace, size] : cases)
+        EXPECT_EQ(FirstStartSize(workspace), size) << workspace.width() << "x" << workspace.height();
+    // A cascade steps down and starts over before it leaves the workspace.
+    const QRect workspace(0, 0, 800, 600);
+    EXPECT_EQ(CascadedGeometry(workspace, QSize(700, 500), 0), QRect(0, 0, 700, 500));
+    EXPECT_EQ(CascadedGeometry(workspace, QSize(700, 500), 1), QRect(28, 28, 700, 500));
+    EXPECT_EQ(CascadedGeometry(workspace, QSize(700, 500), 4), QRect(0, 0, 700, 500));
+    EXPECT_EQ(CascadedGeometry(workspace, QSize(900, 700), 3), QRect(0, 0, 800, 600));
+}
+
+TEST_F(MainFrame, WindowsOpenCascadedFromTheTopLeftAndComeBackAsTheyWereClosed)
+{
+    ASSERT_TRUE(start());
+    CMainFrame* first = app->frames().front();
+    const QRect workspace = Workspace(first);
+    EXPECT_EQ(first->size(), FirstStartSize(workspace));
+    EXPECT_EQ(first->pos(), workspace.topLeft());
+    // The next window takes the cascade's second place (the first again on a workspace too small for two).
+    CDocumentWindow* next = app->newDocument(DocumentKind::EquationSet);
+    EXPECT_EQ(next->pos(), CascadedGeometry(workspace, next->size(), 1).topLeft());
+    next->closeWithoutAsking();
+    first->closeWithoutAsking();
+    FlushDeletes();
+
+    const DocumentKind kinds[] = {DocumentKind::Configuration, DocumentKind::EquationSet, DocumentKind::Report,
+                                  DocumentKind::Translation, DocumentKind::CardDatabase, DocumentKind::Display};
+    std::vector<QRect> closedAt;
+    for (int i = 0; i < 6; ++i) {
+        CDocumentWindow* window = app->newDocument(kinds[i]);
+        const QSize size = window->minimumSizeHint().expandedTo(QSize(420, 300)) + QSize(10 * i, 6 * i);
+        closedAt.push_back(QRect(QPoint(20 + 6 * i, 40 + 4 * i), size.boundedTo(workspace.size() - QSize(60, 80))));
+        window->setGeometry(closedAt.back());
+        WaitFor([] { return false; }, 20);
+        window->closeWithoutAsking();
+        FlushDeletes();
+    }
+    for (int i = 0; i < 6; ++i) {
+        CDocumentWindow* window = app->newDocument(kinds[i]);
+        EXPECT_EQ(window->geometry(), closedAt[static_cast<std::size_t>(i)]) << window->windowType();
+    }
+    // The next start finds them too; a second window of a type steps down from the first.
+    app.reset();
+    FlushDeletes();
+    ASSERT_TRUE(start());
+    EXPECT_EQ(app->frames().front()->geometry(), closedAt[0]);
+    EXPECT_EQ(app->newConfigurationDocument()->geometry(), closedAt[0].translated(kCascadeStep, kCascadeStep));
+}
+
 // The screenshot tests share their suite with the other windows' and use the
 // frame fixture from inside.
 class ScreenshotFrames : public MainFrame {
@@ -446,10 +551,10 @@ TEST(Screenshots, MainFrame)
     SimProcess sim;
     CMainFrame* frame = f.online(sim);
     ASSERT_TRUE(frame);
-    frame->resize(900, 560);
     frame->splitter()->tree()->selectDirectory(5);
-    WaitFor([] { return false; }, 200);
-    EXPECT_TRUE(frame->grab().save(ScreenshotPath("mainframe")));
+    EXPECT_TRUE(SaveAtOpenedAndLargeSize(*frame, "mainframe"));
+    // As the program starts with no file: the list of the folder highlighted.
+    EXPECT_TRUE(SaveAtOpenedAndLargeSize(*f.app->newConfigurationDocument(), "mainframe-new"));
     f.TearDown();
 }
 

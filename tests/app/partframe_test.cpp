@@ -57,8 +57,9 @@ public:
     }
     std::string title() const override
     {
-        return path_.empty() ? "Untitled" : QFileInfo(QString::fromStdString(path_)).fileName().toStdString();
+        return path_.empty() ? untitled_ : QFileInfo(QString::fromStdString(path_)).fileName().toStdString();
     }
+    void setUntitledTitle(const std::string& title) override { untitled_ = title; }
     std::string pathName() const override { return path_; }
     bool isModified() const override { return modified_; }
 
@@ -110,6 +111,7 @@ private:
     QListWidget* list_ = nullptr;
     QStringList lines_;
     std::string path_;
+    std::string untitled_ = "Untitled";
     bool modified_ = false;
 };
 
@@ -196,7 +198,7 @@ TEST_F(PartFrame, NewFromTheFileMenuOpensADesignerFrameWithTheSharedAndThePartsM
     ASSERT_TRUE(frame);
     EXPECT_EQ(frame->kind(), DocumentKind::Display);
     EXPECT_EQ(app->mainFrame(), frame);
-    EXPECT_EQ(frame->windowTitle(), QStringLiteral("Untitled[*] - Corvane"));
+    EXPECT_EQ(frame->windowTitle(), QStringLiteral("User Display 1[*] - Corvane"));
 
     QStringList menus;
     for (QAction* a : frame->menuBar()->actions())
@@ -273,7 +275,7 @@ TEST_F(PartFrame, ClosingAModifiedDesignerDocumentAsksToSave)
     EXPECT_EQ(app->OpenDocumentCount(), 2);
     EXPECT_TRUE(frame->close());
     ASSERT_EQ(ui.messages.size(), 2u);
-    EXPECT_EQ(ui.messages[0].text, "Save changes to Untitled?");
+    EXPECT_EQ(ui.messages[0].text, "Save changes to User Display 1?");
     EXPECT_EQ(app->OpenDocumentCount(), 1);
 }
 

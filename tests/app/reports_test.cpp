@@ -519,6 +519,19 @@ TEST_F(ReportFrame, TheNewMenuOffersBothLayoutsAndOpenFindsTheirFiles)
 
 TEST_F(ReportFrame, InsertNewItemOpensTheDialogAndTheItemGoesWhereItSays)
 {
+    // Cancelled, Insert leaves nothing behind, however often, by any of its ways.
+    for (int i = 0; i < 3; ++i) {
+        WhenModal([](QDialog& d) { d.reject(); });
+        trigger("Insert New Item...");
+    }
+    WhenModal([](QDialog& d) { d.reject(); });
+    QTest::keyClick(view, Qt::Key_Minus, Qt::AltModifier);
+    WhenModal([](QDialog& d) { d.reject(); });
+    view->insertNewAt({4, 6});
+    EXPECT_EQ(doc().itemCount(), 0);
+    EXPECT_FALSE(doc().isModified());
+    EXPECT_FALSE(frame->isWindowModified());
+
     WhenModal([](QDialog& d) {
         auto& dlg = static_cast<CReportItemDlg&>(d);
         EXPECT_EQ(dlg.lineField()->text(), QStringLiteral("1"));
@@ -534,21 +547,13 @@ TEST_F(ReportFrame, InsertNewItemOpensTheDialogAndTheItemGoesWhereItSays)
     EXPECT_EQ(pane(CDocumentWindow::DocumentPane), QStringLiteral("Line: 003  Col: 005"));
     EXPECT_TRUE(frame->isWindowModified());
 
-    // Cancelled, the new item stays where Insert put it.
-    WhenModal([](QDialog& d) { d.reject(); });
-    trigger("Insert New Item...");
-    EXPECT_EQ(texts(), (std::vector<std::string>{"0,0 New Item", "2,4 TOTAL"}));
-
-    // Alt+minus: the item joins only on OK.
-    WhenModal([](QDialog& d) { d.reject(); });
-    QTest::keyClick(view, Qt::Key_Minus, Qt::AltModifier);
-    EXPECT_EQ(doc().itemCount(), 2);
+    // Alt+minus: the item joins on OK.
     WhenModal([](QDialog& d) {
         static_cast<CReportItemDlg&>(d).lineField()->setText(QStringLiteral("2"));
         d.accept();
     });
     QTest::keyClick(view, Qt::Key_Minus, Qt::AltModifier);
-    EXPECT_EQ(texts(), (std::vector<std::string>{"0,0 New Item", "1,0 New Item", "2,4 TOTAL"}));
+    EXPECT_EQ(texts(), (std::vector<std::string>{"1,0 New Item", "2,4 TOTAL"}));
     EXPECT_EQ(view->focusedItem(), doc().findItem(1, 0));
 }
 
@@ -846,7 +851,7 @@ protected:
     CDisplayView* display = nullptr;
 };
 
-TEST_F(DisplayFrame, TheScreenIsTwiceTheControllersSizeInAFrameThatKeepsItsSize)
+TEST_F(DisplayFrame, TheScreenIsTwiceTheControllersSizeInAFrameThatCanGrow)
 {
     EXPECT_EQ(doc().title, "New Display");
     EXPECT_EQ(doc().columns(), 21);
@@ -855,12 +860,29 @@ TEST_F(DisplayFrame, TheScreenIsTwiceTheControllersSizeInAFrameThatKeepsItsSize)
     EXPECT_EQ(view->pageSize(), QSize(21 * 2 * cell.width(), 8 * 2 * cell.height()));
     EXPECT_GE(view->width(), view->pageSize().width());
     EXPECT_GE(view->height(), view->pageSize().height());
-    EXPECT_EQ(frame->layout()->sizeConstraint(), QLayout::SetFixedSize);
-    EXPECT_EQ(frame->minimumSize(), frame->maximumSize());
-    EXPECT_FALSE(frame->windowFlags() & Qt::WindowMaximizeButtonHint);
-    EXPECT_FALSE(frame->windowFlags() & Qt::WindowMinimizeButtonHint);
     EXPECT_EQ(pane(CDocumentWindow::MessagePane).contains(QStringLiteral("not installed, using")),
               !display->fontNote().isEmpty());
+
+    // The frame grows, and never shrinks below the whole screen with its status bar readable.
+    frame->resize(frame->size() + QSize(200, 120));
+    WaitFor([] { return false; }, 30);
+    EXPECT_GE(view->width(), view->pageSize().width() + 200);
+    frame->resize(100, 100);
+    WaitFor([] { return false; }, 30);
+    EXPECT_GE(view->width(), view->pageSize().width());
+    EXPECT_GE(view->height(), view->pageSize().height());
+    for (int p = CDocumentWindow::DocumentPane; p < CDocumentWindow::PaneCount; ++p) {
+        QLabel* label = frame->statusPane(p);
+        EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(label->text())) << p;
+        EXPECT_LE(frame->statusPane(p - 1)->geometry().right(), label->geometry().left()) << p;
+    }
+    // As wide as it opens where there is room, the first face's note shows whole.
+    QLabel* message = frame->statusPane(CDocumentWindow::MessagePane);
+    frame->resize(part().preferredSize());
+    WaitFor([] { return false; }, 30);
+    EXPECT_GE(message->width(),
+              message->fontMetrics().horizontalAdvance(message->text().section(QStringLiteral(". "), 0, 0)));
+    EXPECT_EQ(message->toolTip(), message->text());
 
     // Cells map at twice their size; an item sits on its line's baseline in its own font.
     auto* item = static_cast<DisplayItem*>(add(3, 4, "RATE"));
@@ -882,6 +904,38 @@ TEST_F(DisplayFrame, TheScreenIsTwiceTheControllersSizeInAFrameThatKeepsItsSize)
     QTest::keyClick(view, Qt::Key_F1);
     ASSERT_EQ(shell.opened.size(), 1u);
     EXPECT_TRUE(shell.opened[0].ends_with("/display.html")) << shell.opened[0];
+}
+
+TEST_F(DisplayFrame, CellsAreMeasuredOnTheFontsDrawnSoAWholeLineFits)
+{
+    // Every face is measured and drawn as the face the font matching settled on.
+    for (int font = 0; font < 3; ++font) {
+        auto* item = static_cast<DisplayItem*>(add(font, 0, "FLOW 123"));
+        item->font = font;
+        const QFont& used = display->itemFont(*item);
+        EXPECT_EQ(used.family(), QFontInfo(used).family()) << font;
+        // Each character fits its cell, so the item's text fits its place.
+        const QFontMetricsF metrics(used);
+        for (char c : std::string("FLOW 123WM0y"))
+            EXPECT_LE(metrics.horizontalAdvance(QLatin1Char(c)), display->itemCell(*item).width()) << font << c;
+        EXPECT_LE(2 * metrics.horizontalAdvance(QStringLiteral("FLOW 123")), view->itemRect(*item).width() - 4)
+            << font;
+    }
+    // A full line in the screen's own font fits the screen.
+    const ReportItem* system = doc().items()[1].get();
+    ASSERT_EQ(display->itemCell(*system), view->cellSize());
+    const QString line(21, QLatin1Char('W'));
+    EXPECT_LE(2 * QFontMetricsF(display->itemFont(*system)).horizontalAdvance(line), view->pageSize().width());
+}
+
+TEST_F(DisplayFrame, InsertCancelledLeavesNothingBehind)
+{
+    for (int i = 0; i < 2; ++i) {
+        WhenModal([](QDialog& d) { d.reject(); });
+        trigger("Insert New Item...");
+    }
+    EXPECT_EQ(doc().itemCount(), 0);
+    EXPECT_FALSE(frame->documentModified());
 }
 
 TEST_F(DisplayFrame, ItemDialogStoresFontAndReverseAndPastedReportItemsBecomeDisplayItems)
@@ -957,6 +1011,7 @@ TEST_F(DisplayFrame, DumpAndReadBackThroughTheConfigurationDocumentChosen)
     EXPECT_EQ(back->attribute, kReverseAttribute);
     EXPECT_TRUE(read->documentModified());
     EXPECT_EQ(read->documentPath(), "");
+    EXPECT_EQ(read->documentTitle(), "User Display from 127.0.0.1");
     EXPECT_EQ(readPart.reportView()->document().itemCount(), 2);
 }
 
@@ -1020,6 +1075,15 @@ TEST_F(ProveReportFrame, TheReportTypeChosenNamesTheControllerFileOfTheDumpAndTh
     ASSERT_TRUE(readPart.document().findItem(2, 4));
     EXPECT_EQ(readPart.document().findItem(2, 4)->text, "FACTOR");
     EXPECT_EQ(chooser.asked.size(), 3u);
+    // Named by the report it is and the controller it came from; a second read
+    // from there is told apart by a number.
+    EXPECT_EQ(read->windowTitle(), QStringLiteral("Prove Report from 127.0.0.1[*] - Corvane"));
+    EXPECT_TRUE(WaitFor([&] { return !frame->busy(); }));
+    chooser.accessCodes = {"4711"};
+    trigger("Read Report from Pellion.net");
+    CPartFrame* again = openedFrame(4);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->documentTitle(), "Prove Report from 127.0.0.1 (2)");
 }
 
 TEST(ChoiceQuestion, TheDesktopAsksWithOneRadioButtonPerChoice)
@@ -1083,9 +1147,7 @@ TEST(Screenshots, ReportView)
     ScreenshotDesigner f;
     f.startWith(DocumentKind::Report);
     FillTicket(f);
-    f.frame->resize(720, 420);
-    WaitFor([] { return false; }, 200);
-    EXPECT_TRUE(f.frame->grab().save(ScreenshotPath("report-view")));
+    EXPECT_TRUE(SaveAtOpenedAndLargeSize(*f.frame, "report-view"));
     // The laid-out sheet of the preview, as a PDF beside the pictures.
     EXPECT_TRUE(f.frame->print(PrintAction::Direct, ScreenshotPath("report-sheet").replace(".png", ".pdf")));
     f.TearDown();
@@ -1118,8 +1180,7 @@ TEST(Screenshots, DisplayView)
     medium->font = 2;
     f.view->refresh();
     f.view->focusItem(medium);
-    WaitFor([] { return false; }, 200);
-    EXPECT_TRUE(f.frame->grab().save(ScreenshotPath("display-view")));
+    EXPECT_TRUE(SaveAtOpenedAndLargeSize(*f.frame, "display-view"));
     EXPECT_TRUE(f.frame->print(PrintAction::Direct, ScreenshotPath("display-sheet").replace(".png", ".pdf")));
     {
         CReportItemDlg dlg(f.doc(), *reverse, f.ui, f.frame);

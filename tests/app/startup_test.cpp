@@ -45,7 +45,7 @@ TEST_F(Startup, BuildsOneFrameWithANewDocument)
     CMainFrame* frame = app->frames().front();
     EXPECT_TRUE(frame->isVisible());
     EXPECT_EQ(app->mainFrame(), frame);
-    EXPECT_EQ(frame->document().title(), "Untitled");
+    EXPECT_EQ(frame->document().title(), "Configuration 1");
     EXPECT_FALSE(frame->document().isModified());
     EXPECT_EQ(frame->document().commPort, 1);
     // COM1 leads nowhere here: offline, and the port is not enabled.
@@ -196,7 +196,7 @@ TEST_F(Startup, ASecondStartHandsItsRequestToTheRunningInstance)
     // No file: a new, empty configuration document.
     EXPECT_EQ(secondStart({}), 0);
     ASSERT_TRUE(WaitFor([&] { return app->frames().size() == 3; }));
-    EXPECT_EQ(app->frames()[2]->document().title(), "Untitled");
+    EXPECT_EQ(app->frames()[2]->document().title(), "Configuration 2");
     EXPECT_FALSE(app->frames()[2]->document().isModified());
 
     // A file given by a relative name is found from the second start's folder.

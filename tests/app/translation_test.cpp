@@ -71,6 +71,17 @@ TEST_F(TranslationFrame, RowsColumnsFontAndCounts)
     EXPECT_EQ(view->font().families().front(), QStringLiteral("HVD Bold"));
     EXPECT_EQ(view->font().families().value(1), QStringLiteral("DejaVu Sans Mono"));
     EXPECT_FALSE(view->header()->sectionsClickable());
+    // The originals show whole, the few long ones up to half the window, where
+    // the translations begin and run to the right edge.
+    frame->resize(1000, 650);
+    WaitFor([] { return false; }, 30);
+    const int half = view->viewport()->width() / 2;
+    EXPECT_LE(view->header()->sectionViewportPosition(1), half);
+    EXPECT_EQ(view->header()->sectionViewportPosition(1) + view->header()->sectionSize(1), view->viewport()->width());
+    for (int row = 0; row < 300; ++row) {
+        const int needed = view->fontMetrics().horizontalAdvance(cell(row, 0));
+        EXPECT_GE(view->header()->sectionSize(0), std::min(needed, half)) << row;
+    }
     EXPECT_EQ(counts(), QStringLiteral(" 0 of 1574 translated, 0 too long "));
 
     // A translation longer than its original is marked; the counts follow.
@@ -329,9 +340,7 @@ TEST(Screenshots, TranslationView)
     *shown = f.doc();
     static_cast<CTranslationPart&>(f.frame->part()).adopt(std::move(shown));
     f.view->selectRow(3);
-    f.frame->resize(760, 420);
-    WaitFor([] { return false; }, 200);
-    EXPECT_TRUE(f.frame->grab().save(ScreenshotPath("translation-view")));
+    EXPECT_TRUE(SaveAtOpenedAndLargeSize(*f.frame, "translation-view"));
     {
         CTextEditDlg dlg("Press SET key", f.doc().text(3), 0, f.frame->interaction());
         EXPECT_TRUE(SaveShown(dlg, "translation-edit-text"));

@@ -1,6 +1,7 @@
 // The configuration window's splitter: the directory tree, the parameter list
 // and how they follow each other.
 
+#include "columncheck.h"
 #include "splitterfixture.h"
 
 #include "common/settings.h"
@@ -71,6 +72,16 @@ TEST_F(ConfigViews, TreeItemsExpansionAndFirstSelection)
     EXPECT_EQ(list().rowCount(), 5);
     EXPECT_EQ(list().currentRow(), 0);
 
+    // The folder names show whole.
+    for (QTreeWidgetItemIterator it(&tree()); *it; ++it) {
+        if (!(*it)->parent() || (*it)->parent()->isExpanded()) {
+            const QRect text = tree().visualItemRect(*it);
+            EXPECT_LE(text.left() + tree().iconSize().width() + tree().fontMetrics().horizontalAdvance((*it)->text(0)),
+                      tree().viewport()->width())
+                << (*it)->text(0).toStdString();
+        }
+    }
+
     // Every item carries one of the drawn images.
     for (QTreeWidgetItemIterator it(&tree()); *it; ++it)
         EXPECT_FALSE((*it)->icon(0).isNull()) << (*it)->text(0).toStdString();
@@ -133,10 +144,12 @@ TEST_F(ConfigViews, ColumnsAndTheSecurityLevelColumn)
         return t;
     };
     EXPECT_EQ(titles(), (QStringList{"ID  Description", "Value", "Comments"}));
-    EXPECT_EQ(list().columnWidth(0), 180);
-    EXPECT_EQ(list().columnWidth(1), 180);
-    EXPECT_EQ(list().columnWidth(2), 100);
     EXPECT_EQ(list().detailsView()->selectionBehavior(), QAbstractItemView::SelectRows);
+    // Every folder's descriptions and values show whole; the last column takes the rest.
+    for (int directory : {1, 5, 7, 9, 10}) {
+        choose(directory);
+        EXPECT_TRUE(ColumnsShowTheirContent(*list().detailsView(), *header())) << "directory " << directory;
+    }
 
     choose(10);
     ASSERT_TRUE(doc.setValue(*doc.chain().find(10, 705), "30", 2));
@@ -145,7 +158,7 @@ TEST_F(ConfigViews, ColumnsAndTheSecurityLevelColumn)
     EXPECT_FALSE(list().showsSecurityLevel()); // only a refresh reads the setting
     splitter->refresh();
     EXPECT_EQ(titles().back(), "Sec. Lvl");
-    EXPECT_EQ(list().columnWidth(3), 120);
+    EXPECT_GE(list().columnWidth(2), header()->fontMetrics().horizontalAdvance(QStringLiteral("Comments")));
     EXPECT_EQ(list().columnWidth(1), 222);
     const int timeout = rowOf(705);
     EXPECT_EQ(list().cellText(timeout, 3), "2");

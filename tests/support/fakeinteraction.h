@@ -20,6 +20,7 @@ public:
     std::vector<Shown> messages;  // showMessage and ask, in order
     std::deque<Answer> answers;   // consumed by ask(); Cancel when empty
     std::deque<std::string> fileNames;
+    std::vector<FileDialogRequest> fileRequests; // every file question, in order
     std::deque<std::string> accessCodes;
 
     // The texts of the messages, in order.
@@ -49,6 +50,12 @@ public:
     std::optional<std::string> askFileName(const std::string&, const std::string&, bool) override
     {
         return Pop(fileNames);
+    }
+
+    std::optional<std::string> askFile(const FileDialogRequest& request) override
+    {
+        fileRequests.push_back(request);
+        return Interaction::askFile(request);
     }
 
     std::optional<std::string> askAccessCode() override { return Pop(accessCodes); }

@@ -5,6 +5,8 @@
 #include "common/cformat.h"
 #include "common/interaction.h"
 
+#include "common/columnfit.h"
+
 #include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -126,6 +128,7 @@ void CDatabaseView::refresh()
 {
     const int selected = selectedRow();
     model_.refill();
+    applyColumnWidths();
     if (selected >= 0)
         selectRow(std::min(selected, doc_.Count()));
     search_.forget();
@@ -245,22 +248,9 @@ void CDatabaseView::keyPressEvent(QKeyEvent* event)
     QTableView::keyPressEvent(event);
 }
 
-void CDatabaseView::resizeEvent(QResizeEvent* event)
-{
-    QTableView::resizeEvent(event);
-    applyColumnWidths();
-}
-
 void CDatabaseView::applyColumnWidths()
 {
-    const int width = viewport()->width();
-    const int widths[5] = {width / 10, width / 16, width / 16, width / 4, width / 4};
-    int used = 0;
-    for (int i = 0; i < 5; ++i) {
-        setColumnWidth(i, widths[i]);
-        used += widths[i];
-    }
-    setColumnWidth(5, std::max(0, width - used));
+    FitColumnsToContents(*this, *horizontalHeader());
 }
 
 } // namespace corvane::app

@@ -7,6 +7,7 @@
 #include "configdoc/datafile.h"
 
 #include <QKeySequence>
+#include <QSize>
 #include <QString>
 
 #include <functional>
@@ -82,6 +83,10 @@ public:
     // and is no longer modified.
     virtual FileResult save(const std::string& path) = 0;
     virtual std::string title() const = 0;
+    // The title while the document has no file.
+    virtual void setUntitledTitle(const std::string& title) = 0;
+    // The frame size that shows the view's content, menus and bars included.
+    virtual QSize preferredSize() const { return {960, 680}; }
     virtual std::string pathName() const = 0;
     virtual bool isModified() const = 0;
 

@@ -1,12 +1,14 @@
 #include "common/documentwindow.h"
 
 #include "common/cformat.h"
+#include "common/documenttitles.h"
 #include "common/filelock.h"
 #include "common/guiinteraction.h"
 #include "common/help.h"
 #include "common/helptopics.h"
 #include "common/printing.h"
 #include "common/recentfiles.h"
+#include "common/windowgeometry.h"
 #include "corvaneapp.h"
 #include "device/commcommands.h"
 
@@ -229,6 +231,8 @@ void CDocumentWindow::buildStatusBar()
         panes_[i]->setObjectName(QStringLiteral("statusPane%1").arg(i));
     }
     panes_[MessagePane]->setText(QStringLiteral("Ready"));
+    // A long message is cut where the window ends, never over the other panes.
+    panes_[MessagePane]->setMinimumWidth(metrics.averageCharWidth() * 8);
     bar->addWidget(panes_[MessagePane], 1);
 
     panes_[DocumentPane]->setText(Blank3());
@@ -245,6 +249,18 @@ void CDocumentWindow::buildStatusBar()
         panes_[i]->setFrameShadow(QFrame::Sunken);
         bar->addPermanentWidget(panes_[i]);
     }
+    // The window never gets so narrow that the panes overlap.
+    bar->setMinimumWidth(statusBarWidthFor(QStringLiteral("Ready for a message")));
+}
+
+int CDocumentWindow::statusBarWidthFor(const QString& message) const
+{
+    // Each pane with its frame and the bar's spacing; the size grip at the end.
+    constexpr int kPaneSpacing = 12;
+    int width = panes_[MessagePane]->fontMetrics().horizontalAdvance(message) + kPaneSpacing;
+    for (int i = DocumentPane; i < PaneCount; ++i)
+        width += std::max(panes_[i]->minimumWidth(), panes_[i]->sizeHint().width()) + kPaneSpacing;
+    return width + style()->pixelMetric(QStyle::PM_SizeGripSize) + kPaneSpacing;
 }
 
 void CDocumentWindow::rebuildRecentFiles()
@@ -288,10 +304,14 @@ bool CDocumentWindow::saveAs()
                      "|All Files (*.*)|*.*||";
     request.defaultExtension = extension;
     request.save = true;
-    std::string name = documentPath().empty() ? documentTitle() : documentPath();
-    if (QFileInfo(QString::fromStdString(name)).suffix().isEmpty())
-        name += extension;
-    request.defaultName = name;
+    if (documentPath().empty()) {
+        request.defaultName = ProposedFileName(documentTitle(), extension);
+    } else {
+        std::string name = documentPath();
+        if (QFileInfo(QString::fromStdString(name)).suffix().isEmpty())
+            name += extension;
+        request.defaultName = name;
+    }
     auto path = interaction_->askFile(request);
     if (!path)
         return false;
@@ -364,6 +384,21 @@ void CDocumentWindow::showMessage(const QString& text)
     panes_[MessagePane]->repaint();
 }
 
+std::string CDocumentWindow::windowType() const
+{
+    std::string key = DocumentTypeName(kind_);
+    std::erase(key, ' ');
+    return key;
+}
+
+void CDocumentWindow::storeGeometry()
+{
+    // A frame opened only to print was never on the screen.
+    if (!isVisible())
+        return;
+    StoreGeometry(app_.settings(), windowType(), *this);
+}
+
 void CDocumentWindow::closeWithoutAsking()
 {
     forceClose_ = true;
@@ -382,6 +417,7 @@ void CDocumentWindow::closeEvent(QCloseEvent* event)
         return;
     }
     event->accept();
+    storeGeometry();
     app_.frameClosed(this);
 }
 

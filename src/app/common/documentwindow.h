@@ -44,6 +44,9 @@ public:
     QAction* action(const QString& name) const;
 
     virtual std::string documentTitle() const = 0;
+    // Names a document that has no file yet ("Equation Set 2", "Transaction
+    // Report from 10.0.0.7").
+    virtual void setUntitledTitle(const std::string& title) = 0;
     // Empty while the document has no file.
     virtual std::string documentPath() const = 0;
     virtual bool documentModified() const = 0;
@@ -61,6 +64,15 @@ public:
     virtual void updateStatus();
     void updateTitle();
     void showMessage(const QString& text);
+    // The width the status bar needs to show `message` whole beside its other panes.
+    int statusBarWidthFor(const QString& message) const;
+
+    // The key the window's size and place are kept under ("EquationSet").
+    std::string windowType() const;
+    // The size a window of this type opens at when none was kept.
+    virtual QSize defaultSize() const = 0;
+    // Keeps the window's size and place for the next window of its type.
+    void storeGeometry();
 
     // Closes without asking (the app's exit, a document opened only to print).
     void closeWithoutAsking();

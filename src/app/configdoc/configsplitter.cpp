@@ -2,6 +2,8 @@
 
 #include "configdoc/corvanedoc.h"
 
+#include <QScrollBar>
+
 namespace corvane::app {
 
 CConfigSplitter::CConfigSplitter(CCorvaneDoc& doc, ControllerLink& link, Settings& settings, Interaction& interaction,
@@ -47,6 +49,8 @@ void CConfigSplitter::refresh()
     // The first update builds the tree, whose first selection sets the current directory.
     if (!tree_->isBuilt())
         tree_->build();
+    else if (doc_.currentDirectory() < 0)
+        tree_->selectDirectory(kFirstSelectedDirectory); // a new document starts where a new tree does
     list_->refresh();
     refreshing_ = false;
 }
@@ -66,6 +70,15 @@ void CConfigSplitter::showEvent(QShowEvent* event)
     QSplitter::showEvent(event);
     if (!tree_->isBuilt())
         refresh();
+    if (!widthsFitted_) {
+        // The folder names show whole from the start.
+        widthsFitted_ = true;
+        const QList<int> shown = sizes();
+        const int fit = static_cast<const QAbstractItemView*>(tree_)->sizeHintForColumn(0) + 2 * tree_->frameWidth() +
+                        tree_->verticalScrollBar()->sizeHint().width();
+        if (shown.size() == 2 && shown[0] < fit && shown[0] + shown[1] > 2 * fit)
+            setSizes({fit, shown[0] + shown[1] - fit});
+    }
 }
 
 } // namespace corvane::app

@@ -41,6 +41,7 @@ private:
     CParamListView* list_;
     bool refreshing_ = false;
     bool ownsViewsHook_ = false;
+    bool widthsFitted_ = false;
 };
 
 } // namespace corvane::app

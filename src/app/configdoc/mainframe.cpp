@@ -6,6 +6,7 @@
 #include "common/helptopics.h"
 #include "common/interaction.h"
 #include "common/settings.h"
+#include "common/windowgeometry.h"
 #include "configdoc/configsplitter.h"
 #include "configdoc/corvanedoc.h"
 #include "configdoc/datafile.h"
@@ -56,7 +57,6 @@ CMainFrame::CMainFrame(CCorvaneApp& app, Interaction* interaction)
     buildStatusBar();
     updateTitle();
     updateStatus();
-    resize(640, 420);
 }
 
 CMainFrame::~CMainFrame()
@@ -200,6 +200,17 @@ bool CMainFrame::openFile(const QString& path)
 std::string CMainFrame::documentTitle() const
 {
     return doc_->title();
+}
+
+void CMainFrame::setUntitledTitle(const std::string& title)
+{
+    doc_->setTitle(title);
+    updateTitle();
+}
+
+QSize CMainFrame::defaultSize() const
+{
+    return FirstStartSize(Workspace(this));
 }
 
 std::string CMainFrame::documentPath() const

@@ -38,6 +38,8 @@ public:
     void newDocument(std::optional<std::uint32_t> tcpAddress = std::nullopt);
 
     std::string documentTitle() const override;
+    void setUntitledTitle(const std::string& title) override;
+    QSize defaultSize() const override;
     std::string documentPath() const override;
     bool documentModified() const override;
     bool openFile(const QString& path) override;

@@ -1,5 +1,6 @@
 #include "configdoc/paramlistview.h"
 
+#include "common/columnfit.h"
 #include "common/settings.h"
 #include "configdoc/corvanedoc.h"
 #include "configdoc/directorytreeview.h"
@@ -140,7 +141,7 @@ CParamListView::CParamListView(CCorvaneDoc& doc, ControllerLink& link, Settings&
     details_->setSelectionBehavior(QAbstractItemView::SelectRows);
     details_->setSelectionMode(QAbstractItemView::SingleSelection);
     details_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    details_->header()->setStretchLastSection(false);
+    details_->header()->setStretchLastSection(true);
     details_->header()->setSectionsMovable(false);
     details_->setFont(font);
 
@@ -153,11 +154,13 @@ CParamListView::CParamListView(CCorvaneDoc& doc, ControllerLink& link, Settings&
     icons_->setResizeMode(QListView::Adjust);
     icons_->setFont(font);
 
-    for (std::size_t c = 0; c < widths_.size(); ++c)
-        widths_[c] = kParamListColumns[c].width;
+    // A column the person sized keeps its width; the last one stretches whatever it is given.
     connect(details_->header(), &QHeaderView::sectionResized, this, [this](int section, int, int size) {
-        if (!applyingWidths_ && section >= 0 && section < static_cast<int>(widths_.size()))
+        if (!applyingWidths_ && section >= 0 && section < details_->header()->count() - 1 &&
+            section < static_cast<int>(widths_.size())) {
             widths_[static_cast<std::size_t>(section)] = size;
+            chosen_[static_cast<std::size_t>(section)] = true;
+        }
     });
 
     stack_->addWidget(details_);
@@ -181,10 +184,13 @@ QAbstractItemView* CParamListView::activeView() const
 
 void CParamListView::applyColumnWidths()
 {
-    // A refill rebuilds the header; the widths the person chose come back.
+    // A refill rebuilds the header: the widths the person chose come back,
+    // the other columns fit what they now show.
     applyingWidths_ = true;
     for (int c = 0; c < model_->columnCount(); ++c)
-        details_->header()->resizeSection(c, widths_[static_cast<std::size_t>(c)]);
+        if (chosen_[static_cast<std::size_t>(c)])
+            details_->header()->resizeSection(c, widths_[static_cast<std::size_t>(c)]);
+    FitColumnsToContents(*details_, *details_->header(), chosen_.data());
     applyingWidths_ = false;
 }
 

@@ -115,7 +115,8 @@ private:
     QTreeView* details_;
     QListView* icons_;
     ListViewMode mode_ = ListViewMode::Details;
-    std::array<int, kParamListColumns.size()> widths_{};
+    std::array<int, kParamListColumns.size()> widths_{};  // what the person sized them to
+    std::array<bool, kParamListColumns.size()> chosen_{}; // sized by the person
     bool applyingWidths_ = false;
 };
 

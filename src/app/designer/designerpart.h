@@ -35,9 +35,9 @@ public:
 
     std::string title() const override
     {
-        return path_.empty() ? std::string("Untitled")
-                             : QFileInfo(QString::fromStdString(path_)).fileName().toStdString();
+        return path_.empty() ? untitled_ : QFileInfo(QString::fromStdString(path_)).fileName().toStdString();
     }
+    void setUntitledTitle(const std::string& title) override { untitled_ = title; }
     std::string pathName() const override { return path_; }
     bool isModified() const override { return doc_->isModified(); }
     bool busy() const override { return transfer_.running(); }
@@ -104,6 +104,7 @@ protected:
     DocumentPartHost& host_;
     std::unique_ptr<Doc> doc_;
     std::string path_;
+    std::string untitled_ = "Untitled";
     PartTransfer transfer_;
 
 private:

@@ -2,6 +2,7 @@
 
 #include "common/help.h"
 #include "common/interaction.h"
+#include "common/windowgeometry.h"
 #include "corvaneapp.h"
 
 #include <QAction>
@@ -24,7 +25,6 @@ CPartFrame::CPartFrame(CCorvaneApp& app, DocumentKind kind, Interaction* interac
     buildStatusBar();
     updateTitle();
     updateStatus();
-    resize(560, 420);
 }
 
 CPartFrame::~CPartFrame()
@@ -65,6 +65,18 @@ void CPartFrame::buildMenus()
 std::string CPartFrame::documentTitle() const
 {
     return part_->title();
+}
+
+void CPartFrame::setUntitledTitle(const std::string& title)
+{
+    part_->setUntitledTitle(title);
+    updateTitle();
+}
+
+QSize CPartFrame::defaultSize() const
+{
+    // What the view asks for, at least its own minimum with the bars around it.
+    return part_->preferredSize().expandedTo(minimumSizeHint()).boundedTo(Workspace(this).size());
 }
 
 std::string CPartFrame::documentPath() const

@@ -24,6 +24,8 @@ public:
     DocumentPart& part() { return *part_; }
 
     std::string documentTitle() const override;
+    void setUntitledTitle(const std::string& title) override;
+    QSize defaultSize() const override;
     std::string documentPath() const override;
     bool documentModified() const override;
     bool openFile(const QString& path) override;

@@ -1,5 +1,6 @@
 #include "designer/parttransfer.h"
 
+#include "configdoc/corvanedoc.h"
 #include "corvaneapp.h"
 #include "designer/partframe.h"
 #include "device/progresswnd.h"
@@ -31,6 +32,7 @@ void PartTransfer::run(const ControllerFileKind& kind, std::unique_ptr<State> st
     if (!target)
         return;
     state_ = std::move(state);
+    state_->source = ControllerSourceName(target->commPort, target->controllerAddress);
     state_->owner = std::make_unique<ViewTransferOwner>(
         app, kind, [done = std::move(done)](CTransferThread& job, int, int) { done(job); }, host_.frameWidget());
     CProgressWnd progress(host_.frameWidget());
@@ -49,7 +51,8 @@ void PartTransfer::end()
     host_.partChanged();
 }
 
-void PartTransfer::finishRead(DocumentKind kind, const std::function<Outcome(Progress&)>& finish,
+void PartTransfer::finishRead(DocumentKind kind, const std::string& title,
+                              const std::function<Outcome(Progress&)>& finish,
                               const std::function<void(DocumentPart&)>& show)
 {
     CProgressWnd progress(host_.frameWidget());
@@ -57,7 +60,7 @@ void PartTransfer::finishRead(DocumentKind kind, const std::function<Outcome(Pro
     end();
     if (!outcome.completed())
         return;
-    if (auto* frame = qobject_cast<CPartFrame*>(host_.app().newDocument(kind)))
+    if (auto* frame = qobject_cast<CPartFrame*>(host_.app().newDocument(kind, title)))
         show(frame->part());
 }
 

@@ -5,12 +5,14 @@
 // once it is complete.
 
 #include "common/documentpart.h"
+#include "common/documenttitles.h"
 #include "common/interaction.h"
 #include "common/outcome.h"
 #include "transfer/controllerfile.h"
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <utility>
 
 namespace corvane {
@@ -74,7 +76,8 @@ public:
                 const ControllerFile<Doc>& file = *done.choice.file;
                 std::unique_ptr<Doc> read = std::move(done.into);
                 finishRead(
-                    kind, [&](Progress& progress) { return FinishRead(file, &job, *read, interaction(), progress); },
+                    kind, ReadBackTitle(file.id, done.source),
+                    [&](Progress& progress) { return FinishRead(file, &job, *read, interaction(), progress); },
                     [&](DocumentPart& shown) { show(shown, std::move(read)); });
             });
     }
@@ -112,7 +115,8 @@ private:
              std::function<void(CTransferThread& job)> done);
     // The transfer is over: the part is idle again.
     void end();
-    void finishRead(DocumentKind kind, const std::function<Outcome(Progress&)>& finish,
+    // The document read opens in a new frame of `kind` titled `title`.
+    void finishRead(DocumentKind kind, const std::string& title, const std::function<Outcome(Progress&)>& finish,
                     const std::function<void(DocumentPart&)>& show);
 
     DocumentPartHost& host_;
@@ -124,6 +128,7 @@ struct PartTransfer::State {
     State();
     virtual ~State();
     std::unique_ptr<ViewTransferOwner> owner;
+    std::string source; // the controller talked to ("10.0.0.7")
 };
 
 // A read under way, with the file it reads and the document it fills.

@@ -4,6 +4,8 @@
 #include "common/helptopics.h"
 #include "common/interaction.h"
 #include "common/printing.h"
+#include "common/windowgeometry.h"
+#include "corvaneapp.h"
 #include "equations/equationdlg.h"
 #include "equations/equationtransfer.h"
 #include "equations/equationview.h"
@@ -25,6 +27,9 @@ QWidget* CEquationPart::view()
     if (!view_) {
         view_ = new CEquationView(*doc_, host_.interaction());
         view_->changed = [this] { host_.partChanged(); };
+        view_->preparingDialog = [this](QDialog& dialog) {
+            RememberDialogGeometry(dialog, host_.app().settings(), "EquationDialog");
+        };
     }
     return view_;
 }

@@ -157,6 +157,8 @@ void CEquationView::insertNew()
     line.values[0] = 0;
     line.kinds[0] = equations::kSmallInteger;
     CEquationDlg dialog(line, doc_.lines(), false, interaction_, this);
+    if (preparingDialog)
+        preparingDialog(dialog);
     if (dialog.exec() != QDialog::Accepted)
         return;
     insertLine(dialog.line());
@@ -168,6 +170,8 @@ void CEquationView::editLine()
     if (index < 0)
         return;
     CEquationDlg dialog(doc_.lines()[static_cast<std::size_t>(index)], doc_.lines(), true, interaction_, this);
+    if (preparingDialog)
+        preparingDialog(dialog);
     if (dialog.exec() != QDialog::Accepted)
         return;
     doc_.replace(index, dialog.line());

@@ -7,6 +7,8 @@
 #include <functional>
 #include <optional>
 
+class QDialog;
+
 namespace corvane {
 class CEquation;
 class CEquationDoc;
@@ -46,6 +48,8 @@ public:
 
     // Called after every change of the lines or the selection.
     std::function<void()> changed;
+    // Called with the equation dialog before it opens (its remembered size).
+    std::function<void(QDialog&)> preparingDialog;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

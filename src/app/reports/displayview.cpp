@@ -3,10 +3,12 @@
 #include "reports/report.h"
 #include "reports/reportfonts.h"
 
-#include <QFontMetrics>
+#include <QFontInfo>
+#include <QFontMetricsF>
 #include <QPainter>
 
 #include <algorithm>
+#include <cmath>
 
 namespace corvane::app {
 
@@ -17,8 +19,23 @@ CDisplayView::CDisplayView(CReport& doc, Interaction& interaction, QWidget* pare
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setFrameShape(QFrame::NoFrame);
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
+}
+
+QFont FontInUse(const QFont& font)
+{
+    QFont used(font);
+    used.setFamilies({QFontInfo(font).family()});
+    return used;
+}
+
+QSize CharacterCell(const QFont& font)
+{
+    const QFontMetricsF metrics(font);
+    qreal widest = 0;
+    for (char16_t c = 0x20; c < 0x7F; ++c)
+        widest = std::max(widest, metrics.horizontalAdvance(QChar(c)));
+    return QSize(std::max(1, static_cast<int>(std::ceil(widest))), std::max(1, static_cast<int>(std::ceil(metrics.height()))));
 }
 
 void CDisplayView::makeFonts(bool)
@@ -26,21 +43,27 @@ void CDisplayView::makeFonts(bool)
     QList<DesignerFont> used;
     for (int i = 0; i < kDisplayFontFaces; ++i) {
         const DesignerFont font = DisplayFontByIndex(i);
-        fonts_[static_cast<std::size_t>(i)] = font.font;
-        const QFontMetrics metrics(font.font);
-        cells_[static_cast<std::size_t>(i)] =
-            QSize(std::max(1, metrics.horizontalAdvance(QStringLiteral("0000y")) / 5), std::max(1, metrics.height()));
-        ascents_[static_cast<std::size_t>(i)] = metrics.ascent();
+        const std::size_t at = static_cast<std::size_t>(i);
+        fonts_[at] = FontInUse(font.font);
+        cells_[at] = CharacterCell(fonts_[at]);
+        ascents_[at] = static_cast<int>(std::ceil(QFontMetricsF(fonts_[at]).ascent()));
         // Only the faces of the document's character set are drawn.
         if (i == 0 || (document().charSet == 0) == (i < 3))
             used << font;
     }
-    // The screen's cell: "00000" in the system font (6 x 8 before it is measured).
-    const QFontMetrics system(fonts_[1]);
-    setCellSize(QSize(std::max(1, system.horizontalAdvance(QStringLiteral("00000")) / 5), std::max(1, system.height())));
+    // The screen's cell is the system font's.
+    setCellSize(cells_[1]);
     setViewFont(fonts_[1]);
+    // The whole screen always shows; a larger window shows a border around it.
+    setMinimumSize(pageSize());
     note_ = SubstitutionNote(used);
     showNote(used);
+}
+
+QPoint CDisplayView::pageOrigin() const
+{
+    const QSize room = viewport()->size() - pageSize();
+    return QPoint(std::max(0, room.width() / 2), std::max(0, room.height() / 2));
 }
 
 int CDisplayView::fontIndex(const ReportItem& item) const
@@ -86,7 +109,11 @@ void CDisplayView::paintItem(QPainter& painter, const ReportItem& item, const QR
     painter.scale(zoom(), zoom());
     painter.setFont(fonts_[index]);
     painter.setPen(text);
-    painter.drawText(0, ascents_[index], itemText(item));
+    // One character to a cell, as the controller's screen shows them.
+    const QString shown = itemText(item);
+    const int cellWidth = cells_[index].width();
+    for (qsizetype i = 0; i < shown.size(); ++i)
+        painter.drawText(static_cast<int>(i) * cellWidth, ascents_[index], QString(shown[i]));
     painter.restore();
     if (focused) {
         painter.setPen(QPen(Qt::black, 1, Qt::DotLine));

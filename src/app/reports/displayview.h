@@ -14,6 +14,13 @@ namespace corvane::app {
 inline const QColor kDisplayScreenColor(64, 192, 64);
 inline const QColor kDisplayTextColor(100, 100, 100);
 
+// The font as it is drawn: the face the font matching settled on, named, so
+// that what is measured is what is painted.
+QFont FontInUse(const QFont& font);
+// A character cell of a font: as wide as its widest printable ASCII
+// character, as high as its lines, in whole pixels.
+QSize CharacterCell(const QFont& font);
+
 class CDisplayView : public CReportView {
     Q_OBJECT
 public:
@@ -24,7 +31,7 @@ public:
 
     // The font a display item draws with, by the document's character set.
     const QFont& itemFont(const ReportItem& item) const;
-    // The cell of an item's font, measured on "0000y".
+    // The cell of an item's font (CharacterCell).
     QSize itemCell(const ReportItem& item) const;
     // The stand-ins used for faces that are not installed; empty when none.
     const QString& fontNote() const { return note_; }
@@ -32,6 +39,8 @@ public:
 protected:
     void makeFonts(bool charSetChanged) override;
     QColor pageColor() const override { return kDisplayScreenColor; }
+    // The screen sits in the middle of a larger window.
+    QPoint pageOrigin() const override;
     void paintItem(QPainter& painter, const ReportItem& item, const QRect& rect, bool focused) const override;
 
 private:

@@ -13,7 +13,6 @@
 
 #include <QDateTime>
 #include <QLabel>
-#include <QLayout>
 #include <QTimer>
 
 namespace corvane::app {
@@ -52,6 +51,8 @@ void CReportPart::showInPane(int pane, const QString& text)
     QLabel* label = frame ? frame->statusPane(pane) : nullptr;
     if (label) {
         label->setText(text);
+        if (pane == CDocumentWindow::MessagePane)
+            label->setToolTip(text); // whole, however narrow the window
         return;
     }
     // The frame builds its status bar after the view.
@@ -77,13 +78,6 @@ QWidget* CReportPart::view()
         return view_;
     if (isDisplay()) {
         view_ = new CDisplayView(*doc_, host_.interaction());
-        // The frame fits the screen and keeps that size: no resizing, no
-        // minimizing or maximizing.
-        QWidget* frame = host_.frameWidget();
-        frame->setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                              Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint);
-        if (QLayout* layout = frame->layout())
-            layout->setSizeConstraint(QLayout::SetFixedSize);
     } else {
         view_ = new CReportView(*doc_, host_.interaction());
     }
@@ -92,6 +86,21 @@ QWidget* CReportPart::view()
     view_->noteShown = [this](const QString& text) { showInPane(CDocumentWindow::MessagePane, text); };
     QTimer::singleShot(0, view_, [this] { showPendingStatus(); });
     return view_;
+}
+
+QSize CReportPart::preferredSize() const
+{
+    // A display's frame opens around its screen with the font note readable;
+    // a report's shows a page's width.
+    if (!isDisplay())
+        return DocumentPart::preferredSize();
+    QSize size = host_.frameWidget()->sizeHint();
+    if (auto* frame = qobject_cast<CDocumentWindow*>(host_.frameWidget()))
+        // The first face's note whole; the status bar's tooltip has them all.
+        size.setWidth(std::max(size.width(), frame->statusBarWidthFor(static_cast<CDisplayView*>(view_)
+                                                                          ->fontNote()
+                                                                          .section(QStringLiteral(". "), 0, 0))));
+    return size;
 }
 
 void CReportPart::newDocument()

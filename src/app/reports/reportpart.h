@@ -29,6 +29,7 @@ public:
     FileResult load(const std::string& path) override;
     std::vector<PartCommand> commands() override;
     bool print(QWidget* parent, PrintAction action, const QString& printerName) override;
+    QSize preferredSize() const override;
 
     // "&Options for Report..." / "Options for this display...".
     void editOptions();

@@ -125,8 +125,8 @@ QRect CReportView::itemRect(const ReportItem& item) const
 
 std::optional<PageCell> CReportView::cellAt(const QPoint& viewportPos) const
 {
-    const int x = viewportPos.x() + horizontalScrollBar()->value();
-    const int y = viewportPos.y() + verticalScrollBar()->value();
+    const int x = viewportPos.x() + contentOffset().x();
+    const int y = viewportPos.y() + contentOffset().y();
     if (x < 0 || y < 0)
         return std::nullopt;
     PageCell cell{y / zoom() / cell_.height(), x / zoom() / cell_.width()};
@@ -137,7 +137,7 @@ std::optional<PageCell> CReportView::cellAt(const QPoint& viewportPos) const
 
 ReportItem* CReportView::itemAt(const QPoint& viewportPos) const
 {
-    const QPoint p = viewportPos + QPoint(horizontalScrollBar()->value(), verticalScrollBar()->value());
+    const QPoint p = viewportPos + contentOffset();
     const auto& items = doc_->items();
     for (auto it = items.rbegin(); it != items.rend(); ++it)
         if (itemRect(**it).contains(p))
@@ -147,8 +147,7 @@ ReportItem* CReportView::itemAt(const QPoint& viewportPos) const
 
 QPoint CReportView::viewportPosOf(const PageCell& cell) const
 {
-    return QPoint(cell.column * cell_.width() * zoom() - horizontalScrollBar()->value(),
-                  cell.line * cell_.height() * zoom() - verticalScrollBar()->value());
+    return QPoint(cell.column * cell_.width() * zoom(), cell.line * cell_.height() * zoom()) - contentOffset();
 }
 
 PageCell CReportView::originCell() const
@@ -171,7 +170,7 @@ void CReportView::documentChanged()
 
 void CReportView::repaintItem(const ReportItem& item)
 {
-    const QPoint offset(horizontalScrollBar()->value(), verticalScrollBar()->value());
+    const QPoint offset = contentOffset();
     viewport()->update(itemRect(item).translated(-offset).adjusted(-2, -2, 2, 2));
 }
 
@@ -220,15 +219,17 @@ void CReportView::insertNewItem()
 
 void CReportView::insertNewAt(const PageCell& cell)
 {
-    ReportItem* item = doc_->addItem(doc_->makeItem(cell.line, cell.column, kNewItemText));
-    documentChanged();
-    focusItem(item);
-    editItem(item);
+    placeNewItem(doc_->makeItem(cell.line, cell.column, kNewItemText));
 }
 
 void CReportView::insertDetachedItem()
 {
-    std::unique_ptr<ReportItem> item = doc_->makeItem(0, 0, kNewItemText);
+    placeNewItem(doc_->makeItem(0, 0, kNewItemText));
+}
+
+void CReportView::placeNewItem(std::unique_ptr<ReportItem> item)
+{
+    // The item joins the document only once its dialog was accepted.
     CReportItemDlg dialog(*doc_, *item, interaction_, this);
     if (dialog.exec() != QDialog::Accepted)
         return;
@@ -353,7 +354,7 @@ std::unique_ptr<QMenu> CReportView::contextMenuAt(const QPoint& viewportPos, QPo
         connect(menu->addAction(QStringLiteral("&Copy")), &QAction::triggered, this, [this] { copy(); });
         if (where) {
             const QRect r = itemRect(*item);
-            const QPoint offset(horizontalScrollBar()->value(), verticalScrollBar()->value());
+            const QPoint offset = contentOffset();
             *where = viewport()->mapToGlobal(QPoint(r.right() + 1, r.top()) - offset);
         }
         return menu;
@@ -423,7 +424,7 @@ void CReportView::runDrag(ReportItem* item)
         painter.setFont(viewFont_);
         paintItem(painter, *item, r, false);
     }
-    const QPoint offset(horizontalScrollBar()->value(), verticalScrollBar()->value());
+    const QPoint offset = contentOffset();
     const QPoint hotSpot = pressPos_ + offset - r.topLeft();
     std::unique_ptr<QMimeData> mime = beginDrag(item);
     if (!mime)
@@ -604,6 +605,11 @@ bool CReportView::focusNextPrevChild(bool)
     return false; // Tab walks the items
 }
 
+QPoint CReportView::contentOffset() const
+{
+    return QPoint(horizontalScrollBar()->value(), verticalScrollBar()->value()) - pageOrigin();
+}
+
 QSize CReportView::viewportSizeHint() const
 {
     return pageSize();
@@ -653,7 +659,7 @@ void CReportView::paintItem(QPainter& painter, const ReportItem& item, const QRe
 void CReportView::paintEvent(QPaintEvent* event)
 {
     QPainter painter(viewport());
-    const QPoint offset(horizontalScrollBar()->value(), verticalScrollBar()->value());
+    const QPoint offset = contentOffset();
     const QRect exposed = event->rect().translated(offset);
     painter.translate(-offset);
     const QRect page(QPoint(0, 0), pageSize());

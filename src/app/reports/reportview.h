@@ -68,11 +68,12 @@ public:
     void focusItem(ReportItem* item);
 
     // ---- Commands.
-    // "&Insert New Item...": a new item at line 1, column 1, then its dialog.
+    // "&Insert New Item...": the dialog of a new item at line 1, column 1; the
+    // item joins the document only when the dialog is confirmed.
     void insertNewItem();
     // "&Insert New Here...": the same at a cell.
     void insertNewAt(const PageCell& cell);
-    // Alt+minus: a new item that joins the document only when its dialog is confirmed.
+    // Alt+minus: the same as "&Insert New Item...".
     void insertDetachedItem();
     // The item dialog for an item (the focused one by default); true when confirmed.
     bool editItem(ReportItem* item = nullptr);
@@ -138,8 +139,15 @@ protected:
     void focusInEvent(QFocusEvent* event) override;
     bool focusNextPrevChild(bool next) override;
 
+    // Where the page's top-left corner sits in the viewport when nothing is scrolled.
+    virtual QPoint pageOrigin() const { return {}; }
+
 private:
+    // Viewport to page: the scroll position less the page's origin.
+    QPoint contentOffset() const;
     void updateScrollBars();
+    // The dialog of a new item; confirmed, the item joins the document where it says.
+    void placeNewItem(std::unique_ptr<ReportItem> item);
     void showPosition(const PageCell& cell);
     void showFocusPosition();
     void notify();

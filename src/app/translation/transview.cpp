@@ -1,5 +1,6 @@
 #include "translation/transview.h"
 
+#include "common/columnfit.h"
 #include "common/interaction.h"
 #include "dictionary/literals.h"
 #include "common/codepage.h"
@@ -97,10 +98,21 @@ void CTransView::refresh()
     const int selected = selectedRow();
     setFont(TranslationFont(doc_.characterSet()));
     model_->reload();
-    // 280 dialog units: a dialog unit is a quarter of the average character width.
-    header()->resizeSection(0, fontMetrics().averageCharWidth() * 280 / 4);
+    fitColumns();
     if (selected >= 0)
         selectRow(selected);
+}
+
+void CTransView::fitColumns()
+{
+    // The few long originals do not push the translations out of sight.
+    FitColumnsToContents(*this, *header(), nullptr, std::max(120, viewport()->width() / 2));
+}
+
+void CTransView::resizeEvent(QResizeEvent* event)
+{
+    QTreeView::resizeEvent(event);
+    fitColumns();
 }
 
 int CTransView::selectedRow() const

@@ -63,8 +63,11 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // The originals fit, up to half the view; the translations take the rest.
+    void fitColumns();
     CTranslation& doc_;
     Interaction& interaction_;
     CTransModel* model_;

@@ -83,6 +83,16 @@ void Settings::setSpreadsheetLogFileName(const std::string& path)
     store_->setValue(kLogFileNameKey, QString::fromStdString(path));
 }
 
+QByteArray Settings::windowGeometry(const std::string& windowType) const
+{
+    return store_->value(Key("Windows", windowType)).toByteArray();
+}
+
+void Settings::setWindowGeometry(const std::string& windowType, const QByteArray& geometry)
+{
+    store_->setValue(Key("Windows", windowType), geometry);
+}
+
 void Settings::sync() { store_->sync(); }
 
 } // namespace corvane

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+class QByteArray;
 class QSettings;
 
 namespace corvane {
@@ -59,6 +60,11 @@ public:
     // The transaction log file the spreadsheet template reads.
     std::string spreadsheetLogFileName() const;
     void setSpreadsheetLogFileName(const std::string& path);
+
+    // The size and place of a type of window as last closed ("Windows/<type>");
+    // empty when none was kept.
+    QByteArray windowGeometry(const std::string& windowType) const;
+    void setWindowGeometry(const std::string& windowType, const QByteArray& geometry);
 
     void sync();
     QSettings& store() { return *store_; }

@@ -64,6 +64,8 @@ public:
     const std::string& pathName() const { return pathName_; }
     void setPathName(const std::string& path);
     const std::string& title() const { return title_; }
+    // The title of a document not yet saved ("Configuration 2").
+    void setTitle(const std::string& title) { title_ = title; }
 
     // The link to the controller, owned by the document; none for a document
     // that stays unconnected (the command line's offline commands, tests).
