@@ -91,8 +91,11 @@ TEST_F(TerminalSim, AFailedReplyShowsThePortStatusAndABoxOnlyOutsideMacros)
     open();
     type("GP");
     ASSERT_EQ(ui.messages.size(), 1u);
-    const std::string status = ui.messages[0].text;
-    EXPECT_NE(session->outputText().find(status), std::string::npos);
+    // The box adds what to do below the port status; the transcript keeps the status alone.
+    const std::string box = ui.messages[0].text;
+    const std::string status = box.substr(0, box.find('\n'));
+    EXPECT_EQ(box, status + "\n" + kLinkFailureAdvice);
+    EXPECT_NE(session->outputText().find(status + "\r\n"), std::string::npos);
 
     ui.messages.clear();
     write("quiet.mac", "GP\nECHO done\n");
