@@ -118,6 +118,8 @@ TEST_F(HelpWindow, ContentsSearchBackForwardAndOpenInBrowser)
     // Back and Forward walk the pages shown.
     help.showTopic(900);
     EXPECT_EQ(help.currentPage(), QStringLiteral("carddb.html"));
+    ASSERT_TRUE(contents->currentItem()); // the contents follow the page shown
+    EXPECT_EQ(contents->currentItem()->text(0), QStringLiteral("Card databases"));
     help.action(QStringLiteral("Back"))->trigger();
     EXPECT_TRUE(help.currentPage().startsWith(QStringLiteral("terminal.html"))) << help.currentPage().toStdString();
     help.action(QStringLiteral("Forward"))->trigger();

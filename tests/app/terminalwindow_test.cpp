@@ -257,6 +257,9 @@ TEST(Screenshots, TerminalWindow)
     frame->show();
     QDir().mkpath(CORVANE_BUILD_DIR "/screenshots");
     EXPECT_TRUE(frame->grab().save(CORVANE_BUILD_DIR "/screenshots/terminal.png"));
+    frame->resize(1600, 1000);
+    QApplication::processEvents();
+    EXPECT_TRUE(frame->grab().save(CORVANE_BUILD_DIR "/screenshots/terminal-1600x1000.png"));
     delete frame;
 }
 

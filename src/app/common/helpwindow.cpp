@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QStyle>
@@ -26,6 +27,15 @@ namespace {
 
 constexpr int kPageRole = Qt::UserRole;
 
+// "page.html#anchor" of an address in the manual's folder.
+QString PageOf(const QString& folder, const QUrl& url)
+{
+    QString page = QDir(folder).relativeFilePath(url.toLocalFile());
+    if (url.hasFragment())
+        page += QLatin1Char('#') + url.fragment();
+    return page;
+}
+
 } // namespace
 
 QVariant ManualBrowser::loadResource(int type, const QUrl& name)
@@ -36,7 +46,12 @@ QVariant ManualBrowser::loadResource(int type, const QUrl& name)
                               "<p>Choose a page from the contents, or reinstall Corvane to restore the manual.</p>")
             .arg(missing.fileName().toHtmlEscaped(), QDir::toNativeSeparators(missing.absolutePath()).toHtmlEscaped());
     }
-    return QTextBrowser::loadResource(type, name);
+    QVariant loaded = QTextBrowser::loadResource(type, name);
+    if (type != QTextDocument::HtmlResource || loaded.typeId() != QMetaType::QByteArray)
+        return loaded;
+    // The pages' style sheet spaces the links of their top bar; this browser does not apply it.
+    return QString::fromUtf8(loaded.toByteArray())
+        .replace(QStringLiteral("</a><a "), QStringLiteral("</a>&nbsp;&nbsp;|&nbsp;&nbsp;<a "));
 }
 
 CHelpWindow::CHelpWindow(Shell& shell, const QString& manualFolder, QWidget* parent)
@@ -83,7 +98,8 @@ CHelpWindow::CHelpWindow(Shell& shell, const QString& manualFolder, QWidget* par
     searchLayout->addLayout(searchRow);
     searchLayout->addWidget(results_, 1);
 
-    auto* tabs = new QTabWidget(this);
+    tabs_ = new QTabWidget(this);
+    QTabWidget* tabs = tabs_;
     tabs->setObjectName(QStringLiteral("helpTabs"));
     tabs->addTab(contents_, QStringLiteral("&Contents"));
     tabs->addTab(searchPane, QStringLiteral("Searc&h"));
@@ -122,7 +138,8 @@ CHelpWindow::CHelpWindow(Shell& shell, const QString& manualFolder, QWidget* par
     connect(home, &QAction::triggered, this, [this] { showPage(QStringLiteral("index.html")); });
     connect(next, &QAction::triggered, this, &CHelpWindow::findNext);
     connect(external, &QAction::triggered, this, &CHelpWindow::openInBrowser);
-    connect(browser_, &QTextBrowser::sourceChanged, this, [this] {
+    connect(browser_, &QTextBrowser::sourceChanged, this, [this](const QUrl& url) {
+        markInContents(url);
         const QString title = browser_->documentTitle();
         setWindowTitle(title.isEmpty() ? QStringLiteral("Corvane Help") : QStringLiteral("Corvane Help - ") + title);
     });
@@ -155,6 +172,28 @@ void CHelpWindow::buildContents()
         new QTreeWidgetItem(contents_, {QStringLiteral("No manual in %1").arg(QDir::toNativeSeparators(folder_))});
 }
 
+void CHelpWindow::markInContents(const QUrl& shown)
+{
+    // The heading shown, else its page.
+    const QString page = PageOf(folder_, shown);
+    const QString file = page.section(QLatin1Char('#'), 0, 0);
+    QTreeWidgetItem* mark = nullptr;
+    for (int i = 0; i < contents_->topLevelItemCount() && !mark; ++i) {
+        QTreeWidgetItem* item = contents_->topLevelItem(i);
+        if (item->data(0, kPageRole).toString() != file)
+            continue;
+        mark = item;
+        for (int j = 0; j < item->childCount(); ++j)
+            if (item->child(j)->data(0, kPageRole).toString() == page)
+                mark = item->child(j);
+    }
+    if (!mark)
+        return;
+    const QSignalBlocker quiet(contents_);
+    contents_->setCurrentItem(mark);
+    contents_->scrollToItem(mark);
+}
+
 void CHelpWindow::showPage(const QString& page)
 {
     if (page.isEmpty())
@@ -178,17 +217,15 @@ void CHelpWindow::showTopic(int topic)
 
 QString CHelpWindow::currentPage() const
 {
-    const QUrl source = browser_->source();
-    QString page = QDir(folder_).relativeFilePath(source.toLocalFile());
-    if (source.hasFragment())
-        page += QLatin1Char('#') + source.fragment();
-    return page;
+    return PageOf(folder_, browser_->source());
 }
 
 bool CHelpWindow::search(const QString& words)
 {
     results_->clear();
     searched_ = words;
+    if (searchField_->text() != words)
+        searchField_->setText(words);
     const std::vector<ManualMatch> matches = SearchManual(folder_.toStdString(), words.toStdString());
     for (const ManualMatch& m : matches) {
         auto* item = new QListWidgetItem(
@@ -200,6 +237,7 @@ bool CHelpWindow::search(const QString& words)
         return false;
     }
     statusBar()->showMessage(QStringLiteral("%1 page(s) found.").arg(matches.size()));
+    tabs_->setCurrentIndex(1);
     results_->setCurrentRow(0);
     showResult(0);
     return true;
@@ -217,7 +255,10 @@ void CHelpWindow::showResult(int row)
 
 void CHelpWindow::findNext()
 {
-    const QString word = searched_.simplified().section(QLatin1Char(' '), 0, 0);
+    // The words as typed where the page has them so, else the first word.
+    QString word = searched_.simplified();
+    if (!browser_->toPlainText().contains(word, Qt::CaseInsensitive))
+        word = word.section(QLatin1Char(' '), 0, 0);
     if (word.isEmpty() || browser_->find(word))
         return;
     // Past the last place on this page: the next page found, else from the top again.

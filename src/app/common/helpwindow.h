@@ -8,6 +8,7 @@
 class QAction;
 class QLineEdit;
 class QListWidget;
+class QTabWidget;
 class QTreeWidget;
 
 namespace corvane {
@@ -49,12 +50,14 @@ public:
 
 private:
     void buildContents();
+    void markInContents(const QUrl& shown);
     void openInBrowser();
     void showResult(int row);
 
     Shell& shell_;
     QString folder_;
     ManualBrowser* browser_;
+    QTabWidget* tabs_;
     QTreeWidget* contents_;
     QLineEdit* searchField_;
     QListWidget* results_;
