@@ -263,5 +263,43 @@ TEST(Screenshots, TerminalWindow)
     delete frame;
 }
 
+TEST(Screenshots, TerminalLinkLost)
+{
+    // The message after the controller went away, over the terminal it concerns.
+    QTemporaryDir dir;
+    Settings settings(dir.filePath("s.ini").toStdString());
+    FakeShell shell;
+    SimProcess sim;
+    ASSERT_TRUE(sim.start({"--tcp", "0"})) << sim.error();
+    QMainWindow configurationWindow;
+    app::GuiInteraction desktop(&configurationWindow);
+    CCorvaneDoc doc;
+    ControllerLink& link = InstallLink(doc, settings, desktop);
+    link.tcpReceiveTimeoutMs = 300;
+    link.overrides.tcpPort = sim.tcpPort();
+    doc.commPort = 0;
+    doc.controllerAddress = kLoopback;
+    link.OpenConnection(doc);
+    auto* frame = new app::CEmulatorFrame(doc, link, settings, desktop, shell, {});
+    frame->show();
+    QTest::keyClicks(frame->view()->inputBox(), "GD");
+    QTest::keyClick(frame->view()->inputBox(), Qt::Key_Return);
+    sim.stop();
+    bool saved = false;
+    QTimer grab;
+    grab.setInterval(20);
+    QObject::connect(&grab, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            saved = box->grab().save(CORVANE_BUILD_DIR "/screenshots/terminal-link-lost.png");
+            box->button(QMessageBox::Ok)->click();
+        }
+    });
+    grab.start();
+    QTest::keyClicks(frame->view()->inputBox(), "GD");
+    QTest::keyClick(frame->view()->inputBox(), Qt::Key_Return);
+    EXPECT_TRUE(saved);
+    delete frame;
+}
+
 } // namespace
 } // namespace corvane::testing

@@ -63,7 +63,7 @@ inline constexpr const char* kNotConfiguredMessage =
 
 // The line a failed exchange's message box adds below the port status: the
 // next command opens a lost port again by itself.
-inline constexpr const char* kLinkFailureAdvice = "Check the cable or network connection, then send the command again.";
+inline constexpr const char* kLinkFailureAdvice = "Check the cable or network, then send the command again.";
 
 class TerminalSession {
 public:
