@@ -5,6 +5,8 @@
 #include "common/documenttypes.h"
 #include "common/guiinteraction.h"
 #include "common/help.h"
+#include "common/helptopics.h"
+#include "common/helpwindow.h"
 #include "common/recentfiles.h"
 #include "common/revision.h"
 #include "common/settings.h"
@@ -196,6 +198,7 @@ bool CCorvaneApp::InitInstance(const QStringList& arguments)
     // Waits on the network keep the windows alive; help buttons of the editors open the manual.
     InstallEventPump();
     SetEditorHelpHandler([this](QWidget*, int topic) { showHelpTopic(topic); });
+    SetHelpPageHandler([this](const QString& page) { showHelpPage(page); });
     qApp->installEventFilter(this);
 
     // 11. What the command line asks for.
@@ -298,6 +301,8 @@ void CCorvaneApp::ExitInstance()
         fontId_ = -1;
     }
     SetEditorHelpHandler(nullptr);
+    SetHelpPageHandler(nullptr);
+    help_.reset();
 }
 
 CMainFrame* CCorvaneApp::createFrame()
@@ -516,7 +521,35 @@ void CCorvaneApp::showGeneralOptions(QWidget* parent)
 
 void CCorvaneApp::showHelpTopic(int topic)
 {
-    ShowHelpTopic(*shell_, topic);
+    showHelpPage(QString::fromStdString(HelpPage(topic)));
+}
+
+void CCorvaneApp::showHelpPage(const QString& page)
+{
+    if (!help_)
+        help_ = std::make_unique<CHelpWindow>(*shell_, ManualFolder());
+    QWidget* modal = QApplication::activeModalWidget();
+    const Qt::WindowModality modality = modal && modal != help_.get() ? Qt::ApplicationModal : Qt::NonModal;
+    if (help_->windowModality() != modality) {
+        help_->hide();
+        help_->setWindowModality(modality);
+    }
+    // Once the dialog it was opened from is done, the window no longer blocks the others.
+    if (auto* dialog = qobject_cast<QDialog*>(modal); dialog && modality == Qt::ApplicationModal)
+        connect(
+            dialog, &QDialog::finished, help_.get(),
+            [help = help_.get()] {
+                const bool shown = help->isVisible();
+                help->hide();
+                help->setWindowModality(Qt::NonModal);
+                if (shown)
+                    help->show();
+            },
+            Qt::SingleShotConnection);
+    help_->showPage(page);
+    help_->show();
+    help_->raise();
+    help_->activateWindow();
 }
 
 void CCorvaneApp::setUpdateCheckFlag(bool on)
@@ -551,10 +584,11 @@ bool CCorvaneApp::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_F1 && key->modifiers() == Qt::NoModifier) {
-            QWidget* focus = QApplication::focusWidget();
+            // The widget the key was sent to; a key from the window system reaches its window first.
+            QWidget* focus = qobject_cast<QWidget*>(watched);
             if (!focus)
-                focus = qobject_cast<QWidget*>(watched);
-            showHelpTopic(HelpTopicFor(focus));
+                focus = QApplication::focusWidget();
+            showHelpPage(HelpPageFor(focus));
             return true;
         }
     }

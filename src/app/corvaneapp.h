@@ -28,6 +28,7 @@ class Shell;
 namespace corvane::app {
 
 class CDocumentWindow;
+class CHelpWindow;
 class CMainFrame;
 class SingleInstance;
 
@@ -83,8 +84,13 @@ public:
     bool closeAllFrames();
     // "General Options...": the dialog, and every window refreshed after OK.
     void showGeneralOptions(QWidget* parent);
-    // Context help: the topic of the focused widget.
+    // Context help: the help window at a topic, or at a page of the manual
+    // ("terminal.html#cmd-PV"); over a modal dialog it is modal itself, so
+    // that it takes input.
     void showHelpTopic(int topic);
+    void showHelpPage(const QString& page);
+    // The help window; null until help was first asked for.
+    CHelpWindow* helpWindow() const { return help_.get(); }
 
     Settings& settings() { return settings_; }
     Shell& shell() { return *shell_; }
@@ -151,6 +157,7 @@ private:
     InternetFactory internetFactory_;
     std::unique_ptr<InternetSession> internet_;
     std::unique_ptr<SingleInstance> instance_;
+    std::unique_ptr<CHelpWindow> help_;
     DocumentParts parts_;
     std::vector<CDocumentWindow*> frames_;
     std::map<DocumentKind, int> newDocuments_; // new documents of each type made in this session

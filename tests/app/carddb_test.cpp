@@ -4,6 +4,7 @@
 
 #include "app/appfixture.h"
 #include "app/columncheck.h"
+#include "common/helpwindow.h"
 #include "carddb/cardtransfer.h"
 #include "carddb/databasedlg.h"
 #include "carddb/databasepart.h"
@@ -307,9 +308,8 @@ TEST_F(CardFrame, HelpAndTheListing)
 {
     view->setFocus();
     QTest::keyClick(view, Qt::Key_F1);
-    ASSERT_EQ(shell.opened.size(), 1u);
-    EXPECT_TRUE(shell.opened[0].ends_with("/carddb.html")) << shell.opened[0];
-    EXPECT_TRUE(QFile::exists(QUrl(QString::fromStdString(shell.opened[0])).toLocalFile()));
+    ASSERT_TRUE(app->helpWindow());
+    EXPECT_EQ(app->helpWindow()->currentPage(), QStringLiteral("carddb.html"));
 
     fill({"0AF3,Gate,North,x,1234"});
     const QString pdf = dir.filePath(QStringLiteral("cards.pdf"));

@@ -405,6 +405,18 @@ TEST(CommCommands, ConnectionCommands)
     EXPECT_EQ(o.link.state(), ConnectionState::ProgramAccess);
     EXPECT_EQ(o.sim.requests().front(), "PV SY 111");
     EXPECT_FALSE(o.doc.isModified());
+    EXPECT_TRUE(o.ui.messages.empty()); // a contact that succeeds says nothing
+
+    // With the controller away, the retry says why and what to do.
+    const std::uint16_t port = o.sim.tcpPort();
+    o.sim.stop();
+    o.run(DocumentCommand::RetryCommunications);
+    EXPECT_EQ(o.link.state(), ConnectionState::Offline);
+    ASSERT_EQ(o.ui.messages.size(), 1u);
+    EXPECT_EQ(o.ui.messages[0].caption, "Retry Communications");
+    const std::string& text = o.ui.messages[0].text;
+    EXPECT_TRUE(text.starts_with("Cannot open Communications Port (127.0.0.1:" + std::to_string(port) + ": ")) << text;
+    EXPECT_TRUE(o.ui.messages[0].text.ends_with(std::string("\n") + kRetryAdvice));
 }
 
 TEST(CommCommands, OptionsForThisPellion)

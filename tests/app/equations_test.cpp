@@ -2,6 +2,7 @@
 // clipboard, the limit, the file through the frame, help and printing.
 
 #include "app/appfixture.h"
+#include "common/helpwindow.h"
 #include "app/dialogwatch.h"
 #include "common/dataitemdialog.h"
 #include "common/recentfiles.h"
@@ -421,9 +422,8 @@ TEST_F(EquationFrame, HelpFromTheViewAndTheDialogAndThePrintedList)
     fill(3);
     view->setFocus();
     QTest::keyClick(view, Qt::Key_F1);
-    ASSERT_EQ(shell.opened.size(), 1u);
-    EXPECT_TRUE(shell.opened[0].ends_with("/equations.html")) << shell.opened[0];
-    EXPECT_TRUE(QFile::exists(QUrl(QString::fromStdString(shell.opened[0])).toLocalFile()));
+    ASSERT_TRUE(app->helpWindow());
+    EXPECT_EQ(app->helpWindow()->currentPage(), QStringLiteral("equations.html"));
 
     view->selectRow(0);
     WhenModal([&](QDialog& d) {
@@ -431,8 +431,8 @@ TEST_F(EquationFrame, HelpFromTheViewAndTheDialogAndThePrintedList)
         d.reject();
     });
     trigger("Edit Equation Line...");
-    ASSERT_EQ(shell.opened.size(), 2u) << shell.opened[0];
-    EXPECT_TRUE(shell.opened[1].ends_with("/equations.html#edit-line")) << shell.opened[1];
+    ASSERT_TRUE(app->helpWindow());
+    EXPECT_EQ(app->helpWindow()->currentPage(), QStringLiteral("equations.html#edit-line"));
 
     // The frame prints through the shared path; a page takes rows until 55 line heights.
     const QString pdf = dir.filePath(QStringLiteral("set.pdf"));

@@ -5,6 +5,7 @@
 #include "common/bytes.h"
 #include "common/filelock.h"
 #include "common/help.h"
+#include "common/helpwindow.h"
 #include "common/recentfiles.h"
 #include "common/windowgeometry.h"
 #include "configdoc/configsplitter.h"
@@ -357,25 +358,27 @@ TEST_F(MainFrame, HelpOpensTheManualAtTheTopic)
     ASSERT_TRUE(start());
     CMainFrame* frame = app->frames().front();
     frame->action(QStringLiteral("Help Topics"))->trigger();
-    ASSERT_EQ(shell.opened.size(), 1u);
-    EXPECT_TRUE(shell.opened[0].starts_with("file://")) << shell.opened[0];
-    EXPECT_TRUE(shell.opened[0].ends_with("/index.html")) << shell.opened[0];
-    EXPECT_TRUE(QFile::exists(QUrl(QString::fromStdString(shell.opened[0])).toLocalFile()));
+    ASSERT_TRUE(app->helpWindow());
+    EXPECT_TRUE(app->helpWindow()->isVisible());
+    EXPECT_EQ(app->helpWindow()->currentPage(), QStringLiteral("configuration-window.html"));
+    EXPECT_TRUE(shell.opened.empty());
 
     // F1: the topic of the focused window or its nearest parent; 100 when none names one.
+    QTest::keyClick(frame->menuBar(), Qt::Key_F1);
+    EXPECT_EQ(app->helpWindow()->currentPage(), QStringLiteral("index.html"));
     QWidget* inList = frame->splitter()->list();
     QTest::keyClick(inList, Qt::Key_F1);
-    ASSERT_EQ(shell.opened.size(), 2u);
-    EXPECT_TRUE(shell.opened[1].ends_with("/configuration-window.html")) << shell.opened[1];
-    QTest::keyClick(frame->menuBar(), Qt::Key_F1);
-    ASSERT_EQ(shell.opened.size(), 3u);
-    EXPECT_TRUE(shell.opened[2].ends_with("/index.html")) << shell.opened[2];
+    EXPECT_EQ(app->helpWindow()->currentPage(), QStringLiteral("configuration-window.html"));
 
     QWidget dialog;
     QWidget* field = new QWidget(&dialog);
     SetHelpTopic(&dialog, 1140);
     EXPECT_EQ(HelpTopicFor(field), 1140);
     EXPECT_EQ(HelpTopicFor(nullptr), 100);
+    EXPECT_EQ(HelpPageFor(field), QStringLiteral("options-printing.html#general-options"));
+    SetHelpPage(field, QStringLiteral("terminal.html#cmd-GD")); // a page named nearer wins
+    EXPECT_EQ(HelpPageFor(field), QStringLiteral("terminal.html#cmd-GD"));
+    EXPECT_EQ(HelpPageFor(nullptr), QStringLiteral("index.html"));
 }
 
 TEST_F(MainFrame, AboutAndTheUpdateCheckCommand)

@@ -6,6 +6,7 @@
 #include "app/appfixture.h"
 #include "common/guiinteraction.h"
 #include "common/help.h"
+#include "common/helpwindow.h"
 #include "configdoc/paramprinter.h"
 #include "designer/partframe.h"
 #include "dictionary/dataitemtree.h"
@@ -158,6 +159,11 @@ TEST_F(ItemDialog, TheTypeDecidesWhichFieldsAreOpen)
     EXPECT_TRUE(dlg.formatField()->isReadOnly());
     EXPECT_TRUE(dlg.advancedButton()->isEnabled());
     EXPECT_EQ(dlg.fontList(), nullptr);
+    // The format is changed in "Advanced...": its field takes no typing and is drawn so.
+    const QString format = dlg.formatField()->text();
+    QTest::keyClicks(dlg.formatField(), "%9d");
+    EXPECT_EQ(dlg.formatField()->text(), format);
+    EXPECT_EQ(dlg.formatField()->palette().color(QPalette::Base), dlg.palette().color(QPalette::Window));
 
     dlg.typeList()->setCurrentIndex(0);
     emit dlg.typeList()->activated(0);
@@ -314,6 +320,7 @@ TEST_F(ItemDialog, TheDisplayDialogEditsFormatFontAndReverseVideo)
     EXPECT_EQ(dlg.windowTitle(), QStringLiteral("Edit Display Item"));
     EXPECT_FALSE(dlg.advancedButton()->isEnabled());
     EXPECT_FALSE(dlg.formatField()->isReadOnly());
+    EXPECT_NE(dlg.formatField()->palette().color(QPalette::Base), dlg.palette().color(QPalette::Window));
     ASSERT_TRUE(dlg.fontList() && dlg.reverseBox());
     ASSERT_EQ(dlg.fontList()->count(), 3);
     EXPECT_EQ(dlg.fontList()->itemText(1), QStringLiteral("System Font (6x8) "));
@@ -811,17 +818,15 @@ TEST_F(ReportFrame, SaveOpenHelpAndPrint)
 
     view->setFocus();
     QTest::keyClick(view, Qt::Key_F1);
-    ASSERT_EQ(shell.opened.size(), 1u);
-    EXPECT_TRUE(shell.opened[0].ends_with("/reports.html")) << shell.opened[0];
-    EXPECT_TRUE(QFile::exists(QUrl(QString::fromStdString(shell.opened[0])).toLocalFile()));
+    ASSERT_TRUE(app->helpWindow());
+    EXPECT_EQ(app->helpWindow()->currentPage(), QStringLiteral("reports.html"));
     view->focusItem(doc().items()[0].get());
     WhenModal([](QDialog& d) {
         QTest::keyClick(static_cast<CReportItemDlg&>(d).lineField(), Qt::Key_F1);
         d.reject();
     });
     trigger("Edit Selected Item...");
-    ASSERT_EQ(shell.opened.size(), 2u);
-    EXPECT_TRUE(shell.opened[1].ends_with("/reports.html#edit-item")) << shell.opened[1];
+    EXPECT_EQ(app->helpWindow()->currentPage(), QStringLiteral("reports.html#edit-item"));
 
     // The PDF is the laid-out sheet, through the shared printing path.
     const QString pdf = dir.filePath(QStringLiteral("ticket.pdf"));
@@ -902,8 +907,8 @@ TEST_F(DisplayFrame, TheScreenIsTwiceTheControllersSizeInAFrameThatCanGrow)
     ASSERT_TRUE(frame->action(QStringLiteral("Options for this display...")));
     view->setFocus();
     QTest::keyClick(view, Qt::Key_F1);
-    ASSERT_EQ(shell.opened.size(), 1u);
-    EXPECT_TRUE(shell.opened[0].ends_with("/display.html")) << shell.opened[0];
+    ASSERT_TRUE(app->helpWindow());
+    EXPECT_EQ(app->helpWindow()->currentPage(), QStringLiteral("display.html"));
 }
 
 TEST_F(DisplayFrame, CellsAreMeasuredOnTheFontsDrawnSoAWholeLineFits)

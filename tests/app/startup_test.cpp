@@ -106,13 +106,32 @@ TEST_F(Startup, EndsWithoutAWindowWhenAskedOrWhenItCannot)
         EXPECT_EQ(app->exitCode(), c.exitCode) << c.args.join(' ').toStdString();
         EXPECT_TRUE(app->frames().empty());
         if (c.message) {
+            // The exact message, then the file on a line of its own.
             ASSERT_EQ(ui.messages.size(), 1u);
-            EXPECT_EQ(ui.messages[0].text, c.message);
+            const std::string& text = ui.messages[0].text;
+            EXPECT_EQ(text.substr(0, text.find('\n')), c.message);
+            EXPECT_TRUE(text.starts_with(std::string(c.message) + "\n" + c.args.front().toStdString())) << text;
         } else {
             EXPECT_TRUE(ui.messages.empty());
         }
         app.reset();
         FlushDeletes();
+    }
+}
+
+TEST_F(Startup, EveryKindOfDocumentThatFailsToLoadNamesItsFile)
+{
+    ASSERT_TRUE(start());
+    for (const char* name : {"junk.mlb", "junk.RPB", "junk.EQB", "junk.LGB", "junk.DPB"}) {
+        const QString path = dir.filePath(QString::fromLatin1(name));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("not a document at all, but long enough to be read as one");
+        file.close();
+        ui.messages.clear();
+        EXPECT_EQ(app->openDocument(path), nullptr) << name;
+        ASSERT_EQ(ui.messages.size(), 1u) << name;
+        EXPECT_EQ(ui.messages[0].text, std::string(kUnexpectedFileFormat) + "\n" + path.toStdString());
     }
 }
 

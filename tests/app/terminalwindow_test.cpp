@@ -1,6 +1,8 @@
 // The terminal window driven through its real widgets, offscreen.
 
 #include "device/devicefixture.h"
+#include "common/guiinteraction.h"
+#include "common/keylocks.h"
 #include "terminal/emulatorframe.h"
 #include "terminal/emulatorview.h"
 #include "terminal/terminallog.h"
@@ -10,6 +12,11 @@
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
+#include <QMainWindow>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <QWindow>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QTest>
@@ -29,12 +36,13 @@ protected:
     QPointer<app::CEmulatorFrame> frame;
     int saveAsCalls = 0;
 
-    void openWindow()
+    void openWindow() { openWindow(ui); }
+    void openWindow(Interaction& interaction)
     {
         link.OpenConnection(doc);
         app::TerminalFrameActions actions;
         actions.saveAs = [this] { ++saveAsCalls; };
-        frame = app::CEmulatorFrame::Open(doc, link, settings, ui, shell, actions);
+        frame = app::CEmulatorFrame::Open(doc, link, settings, interaction, shell, actions);
         frame->view()->session().reportDirectory = dir.path().toStdString();
         QApplication::setActiveWindow(frame);
         frame->view()->inputBox()->setFocus();
@@ -144,6 +152,117 @@ TEST_F(TerminalWindow, TheMessageAreaSaysHowAMacroEnded)
     QTRY_COMPARE(message->text(), QString("Macro complete"));
 }
 
+// Answers every message box with OK, noting its text and the window it stands over.
+struct BoxWatch {
+    std::vector<QString> texts;
+    std::vector<QWidget*> over;
+    QTimer timer;
+    BoxWatch()
+    {
+        timer.setInterval(5);
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                texts.push_back(box->text());
+                over.push_back(box->parentWidget() ? box->parentWidget()->window() : nullptr);
+                box->button(QMessageBox::Ok)->click();
+            }
+        });
+        timer.start();
+    }
+};
+
+TEST_F(TerminalWindow, AfterALostLinkTheBoxStandsOverTheTerminalAndTheNextCommandReconnects)
+{
+    startTcp();
+    const std::uint16_t port = sim.tcpPort();
+    QMainWindow configurationWindow; // the desktop's messages of the document go over it
+    app::GuiInteraction desktop(&configurationWindow);
+    openWindow(desktop);
+    BoxWatch boxes;
+    auto send = [&](const char* line) {
+        QTest::keyClicks(frame->view()->inputBox(), line);
+        QTest::keyClick(frame->view()->inputBox(), Qt::Key_Return);
+    };
+    send("GD");
+    EXPECT_TRUE(boxes.texts.empty());
+
+    sim.stop();
+    send("GD"); // the lost connection shows now
+    send("GD"); // and nothing answers a new one
+    ASSERT_EQ(boxes.texts.size(), 2u);
+    for (std::size_t i = 0; i < boxes.texts.size(); ++i) {
+        EXPECT_EQ(boxes.over[i], frame.data()) << i;
+        EXPECT_TRUE(boxes.texts[i].endsWith(QStringLiteral("\n") + QLatin1String(kLinkFailureAdvice)))
+            << boxes.texts[i].toStdString();
+    }
+    // The transcript keeps the port status alone.
+    EXPECT_TRUE(output().endsWith(boxes.texts[1].section(QLatin1Char('\n'), 0, 0))) << output().toStdString();
+
+    // The controller is back: the next command reaches it without Retry Communications.
+    ASSERT_TRUE(sim.start({"--tcp", std::to_string(port)})) << sim.error();
+    send("GD");
+    EXPECT_EQ(boxes.texts.size(), 2u);
+    EXPECT_THAT(sim.requests(), ElementsAre("GD"));
+    EXPECT_TRUE(output().section(QLatin1Char('\n'), -1).startsWith(QStringLiteral("01GD "))) << output().toStdString();
+}
+
+TEST_F(TerminalWindow, RetryCommunicationsWithTheControllerAwaySaysWhyOverTheTerminal)
+{
+    startTcp();
+    QMainWindow configurationWindow;
+    app::GuiInteraction desktop(&configurationWindow);
+    openWindow(desktop);
+    sim.stop();
+    BoxWatch boxes;
+    frame->action(QStringLiteral("Retry Communications"))->trigger();
+    ASSERT_EQ(boxes.texts.size(), 1u);
+    EXPECT_EQ(boxes.over[0], frame.data());
+    EXPECT_TRUE(boxes.texts[0].startsWith(QStringLiteral("Cannot open Communications Port (127.0.0.1:")))
+        << boxes.texts[0].toStdString();
+    EXPECT_EQ(frame->statusPane(app::CEmulatorFrame::DocumentPane)->text(), QStringLiteral(" Offline  "));
+}
+
+TEST_F(TerminalWindow, CapAndNumShowTheLockStatesTheKeysTell)
+{
+    startTcp();
+    app::KeyLocks::instance().reset();
+    openWindow();
+    QLabel* cap = frame->statusPane(app::CEmulatorFrame::CapsPane);
+    QLabel* num = frame->statusPane(app::CEmulatorFrame::NumPane);
+    EXPECT_EQ(cap->text(), QStringLiteral("CAP"));
+    EXPECT_EQ(num->text(), QStringLiteral("NUM"));
+    QWindow* window = frame->windowHandle();
+    ASSERT_TRUE(window);
+    struct Step {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        QString text;
+        bool capOn;
+        bool numOn;
+    };
+    const Step steps[] = {
+        {Qt::Key_unknown, Qt::NoModifier, {}, false, false}, // off until a key tells
+        {Qt::Key_CapsLock, Qt::NoModifier, {}, true, false},
+        {Qt::Key_CapsLock, Qt::NoModifier, {}, false, false},
+        {Qt::Key_A, Qt::NoModifier, QStringLiteral("A"), true, false},  // upper case without Shift
+        {Qt::Key_A, Qt::ShiftModifier, QStringLiteral("A"), false, false},
+        {Qt::Key_A, Qt::ShiftModifier, QStringLiteral("a"), true, false}, // lower case with Shift
+        {Qt::Key_A, Qt::NoModifier, QStringLiteral("a"), false, false},
+        {Qt::Key_7, Qt::KeypadModifier, QStringLiteral("7"), false, true},
+        {Qt::Key_Home, Qt::KeypadModifier, {}, false, false},
+        {Qt::Key_NumLock, Qt::NoModifier, {}, false, true},
+    };
+    for (const Step& step : steps) {
+        if (step.key != Qt::Key_unknown) {
+            QKeyEvent press(QEvent::KeyPress, step.key, step.modifiers, step.text);
+            QApplication::sendEvent(window, &press);
+        }
+        EXPECT_EQ(cap->isEnabled(), step.capOn) << step.key << " " << step.text.toStdString();
+        EXPECT_EQ(num->isEnabled(), step.numOn) << step.key << " " << step.text.toStdString();
+    }
+    app::KeyLocks::instance().reset();
+}
+
 TEST(Screenshots, TerminalWindow)
 {
     QTemporaryDir dir;
@@ -157,6 +276,47 @@ TEST(Screenshots, TerminalWindow)
     frame->show();
     QDir().mkpath(CORVANE_BUILD_DIR "/screenshots");
     EXPECT_TRUE(frame->grab().save(CORVANE_BUILD_DIR "/screenshots/terminal.png"));
+    frame->resize(1600, 1000);
+    QApplication::processEvents();
+    EXPECT_TRUE(frame->grab().save(CORVANE_BUILD_DIR "/screenshots/terminal-1600x1000.png"));
+    delete frame;
+}
+
+TEST(Screenshots, TerminalLinkLost)
+{
+    // The message after the controller went away, over the terminal it concerns.
+    QTemporaryDir dir;
+    Settings settings(dir.filePath("s.ini").toStdString());
+    FakeShell shell;
+    SimProcess sim;
+    ASSERT_TRUE(sim.start({"--tcp", "0"})) << sim.error();
+    QMainWindow configurationWindow;
+    app::GuiInteraction desktop(&configurationWindow);
+    CCorvaneDoc doc;
+    ControllerLink& link = InstallLink(doc, settings, desktop);
+    link.tcpReceiveTimeoutMs = 300;
+    link.overrides.tcpPort = sim.tcpPort();
+    doc.commPort = 0;
+    doc.controllerAddress = kLoopback;
+    link.OpenConnection(doc);
+    auto* frame = new app::CEmulatorFrame(doc, link, settings, desktop, shell, {});
+    frame->show();
+    QTest::keyClicks(frame->view()->inputBox(), "GD");
+    QTest::keyClick(frame->view()->inputBox(), Qt::Key_Return);
+    sim.stop();
+    bool saved = false;
+    QTimer grab;
+    grab.setInterval(20);
+    QObject::connect(&grab, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            saved = box->grab().save(CORVANE_BUILD_DIR "/screenshots/terminal-link-lost.png");
+            box->button(QMessageBox::Ok)->click();
+        }
+    });
+    grab.start();
+    QTest::keyClicks(frame->view()->inputBox(), "GD");
+    QTest::keyClick(frame->view()->inputBox(), Qt::Key_Return);
+    EXPECT_TRUE(saved);
     delete frame;
 }
 

@@ -3,6 +3,7 @@
 // printing, and read and dump against pellion-sim.
 
 #include "app/appfixture.h"
+#include "common/helpwindow.h"
 #include "common/atomicfile.h"
 #include "common/progress.h"
 #include "common/finddialog.h"
@@ -222,9 +223,8 @@ TEST_F(TranslationFrame, HelpAndThePrintedList)
 {
     view->setFocus();
     QTest::keyClick(view, Qt::Key_F1);
-    ASSERT_EQ(shell.opened.size(), 1u);
-    EXPECT_TRUE(shell.opened[0].ends_with("/translation.html")) << shell.opened[0];
-    EXPECT_TRUE(QFile::exists(QUrl(QString::fromStdString(shell.opened[0])).toLocalFile()));
+    ASSERT_TRUE(app->helpWindow());
+    EXPECT_EQ(app->helpWindow()->currentPage(), QStringLiteral("translation.html"));
     view->selectRow(0);
     editSelected([](CTextEditDlg& d) {
         // The help key reaches the dialog once it is the active window.
@@ -234,8 +234,8 @@ TEST_F(TranslationFrame, HelpAndThePrintedList)
         QTest::keyClick(d.textField(), Qt::Key_F1);
         d.reject();
     });
-    ASSERT_EQ(shell.opened.size(), 2u);
-    EXPECT_TRUE(shell.opened[1].ends_with("/translation.html#edit-text")) << shell.opened[1];
+    ASSERT_TRUE(app->helpWindow());
+    EXPECT_EQ(app->helpWindow()->currentPage(), QStringLiteral("translation.html#edit-text"));
 
     const QString pdf = dir.filePath(QStringLiteral("translation.pdf"));
     EXPECT_TRUE(frame->print(PrintAction::Direct, pdf));

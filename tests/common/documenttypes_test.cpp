@@ -81,6 +81,7 @@ TEST(HelpTopics, TopicsOpenTheirPages)
         {200, "configuration-window.html"},
         {1140, "options-printing.html#general-options"},
         {910, "carddb.html#edit-record"},
+        {1000, "terminal.html"},
         {10001, "value-editors.html#class-configuration"},
         {11121, "value-editors.html#class-system"},
         {12301, "value-editors.html#class-meters"},

@@ -91,14 +91,39 @@ TEST_F(TerminalSim, AFailedReplyShowsThePortStatusAndABoxOnlyOutsideMacros)
     open();
     type("GP");
     ASSERT_EQ(ui.messages.size(), 1u);
-    const std::string status = ui.messages[0].text;
-    EXPECT_NE(session->outputText().find(status), std::string::npos);
+    // The box adds what to do below the port status; the transcript keeps the status alone.
+    const std::string box = ui.messages[0].text;
+    const std::string status = box.substr(0, box.find('\n'));
+    EXPECT_EQ(box, status + "\n" + kLinkFailureAdvice);
+    EXPECT_NE(session->outputText().find(status + "\r\n"), std::string::npos);
 
     ui.messages.clear();
     write("quiet.mac", "GP\nECHO done\n");
     enter("PLAY " + path("quiet.mac"));
     EXPECT_TRUE(ui.messages.empty());
     EXPECT_NE(session->outputText().find("done"), std::string::npos); // the macro went on
+}
+
+TEST_F(TerminalSim, ALostLinkIsOpenedAfreshByTheNextCommandOnceTheControllerIsBack)
+{
+    startTcp();
+    const std::uint16_t port = sim.tcpPort();
+    open();
+    type("GD");
+    sim.stop();
+    type("GD");
+    type("GD");
+    ASSERT_EQ(ui.messages.size(), 2u);
+    ASSERT_TRUE(sim.start({"--tcp", std::to_string(port)})) << sim.error();
+    type("GD");
+    EXPECT_EQ(ui.messages.size(), 2u);
+    EXPECT_THAT(sim.requests(), ElementsAre("GD"));
+    const std::string& out = session->outputText();
+    const std::string last = out.substr(out.rfind('\n', out.size() - 2) + 1);
+    EXPECT_EQ(last.rfind("01GD ", 0), 0u) << last;
+    EXPECT_EQ(last.find(session->responseText()), 43u) << last; // the controller's reply, not a port status
+    EXPECT_EQ(session->responseText().rfind("GD ", 0), 0u) << session->responseText();
+    EXPECT_TRUE(link.protocol() && link.protocol()->IsOpen());
 }
 
 TEST_F(TerminalSim, AnAddressSetInTheTerminalIsKeptForTheDocumentsLaterExchanges)

@@ -6,6 +6,7 @@
 #include "common/guiinteraction.h"
 #include "common/help.h"
 #include "common/helptopics.h"
+#include "common/keylocks.h"
 #include "common/printing.h"
 #include "common/recentfiles.h"
 #include "common/windowgeometry.h"
@@ -175,7 +176,11 @@ void CDocumentWindow::buildHelpMenu()
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
     QAction* topics = addAction(help, QStringLiteral("&Help Topics"));
     topics->setIcon(AppIcon("help", QStyle::SP_DialogHelpButton));
-    connect(topics, &QAction::triggered, this, [this] { app_.showHelpTopic(helptopic::Default); });
+    connect(topics, &QAction::triggered, this, [this] {
+        // The topic of the part of this window that has the focus, else of the window's view.
+        QWidget* focus = QApplication::focusWidget();
+        app_.showHelpPage(HelpPageFor(focus && focus->window() == this ? focus : centralWidget()));
+    });
     QAction* web = addAction(help, QStringLiteral("Halvard Meter on the &Web"));
     connect(web, &QAction::triggered, this, [this] { OpenMakerWebSite(app_.shell(), app_.settings()); });
     checkForUpdates_ = addAction(help, QStringLiteral("&Check for Updates..."));
@@ -241,9 +246,9 @@ void CDocumentWindow::buildStatusBar()
     panes_[PortPane]->setMinimumWidth(metrics.averageCharWidth() * 31 + 8);
     panes_[CapsPane]->setText(QStringLiteral("CAP"));
     panes_[NumPane]->setText(QStringLiteral("NUM"));
-    // The lock states cannot be read on every platform: the indicators stay greyed.
-    panes_[CapsPane]->setEnabled(false);
-    panes_[NumPane]->setEnabled(false);
+    // The lock states as the keys received show them; greyed while off.
+    KeyLocks::instance().showCapsLock(panes_[CapsPane]);
+    KeyLocks::instance().showNumLock(panes_[NumPane]);
     for (int i = DocumentPane; i < PaneCount; ++i) {
         panes_[i]->setFrameShape(QFrame::Panel);
         panes_[i]->setFrameShadow(QFrame::Sunken);

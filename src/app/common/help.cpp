@@ -3,7 +3,6 @@
 #include "common/cformat.h"
 #include "common/helptopics.h"
 #include "common/revision.h"
-#include "common/shell.h"
 
 #include <QCoreApplication>
 #include <QDialogButtonBox>
@@ -22,6 +21,12 @@ namespace {
 std::function<void(QWidget*, int)>& HelpHandler()
 {
     static std::function<void(QWidget*, int)> handler;
+    return handler;
+}
+
+std::function<void(const QString&)>& PageHandler()
+{
+    static std::function<void(const QString&)> handler;
     return handler;
 }
 
@@ -64,6 +69,33 @@ int HelpTopicFor(const QWidget* widget)
     return helptopic::Default;
 }
 
+void SetHelpPage(QWidget* widget, const QString& page)
+{
+    widget->setProperty(kHelpPageProperty, page);
+}
+
+QString HelpPageFor(const QWidget* widget)
+{
+    for (const QWidget* w = widget; w; w = w->parentWidget()) {
+        const QString page = w->property(kHelpPageProperty).toString();
+        if (!page.isEmpty())
+            return page;
+        bool ok = false;
+        const int topic = w->property(kHelpTopicProperty).toInt(&ok);
+        if (ok && topic > 0)
+            return QString::fromStdString(HelpPage(topic));
+    }
+    return QString::fromStdString(HelpPage(helptopic::Default));
+}
+
+void SetHelpPageHandler(std::function<void(const QString&)> handler) { PageHandler() = std::move(handler); }
+
+void ShowHelpPage(const QString& page)
+{
+    if (const auto& handler = PageHandler())
+        handler(page);
+}
+
 QString ManualFolder()
 {
     const QString installed =
@@ -75,11 +107,6 @@ QString ManualFolder()
 #else
     return installed;
 #endif
-}
-
-bool ShowHelpTopic(Shell& shell, int topic)
-{
-    return shell.open(HelpUrl(ManualFolder().toStdString(), topic));
 }
 
 QString RevisionText()

@@ -24,12 +24,21 @@ void SetHelpTopic(QWidget* widget, int topic);
 // The topic F1 opens for a widget; 100 when neither it nor a parent names one.
 int HelpTopicFor(const QWidget* widget);
 
+// A widget may name a page of the manual instead ("terminal.html#cmd-PV");
+// the nearest widget that names a page or a topic decides.
+inline constexpr const char* kHelpPageProperty = "helpPage";
+void SetHelpPage(QWidget* widget, const QString& page);
+// The page F1 opens for a widget: "page.html#anchor".
+QString HelpPageFor(const QWidget* widget);
+
 // The folder of the manual's pages: the installed copy beside the program
 // (../share/corvane/manual), else the one in the source tree.
 QString ManualFolder();
 
-// Opens a topic of the manual with the shell; false when the shell could not.
-bool ShowHelpTopic(Shell& shell, int topic);
+// Where the program shows a page of the manual (its help window); windows
+// that cannot reach the application call ShowHelpPage.
+void SetHelpPageHandler(std::function<void(const QString& page)> handler);
+void ShowHelpPage(const QString& page);
 
 // What the editors' Help button opens: a help topic by number. F1 finds the
 // same topic in the dialog's help-topic property.

@@ -184,7 +184,7 @@ bool CMainFrame::openFile(const QString& path)
     LoadReport report;
     FileResult result = LoadDataFile(*doc_, path.toStdString(), interaction(), &report);
     if (!result.ok()) {
-        interaction().showMessage(result.message, "Corvane", MessageIcon::Warning);
+        interaction().showMessage(LoadFailureText(result, path.toStdString()), "Corvane", MessageIcon::Warning);
         return false;
     }
     fileOpened();

@@ -93,7 +93,8 @@ bool CPartFrame::openFile(const QString& path)
 {
     FileResult result = part_->load(path.toStdString());
     if (!result.ok()) {
-        CDocumentWindow::interaction().showMessage(result.message, "Corvane", MessageIcon::Warning);
+        CDocumentWindow::interaction().showMessage(LoadFailureText(result, path.toStdString()), "Corvane",
+                                                   MessageIcon::Warning);
         return false;
     }
     fileOpened();

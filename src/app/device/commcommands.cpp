@@ -87,8 +87,15 @@ void RunDocumentCommand(DocumentCommand command, QWidget* frame, CCorvaneDoc& do
         return;
     }
     case DocumentCommand::RetryCommunications: {
-        WaitCursor wait;
-        (void)link.RetryCommunications(doc); // the status bar shows the state
+        Outcome contacted;
+        {
+            WaitCursor wait;
+            contacted = link.RetryCommunications(doc); // the status bar shows the state
+        }
+        // Asked for by the person, a contact that fails says why.
+        if (!contacted.completed())
+            interaction.showMessage(contacted.message + "\n" + kRetryAdvice, "Retry Communications",
+                                    MessageIcon::Warning);
         return;
     }
     case DocumentCommand::GoOffline:

@@ -19,6 +19,11 @@ class Shell;
 
 namespace corvane::app {
 
+// The line below the reason when "Retry Communications" reaches no controller.
+inline constexpr const char* kRetryAdvice =
+    "Check the cable or network and the settings in Options for this Pellion, then choose Retry Communications "
+    "again.";
+
 // Runs one device command of the document whose frame is `frame`. A command
 // that CommandEnabled() disables, or any command while a link is busy, is
 // refused with a beep. UpgradeFirmware has RunFirmwareUpgrade.

@@ -130,6 +130,14 @@ CReportItemDlg::CReportItemDlg(const CReport& doc, ReportItem& target, Interacti
     format_ = new QLineEdit(this);
     format_->setObjectName(QStringLiteral("format"));
     format_->setReadOnly(!display);
+    if (!display) {
+        // A report item's format is changed in "Advanced...": the field looks as read-only as it is.
+        QPalette readOnly = format_->palette();
+        readOnly.setColor(QPalette::Base, readOnly.color(QPalette::Window));
+        format_->setPalette(readOnly);
+        format_->setFocusPolicy(Qt::ClickFocus);
+        format_->setToolTip(QStringLiteral("Change the format with Advanced..."));
+    }
     connect(format_, &QLineEdit::editingFinished, this, &CReportItemDlg::formatEdited);
     advanced_ = new QPushButton(QStringLiteral("Advanced..."), this);
     advanced_->setObjectName(QStringLiteral("advanced"));

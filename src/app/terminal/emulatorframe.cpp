@@ -1,7 +1,9 @@
 #include "terminal/emulatorframe.h"
 
 #include "common/documentwindow.h"
+#include "common/guiinteraction.h"
 #include "common/help.h"
+#include "common/keylocks.h"
 #include "common/printing.h"
 #include "common/settings.h"
 #include "common/shell.h"
@@ -42,12 +44,22 @@ std::map<const CCorvaneDoc*, CEmulatorFrame*>& OpenTerminals()
     return frames;
 }
 
+// Message boxes of the desktop appear over the terminal, not over the
+// configuration window behind it.
+std::unique_ptr<Interaction> OwnInteraction(Interaction& given, QWidget* frame)
+{
+    if (dynamic_cast<GuiInteraction*>(&given))
+        return std::make_unique<GuiInteraction>(frame);
+    return nullptr;
+}
+
 } // namespace
 
 CEmulatorFrame::CEmulatorFrame(CCorvaneDoc& doc, ControllerLink& link, Settings& settings, Interaction& interaction,
                                Shell& shell, TerminalFrameActions actions, QWidget* parent)
-    : QMainWindow(parent), doc_(doc), link_(link), settings_(settings), interaction_(interaction), shell_(shell),
-      actions_(std::move(actions))
+    : QMainWindow(parent), doc_(doc), link_(link), settings_(settings),
+      ownInteraction_(OwnInteraction(interaction, this)),
+      interaction_(ownInteraction_ ? *ownInteraction_ : interaction), shell_(shell), actions_(std::move(actions))
 {
     setAttribute(Qt::WA_DeleteOnClose);
     view_ = new CEmulatorView(doc_, interaction_, *this, this);
@@ -142,6 +154,9 @@ void CEmulatorFrame::buildStatusBar()
         else
             bar->addPermanentWidget(panes_[i]);
     }
+    // Greyed while the lock is off.
+    KeyLocks::instance().showCapsLock(panes_[CapsPane]);
+    KeyLocks::instance().showNumLock(panes_[NumPane]);
     const QFontMetrics fm(panes_[DocumentPane]->font());
     panes_[DocumentPane]->setMinimumWidth(fm.horizontalAdvance(QStringLiteral("Line:    0    Column:    0")));
     panes_[PortPane]->setMinimumWidth(fm.horizontalAdvance(QString(31, QLatin1Char('M'))));
@@ -177,19 +192,10 @@ void CEmulatorFrame::buildMenus()
     connect(paste_, &QAction::triggered, this, [focusedEdit] { if (auto* e = focusedEdit()) e->paste(); });
 
     QMenu* tools = menuBar()->addMenu(QStringLiteral("&Tools"));
-    connect(addAction(tools, QStringLiteral("&Retry Communications")), &QAction::triggered, this, [this] {
-        RunDocumentCommand(DocumentCommand::RetryCommunications, this, doc_, link_, settings_, interaction_, shell_);
-        updateStatus();
-        if (actions_.stateChanged)
-            actions_.stateChanged();
-    });
+    connect(addAction(tools, QStringLiteral("&Retry Communications")), &QAction::triggered, this,
+            [this] { runLinkCommand(DocumentCommand::RetryCommunications); });
     QAction* offline = addAction(tools, QStringLiteral("Go Offline"));
-    connect(offline, &QAction::triggered, this, [this] {
-        RunDocumentCommand(DocumentCommand::GoOffline, this, doc_, link_, settings_, interaction_, shell_);
-        updateStatus();
-        if (actions_.stateChanged)
-            actions_.stateChanged();
-    });
+    connect(offline, &QAction::triggered, this, [this] { runLinkCommand(DocumentCommand::GoOffline); });
     connect(tools, &QMenu::aboutToShow, this,
             [this, offline] { offline->setEnabled(CommandAvailable(DocumentCommand::GoOffline, doc_)); });
 
@@ -220,20 +226,23 @@ void CEmulatorFrame::buildMenus()
         if (actions_.generalOptions)
             actions_.generalOptions();
     });
-    connect(addAction(options, QStringLiteral("Options for this &Pellion...")), &QAction::triggered, this, [this] {
-        RunDocumentCommand(DocumentCommand::CommOptions, this, doc_, link_, settings_, interaction_, shell_);
-        updateStatus();
-        if (actions_.stateChanged)
-            actions_.stateChanged();
-    });
+    connect(addAction(options, QStringLiteral("Options for this &Pellion...")), &QAction::triggered, this,
+            [this] { runLinkCommand(DocumentCommand::CommOptions); });
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
-    connect(addAction(help, QStringLiteral("&Help Topics")), &QAction::triggered, this, [this] {
-        const std::string& code = view_->session().helpCommand();
-        const QString page = ManualFolder() + QStringLiteral("/terminal.html") +
-                             (code.empty() ? QString() : QStringLiteral("#cmd-") + QString::fromStdString(code));
-        shell_.open(page.toStdString());
-    });
+    // The page of the command being typed, as F1 opens it.
+    connect(addAction(help, QStringLiteral("&Help Topics")), &QAction::triggered, this,
+            [this] { ShowHelpPage(HelpPageFor(view_)); });
+}
+
+void CEmulatorFrame::runLinkCommand(DocumentCommand command)
+{
+    Interaction& previous = link_.useInteraction(interaction_);
+    RunDocumentCommand(command, this, doc_, link_, settings_, interaction_, shell_);
+    (void)link_.useInteraction(previous);
+    updateStatus();
+    if (actions_.stateChanged)
+        actions_.stateChanged();
 }
 
 void CEmulatorFrame::updateEditActions()

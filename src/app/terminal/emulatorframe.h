@@ -2,6 +2,7 @@
 // The terminal emulator window of a configuration document: its own menu
 // (with the controller command menu), the view, and the five-pane status bar.
 
+#include "device/documentcommands.h"
 #include "terminal/terminalsession.h"
 
 #include <QMainWindow>
@@ -46,6 +47,8 @@ public:
 
     CEmulatorView* view() const { return view_; }
     QLabel* statusPane(int index) const;
+    // The interaction the window's messages go through.
+    Interaction& interaction() const { return interaction_; }
     // An action by its menu text without "&" and shortcut ("Retry Communications", "EQ - Status Bitmap").
     QAction* action(const QString& name) const;
     void updateTitle();
@@ -66,6 +69,8 @@ private:
     void outputChanged() override;
     void setWaitCursor(bool on) override;
 
+    // Runs a command of the Tools or Options menu; the link asks over this window meanwhile.
+    void runLinkCommand(DocumentCommand command);
     void buildMenus();
     void buildStatusBar();
     void updateEditActions();
@@ -75,6 +80,8 @@ private:
     CCorvaneDoc& doc_;
     ControllerLink& link_;
     Settings& settings_;
+    // The given interaction, or one that asks over this window in its place.
+    std::unique_ptr<Interaction> ownInteraction_;
     Interaction& interaction_;
     Shell& shell_;
     TerminalFrameActions actions_;

@@ -1,5 +1,8 @@
 #include "terminal/emulatorview.h"
 
+#include "common/help.h"
+#include "common/helptopics.h"
+
 #include <QComboBox>
 #include <QFontDatabase>
 #include <QKeyEvent>
@@ -49,6 +52,7 @@ CEmulatorView::CEmulatorView(CCorvaneDoc& doc, Interaction& interaction, Termina
     });
     connect(input_, &TerminalInputEdit::lineCompleted, this, &CEmulatorView::handleInput);
     setFocusProxy(input_);
+    SetHelpPage(this, QString::fromStdString(TerminalHelpPage({})));
 }
 
 void CEmulatorView::handleInput(const QString& text)
@@ -64,6 +68,8 @@ void CEmulatorView::runMenuItem(int id)
 
 void CEmulatorView::show(const TerminalSession::InputResult& result)
 {
+    // F1 and "Help Topics" follow the command being typed.
+    SetHelpPage(this, QString::fromStdString(TerminalHelpPage(session_->helpCommand())));
     if (result.replaced || result.executed) {
         settingText_ = true;
         input_->setPlainText(QString::fromLatin1(result.text));

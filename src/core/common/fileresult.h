@@ -35,4 +35,11 @@ struct [[nodiscard]] FileResult {
     }
 };
 
+// What a failed load shows: the message, then the file on a line of its own
+// (with the system's reason when there is one).
+inline std::string LoadFailureText(const FileResult& result, const std::string& path)
+{
+    return result.message + "\n" + path + (result.detail.empty() ? "" : ": " + result.detail);
+}
+
 } // namespace corvane

@@ -32,6 +32,7 @@ constexpr TopicRange kTopics[] = {
     {helptopic::CardDatabase, helptopic::CardDatabase, "carddb.html"},
     {helptopic::CardRecord, helptopic::CardRecord, "carddb.html#edit-record"},
     {helptopic::HidEncoding, helptopic::HidEncoding, "carddb.html#hid"},
+    {helptopic::TerminalEmulator, helptopic::TerminalEmulator, "terminal.html"},
     {helptopic::GeneralOptions, helptopic::GeneralOptions, "options-printing.html#general-options"},
     {10000, 10999, "value-editors.html#class-configuration"},
     {11000, 11999, "value-editors.html#class-system"},
@@ -48,6 +49,11 @@ std::string HelpPage(int topic)
         if (topic >= r.first && topic <= r.last)
             return r.page;
     return "index.html";
+}
+
+std::string TerminalHelpPage(const std::string& command)
+{
+    return command.empty() ? std::string("terminal.html") : "terminal.html#cmd-" + command;
 }
 
 std::string HelpUrl(const std::string& manualFolder, int topic)

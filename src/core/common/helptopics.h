@@ -24,6 +24,7 @@ inline constexpr int TranslationText = 810;     // "Edit Text"
 inline constexpr int CardDatabase = 900;        // the card database window
 inline constexpr int CardRecord = 910;          // "Edit Database Record"
 inline constexpr int HidEncoding = 920;         // "HID Card Data Encoding"
+inline constexpr int TerminalEmulator = 1000;   // the terminal window, its keywords and macros
 inline constexpr int GeneralOptions = 1140;     // "Corvane General Options"
 // A program code's editor: 10000 + 1000 * directory class + code number.
 inline constexpr int FirstProgramCode = 10000;
@@ -33,6 +34,10 @@ inline constexpr int LastProgramCode = 15999;
 // "page.html#anchor" of a topic, relative to the manual's folder; an unknown
 // topic opens the manual's first page.
 std::string HelpPage(int topic);
+
+// The terminal's page at a two-letter command ("terminal.html#cmd-PV"), or
+// at its top when `command` is empty.
+std::string TerminalHelpPage(const std::string& command);
 
 // The address that opens a topic of the manual kept in `manualFolder`.
 std::string HelpUrl(const std::string& manualFolder, int topic);

@@ -33,6 +33,9 @@ public:
     virtual void logOffAfterSave(CCorvaneDoc& doc) = 0;
     // The link of a loaded document is rebuilt from its stored settings.
     virtual void releaseProtocol() = 0;
+    // A port that closed since it was opened (the controller restarted, a
+    // cable was pulled) is opened afresh from the document's settings.
+    virtual void reopenLostPort(const CCorvaneDoc&) {}
 };
 
 } // namespace corvane

@@ -102,6 +102,17 @@ void ControllerLink::OpenConnection(const CCorvaneDoc& doc)
     protocol_->SetAddress(overrides.frameAddress.value_or(static_cast<int>(doc.controllerAddress & 0xFF)));
 }
 
+void ControllerLink::reopenLostPort(const CCorvaneDoc& doc)
+{
+    // The frame address the terminal chose stays with the new link.
+    if (!protocol_ || protocol_->IsOpen())
+        return;
+    const int address = protocol_->address();
+    OpenConnection(doc);
+    if (protocol_)
+        protocol_->SetAddress(address);
+}
+
 std::string ControllerLink::NoContactReason(const CCorvaneDoc& doc) const
 {
     if (!protocol_)

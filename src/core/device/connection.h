@@ -104,6 +104,7 @@ public:
     void contact(CCorvaneDoc& doc) override { (void)Contact(doc, false); }
     void logOffAfterSave(CCorvaneDoc& doc) override { (void)LogOff(doc); }
     void releaseProtocol() override { protocol_.reset(); }
+    void reopenLostPort(const CCorvaneDoc& doc) override;
 
 private:
     void show(const std::string& text) const;

@@ -210,6 +210,9 @@ ComProtocol* TerminalSession::linkProtocol() const { return doc_.link() ? doc_.l
 
 bool TerminalSession::ExchangeCommand()
 {
+    // A link lost since the last command is tried afresh: the controller may be back.
+    if (doc_.link())
+        doc_.link()->reopenLostPort(doc_);
     ComProtocol* protocol = linkProtocol();
     if (!protocol) {
         // The transcript shows the message's first line.
@@ -223,9 +226,11 @@ bool TerminalSession::ExchangeCommand()
     if (!protocol->Send(commandLine_)) {
         host_.setWaitCursor(false);
         notSent_ = true;
-        responseText_ = protocol->refusal().empty() ? protocol->LastStatusText() : protocol->refusal();
+        const bool portFailed = protocol->refusal().empty();
+        responseText_ = portFailed ? protocol->LastStatusText() : protocol->refusal();
         if (!quietExchange_)
-            interaction_.showMessage(responseText_, "Terminal Emulator", MessageIcon::Warning);
+            interaction_.showMessage(portFailed ? responseText_ + "\n" + kLinkFailureAdvice : responseText_,
+                                     "Terminal Emulator", MessageIcon::Warning);
         return false;
     }
     std::string reply;
@@ -245,7 +250,8 @@ bool TerminalSession::ExchangeCommand()
     }
     responseText_ = protocol->LastStatusText();
     if (!runningMacro_ && !quietExchange_)
-        interaction_.showMessage(responseText_, "Terminal Emulator", MessageIcon::Warning);
+        interaction_.showMessage(responseText_ + "\n" + kLinkFailureAdvice, "Terminal Emulator",
+                                 MessageIcon::Warning);
     return false;
 }
 

@@ -67,6 +67,10 @@ inline constexpr const char* kNotConfiguredMessage =
     "Communications Not Yet configured.\n                       Close Terminal Emulator and select "
     "'Options|Options for this Document...'";
 
+// The line a failed exchange's message box adds below the port status: the
+// next command opens a lost port again by itself.
+inline constexpr const char* kLinkFailureAdvice = "Check the cable or network, then send the command again.";
+
 class TerminalSession {
 public:
     TerminalSession(CCorvaneDoc& doc, Interaction& interaction, TerminalHost& host);
