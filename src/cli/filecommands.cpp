@@ -139,7 +139,7 @@ public:
     }
     Answer ask(const std::string& text, const std::string& caption, Buttons buttons, MessageIcon icon) override
     {
-        if (buttons != Buttons::OkCancel)
+        if (buttons != Buttons::OkCancel && buttons != Buttons::OkCancelDefaultCancel)
             return base_.ask(text, caption, buttons, icon);
         PrintMessage(text);
         if (!yes_)

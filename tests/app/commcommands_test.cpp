@@ -20,6 +20,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <QWidget>
 
@@ -28,6 +29,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace corvane::app {
 namespace {
@@ -298,6 +300,26 @@ TEST(CommCommands, MessageBoxAnswersReachTheRead)
     EXPECT_EQ(boxText, QStringLiteral("Timeout waiting for response"));
     EXPECT_EQ(o.count("PV 02 "), 5);
     EXPECT_EQ(watch.finishedText, QStringLiteral("Transfer Complete!"));
+}
+
+TEST(CommCommands, AQuestionBeforeAStepThatCannotBeUndoneDefaultsToCancel)
+{
+    QWidget owner;
+    GuiInteraction gui(&owner);
+    std::vector<bool> cancelIsDefault;
+    QTimer enter;
+    enter.setInterval(5);
+    QObject::connect(&enter, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            cancelIsDefault.push_back(box->defaultButton() == box->button(QMessageBox::Cancel));
+            QTest::keyClick(box, Qt::Key_Return);
+        }
+    });
+    enter.start();
+    EXPECT_EQ(gui.ask("Erase?", "Firmware Upgrade Wizard", Buttons::OkCancelDefaultCancel, MessageIcon::Warning),
+              Answer::Cancel);
+    EXPECT_EQ(gui.ask("Go on?", "Corvane", Buttons::OkCancel, MessageIcon::Question), Answer::Ok);
+    EXPECT_EQ(cancelIsDefault, (std::vector<bool>{true, false}));
 }
 
 TEST(CommCommands, CancelStopsTheWork)

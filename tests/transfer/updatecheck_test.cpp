@@ -69,7 +69,7 @@ TEST_F(UpdateCheckTest, ComparesTheReleaseWithThisRevision)
         EXPECT_EQ(end.outcome.message, c.text);
         EXPECT_EQ(ui.texts(), (std::vector<std::string>{c.text}));
         EXPECT_TRUE(QDir(work.path()).isEmpty()); // nothing comes into the working folder
-        EXPECT_EQ(progress.title, "Firmware Upgrade Wizard");
+        EXPECT_EQ(progress.title, "Check for Updates");
         EXPECT_TRUE(progress.closed);
     }
     EXPECT_EQ(ui.messages[0].caption, "Corvane for Pellion.net Upgrade Wizard");

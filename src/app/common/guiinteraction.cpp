@@ -32,7 +32,8 @@ QMessageBox::StandardButtons ToButtons(Buttons buttons)
 {
     switch (buttons) {
     case Buttons::Ok: return QMessageBox::Ok;
-    case Buttons::OkCancel: return QMessageBox::Ok | QMessageBox::Cancel;
+    case Buttons::OkCancel:
+    case Buttons::OkCancelDefaultCancel: return QMessageBox::Ok | QMessageBox::Cancel;
     case Buttons::YesNo: return QMessageBox::Yes | QMessageBox::No;
     case Buttons::YesNoCancel: return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
     case Buttons::RetryCancel: return QMessageBox::Retry | QMessageBox::Cancel;
@@ -113,6 +114,8 @@ Answer GuiInteraction::ask(const std::string& text, const std::string& caption, 
 {
     ArrowCursor arrow;
     QMessageBox box(ToIcon(icon), MessageCaption(caption), QString::fromStdString(text), ToButtons(buttons), owner());
+    if (buttons == Buttons::OkCancelDefaultCancel)
+        box.setDefaultButton(QMessageBox::Cancel);
     return ToAnswer(box.exec());
 }
 

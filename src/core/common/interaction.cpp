@@ -7,6 +7,7 @@ Answer SilentInteraction::ask(const std::string&, const std::string&, Buttons bu
     switch (buttons) {
     case Buttons::Ok:
     case Buttons::OkCancel: return Answer::Ok;
+    case Buttons::OkCancelDefaultCancel: return Answer::Cancel;
     case Buttons::YesNo:
     case Buttons::YesNoCancel: return Answer::Yes;
     case Buttons::RetryCancel: return Answer::Cancel;

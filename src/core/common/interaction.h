@@ -10,7 +10,9 @@ namespace corvane {
 
 enum class MessageIcon { None, Information, Warning, Error, Question };
 
-enum class Buttons { Ok, OkCancel, YesNo, YesNoCancel, RetryCancel, AbortRetryIgnore };
+// OkCancelDefaultCancel: OK and Cancel for a step that cannot be undone; Cancel
+// is the default, so Enter does not go on.
+enum class Buttons { Ok, OkCancel, OkCancelDefaultCancel, YesNo, YesNoCancel, RetryCancel, AbortRetryIgnore };
 
 enum class Answer { Ok, Cancel, Yes, No, Retry, Abort, Ignore };
 

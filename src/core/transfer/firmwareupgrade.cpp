@@ -118,7 +118,7 @@ Outcome FirmwareUpgrade::run()
 {
     if (ui.ask("This process will erase ALL nonvolatile memory in the Pellion (configuration, reports, equations, "
                "etc.)... continue?",
-               kWizardTitle, Buttons::OkCancel, MessageIcon::Warning) != Answer::Ok)
+               kWizardTitle, Buttons::OkCancelDefaultCancel, MessageIcon::Warning) != Answer::Ok)
         return Outcome::Cancelled();
 
     progress.setTitle(kWizardTitle);

@@ -50,7 +50,7 @@ std::string InstallerAddress(const std::string& host)
 
 OutcomeWith<UpdateCheckEnd> UpdateCheck::run()
 {
-    progress.setTitle("Firmware Upgrade Wizard");
+    progress.setTitle("Check for Updates"); // this is no firmware upgrade: its window says what it is
     // REV.TXT comes into a folder of its own: files of that name in the
     // working folder are the person's and stay as they are.
     const QTemporaryDir scratch;
