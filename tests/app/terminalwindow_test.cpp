@@ -56,6 +56,19 @@ protected:
     QString output() const { return frame->view()->outputBox()->toPlainText(); }
 };
 
+TEST_F(TerminalWindow, ReopensAtTheSizeAndPlaceItWasClosedWith)
+{
+    startTcp();
+    openWindow();
+    const QRect kept(60, 70, 810, 540);
+    frame->setGeometry(kept);
+    frame->close(); // deletes itself
+    QTRY_VERIFY(frame.isNull());
+    openWindow();
+    EXPECT_EQ(frame->geometry().size(), kept.size());
+    EXPECT_EQ(frame->geometry().topLeft(), kept.topLeft());
+}
+
 TEST_F(TerminalWindow, TypedLinesAreUpperCasedWhileShortAndSentAtEnter)
 {
     startTcp();

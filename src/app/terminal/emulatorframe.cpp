@@ -7,6 +7,7 @@
 #include "common/printing.h"
 #include "common/settings.h"
 #include "common/shell.h"
+#include "common/windowgeometry.h"
 #include "configdoc/corvanedoc.h"
 #include "device/commcommands.h"
 #include "device/connection.h"
@@ -38,6 +39,8 @@ namespace corvane::app {
 
 namespace {
 
+constexpr const char* kTerminalWindowType = "Terminal";
+
 std::map<const CCorvaneDoc*, CEmulatorFrame*>& OpenTerminals()
 {
     static std::map<const CCorvaneDoc*, CEmulatorFrame*> frames;
@@ -68,7 +71,8 @@ CEmulatorFrame::CEmulatorFrame(CCorvaneDoc& doc, ControllerLink& link, Settings&
     buildStatusBar();
     updateTitle();
     updateStatus();
-    resize(720, 520);
+    if (!RestoreGeometry(settings_, kTerminalWindowType, *this))
+        resize(900, 600);
     OpenTerminals()[&doc_] = this;
     connect(qApp, &QApplication::focusChanged, this, [this] { updateEditActions(); });
     connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, [this] { updateEditActions(); });
@@ -288,6 +292,7 @@ void CEmulatorFrame::closeEvent(QCloseEvent* event)
 {
     view_->session().cancelMacros();
     TerminalSession::closeTerminalLog();
+    StoreGeometry(settings_, kTerminalWindowType, *this);
     event->accept();
 }
 
