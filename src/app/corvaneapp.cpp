@@ -45,6 +45,7 @@ namespace corvane::app {
 namespace {
 
 constexpr const char* kControllerFontFile = "HVDFONT.FON";
+constexpr const char* kHelpWindowType = "Help";
 
 QString CanonicalPath(const QString& path)
 {
@@ -294,6 +295,8 @@ void CCorvaneApp::ExitInstance()
         frame->storeGeometry();
         delete frame;
     }
+    if (help_)
+        StoreGeometry(settings_, kHelpWindowType, *help_);
     instance_.reset();
     internet_.reset();
     if (fontId_ >= 0) {
@@ -526,8 +529,10 @@ void CCorvaneApp::showHelpTopic(int topic)
 
 void CCorvaneApp::showHelpPage(const QString& page)
 {
-    if (!help_)
+    if (!help_) {
         help_ = std::make_unique<CHelpWindow>(*shell_, ManualFolder());
+        (void)RestoreGeometry(settings_, kHelpWindowType, *help_); // else it keeps its first size
+    }
     QWidget* modal = QApplication::activeModalWidget();
     const Qt::WindowModality modality = modal && modal != help_.get() ? Qt::ApplicationModal : Qt::NonModal;
     if (help_->windowModality() != modality) {

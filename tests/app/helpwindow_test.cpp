@@ -3,6 +3,7 @@
 
 #include "app/appfixture.h"
 #include "common/help.h"
+#include "common/helptopics.h"
 #include "common/helpwindow.h"
 #include "reports/reportitemdlg.h"
 #include "terminal/emulatorframe.h"
@@ -128,6 +129,18 @@ TEST_F(HelpWindow, ContentsSearchBackForwardAndOpenInBrowser)
     help.action(QStringLiteral("Open in Browser"))->trigger();
     ASSERT_EQ(shell.opened.size(), 1u);
     EXPECT_EQ(QUrl(QString::fromStdString(shell.opened[0])).toLocalFile(), ManualFolder() + "/carddb.html");
+}
+
+TEST_F(HelpWindow, ReopensAtTheSizeAndPlaceItHadWhenTheProgramEnded)
+{
+    ASSERT_TRUE(start());
+    app->showHelpTopic(corvane::helptopic::Default);
+    const QRect kept(50, 60, 840, 610);
+    app->helpWindow()->setGeometry(kept);
+    app.reset();
+    ASSERT_TRUE(start());
+    app->showHelpTopic(corvane::helptopic::Default);
+    EXPECT_EQ(app->helpWindow()->geometry(), kept);
 }
 
 TEST_F(HelpWindow, AMissingPageOrManualIsSaidInTheWindow)
