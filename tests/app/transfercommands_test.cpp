@@ -119,6 +119,42 @@ TEST_F(TransferCommands, DownloadShowsItsDialogAndTheViewsStatus)
     EXPECT_TRUE(WaitFor([&] { return frame->findChildren<CProgressDlg*>().isEmpty(); }));
 }
 
+TEST_F(TransferCommands, AnUploadsSecondCancelGivesUpPuttingThePreviousFileBack)
+{
+    QTemporaryDir root;
+    ASSERT_TRUE(QDir(root.path()).mkdir("CONFIG"));
+    WriteBytes(root.filePath("CONFIG/EQUATION.CFG"), "previous");
+    FtpServerProcess server; // stops reading every upload after 1000 bytes
+    ASSERT_TRUE(server.start(root.path().toStdString(), kCode, false, {"--stall-upload-after", "1000"}))
+        << server.error();
+    ASSERT_TRUE(start());
+    CMainFrame* frame = app->frames().front();
+    auto owner = viewOwner();
+    const QString local = dir.filePath("EQUATION.CFG");
+    WriteBytes(local, Pattern(200000));
+    auto job = MakeDumpJob({"127.0.0.1", server.port(), kCode}, kind.remotePath(), local.toStdString(), 200000);
+    CTransferThread* running = job.get();
+    job->owner = owner.get();
+    job->ownerDialogFactory = ProgressDlgFactory(frame);
+    ASSERT_TRUE(job->Start());
+    job.release(); // the done handler disposes of it
+
+    QPointer<CProgressDlg> dialog;
+    ASSERT_TRUE(WaitFor([&] {
+        for (CProgressDlg* d : frame->findChildren<CProgressDlg*>())
+            dialog = d;
+        return dialog && dialog->line(0).contains(QStringLiteral("bytes transferred"));
+    }));
+    dialog->cancelButton()->click();
+    EXPECT_TRUE(dialog->cancelButton()->isEnabled());
+    EXPECT_EQ(dialog->cancelButton()->text(), QStringLiteral("Stop Restoring"));
+    EXPECT_FALSE(running->abandonRestore.load());
+    dialog->cancelButton()->click();
+    EXPECT_TRUE(running->abandonRestore.load());
+    EXPECT_FALSE(dialog->cancelButton()->isEnabled());
+    ASSERT_TRUE(WaitFor([&] { return doneMessage != 0; }, 30000));
+}
+
 TEST_F(TransferCommands, CancelButtonEndsTheRetryWait)
 {
     QTcpServer probe;

@@ -85,8 +85,19 @@ QString CProgressDlg::line(int index) const { return lines_[index == 0 ? 0 : 1]-
 
 void CProgressDlg::reject()
 {
+    // An upload that keeps the controller's file puts it back after a cancel;
+    // a second press gives that up, and the message then names the kept copy.
+    const bool restores = job_.direction() == TransferDirection::Upload && !job_.backupFolder.empty();
+    if (job_.cancelEvent.isSet()) {
+        job_.abandonRestore = true;
+        cancel_->setEnabled(false);
+        return;
+    }
     job_.cancelEvent.set();
-    cancel_->setEnabled(false);
+    if (restores)
+        cancel_->setText(QStringLiteral("Stop Restoring"));
+    else
+        cancel_->setEnabled(false);
 }
 
 namespace {
