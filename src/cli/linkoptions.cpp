@@ -11,6 +11,10 @@
 #include "device/connection.h"
 
 #include <cstdio>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <arpa/inet.h>
+#include <sys/socket.h>
 
 namespace corvane::cli {
 
@@ -18,7 +22,8 @@ const char* const kLinkOptionsHelp =
     "\nThe link is the one the data file stores (TCP/IP and an IP address, or a COM port\n"
     "and an address); these options replace parts of it for this run only, and the file\n"
     "keeps what it stores:\n"
-    "  --tcp A.B.C.D[:PORT]  TCP/IP to that address (port: the settings' TcpPort, 7734)\n"
+    "  --tcp HOST[:PORT]     TCP/IP to that address or host name (port: the settings'\n"
+    "                        TcpPort, 7734)\n"
     "  --com N               serial link on COM N (1-99), with its stored line settings\n"
     "  --device PATH         serial link over this device (COM1 unless --com or the file\n"
     "                        names another COM port)\n"
@@ -44,28 +49,69 @@ std::vector<OptionDef> LinkOptionDefs(std::initializer_list<OptionDef> extra)
     return definitions;
 }
 
-bool ParseTcpTarget(std::string_view text, std::uint32_t& address, std::optional<std::uint16_t>& port)
+namespace {
+
+bool IsHostName(std::string_view text)
 {
-    port.reset();
+    if (text.empty() || text.size() > 253 || text.front() == '-' || text.front() == '.')
+        return false;
+    bool letter = false;
+    for (char c : text) {
+        const bool alpha = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        letter = letter || alpha;
+        if (!alpha && !(c >= '0' && c <= '9') && c != '-' && c != '.')
+            return false;
+    }
+    return letter; // "1.2.3" is a malformed address, not a name
+}
+
+} // namespace
+
+bool ParseTcpTarget(std::string_view text, TcpTarget& target)
+{
+    target = {};
     if (const auto colon = text.find(':'); colon != std::string_view::npos) {
         auto n = IntegerIn(text.substr(colon + 1), 1, 65535);
         if (!n)
             return false;
-        port = static_cast<std::uint16_t>(*n);
+        target.port = static_cast<std::uint16_t>(*n);
         text = text.substr(0, colon);
     }
-    const auto quad = ParseDottedQuad(text);
-    address = quad.value_or(0);
-    return quad.has_value();
+    if (const auto quad = ParseDottedQuad(text)) {
+        target.address = *quad;
+        return true;
+    }
+    if (!IsHostName(text))
+        return false;
+    target.host = std::string(text);
+    return true;
+}
+
+CheckedWith<std::uint32_t> ResolveHost(const std::string& host)
+{
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    if (const int error = ::getaddrinfo(host.c_str(), nullptr, &hints, &found); error != 0 || !found)
+        return CheckedWith<std::uint32_t>::refuse("Cannot find the host " + host + ": " +
+                                                  (error != 0 ? ::gai_strerror(error) : "no IPv4 address") + ".");
+    const auto* in = reinterpret_cast<const sockaddr_in*>(found->ai_addr);
+    const std::uint32_t address = ntohl(in->sin_addr.s_addr);
+    ::freeaddrinfo(found);
+    return CheckedWith<std::uint32_t>::accept(address);
 }
 
 Checked ParseLinkOptions(const ParsedArgs& args, LinkOptions& out)
 {
     if (auto text = args.value("tcp")) {
-        std::uint32_t address = 0;
-        if (!ParseTcpTarget(*text, address, out.tcpPort))
-            return Checked::refuse("--tcp takes A.B.C.D or A.B.C.D:PORT (PORT 1-65535), not \"" + *text + "\".");
-        out.tcpAddress = address;
+        TcpTarget target;
+        if (!ParseTcpTarget(*text, target))
+            return Checked::refuse("--tcp takes A.B.C.D or a host name, either with :PORT (PORT 1-65535), not \"" +
+                                   *text + "\".");
+        out.tcpAddress = target.address;
+        out.tcpHost = target.host;
+        out.tcpPort = target.port;
     }
     if (auto text = args.value("com")) {
         auto n = IntegerIn(*text, 1, 99);
@@ -116,7 +162,7 @@ Checked ParseLinkOptions(const ParsedArgs& args, LinkOptions& out)
         else
             return Checked::refuse("--on-error takes abort, retry or ignore, not \"" + *text + "\".");
     }
-    if (out.tcpAddress) {
+    if (out.tcpAddress || !out.tcpHost.empty()) {
         for (const char* serialOnly : {"com", "device", "line", "terminal", "mini"})
             if (args.has(serialOnly))
                 return Checked::refuse(std::string("--tcp cannot be combined with --") + serialOnly + ".");
@@ -133,7 +179,13 @@ void StoredLink::restore(CCorvaneDoc& doc) const
 Checked ApplyLinkOptions(const LinkOptions& o, CCorvaneDoc& doc, ControllerLink& link, StoredLink& stored)
 {
     stored = {doc.commPort, doc.controllerAddress};
-    if (o.tcpAddress) {
+    if (!o.tcpHost.empty()) {
+        const CheckedWith<std::uint32_t> resolved = ResolveHost(o.tcpHost);
+        if (!resolved.ok())
+            return Checked::refuse(resolved.message);
+        doc.commPort = 0;
+        doc.controllerAddress = resolved.value;
+    } else if (o.tcpAddress) {
         doc.commPort = 0;
         doc.controllerAddress = *o.tcpAddress;
     } else if (o.com) {

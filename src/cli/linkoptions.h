@@ -28,6 +28,7 @@ inline constexpr int kRetryLimit = 3;
 
 struct LinkOptions {
     std::optional<std::uint32_t> tcpAddress; // --tcp, first octet most significant
+    std::string tcpHost;                     // --tcp as a host name, resolved when the link is applied
     std::optional<std::uint16_t> tcpPort;    // the :PORT of --tcp
     std::optional<int> com;
     std::optional<std::string> device;
@@ -48,8 +49,17 @@ extern const char* const kLinkOptionsHelp;
 // when one is bad.
 Checked ParseLinkOptions(const ParsedArgs& args, LinkOptions& out);
 
-// "A.B.C.D[:PORT]"; false when the text is not one.
-bool ParseTcpTarget(std::string_view text, std::uint32_t& address, std::optional<std::uint16_t>& port);
+// "A.B.C.D[:PORT]" or "HOST[:PORT]"; false when the text is neither. A host
+// name is letters, digits, '-' and '.', with at least one letter.
+struct TcpTarget {
+    std::optional<std::uint32_t> address;
+    std::string host;
+    std::optional<std::uint16_t> port;
+};
+bool ParseTcpTarget(std::string_view text, TcpTarget& target);
+
+// The IPv4 address of a host name; refused with the resolver's reason.
+CheckedWith<std::uint32_t> ResolveHost(const std::string& host);
 
 // The document's stored link settings, put back before a save so that the
 // overrides of one run never end up in the file.

@@ -131,6 +131,10 @@ TEST_F(CliLink, ContactOverTcpAndOverAPseudoTerminal)
     EXPECT_EQ(r.exit, 0) << r.err;
     EXPECT_EQ(r.out, CFormat("State: *ONLINE* \nLink: TCP/IP: 127.0.0.1 : %u\nRevision: 0.03\n", sim.tcpPort()));
     EXPECT_EQ(r.err, "");
+    // A host name is resolved to the address it stands for.
+    r = run({"contact", file, "--tcp", CFormat("localhost:%u", sim.tcpPort())});
+    EXPECT_EQ(r.exit, 0) << r.err;
+    EXPECT_EQ(r.out, CFormat("State: *ONLINE* \nLink: TCP/IP: 127.0.0.1 : %u\nRevision: 0.03\n", sim.tcpPort()));
 
     ASSERT_TRUE(sim.start({"--pty", "--address", "7"})) << sim.error();
     r = run({"contact", file, "--device", sim.devicePath(), "--terminal", "--address", "7", "--line", "9600,E,7,1"});
