@@ -12,7 +12,10 @@
 #include "comm/tcpport.h"
 #include "common/cformat.h"
 #include "common/settings.h"
+#include "common/filelock.h"
+#include "common/numbertext.h"
 #include "common/shownlist.h"
+#include "configdoc/valuerecords.h"
 #include "device/connection.h"
 #include "device/logtransfer.h"
 #include "device/readdump.h"
@@ -214,7 +217,88 @@ int RunSend(std::span<const std::string> args)
     return Fail(protocol.LastStatusText());
 }
 
+// ---- link
+
+// The link the file stores, as export names it: "port: TCP/IP", "address: ...".
+std::string StoredLinkText(const CCorvaneDoc& doc)
+{
+    std::string out;
+    for (const LinkSettingText& setting : LinkSettingTexts(doc))
+        if (std::string_view(setting.name) != "reserved")
+            out += std::string(setting.name) + ": " + setting.text + "\n";
+    return out;
+}
+
+int RunLink(std::span<const std::string> args)
+{
+    static constexpr OptionDef definitions[] = {{"tcp", true}, {"com", true}, {"address", true}, kWaitOption};
+    const Command& command = LinkCommandNamed("link");
+    ParsedArgs a;
+    if (auto exit = BeginCommand(command, args, definitions, 1, 1, a))
+        return *exit;
+    const std::string& path = a.positional[0];
+    const bool change = a.has("tcp") || a.has("com") || a.has("address");
+    CCorvaneDoc doc;
+    if (!change) {
+        if (const Checked loaded = LoadFile(path, doc); !loaded.ok())
+            return Fail(loaded.message);
+        PrintOut(StoredLinkText(doc));
+        return kExitOk;
+    }
+    // What the file can hold: an IP address, or a COM port and an address.
+    TcpTarget target;
+    if (auto text = a.value("tcp")) {
+        if (a.has("com") || a.has("address"))
+            return UsageError(command, "--tcp stores an address of its own: give it without --com and --address");
+        if (!ParseTcpTarget(*text, target))
+            return UsageError(command, "--tcp takes A.B.C.D or a host name, not \"" + *text + "\"");
+        if (target.port)
+            return UsageError(command, "the data file holds no TCP port: give :PORT with --tcp on each command");
+    }
+    std::optional<long long> com;
+    if (auto text = a.value("com"); text && !(com = IntegerIn(*text, 1, 99)))
+        return UsageError(command, "--com takes a COM port number 1-99, not \"" + *text + "\"");
+    std::optional<long long> address;
+    if (auto text = a.value("address"); text && !(address = IntegerIn(*text, 0, 99)))
+        return UsageError(command, "--address takes 0-99, not \"" + *text + "\"");
+    if (!target.host.empty()) {
+        const CheckedWith<std::uint32_t> resolved = ResolveHost(target.host);
+        if (!resolved.ok())
+            return Fail(resolved.message);
+        target.address = resolved.value;
+    }
+    FileLock lock;
+    if (const Checked locked = LockForChange(a, path, lock); !locked.ok())
+        return Fail(locked.message);
+    if (const Checked loaded = LoadFileForRewrite(path, doc); !loaded.ok())
+        return Fail(loaded.message);
+    if (target.address) {
+        doc.commPort = 0;
+        doc.controllerAddress = *target.address;
+    }
+    if (com)
+        doc.commPort = static_cast<std::int32_t>(*com);
+    if (address) {
+        if (doc.commPort == 0)
+            return Fail("The file names TCP/IP, whose address is the IP address: give --com with --address.");
+        doc.controllerAddress = static_cast<std::uint32_t>(*address);
+    }
+    if (const Checked saved = SaveFile(doc, path); !saved.ok())
+        return Fail(saved.message);
+    PrintOut(StoredLinkText(doc));
+    return kExitOk;
+}
+
 constexpr Command kLinkCommands[] = {
+    {"link", "link FILE.mlb [--tcp HOST | --com N [--address N]]", "show or store the link the file keeps",
+     "Without options prints the link the data file stores: \"port:\" (TCP/IP or COMn)\n"
+     "and \"address:\" (the IP address, or the controller address 0-99 of a COM port).\n"
+     "With options stores a new one and prints it:\n"
+     "  --tcp HOST     TCP/IP to an address A.B.C.D or a host name, resolved now and\n"
+     "                 stored as its IPv4 address (the file holds no port)\n"
+     "  --com N        serial link on COM N (1-99)\n"
+     "  --address N    the controller address 0-99 of a serial link\n",
+     RunLink},
     {"contact", "contact FILE.mlb [LINK OPTIONS]", "contact the controller and show the connection state",
      "Contacts the controller as opening the file does: asks for code SY 111, the\n"
      "firmware revision and program-mode access (by writing back the value it read).\n"

@@ -123,6 +123,44 @@ TEST_F(CliLink, HelpOfEveryLinkCommand)
     }
 }
 
+TEST_F(CliLink, LinkShowsAndStoresTheLinkTheFileKeeps)
+{
+    const std::string file = emptyFile("site.mlb");
+    auto ok = [&](std::vector<std::string> args) {
+        args.insert(args.begin(), {"link", file});
+        const CliRun r = run(args);
+        EXPECT_EQ(r.exit, 0) << r.err;
+        return r.out;
+    };
+    EXPECT_EQ(ok({}), "port: COM1\naddress: 1\n");
+    EXPECT_EQ(ok({"--tcp", "localhost"}), "port: TCP/IP\naddress: 127.0.0.1\n");
+    EXPECT_EQ(load(file)->commPort, 0);
+    EXPECT_EQ(load(file)->controllerAddress, 0x7F000001u);
+    EXPECT_EQ(ok({"--tcp", "127.0.0.2"}), "port: TCP/IP\naddress: 127.0.0.2\n");
+    const std::string before = bytes(file);
+    const struct {
+        std::vector<std::string> args;
+        int exit;
+    } refused[] = {
+        {{"--address", "7"}, 1}, // a TCP/IP file's address is its IP address
+        {{"--tcp", "127.0.0.1:7734"}, 2},
+        {{"--tcp", "127.0.0.1", "--com", "2"}, 2},
+        {{"--com", "100"}, 2},
+        {{"--com", "2", "--address", "100"}, 2},
+        {{"--tcp", "bad host"}, 2},
+    };
+    for (const auto& c : refused) {
+        std::vector<std::string> args{"link", file};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const CliRun r = run(args);
+        EXPECT_EQ(r.exit, c.exit) << c.args[0] << " " << r.err;
+        EXPECT_EQ(r.out, "");
+    }
+    EXPECT_EQ(bytes(file), before);
+    EXPECT_EQ(ok({"--com", "3", "--address", "7"}), "port: COM3\naddress: 7\n");
+    EXPECT_EQ(ok({"--address", "9"}), "port: COM3\naddress: 9\n");
+}
+
 TEST_F(CliLink, ContactOverTcpAndOverAPseudoTerminal)
 {
     const std::string file = emptyFile("a.mlb");
