@@ -1,5 +1,6 @@
 #include "changelock.h"
 
+#include "clidoc.h"
 #include "interrupt.h"
 
 #include "common/numbertext.h"
@@ -50,6 +51,13 @@ Checked LockForChange(const ParsedArgs& a, const std::string& path, FileLock& lo
     }
     return Checked::refuse("Cannot lock " + path + " against other programs (" + locked.detail +
                            "); it was not changed.");
+}
+
+Checked LockAndLoadForRewrite(const ParsedArgs& a, const std::string& path, CCorvaneDoc& doc, FileLock& lock)
+{
+    if (Checked locked = LockForChange(a, path, lock); !locked.ok())
+        return locked;
+    return LoadFileForRewrite(path, doc);
 }
 
 } // namespace corvane::cli

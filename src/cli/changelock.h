@@ -11,6 +11,10 @@
 
 #include <string>
 
+namespace corvane {
+class CCorvaneDoc;
+} // namespace corvane
+
 namespace corvane::cli {
 
 inline constexpr OptionDef kWaitOption{"wait", true};
@@ -29,5 +33,8 @@ std::string WaitProblem(const ParsedArgs& a);
 // --wait SECONDS." A folder that cannot hold the lock file passes unlocked:
 // no program can save there, and the load or save gives its own error.
 Checked LockForChange(const ParsedArgs& a, const std::string& path, FileLock& lock);
+
+// LockForChange, then LoadFileForRewrite: a data file held for its change.
+Checked LockAndLoadForRewrite(const ParsedArgs& a, const std::string& path, CCorvaneDoc& doc, FileLock& lock);
 
 } // namespace corvane::cli

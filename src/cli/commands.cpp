@@ -194,10 +194,8 @@ int RunSet(std::span<const std::string> args)
     }
     const std::string& path = a.positional[0];
     FileLock lock;
-    if (const Checked locked = LockForChange(a, path, lock); !locked.ok())
-        return Fail(locked.message);
     auto doc = ValueDocument();
-    if (const Checked loaded = LoadFileForRewrite(path, *doc); !loaded.ok())
+    if (const Checked loaded = LockAndLoadForRewrite(a, path, *doc, lock); !loaded.ok())
         return Fail(loaded.message);
     DBParam* p = FindCode(*doc, *dir, a.positional[2], error);
     if (!p)
@@ -248,10 +246,8 @@ int RunImport(std::span<const std::string> args)
     if (!read.ok())
         return Fail("Cannot read " + textPath + (read.detail.empty() ? std::string() : ": " + read.detail));
     FileLock lock;
-    if (const Checked locked = LockForChange(a, path, lock); !locked.ok())
-        return Fail(locked.message);
     auto doc = ValueDocument();
-    if (const Checked loaded = LoadFileForRewrite(path, *doc); !loaded.ok())
+    if (const Checked loaded = LockAndLoadForRewrite(a, path, *doc, lock); !loaded.ok())
         return Fail(loaded.message);
     const ParsedRecords parsed =
         ParseRecords(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));

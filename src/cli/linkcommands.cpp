@@ -20,6 +20,9 @@
 #include "device/logtransfer.h"
 #include "device/readdump.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
+
 #include <cstdio>
 #include <memory>
 
@@ -219,19 +222,24 @@ int RunSend(std::span<const std::string> args)
 
 // ---- link
 
-// The link the file stores, as export names it: "port: TCP/IP", "address: ...".
-std::string StoredLinkText(const CCorvaneDoc& doc)
+// The link the file stores, as export names it: "port: TCP/IP", "address: ...",
+// or with --json {"address": "...", "port": "..."}.
+std::string StoredLinkText(const CCorvaneDoc& doc, bool json)
 {
     std::string out;
-    for (const LinkSettingText& setting : LinkSettingTexts(doc))
-        if (std::string_view(setting.name) != "reserved")
-            out += std::string(setting.name) + ": " + setting.text + "\n";
-    return out;
+    QJsonObject object;
+    for (const LinkSettingText& setting : LinkSettingTexts(doc)) {
+        if (std::string_view(setting.name) == "reserved")
+            continue;
+        out += std::string(setting.name) + ": " + setting.text + "\n";
+        object.insert(QLatin1String(setting.name), QString::fromStdString(setting.text));
+    }
+    return json ? QJsonDocument(object).toJson(QJsonDocument::Compact).toStdString() + "\n" : out;
 }
 
 int RunLink(std::span<const std::string> args)
 {
-    static constexpr OptionDef definitions[] = {{"tcp", true}, {"com", true}, {"address", true}, kWaitOption};
+    static constexpr OptionDef definitions[] = {{"tcp", true}, {"com", true}, {"address", true}, {"json", false}, kWaitOption};
     const Command& command = LinkCommandNamed("link");
     ParsedArgs a;
     if (auto exit = BeginCommand(command, args, definitions, 1, 1, a))
@@ -242,7 +250,7 @@ int RunLink(std::span<const std::string> args)
     if (!change) {
         if (const Checked loaded = LoadFile(path, doc); !loaded.ok())
             return Fail(loaded.message);
-        PrintOut(StoredLinkText(doc));
+        PrintOut(StoredLinkText(doc, a.has("json")));
         return kExitOk;
     }
     // What the file can hold: an IP address, or a COM port and an address.
@@ -268,9 +276,7 @@ int RunLink(std::span<const std::string> args)
         target.address = resolved.value;
     }
     FileLock lock;
-    if (const Checked locked = LockForChange(a, path, lock); !locked.ok())
-        return Fail(locked.message);
-    if (const Checked loaded = LoadFileForRewrite(path, doc); !loaded.ok())
+    if (const Checked loaded = LockAndLoadForRewrite(a, path, doc, lock); !loaded.ok())
         return Fail(loaded.message);
     if (target.address) {
         doc.commPort = 0;
@@ -285,19 +291,20 @@ int RunLink(std::span<const std::string> args)
     }
     if (const Checked saved = SaveFile(doc, path); !saved.ok())
         return Fail(saved.message);
-    PrintOut(StoredLinkText(doc));
+    PrintOut(StoredLinkText(doc, a.has("json")));
     return kExitOk;
 }
 
 constexpr Command kLinkCommands[] = {
-    {"link", "link FILE.mlb [--tcp HOST | --com N [--address N]]", "show or store the link the file keeps",
+    {"link", "link FILE.mlb [--tcp HOST | --com N [--address N]] [--json]", "show or store the link the file keeps",
      "Without options prints the link the data file stores: \"port:\" (TCP/IP or COMn)\n"
      "and \"address:\" (the IP address, or the controller address 0-99 of a COM port).\n"
      "With options stores a new one and prints it:\n"
      "  --tcp HOST     TCP/IP to an address A.B.C.D or a host name, resolved now and\n"
      "                 stored as its IPv4 address (the file holds no port)\n"
      "  --com N        serial link on COM N (1-99)\n"
-     "  --address N    the controller address 0-99 of a serial link\n",
+     "  --address N    the controller address 0-99 of a serial link\n"
+     "  --json         print the link as {\"address\": \"...\", \"port\": \"...\"}\n",
      RunLink},
     {"contact", "contact FILE.mlb [LINK OPTIONS]", "contact the controller and show the connection state",
      "Contacts the controller as opening the file does: asks for code SY 111, the\n"

@@ -133,6 +133,7 @@ TEST_F(CliLink, LinkShowsAndStoresTheLinkTheFileKeeps)
         return r.out;
     };
     EXPECT_EQ(ok({}), "port: COM1\naddress: 1\n");
+    EXPECT_EQ(ok({"--json"}), "{\"address\":\"1\",\"port\":\"COM1\"}\n");
     EXPECT_EQ(ok({"--tcp", "localhost"}), "port: TCP/IP\naddress: 127.0.0.1\n");
     EXPECT_EQ(load(file)->commPort, 0);
     EXPECT_EQ(load(file)->controllerAddress, 0x7F000001u);
