@@ -1,0 +1,285 @@
+#include "controllerfiles/apply.h"
+
+#include "comm/comprotocol.h"
+#include "comm/portstatus.h"
+#include "common/cformat.h"
+#include "common/interaction.h"
+#include "common/ipv4.h"
+#include "common/progress.h"
+#include "configdoc/corvanedoc.h"
+#include "configdoc/valuerecords.h"
+#include "controllerfiles/registry.h"
+#include "controllerfiles/snapshotfolder.h"
+#include "device/connection.h"
+#include "dictionary/dbparam.h"
+#include "dictionary/directories.h"
+#include "transfer/controllerfile.h"
+
+#include <QTemporaryDir>
+
+#include <chrono>
+
+namespace corvane {
+namespace {
+
+std::string Side(const DBParam& p, const CCorvaneDoc& doc, bool withLevel)
+{
+    std::string text = p.hasValue() ? "\"" + ExportValueText(p, doc) + "\"" : std::string("(no value)");
+    if (withLevel)
+        text += ", level " + ExactLevelText(p.SecurityLevel(doc.images()));
+    return text;
+}
+
+void PlanCodes(const CCorvaneDoc& source, const CCorvaneDoc& current, const ApplyOptions& options, ApplyPlan& plan)
+{
+    const auto codes = source.chain().all();
+    const auto now = current.chain().all();
+    for (std::size_t i = 0; i < codes.size() && i < now.size(); ++i) {
+        const DBParam& p = codes[i];
+        const DBParam& q = now[i];
+        // Nothing to write for a code the source holds no value of; the controller's state is not written.
+        if (!p.hasValue() || IsStateCode(p))
+            continue;
+        const bool value = !q.hasValue() || ExactValueText(p, source.images()) != ExactValueText(q, current.images());
+        const bool hasLevel = p.hasSecurityLevel() && p.instance() <= 1;
+        const bool level = hasLevel && p.SecurityLevel(source.images()) != q.SecurityLevel(current.images());
+        if (!value && !level)
+            continue;
+        CodeWrite write{i, p.directory(), p.CommandCode(), std::string(p.description()), value, level,
+                        Side(q, current, hasLevel), Side(p, source, hasLevel)};
+        if (IsIdentityCode(p) && !options.includeIdentity) {
+            plan.leftAlone.push_back(CFormat("%d %s | %s is left as it is (it identifies the controller): %s; "
+                                             "the source has %s",
+                                             write.directory, std::string(DirectoryName(write.directory)).c_str(),
+                                             write.description.c_str(), write.before.c_str(), write.after.c_str()));
+            continue;
+        }
+        plan.codes.push_back(std::move(write));
+    }
+}
+
+// Waits for a started job, Cancel of the progress cancelling it.
+void WaitForJob(CTransferThread& job, Progress& progress)
+{
+    while (!job.finishedEvent.waitFor(std::chrono::milliseconds(50))) {
+        progress.breathe();
+        if (progress.cancelled())
+            job.cancelEvent.set();
+    }
+    job.DeliverNotifications();
+}
+
+Outcome SendFile(const FileWrite& write, const ControllerFileTarget& target, Progress& progress)
+{
+    const ControllerFileKind& kind = ControllerFileOf(write.id).kind;
+    QTemporaryDir scratch;
+    if (!scratch.isValid())
+        return Outcome::Failed("Cannot create temporary file");
+    const std::string path = scratch.filePath(kind.localName).toStdString();
+    SilentInteraction quiet;
+    if (const Outcome written = WriteDumpImage({Outcome::Completed(), write.image}, path, quiet); !written.completed())
+        return written;
+    progress.setText(CFormat("Sending %s", kind.remoteName));
+    auto job = MakeDumpJob(target, kind.remotePath(), path, static_cast<std::uint32_t>(write.image.size()));
+    if (!job->Start())
+        return Outcome::Failed("Unable to create thread for transfer");
+    WaitForJob(*job, progress);
+    Outcome outcome = job->outcome();
+    const std::string restored = job->restoreText;
+    StopAndDispose(job.release());
+    if (!outcome.completed() && !restored.empty())
+        outcome.message += (outcome.message.empty() ? "" : " ") + restored;
+    if (outcome.failed())
+        outcome.message = std::string(kind.remoteName) + ": " + outcome.message;
+    return outcome;
+}
+
+} // namespace
+
+OutcomeWith<ApplyPlan> PlanApply(const Snapshot& source, const Snapshot& current, const ApplyOptions& options,
+                                 Interaction& ui)
+{
+    OutcomeWith<ApplyPlan> planned;
+    ApplyPlan& plan = planned.value;
+    plan.comparison = CompareSnapshots(source, current, {}, ui);
+    if (source.config && current.config)
+        PlanCodes(*source.config, *current.config, options, plan);
+    for (const SnapshotFile& wanted : source.files) {
+        const SnapshotFile* now = current.file(wanted.id);
+        if (!now)
+            continue;
+        const ControllerFileEntry& entry = ControllerFileOf(wanted.id);
+        if (!wanted.present) {
+            if (now->present)
+                plan.leftAlone.push_back(std::string("The controller has ") + entry.kind.remoteName +
+                                         ", which the source has not; it is left as it is.");
+            continue;
+        }
+        if (now->present) {
+            const Comparison same = CompareFiles(wanted, *now, ui);
+            if (same.differences.empty() && same.problems.empty())
+                continue;
+        }
+        FileWrite write{wanted.id, wanted.image, wanted.fromDocument()};
+        if (wanted.fromDocument()) {
+            NullProgress quiet;
+            auto built = entry.buildFromDocument(wanted.documentPath, ui, quiet);
+            if (!built.completed()) {
+                planned.outcome = built.outcome;
+                planned.outcome.message = wanted.documentPath + ": " + built.outcome.message;
+                return planned;
+            }
+            write.image = std::move(built.value);
+        }
+        plan.files.push_back(std::move(write));
+    }
+    return planned;
+}
+
+std::vector<std::string> PlanLines(const ApplyPlan& plan)
+{
+    std::vector<std::string> lines;
+    for (const CodeWrite& w : plan.codes)
+        lines.push_back(CFormat("config | %d %s | %s | %s%s%s | %s -> %s", w.directory,
+                                std::string(DirectoryName(w.directory)).c_str(), w.description.c_str(),
+                                w.value ? "value" : "", w.value && w.level ? " and " : "", w.level ? "level" : "",
+                                w.before.c_str(), w.after.c_str()));
+    for (const FileWrite& f : plan.files)
+        lines.push_back(CFormat("%s | %s | %zu bytes, %s", PartOfFile(f.id).name, ControllerFileOf(f.id).kind.remoteName,
+                                f.image.size(), f.rebuilt ? "built from the edited document" : "the snapshot's image"));
+    return lines;
+}
+
+AppliedWrites WritePlan(const Snapshot& source, const ApplyPlan& plan, CCorvaneDoc& doc, ControllerLink& link,
+                        const FileDestination& destination, Interaction& ui, Progress& progress)
+{
+    AppliedWrites applied;
+    const auto stop = [&](Outcome outcome) {
+        static_cast<Outcome&>(applied) = std::move(outcome);
+        progress.close();
+        return applied;
+    };
+    progress.setTitle("Writing to Pellion.net...");
+    progress.setRange(0, static_cast<int>(plan.codes.size() + plan.files.size()));
+    progress.setStep(1);
+    progress.setPosition(0);
+    if (!plan.codes.empty()) {
+        ComProtocol* protocol = link.protocol();
+        if (!protocol || !source.config)
+            return stop(Outcome::Failed("Pellion.net not responding"));
+        const CCorvaneDoc& values = *source.config;
+        const auto codes = values.chain().all();
+        // A link that fails mid-way stops the writes; what was written stays.
+        const auto exchange = [&](const std::string& command, PortStatus& status) {
+            std::string reply;
+            if (!protocol->Send(command)) {
+                status = StatusCannotOpen;
+                return false;
+            }
+            status = protocol->Receive(reply);
+            return status == StatusOk;
+        };
+        for (const CodeWrite& w : plan.codes) {
+            if (progress.cancelled())
+                return stop(Outcome::Cancelled("The apply was cancelled; the controller holds part of the values."));
+            const DBParam& p = codes[w.index];
+            const std::string mnemonic(p.DirectoryMnemonic());
+            PortStatus status = StatusOk;
+            if (w.value) {
+                if (exchange(CFormat("PC %s %03d %s", mnemonic.c_str(), p.CommandCode(), p.ValueText(values.images()).c_str()),
+                             status)) {
+                    ++applied.codesWritten;
+                } else if (status == StatusRejected) {
+                    applied.exceptions.push_back(CFormat("Unable to write %s", w.description.c_str()));
+                } else {
+                    return stop(Outcome::Failed(CFormat("%s while writing %s", protocol->LastStatusText().c_str(),
+                                                        w.description.c_str())));
+                }
+            }
+            if (w.level) {
+                const int level = p.SecurityLevel(values.images());
+                if (!exchange(CFormat("XC %s %03d %d", mnemonic.c_str(), p.CommandCode(), level), status)) {
+                    if (status != StatusRejected)
+                        return stop(Outcome::Failed(CFormat("%s while writing %s", protocol->LastStatusText().c_str(),
+                                                            w.description.c_str())));
+                    applied.exceptions.push_back(CFormat("Unable to set security level %d for %s %s", level,
+                                                         std::string(DirectoryName(p.directory())).c_str(),
+                                                         w.description.c_str()));
+                }
+            }
+            progress.stepIt();
+            progress.breathe();
+        }
+        // The controller leaves program mode and checks its entries.
+        PortStatus status = StatusOk;
+        if (!exchange("LO", status) && status != StatusRejected)
+            return stop(Outcome::Failed(protocol->LastStatusText() + " after the values were written (LO)"));
+    }
+    const ControllerFileTarget target{DottedQuad(doc.controllerAddress), destination.ftpPort, destination.accessCode};
+    for (const FileWrite& f : plan.files) {
+        const Outcome sent = SendFile(f, target, progress);
+        if (!sent.completed())
+            return stop(sent);
+        ++applied.filesWritten;
+        progress.stepIt();
+    }
+    progress.close();
+    static_cast<Outcome&>(applied) = Outcome::Completed();
+    (void)ui;
+    return applied;
+}
+
+ApplyResult ApplySnapshot(const Snapshot& source, CCorvaneDoc& doc, ControllerLink& link, const ApplyRequest& request,
+                          Interaction& ui, Progress& progress)
+{
+    ApplyResult result;
+    const auto end = [&](Outcome outcome) {
+        static_cast<Outcome&>(result) = std::move(outcome);
+        return std::move(result);
+    };
+    SnapshotParts parts;
+    for (const SnapshotPartInfo& info : kSnapshotParts)
+        if (source.parts.has(info.part) && request.parts.has(info.part))
+            parts.add(info.part);
+    if (parts.empty())
+        return end(Outcome::Refused("The source holds none of the parts to apply."));
+
+    SnapshotRequest read{parts, request.ftpPort, request.ftpClient, std::nullopt};
+    if (parts.anyFile() && doc.commPort == 0) {
+        read.accessCode = ui.askAccessCode();
+        if (!read.accessCode)
+            return end(Outcome::Cancelled());
+    }
+    TakenSnapshot current = TakeSnapshot(doc, link, read, ui, progress);
+    if (!current.completed())
+        return end(current.outcome);
+    result.readExceptions = std::move(current.exceptions);
+
+    auto planned = PlanApply(source, current.value, request.options, ui);
+    if (!planned.completed())
+        return end(planned.outcome);
+    result.plan = std::move(planned.value);
+    if (request.check || result.plan.empty())
+        return end(Outcome::Completed());
+
+    for (const FileWrite& f : result.plan.files)
+        if (ControllerFileOf(f.id).kind.checksRevision)
+            if (const Outcome same = CheckControllerRevision(ControllerFileOf(f.id).kind, doc, ui); !same.completed())
+                return end(same);
+
+    // The controller's state is kept before anything is written.
+    SavedSnapshot saved = SaveSnapshotFolder(current.value, request.backupDir, ui);
+    if (!saved.completed())
+        return end(Outcome::Failed("The controller's state could not be kept, so nothing was written: " +
+                                   saved.message));
+    result.backupDir = request.backupDir;
+
+    AppliedWrites written = WritePlan(source, result.plan, doc, link,
+                                      {request.ftpPort, read.accessCode.value_or(std::string())}, ui, progress);
+    result.exceptions = std::move(written.exceptions);
+    result.codesWritten = written.codesWritten;
+    result.filesWritten = written.filesWritten;
+    return end(static_cast<Outcome&>(written));
+}
+
+} // namespace corvane

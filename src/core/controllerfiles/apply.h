@@ -1,0 +1,102 @@
+#pragma once
+// Making a controller match a snapshot: read what it holds now, keep that
+// as a snapshot, and write only what differs: the codes whose value (or
+// level) differs, then "LO", and the controller files whose content differs.
+
+#include "controllerfiles/compare.h"
+#include "controllerfiles/snapshot.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace corvane {
+
+class CCorvaneDoc;
+class ControllerLink;
+class Interaction;
+class Progress;
+
+struct CodeWrite {
+    std::size_t index = 0; // in the source configuration's chain
+    int directory = -1;
+    int code = -1;
+    std::string description;
+    bool value = false;  // the value differs: "PC"
+    bool level = false;  // the security level differs: "XC"
+    std::string before;  // the controller's value and level, for people
+    std::string after;   // the source's
+};
+
+struct FileWrite {
+    ControllerFileId id = ControllerFileId::Equation;
+    std::vector<std::uint8_t> image; // what goes to the controller
+    bool rebuilt = false;             // built anew from an edited document, not the snapshot's exact bytes
+};
+
+struct ApplyPlan {
+    std::vector<CodeWrite> codes;
+    std::vector<FileWrite> files;
+    // What differs but is left as it is: identity codes, files the controller
+    // has and the source has not.
+    std::vector<std::string> leftAlone;
+    // The differences the plan came from, for a review or a diff.
+    Comparison comparison;
+
+    bool empty() const { return codes.empty() && files.empty(); }
+};
+
+struct ApplyOptions {
+    bool includeIdentity = false;
+};
+
+// What writing `source` over `current` takes. A file whose source is its
+// snapshot image goes back as those bytes; an edited document is built anew
+// with the dump's checks (refused with the reason when it cannot be).
+[[nodiscard]] OutcomeWith<ApplyPlan> PlanApply(const Snapshot& source, const Snapshot& current,
+                                               const ApplyOptions& options, Interaction& ui);
+
+// One line a write: "PC 3 System | 121 Position ID | value A -> B" or
+// "EQUATION.CFG | 812 bytes, the snapshot's image".
+std::vector<std::string> PlanLines(const ApplyPlan& plan);
+
+struct [[nodiscard]] AppliedWrites : Outcome {
+    std::vector<std::string> exceptions; // codes the controller refused
+    int codesWritten = 0;
+    int filesWritten = 0;
+};
+
+// Where the files go: the link's address, the FTP port and the access code.
+struct FileDestination {
+    std::uint16_t ftpPort = 21;
+    std::string accessCode;
+};
+
+// Sends the plan: each code's "PC" (and "XC" where the level differs), one
+// "LO", then each file by FTP, kept and put back when its upload does not
+// complete. Stops at the first link or transfer failure.
+AppliedWrites WritePlan(const Snapshot& source, const ApplyPlan& plan, CCorvaneDoc& doc, ControllerLink& link,
+                        const FileDestination& destination, Interaction& ui, Progress& progress);
+
+struct ApplyRequest {
+    ApplyOptions options;
+    SnapshotParts parts = SnapshotParts::All(); // --only, met with what the source holds
+    bool check = false;                         // write nothing: the plan alone
+    std::string backupDir;                      // where the controller's state is kept first
+    std::uint16_t ftpPort = 21;
+    FtpClientFactory ftpClient;
+};
+
+struct [[nodiscard]] ApplyResult : AppliedWrites {
+    ApplyPlan plan;
+    std::string backupDir; // where the controller's state was kept; empty when nothing was written
+    std::vector<std::string> readExceptions; // codes the controller did not give while it was read
+};
+
+// The whole apply: the controller read as a snapshot of the source's parts,
+// the plan, and unless checking or nothing differs, the backup (which must
+// be saved before anything is written) and the writes.
+ApplyResult ApplySnapshot(const Snapshot& source, CCorvaneDoc& doc, ControllerLink& link, const ApplyRequest& request,
+                          Interaction& ui, Progress& progress);
+
+} // namespace corvane

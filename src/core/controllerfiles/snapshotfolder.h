@@ -1,0 +1,46 @@
+#pragma once
+// A snapshot as a folder: config.mlb, images/ with each controller file
+// exactly as downloaded, each decoded into its document (equations.eqb ...
+// cards.txt), and manifest.json saying what was taken, when, from where,
+// and each file's size and CRC-32. And the sources compare and apply take:
+// such a folder, or one document file.
+
+#include "common/outcome.h"
+#include "controllerfiles/snapshot.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace corvane {
+
+class Interaction;
+
+struct [[nodiscard]] SavedSnapshot : Outcome {
+    // Images that could not be turned into their documents, "TRANSRPT.CFG: reason";
+    // the images are kept all the same.
+    std::vector<std::string> decodeProblems;
+};
+
+// Writes the folder whole under a temporary name beside `dir` and renames it
+// into place: a failure leaves nothing under `dir`'s name. `dir` must not
+// exist, or be an empty folder.
+SavedSnapshot SaveSnapshotFolder(Snapshot& snapshot, const std::string& dir, Interaction& ui);
+
+// What a document file given alone stands for; none when its name says
+// nothing known (`error` says why). A report layout (.rpb) names its kind
+// with `reportType` ("transaction" or "prove"), or in its name.
+std::optional<SnapshotPart> PartOfDocumentFile(const std::string& path, const std::string& reportType,
+                                               std::string& error);
+
+// A snapshot folder, or one document file (a data file, a designer document
+// or a controller image) as a snapshot of that part alone. A snapshot's
+// document that was edited since (its CRC-32 is not the manifest's) stands
+// for its file instead of the image.
+[[nodiscard]] OutcomeWith<Snapshot> LoadSnapshotSource(const std::string& path, const std::string& reportType,
+                                                       Interaction& ui);
+
+// Whether `path` is a folder (a snapshot) rather than a file.
+bool IsSnapshotFolder(const std::string& path);
+
+} // namespace corvane
