@@ -4,6 +4,8 @@
 Prints "listening ftp 127.0.0.1:PORT" on stdout once it accepts connections.
 Every completed upload is appended (its path relative to the root) to the file
 given with --received-log, so that a watcher knows a file arrived whole.
+With --command-log every login ("LOGIN USER"), completed download ("RETR PATH")
+and completed upload ("STOR PATH") is appended to that file.
 With --drop-after N every download breaks off after N bytes: the data and the
 control connection close without a reply, as when the controller goes away.
 With --drop-upload-after N every upload that reaches N bytes breaks off the
@@ -31,6 +33,7 @@ def main():
     parser.add_argument("--password-file", help="file whose first line is the password")
     parser.add_argument("--anonymous", action="store_true", help="also accept anonymous logins (read only)")
     parser.add_argument("--received-log", help="append the name of every completed upload here")
+    parser.add_argument("--command-log", help="append a line for every login, download and upload here")
     parser.add_argument("--drop-after", type=int, help="break every download off after this many bytes")
     parser.add_argument("--drop-upload-after", type=int, help="break every upload off after this many bytes")
     parser.add_argument("--stall-upload-after", type=int, help="stop reading every upload after this many bytes")
@@ -58,8 +61,20 @@ def main():
 
     root = os.path.realpath(args.root)
 
+    def note(line):
+        if args.command_log:
+            with open(args.command_log, "a", encoding="utf-8") as log:
+                log.write(line + "\n")
+
     class Handler(FTPHandler):
+        def on_login(self, username):
+            note("LOGIN " + username)
+
+        def on_file_sent(self, file):
+            note("RETR " + os.path.relpath(os.path.realpath(file), root))
+
         def on_file_received(self, file):
+            note("STOR " + os.path.relpath(os.path.realpath(file), root))
             if args.received_log:
                 with open(args.received_log, "a", encoding="utf-8") as log:
                     log.write(os.path.relpath(os.path.realpath(file), root) + "\n")

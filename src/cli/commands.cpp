@@ -12,6 +12,7 @@
 #include "reportcommands.h"
 #include "translationcommands.h"
 #include "linkcommands.h"
+#include "snapshotcommands.h"
 #include "terminalcommands.h"
 #include "filecommands.h"
 
@@ -459,6 +460,7 @@ std::span<const Command> Commands()
         commands.insert(commands.end(), ReportCommands().begin(), ReportCommands().end());
         commands.insert(commands.end(), TranslationCommands().begin(), TranslationCommands().end());
         commands.insert(commands.end(), CardCommands().begin(), CardCommands().end());
+        commands.insert(commands.end(), SnapshotCommands().begin(), SnapshotCommands().end());
         return commands;
     }();
     return all;

@@ -95,7 +95,8 @@ int RunRead(std::span<const std::string> args)
 {
     ParsedArgs a;
     std::unique_ptr<Session> s;
-    if (auto exit = Open(LinkCommandNamed("read"), args, {{"dir", true}, kWaitOption}, 1, 0, true, a, s))
+    if (auto exit = Open(LinkCommandNamed("read"), args, {{"dir", true}, {"create", false}, kWaitOption}, 1, 0, true,
+                         a, s))
         return *exit;
     CCorvaneDoc& doc = *s->doc;
     bool folder = false;
@@ -314,13 +315,14 @@ constexpr Command kLinkCommands[] = {
      "the controller's revision (unknown when not found). Exits 1 when the controller\n"
      "does not answer, with the reason on stderr.\n",
      RunContact},
-    {"read", "read FILE.mlb [--dir DIR] [LINK OPTIONS]", "read the values from the controller into the file",
+    {"read", "read FILE.mlb [--dir DIR] [--create] [LINK OPTIONS]", "read the values from the controller into the file",
      "Reads every program code's value and security level from the controller (with\n"
      "--dir only those of that directory: Configuration gives 1 to 4, Recipe every\n"
      "recipe) and saves the file. When the link has program-mode access, \"LO\" ends\n"
      "program mode after the save. A read that stops before its end (abort, or the\n"
      "controller not answering) leaves the file unchanged and exits 1. With --on-error\n"
-     "ignore a code that cannot be read is stored without a value text.\n",
+     "ignore a code that cannot be read is stored without a value text.\n"
+     "  --create   start from a new data file when FILE.mlb does not exist\n",
      RunRead},
     {"dump", "dump FILE.mlb [--dir DIR] [LINK OPTIONS]", "write the file's values to the controller",
      "Writes every code holding a value, and its security level, to the controller\n"

@@ -4,6 +4,8 @@
 #include "clidoc.h"
 
 
+#include <QFileInfo>
+
 #include <cstdio>
 
 namespace corvane::cli {
@@ -38,9 +40,18 @@ std::optional<int> Open(const Command& command, std::span<const std::string> arg
     if (forRewrite)
         if (const Checked locked = LockForChange(parsed, path, session->lock); !locked.ok())
             return Fail(locked.message);
-    if (const Checked loaded = forRewrite ? LoadFileForRewrite(path, *session->doc) : LoadFile(path, *session->doc);
-        !loaded.ok())
+    // --create starts from a new data file when there is none.
+    if (parsed.has("create") && !QFileInfo::exists(QString::fromStdString(path))) {
+        // A new data file's settings; no contact runs before the link options are applied.
+        session->doc->clearValues();
+        session->doc->commPort = 1;
+        session->doc->controllerAddress = 1;
+    } else if (const Checked loaded =
+                   forRewrite ? LoadFileForRewrite(path, *session->doc) : LoadFile(path, *session->doc);
+               !loaded.ok()) {
         return Fail(loaded.message);
+    }
+    session->doc->textCharSet = session->settings.value(settings::ViewTextCharSet);
     if (const Checked applied = ApplyLinkOptions(options, *session->doc, session->link, session->stored);
         !applied.ok())
         return Fail(applied.message);

@@ -67,6 +67,8 @@ FTP side:
   --ftp-port PORT       FTP control port (default 0: a free one)
   --access-code CODE    the password of "Corvane" (default 0000)
   --ftpd-script PATH    the FTP server script (default scripts/sim-ftpd.py of the sources)
+  --ftp-log PATH         append "LOGIN USER", "RETR CONFIG/NAME" and "STOR CONFIG/NAME"
+                        for every FTP login, completed download and completed upload
   --ftp-drop-upload-after BYTES
                         test fault: an upload that reaches BYTES bytes breaks off there
                         (data and control connection closed without a reply)
@@ -286,6 +288,10 @@ std::optional<std::string> ParseOptions(int argc, char** argv, Options& o, bool&
             if (!takeValue() || value.empty())
                 return bad("needs a file name");
             o.ftp.script = value;
+        } else if (name == "--ftp-log") {
+            if (!takeValue() || value.empty())
+                return bad("needs a file name");
+            o.ftp.commandLog = value;
         } else if (name == "--ftp-drop-upload-after" || name == "--ftp-stall-upload-after") {
             auto n = number(0xFFFFFFFFull);
             if (!n)

@@ -80,6 +80,8 @@ bool SimFtpServer::start(const FtpOptions& o, std::string* error)
 #endif
     std::vector<std::string> args{"/usr/bin/python3", script, "--root", root_, "--port", std::to_string(o.port),
                                   "--password", o.accessCode, "--received-log", receivedLog_};
+    if (!o.commandLog.empty())
+        args.insert(args.end(), {"--command-log", o.commandLog});
     if (o.dropUploadAfter >= 0)
         args.insert(args.end(), {"--drop-upload-after", std::to_string(o.dropUploadAfter)});
     if (o.stallUploadAfter >= 0)

@@ -15,6 +15,7 @@ struct FtpOptions {
     int port = 0;
     std::string accessCode = "0000";
     std::string script; // the server script; empty: the one of this source tree
+    std::string commandLog; // where each login, download and upload is noted; empty for nowhere
     // Test faults: an upload that reaches this many bytes is broken off or
     // stalled there; -1 for none.
     long long dropUploadAfter = -1;

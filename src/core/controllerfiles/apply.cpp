@@ -42,11 +42,21 @@ void PlanCodes(const CCorvaneDoc& source, const CCorvaneDoc& current, const Appl
             continue;
         const bool value = !q.hasValue() || ExactValueText(p, source.images()) != ExactValueText(q, current.images());
         const bool hasLevel = p.hasSecurityLevel() && p.instance() <= 1;
-        const bool level = hasLevel && p.SecurityLevel(source.images()) != q.SecurityLevel(current.images());
-        if (!value && !level)
-            continue;
+        const int sourceLevel = p.SecurityLevel(source.images());
+        bool level = hasLevel && sourceLevel != q.SecurityLevel(current.images());
         CodeWrite write{i, p.directory(), p.CommandCode(), std::string(p.description()), value, level,
                         Side(q, current, hasLevel), Side(p, source, hasLevel)};
+        // "XC" sets levels 1 to 3; a code back at level 0 is not something it can write.
+        if (level && (sourceLevel < 1 || sourceLevel > 3)) {
+            plan.leftAlone.push_back(CFormat("%d %s | %s keeps its security level %d: the controller sets levels "
+                                             "1-3 only, and the source has %d",
+                                             write.directory, std::string(DirectoryName(write.directory)).c_str(),
+                                             write.description.c_str(), q.SecurityLevel(current.images()),
+                                             sourceLevel));
+            write.level = level = false;
+        }
+        if (!value && !level)
+            continue;
         if (IsIdentityCode(p) && !options.includeIdentity) {
             plan.leftAlone.push_back(CFormat("%d %s | %s is left as it is (it identifies the controller): %s; "
                                              "the source has %s",

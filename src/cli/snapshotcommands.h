@@ -1,0 +1,12 @@
+#pragma once
+// The whole controller at once: snapshot, compare and apply.
+
+#include "commands.h"
+
+#include <span>
+
+namespace corvane::cli {
+
+std::span<const Command> SnapshotCommands();
+
+} // namespace corvane::cli

@@ -1,0 +1,279 @@
+// corvane-cli snapshot, compare and apply against pellion-sim: the whole
+// controller kept in a folder, compared with what it holds now, and written
+// back with only what differs.
+
+#include "common/crc32.h"
+
+#include "support/clifixture.h"
+
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace corvane::testing {
+namespace {
+
+const std::vector<std::string> kImages{"EQUATION.CFG", "TRANSRPT.CFG", "PROVERPT.CFG",
+                                       "USERDISP.CFG", "LANGUAGE.CFG", "CARDDATA.CFG"};
+
+class CliSnapshot : public CliSimFixture {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(writeSiteFiles());
+        startSim({"--ftp-log", path("ftp.log")});
+    }
+
+    static QJsonObject Json(const std::string& text)
+    {
+        return QJsonDocument::fromJson(QByteArray::fromStdString(text)).object();
+    }
+    QJsonObject manifest(const std::string& folder) const { return Json(bytes(folder + "/manifest.json")); }
+
+    // What the controller was asked to change, in order: "PC", "XC" and "LO" requests.
+    std::vector<std::string> writes() const
+    {
+        std::vector<std::string> out;
+        for (const std::string& r : sim.requests())
+            if (r.starts_with("PC") || r.starts_with("XC") || r == "LO")
+                out.push_back(r);
+        return out;
+    }
+    std::vector<std::string> ftpLog() const { return Lines(bytes("ftp.log")); }
+
+    // The controller changed behind the snapshot's back, as a person at its keypad would.
+    void change(const std::string& command) const
+    {
+        const CliRun r = run({"send", "unit.mlb", command, "--tcp", CFormat("127.0.0.1:%u", sim.tcpPort())});
+        ASSERT_EQ(r.exit, 0) << command << ": " << r.err;
+    }
+    // A new equation set on the controller, sent over FTP: the snapshot's with
+    // one line more, kept as "new.eqb".
+    void changeEquations(const std::string& snapshot) const
+    {
+        write("new.eqb", bytes(snapshot + "/equations.eqb"));
+        ASSERT_EQ(run({"equations", "add", "new.eqb", "TIMER2", "45"}).exit, 0);
+        ASSERT_EQ(run({"equations", "build", "new.eqb", "-o", "NEW.CFG"}).exit, 0);
+        const CliRun put = remote({"file", "put", "unit.mlb", "NEW.CFG", "EQUATION.CFG"});
+        ASSERT_EQ(put.exit, 0) << put.err;
+        ASSERT_EQ(served("EQUATION.CFG"), bytes("NEW.CFG"));
+    }
+};
+
+TEST_F(CliSnapshot, SnapshotKeepsEveryFileAsTheControllerGaveItInOneLogin)
+{
+    ASSERT_TRUE(QFile::remove(ftpRoot.filePath("CONFIG/CARDDATA.CFG")));
+    const std::string site = bytes("unit.mlb");
+    const CliRun r = remote({"snapshot", "unit.mlb", "snap"});
+    ASSERT_EQ(r.exit, 0) << r.err;
+    EXPECT_TRUE(Has(r.out, "cards        CARDDATA.CFG absent")) << r.out;
+    EXPECT_EQ(r.err, "Snapshot written to snap.\n");
+    EXPECT_EQ(bytes("unit.mlb"), site);
+
+    // One login, then each file the controller has.
+    const auto log = ftpLog();
+    EXPECT_EQ(std::count(log.begin(), log.end(), "LOGIN Corvane"), 1);
+    EXPECT_EQ(log.size(), 6u);
+
+    const QJsonObject m = manifest("snap");
+    EXPECT_EQ(m["firmware_crc"].toString(), "DF69BBA8");
+    EXPECT_FALSE(m["tool_revision"].toString().isEmpty());
+    EXPECT_EQ(m["link"].toObject()["port"].toString(), "TCP/IP");
+    EXPECT_EQ(m["link"].toObject()["address"].toString(), "127.0.0.1");
+    const QJsonArray files = m["files"].toArray();
+    ASSERT_EQ(files.size(), 7);
+    EXPECT_EQ(files[0].toObject()["file"].toString(), "config.mlb");
+    for (int i = 1; i < files.size(); ++i) {
+        const QJsonObject f = files[i].toObject();
+        const std::string name = f["controller_file"].toString().toStdString();
+        SCOPED_TRACE(name);
+        if (name == "CARDDATA.CFG") {
+            EXPECT_FALSE(f["present"].toBool());
+            EXPECT_FALSE(exists("snap/images/CARDDATA.CFG") || exists("snap/cards.txt"));
+            continue;
+        }
+        const std::string image = bytes("snap/images/" + name);
+        EXPECT_EQ(image, served(name));
+        ImageCrc crc;
+        const auto* data = reinterpret_cast<const std::uint8_t*>(image.data());
+        EXPECT_EQ(f["image"].toObject()["crc32"].toString().toStdString(),
+                  CFormat("%08X", crc.add({data, image.size()})));
+        EXPECT_EQ(f["image"].toObject()["size"].toInteger(), static_cast<qint64>(image.size()));
+        EXPECT_TRUE(exists("snap/" + f["file"].toString().toStdString()));
+    }
+    // The controller compares equal to its fresh snapshot: its clock is left out.
+    const CliRun same = remote({"compare", "snap", "controller"});
+    EXPECT_EQ(same.exit, 0) << same.out << same.err;
+    EXPECT_EQ(same.out, "");
+
+    // --only takes the parts named, and the manifest says which.
+    ASSERT_EQ(remote({"snapshot", "unit.mlb", "cards-only", "--only", "config,equations"}).exit, 0);
+    EXPECT_TRUE(exists("cards-only/config.mlb") && exists("cards-only/equations.eqb"));
+    EXPECT_FALSE(exists("cards-only/prove.rpb"));
+    EXPECT_EQ(manifest("cards-only")["parts"].toArray(), QJsonArray({"config", "equations"}));
+}
+
+TEST_F(CliSnapshot, ASnapshotThatFailsLeavesNoFolder)
+{
+    CliRun r = remote({"snapshot", "unit.mlb", "snap"}, "wrong.txt");
+    EXPECT_EQ(r.exit, 1);
+    EXPECT_TRUE(Has(r.err, "nothing was written to snap")) << r.err;
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+
+    ASSERT_TRUE(QDir(dir.path()).mkdir("full"));
+    write("full/keep.txt", "mine");
+    r = remote({"snapshot", "unit.mlb", "full"});
+    EXPECT_EQ(r.exit, 1);
+    EXPECT_TRUE(Has(r.err, "full already exists")) << r.err;
+    EXPECT_EQ(bytes("full/keep.txt"), "mine");
+
+    for (const char* only : {"config,nothing", "", "config,"})
+        EXPECT_EQ(remote({"snapshot", "unit.mlb", "snap", "--only", only}).exit, 2) << only;
+    // A serial link cannot carry the controller files.
+    r = run({"snapshot", "unit.mlb", "snap", "--com", "3"});
+    EXPECT_EQ(r.exit, 1);
+    EXPECT_TRUE(Has(r.err, "needs a TCP/IP link")) << r.err;
+}
+
+TEST_F(CliSnapshot, CompareListsWhatChangedInEachEditorsTerms)
+{
+    ASSERT_EQ(remote({"snapshot", "unit.mlb", "snap"}).exit, 0);
+    change("PC CF 101 1");
+    change("XC CF 102 2");
+    change("PC SY 121 PUMP7");
+    changeEquations("snap");
+    ASSERT_EQ(remote({"snapshot", "unit.mlb", "later"}).exit, 0);
+
+    const CliRun r = remote({"compare", "snap", "controller", "--json"});
+    EXPECT_EQ(r.exit, 1) << r.err;
+    const QJsonObject result = Json(r.out);
+    EXPECT_FALSE(result["equal"].toBool());
+    QStringList seen;
+    for (const QJsonValue& v : result["differences"].toArray()) {
+        const QJsonObject d = v.toObject();
+        if (d["document"] == "config")
+            seen << QString("%1 %2 %3 %4 -> %5%6")
+                        .arg(d["directory"].toInt())
+                        .arg(d["code"].toInt())
+                        .arg(d["field"].toString(), d["a"].toString(), d["b"].toString(),
+                             d["identity"].toBool() ? " identity" : "");
+        else
+            seen << d["document"].toString();
+    }
+    EXPECT_TRUE(seen.contains("1 101 value 0 No -> 1 Yes")) << seen.join("\n").toStdString();
+    EXPECT_TRUE(seen.contains("1 102 level 0 -> 2")) << seen.join("\n").toStdString();
+    EXPECT_TRUE(seen.contains("5 121 value  -> PUMP7 identity")) << seen.join("\n").toStdString();
+    EXPECT_TRUE(seen.contains("equations")) << seen.join("\n").toStdString();
+    EXPECT_FALSE(seen.join(" ").contains(" 102 value")) << "a code not changed";
+
+    // The same between two folders, read-only codes left out; and the text form.
+    const CliRun folders = run({"compare", "snap", "later"});
+    EXPECT_EQ(folders.exit, 1);
+    EXPECT_TRUE(Has(folders.out, "config | 5 General Purpose | 121 Position ID (identity) | value | A:  | B: PUMP7"))
+        << folders.out;
+    EXPECT_EQ(run({"compare", "later", "later"}).exit, 0);
+    EXPECT_EQ(run({"compare", "snap", "later", "--only", "prove"}).exit, 0);
+    // A document file against a folder or an image: only its part, by content.
+    EXPECT_EQ(run({"compare", "later/equations.eqb", "snap"}).exit, 1);
+    EXPECT_EQ(run({"compare", "new.eqb", "later"}).exit, 0);
+    EXPECT_EQ(run({"compare", "new.eqb", "later/images/EQUATION.CFG"}).exit, 0);
+    // Trouble is 2: a side that cannot be read, a report layout of no known kind.
+    EXPECT_EQ(run({"compare", "snap", "nowhere"}).exit, 2);
+    write("layout.rpb", "x");
+    EXPECT_EQ(run({"compare", "layout.rpb", "snap"}).exit, 2);
+}
+
+TEST_F(CliSnapshot, ApplyWritesOnlyWhatDiffersAndKeepsWhatItReplaced)
+{
+    change("XC CF 102 2");
+    change("XC CF 104 1");
+    ASSERT_EQ(remote({"snapshot", "unit.mlb", "snap"}).exit, 0);
+    const std::string equations = served("EQUATION.CFG");
+    change("PC CF 101 1");
+    change("PC CF 104 2500");
+    change("XC CF 102 3");
+    change("PC SY 121 PUMP7");
+    changeEquations("snap");
+
+    // --check writes nothing.
+    sim.clearRequests();
+    const std::size_t ftpLines = ftpLog().size();
+    CliRun r = remote({"apply", "snap", "--check"});
+    EXPECT_EQ(r.exit, 0) << r.err;
+    EXPECT_EQ(writes(), std::vector<std::string>{});
+    EXPECT_EQ(Lines(r.out).size(), 4u) << r.out;
+    EXPECT_TRUE(Has(r.err, "Would write 3 code(s) and 1 file(s)")) << r.err;
+    for (std::size_t i = ftpLines; i < ftpLog().size(); ++i)
+        EXPECT_FALSE(ftpLog()[i].starts_with("STOR")) << ftpLog()[i];
+
+    // The apply: k value writes, the level that differs, one LO, the file's exact bytes.
+    sim.clearRequests();
+    r = remote({"apply", "snap", "--backup", "before"});
+    EXPECT_EQ(r.exit, 0) << r.err;
+    EXPECT_EQ(writes(), (std::vector<std::string>{"PC CF 101 0", "XC CF 102 2", "PC CF 104 0000", "LO"}));
+    EXPECT_EQ(served("EQUATION.CFG"), equations);
+    EXPECT_TRUE(Has(r.err, "121 Position ID is left as it is")) << r.err;
+    EXPECT_TRUE(Has(r.err, "kept in before")) << r.err;
+    EXPECT_EQ(bytes("before/images/EQUATION.CFG"), bytes("NEW.CFG"));
+
+    // Again: nothing to write, and no backup.
+    sim.clearRequests();
+    r = remote({"apply", "snap", "--backup", "again"});
+    EXPECT_EQ(r.exit, 0) << r.err;
+    EXPECT_TRUE(Has(r.err, "Nothing to write: the controller already matches snap.")) << r.err;
+    EXPECT_EQ(writes(), std::vector<std::string>{});
+    EXPECT_FALSE(exists("again"));
+
+    // The backup puts the controller back as it was.
+    r = remote({"apply", "before", "--backup", "undo"});
+    EXPECT_EQ(r.exit, 0) << r.err;
+    EXPECT_EQ(served("EQUATION.CFG"), bytes("NEW.CFG"));
+    EXPECT_EQ(remote({"compare", "before", "controller"}).exit, 0);
+
+    // Identity codes go only when asked; an edited document is built anew.
+    write("snap/equations.eqb", bytes("new.eqb"));
+    ASSERT_EQ(run({"equations", "add", "snap/equations.eqb", "TIMER3", "5"}).exit, 0);
+    sim.clearRequests();
+    r = remote({"apply", "snap", "--include-identity", "--backup", "third"});
+    EXPECT_EQ(r.exit, 0) << r.err;
+    EXPECT_TRUE(Has(r.out, "equations | EQUATION.CFG |")) << r.out;
+    EXPECT_TRUE(Has(r.out, "built from the edited document")) << r.out;
+    const auto sent = writes();
+    EXPECT_TRUE(std::any_of(sent.begin(), sent.end(), [](const std::string& w) { return w.starts_with("PC SY 121"); }))
+        << r.out;
+    EXPECT_EQ(remote({"compare", "snap", "controller"}).exit, 0);
+}
+
+TEST_F(CliSnapshot, ConfigurationOverAPseudoTerminal)
+{
+    SimProcess line;
+    ASSERT_TRUE(line.start({"--pty"})) << line.error();
+    const std::vector<std::string> link{"--device", line.devicePath(), "--terminal", "--line", "38400,N,8,1"};
+    const auto over = [&](std::vector<std::string> args) {
+        args.insert(args.end(), link.begin(), link.end());
+        return run(args);
+    };
+    CliRun r = over({"snapshot", "unit.mlb", "snap", "--only", "config"});
+    ASSERT_EQ(r.exit, 0) << r.err;
+    ASSERT_EQ(over({"send", "unit.mlb", "PC CF 101 1"}).exit, 0);
+    EXPECT_EQ(over({"compare", "snap", "controller"}).exit, 1);
+    line.clearRequests();
+    r = over({"apply", "snap", "--backup", "before"});
+    EXPECT_EQ(r.exit, 0) << r.err;
+    std::vector<std::string> sent;
+    for (const std::string& q : line.requests())
+        if (q.starts_with("PC") || q == "LO")
+            sent.push_back(q);
+    EXPECT_EQ(sent, (std::vector<std::string>{"PC CF 101 0", "LO"}));
+    EXPECT_EQ(over({"compare", "snap", "controller"}).exit, 0);
+}
+
+} // namespace
+} // namespace corvane::testing
