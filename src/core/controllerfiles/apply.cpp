@@ -44,7 +44,7 @@ void PlanCodes(const CCorvaneDoc& source, const CCorvaneDoc& current, const Appl
         const bool hasLevel = p.hasSecurityLevel() && p.instance() <= 1;
         const int sourceLevel = p.SecurityLevel(source.images());
         bool level = hasLevel && sourceLevel != q.SecurityLevel(current.images());
-        CodeWrite write{i, p.directory(), p.CommandCode(), std::string(p.description()), value, level,
+        CodeWrite write{i, p.directory(), p.CommandCode(), ShownDescription(p), value, level,
                         Side(q, current, hasLevel), Side(p, source, hasLevel)};
         // "XC" sets levels 1 to 3; a code back at level 0 is not something it can write.
         if (level && (sourceLevel < 1 || sourceLevel > 3)) {

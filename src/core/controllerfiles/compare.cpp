@@ -19,10 +19,10 @@ struct CodeOfClass {
     int code;
 };
 constexpr CodeOfClass kIdentityCodes[] = {
-    {1, 121},  // Position ID
-    {16, 721}, // IP Address
-    {16, 722}, // Netmask
-    {16, 723}, // Gateway
+    {1, 121}, // Position ID
+    {1, 721}, // IP Address
+    {1, 722}, // Netmask
+    {1, 723}, // Gateway
 };
 
 std::string ValueSide(const DBParam& p, const CCorvaneDoc& doc)
@@ -42,7 +42,7 @@ void CompareConfig(const CCorvaneDoc& a, const CCorvaneDoc& b, const CompareOpti
         Difference d;
         d.directory = pa.directory();
         d.code = pa.CommandCode();
-        d.description = std::string(pa.description());
+        d.description = ShownDescription(pa);
         d.identity = IsIdentityCode(pa);
         bool same = true;
         if (pa.hasValue() != pb.hasValue() ||
@@ -139,6 +139,14 @@ bool IsIdentityCode(const DBParam& param)
 }
 
 bool IsStateCode(const DBParam& param) { return param.isReadOnly(); }
+
+std::string ShownDescription(const DBParam& param)
+{
+    std::string text(param.description());
+    while (!text.empty() && text.back() == ' ')
+        text.pop_back();
+    return text;
+}
 
 Comparison CompareFiles(const SnapshotFile& a, const SnapshotFile& b, Interaction& ui)
 {

@@ -22,6 +22,9 @@ bool IsIdentityCode(const DBParam& param);
 // change by themselves: compare leaves them out unless asked, apply never writes them.
 bool IsStateCode(const DBParam& param);
 
+// A code's description as lists show it, without the blank a marker leaves at its end.
+std::string ShownDescription(const DBParam& param);
+
 struct Difference {
     SnapshotPart document = SnapshotPart::Config;
     // The configuration: the code, and whether its "value" or its "level" differs.
