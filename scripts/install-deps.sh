@@ -9,6 +9,8 @@ PACKAGES=(
   qt6-base-dev qt6-serialport-dev libgl-dev
   libcurl4-openssl-dev zlib1g-dev
   xvfb xauth python3-pyftpdlib poppler-utils libqt6svg6
+  # the Ansible collection (ansible/) and its fleet test
+  ansible-core
   # the fuzz build: clang, its libFuzzer and sanitizer runtimes (only
   # recommended by clang, so named here), llvm-symbolizer for the reports
   clang libclang-rt-14-dev llvm
