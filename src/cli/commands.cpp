@@ -13,6 +13,7 @@
 #include "translationcommands.h"
 #include "linkcommands.h"
 #include "terminalcommands.h"
+#include "textconvcommand.h"
 #include "filecommands.h"
 
 #include "common/cformat.h"
@@ -459,6 +460,7 @@ std::span<const Command> Commands()
         commands.insert(commands.end(), ReportCommands().begin(), ReportCommands().end());
         commands.insert(commands.end(), TranslationCommands().begin(), TranslationCommands().end());
         commands.insert(commands.end(), CardCommands().begin(), CardCommands().end());
+        commands.insert(commands.end(), TextconvCommands().begin(), TextconvCommands().end());
         return commands;
     }();
     return all;
