@@ -14,6 +14,7 @@
 #include "linkcommands.h"
 #include "snapshotcommands.h"
 #include "terminalcommands.h"
+#include "textconvcommand.h"
 #include "filecommands.h"
 
 #include "common/cformat.h"
@@ -460,6 +461,7 @@ std::span<const Command> Commands()
         commands.insert(commands.end(), ReportCommands().begin(), ReportCommands().end());
         commands.insert(commands.end(), TranslationCommands().begin(), TranslationCommands().end());
         commands.insert(commands.end(), CardCommands().begin(), CardCommands().end());
+        commands.insert(commands.end(), TextconvCommands().begin(), TextconvCommands().end());
         commands.insert(commands.end(), SnapshotCommands().begin(), SnapshotCommands().end());
         return commands;
     }();

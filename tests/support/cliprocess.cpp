@@ -45,6 +45,8 @@ CliRun Finished(QProcess& process, const CliOptions& options)
 
 } // namespace
 
+QString CliProgram() { return QStringLiteral(CORVANE_CLI); }
+
 CliRun RunCli(const std::vector<std::string>& args, const CliOptions& options)
 {
     QProcess process;

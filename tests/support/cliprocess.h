@@ -26,6 +26,9 @@ struct CliOptions {
 
 CliRun RunCli(const std::vector<std::string>& args, const CliOptions& options);
 
+// Where the corvane-cli under test is, for programs that run it themselves.
+QString CliProgram();
+
 // Starts every command before waiting for any, so that they run at the same
 // time; what each printed, in the order given. Input and interrupts are not
 // used.

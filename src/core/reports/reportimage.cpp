@@ -78,6 +78,8 @@ bool Cancelled(Progress& progress)
 
 } // namespace
 
+std::optional<std::string> ItemImageText(const ReportItem& item) { return AreaText(item); }
+
 std::size_t ReportImageLength(const CReport& doc) { return ImageLength(ImageItems(doc)); }
 
 OutcomeWith<std::vector<std::uint8_t>> BuildReportImage(const CReport& doc, Progress& progress)

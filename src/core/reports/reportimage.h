@@ -7,13 +7,16 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace corvane {
 
 class CReport;
 class Progress;
+class ReportItem;
 
 inline constexpr const char* kReportNoEntriesMessage = "No Entries Defined. Nothing to download.";
 inline constexpr char kFormFeed = '\f';
@@ -28,6 +31,11 @@ inline constexpr const char* kReportDumpText = "Processing...";
 inline constexpr std::size_t kMaxReportImage = 4u << 20;
 inline constexpr const char* kReportTooLargeMessage =
     "Too many items: the image would exceed 4 MB. Remove some items before dumping.";
+
+// The text an item puts in the image's string area, which a read gives back
+// as a user text: a user text up to its first NUL, a description's dictionary
+// text; none for the other kinds.
+std::optional<std::string> ItemImageText(const ReportItem& item);
 
 // Bytes of the dump's image (CRC included), form-feed item included when set.
 std::size_t ReportImageLength(const CReport& doc);
