@@ -248,7 +248,8 @@ TEST_F(CliSnapshot, ApplyWritesOnlyWhatDiffersAndKeepsWhatItReplaced)
     const auto sent = writes();
     EXPECT_TRUE(std::any_of(sent.begin(), sent.end(), [](const std::string& w) { return w.starts_with("PC SY 121"); }))
         << r.out;
-    EXPECT_EQ(remote({"compare", "snap", "controller"}).exit, 0);
+    const CliRun after = remote({"compare", "snap", "controller"});
+    EXPECT_EQ(after.exit, 0) << after.out << after.err;
 }
 
 TEST_F(CliSnapshot, ConfigurationOverAPseudoTerminal)

@@ -11,6 +11,7 @@
 #include "controllerfiles/registry.h"
 #include "controllerfiles/snapshotfolder.h"
 #include "device/connection.h"
+#include "dictionary/dbentry.h"
 #include "dictionary/dbparam.h"
 #include "dictionary/directories.h"
 #include "transfer/controllerfile.h"
@@ -196,8 +197,10 @@ AppliedWrites WritePlan(const Snapshot& source, const ApplyPlan& plan, CCorvaneD
             const std::string mnemonic(p.DirectoryMnemonic());
             PortStatus status = StatusOk;
             if (w.value) {
-                if (exchange(CFormat("PC %s %03d %s", mnemonic.c_str(), p.CommandCode(), p.ValueText(values.images()).c_str()),
-                             status)) {
+                // A text goes as its stored characters: the listing's padding would be stored with it.
+                const std::string text = p.entry().type == ValueType::Text ? ExactValueText(p, values.images())
+                                                                           : p.ValueText(values.images());
+                if (exchange(CFormat("PC %s %03d %s", mnemonic.c_str(), p.CommandCode(), text.c_str()), status)) {
                     ++applied.codesWritten;
                 } else if (status == StatusRejected) {
                     applied.exceptions.push_back(CFormat("Unable to write %s", w.description.c_str()));
