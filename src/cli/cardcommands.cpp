@@ -7,6 +7,8 @@
 #include "common/atomicfile.h"
 #include "common/shownlist.h"
 #include "controllerfilecommands.h"
+#include "jsonoutput.h"
+#include "linkoptions.h"
 
 #include "carddb/carddatabase.h"
 #include "carddb/cardimport.h"
@@ -15,6 +17,8 @@
 #include "common/numbertext.h"
 #include "common/progress.h"
 #include "dictionary/dataitemtree.h"
+
+#include <QJsonArray>
 
 #include <vector>
 
@@ -200,21 +204,38 @@ int RunHid(std::span<const std::string> args)
 
 int RunList(std::span<const std::string> args)
 {
+    static constexpr OptionDef definitions[] = {kJsonOption};
     ParsedArgs a;
-    if (auto exit = BeginCommand(SubcommandNamed("cards list"), args, {}, 1, 1, a))
+    if (auto exit = BeginCommand(SubcommandNamed("cards list"), args, definitions, 1, 1, a))
         return *exit;
     CDatabase db;
     if (const Checked loaded = LoadCards(db, a.positional[0]); !loaded.ok())
         return Fail(loaded.message);
+    // The JSON names of the editor's columns.
+    static const QString kColumnNames[] = {QStringLiteral("id"),     QStringLiteral("hid"),
+                                           QStringLiteral("pin"),    QStringLiteral("field1"),
+                                           QStringLiteral("field2"), QStringLiteral("field3")};
     std::string out;
+    QJsonArray cards;
     for (const std::string& record : db.records()) {
         const std::vector<std::string> columns = CardColumns(record);
-        for (std::size_t i = 0; i < columns.size(); ++i)
+        QJsonObject card{{QStringLiteral("row"), static_cast<int>(cards.size()) + 1}};
+        for (std::size_t i = 0; i < columns.size(); ++i) {
             out += (i ? "\t" : "") + columns[i];
+            if (i < std::size(kColumnNames))
+                card.insert(kColumnNames[i], JsonText(columns[i]));
+        }
         out += "\n";
+        cards.append(card);
     }
-    out += CFormat("%d cards, %d bytes\n", db.Count(), static_cast<int>(db.TotalBytes()));
+    if (a.has("json")) {
+        PrintJson({{QStringLiteral("cards"), cards},
+                   {QStringLiteral("count"), db.Count()},
+                   {QStringLiteral("bytes"), static_cast<int>(db.TotalBytes())}});
+        return kExitOk;
+    }
     PrintOut(out);
+    PrintMessage(CFormat("%d cards, %d bytes", db.Count(), static_cast<int>(db.TotalBytes())));
     return kExitOk;
 }
 
@@ -264,8 +285,8 @@ int RunImport(std::span<const std::string> args)
         if (const Checked saved = SaveCards(db, path); !saved.ok())
             return Fail(saved.message);
     }
-    PrintOut(CFormat("%zu card(s) added; %d cards, %d bytes.\n", imported.records.size(), db.Count(),
-                     static_cast<int>(db.TotalBytes())));
+    PrintMessage(CFormat("%zu card(s) added; %d cards, %d bytes.", imported.records.size(), db.Count(),
+                         static_cast<int>(db.TotalBytes())));
     return kExitOk;
 }
 
@@ -313,9 +334,11 @@ constexpr Command kSubcommands[] = {
      "Prints the nine hexadecimal digits of an HID 26-bit card: parity code, facility\n"
      "code (0-255) and card number (0-65535).\n",
      RunHid},
-    {"cards list", "cards list FILE", "list the cards",
+    {"cards list", "cards list FILE [--json]", "list the cards",
      "Prints one line per card with the editor's columns, separated by tabs: ID Number,\n"
-     "HID #, PIN, Field #1, Field #2, Field #3; then \"N cards, N bytes\".\n",
+     "HID #, PIN, Field #1, Field #2, Field #3; then \"N cards, N bytes\" on stderr.\n"
+     "  --json  print {\"cards\": [{\"row\" (from 1), \"id\", \"hid\", \"pin\", \"field1\",\n"
+     "          \"field2\", \"field3\"}], \"count\", \"bytes\"}\n",
      RunList},
     {"cards build", "cards build FILE [-o CARDDATA.CFG]", "build the controller image",
      "Writes the image a dump sends (each card and a NUL, an end byte, the CRC-32) to\n"
@@ -332,7 +355,8 @@ constexpr Command kSubcommands[] = {
      "semicolons separate them when the header row has no comma. Every row gets\n"
      "every check of add, as if the rows before it were added: either all cards are\n"
      "added or, when any row is refused, none, and each refused row is named with\n"
-     "its row number (the header is row 1) and reason.\n",
+     "its row number (the header is row 1) and reason. Says on stderr how many cards\n"
+     "it added.\n",
      RunImport},
     {"cards read", "cards read SITE.mlb -o FILE", "read the controller's card database",
      "Fetches CONFIG/CARDDATA.CFG from the controller that SITE.mlb names (TCP/IP, or\n"

@@ -4,12 +4,27 @@
 #include "ftpaccess.h"
 #include "linkoptions.h"
 
+#include "common/cformat.h"
+
 #include <algorithm>
 #include <cstdio>
 
 namespace corvane::cli {
 
 void PrintOut(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stdout); }
+
+std::string Listed(std::string_view text)
+{
+    std::string out;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F)
+            out += CFormat("\\x%02X", byte);
+        else
+            out += c;
+    }
+    return out;
+}
 
 int Fail(const std::string& message)
 {

@@ -19,6 +19,10 @@ namespace corvane::cli {
 
 void PrintOut(std::string_view text);
 
+// Control characters of a text as \xNN, so that a listed line stays one line
+// of tab-separated fields.
+std::string Listed(std::string_view text);
+
 // The message on stderr; exit 1.
 int Fail(const std::string& message);
 

@@ -16,6 +16,8 @@
 #include "terminalcommands.h"
 #include "textconvcommand.h"
 #include "filecommands.h"
+#include "jsonoutput.h"
+#include "linkoptions.h"
 
 #include "common/cformat.h"
 #include "common/ipv4.h"
@@ -26,6 +28,8 @@
 #include "configdoc/valuerecords.h"
 #include "configdoc/valueedit.h"
 #include "dictionary/directories.h"
+
+#include <QJsonArray>
 
 #include <algorithm>
 #include <cstdio>
@@ -67,6 +71,33 @@ std::unique_ptr<CCorvaneDoc> ValueDocument()
 
 std::string Shown(const CCorvaneDoc& doc, std::string_view bytes) { return ControllerTextToUtf8(bytes, doc.textCharSet); }
 
+// A code's value as get prints it: a text code's stored characters (not
+// padded to the code's width), any other code as the parameter list shows it;
+// none while the code holds no value.
+std::optional<std::string> ShownValue(const CCorvaneDoc& doc, const DBParam& p)
+{
+    if (!p.hasValue())
+        return std::nullopt;
+    if (p.entry().type == ValueType::Text)
+        return Shown(doc, ExactValueText(p, doc.images()));
+    return Shown(doc, ParamValueColumn(p, doc.images()));
+}
+
+// A code as --json gives it, as export gives its records but with the value
+// as get prints it (null while the code holds none): its directory, code,
+// description, value and security level (null for a code without one, 0 when
+// not set).
+QJsonObject CodeJson(const CCorvaneDoc& doc, const DBParam& p)
+{
+    const QJsonValue level = p.hasSecurityLevel() ? QJsonValue(p.SecurityLevel(doc.images())) : QJsonValue();
+    return {{QStringLiteral("directory"), p.directory()},
+            {QStringLiteral("directoryName"), JsonText(DirectoryName(p.directory()))},
+            {QStringLiteral("code"), p.CommandCode()},
+            {QStringLiteral("description"), JsonText(Shown(doc, p.description()))},
+            {QStringLiteral("value"), JsonTextOrNull(ShownValue(doc, p))},
+            {QStringLiteral("level"), level}};
+}
+
 // ---- new
 
 int RunNew(std::span<const std::string> args)
@@ -86,13 +117,28 @@ int RunNew(std::span<const std::string> args)
 
 int RunInfo(std::span<const std::string> args)
 {
+    static constexpr OptionDef definitions[] = {kJsonOption};
     ParsedArgs a;
-    if (auto exit = Begin("info", args, {}, 1, 1, a))
+    if (auto exit = Begin("info", args, definitions, 1, 1, a))
         return *exit;
     auto doc = std::make_unique<CCorvaneDoc>();
     LoadedFile loaded;
     if (const Checked read = LoadFile(a.positional[0], *doc, &loaded); !read.ok())
         return Fail(read.message);
+    const LoadReport& r = loaded.report;
+    if (a.has("json")) {
+        PrintJson({{QStringLiteral("fileTypeId"), loaded.header.fileTypeId},
+                   {QStringLiteral("revision"), Hundredths(static_cast<double>(loaded.header.revision))},
+                   {QStringLiteral("product"), JsonText(loaded.header.product)},
+                   {QStringLiteral("notice"), JsonText(loaded.header.notice)},
+                   {QStringLiteral("link"), LinkJson(*doc)},
+                   {QStringLiteral("valueCount"), doc->valueCount()},
+                   {QStringLiteral("recordsSkipped"), r.recordsSkipped},
+                   {QStringLiteral("recordsDropped"), r.recordsDropped},
+                   {QStringLiteral("recordsConverted"), r.recordsConverted},
+                   {QStringLiteral("valuesOutOfRange"), r.valuesOutOfRange}});
+        return kExitOk;
+    }
     std::string out;
     out += CFormat("File type id: %d\n", loaded.header.fileTypeId);
     out += CFormat("Revision: %.2f\n", static_cast<double>(loaded.header.revision));
@@ -106,7 +152,6 @@ int RunInfo(std::span<const std::string> args)
         out += CFormat("Address: %u\n", doc->controllerAddress);
     }
     out += CFormat("Codes with a value: %d\n", doc->valueCount());
-    const LoadReport& r = loaded.report;
     if (r.recordsSkipped > 0)
         out += CFormat("Records for unknown codes (not loaded): %d\n", r.recordsSkipped);
     if (r.recordsDropped > 0)
@@ -123,7 +168,7 @@ int RunInfo(std::span<const std::string> args)
 
 int RunList(std::span<const std::string> args)
 {
-    static constexpr OptionDef definitions[] = {{"dir", true}, {"levels", false}, {"min-level", true}};
+    static constexpr OptionDef definitions[] = {{"dir", true}, {"levels", false}, {"min-level", true}, kJsonOption};
     ParsedArgs a;
     if (auto exit = Begin("list", args, definitions, 1, 1, a))
         return *exit;
@@ -146,6 +191,14 @@ int RunList(std::span<const std::string> args)
     auto doc = ValueDocument();
     if (const Checked loaded = LoadFile(a.positional[0], *doc); !loaded.ok())
         return Fail(loaded.message);
+    if (a.has("json")) {
+        QJsonArray codes;
+        for (int d : ListingDirectories(selection))
+            for (const DBParam* p : ListedParams(doc->chain(), doc->images(), d, options))
+                codes.append(CodeJson(*doc, *p));
+        PrintJson({{QStringLiteral("codes"), codes}});
+        return kExitOk;
+    }
     std::string out;
     for (const std::string& line : ListingLines(doc->chain(), doc->images(), ListingDirectories(selection), options))
         out += Shown(*doc, line) + "\n";
@@ -157,7 +210,7 @@ int RunList(std::span<const std::string> args)
 
 int RunGet(std::span<const std::string> args)
 {
-    static constexpr OptionDef definitions[] = {{"level", false}};
+    static constexpr OptionDef definitions[] = {{"level", false}, kJsonOption};
     ParsedArgs a;
     if (auto exit = Begin("get", args, definitions, 3, 3, a))
         return *exit;
@@ -171,8 +224,10 @@ int RunGet(std::span<const std::string> args)
     DBParam* p = FindCode(*doc, *dir, a.positional[2], error);
     if (!p)
         return Fail(error);
-    PrintOut((a.has("level") ? SecurityLevelText(*p, doc->images()) : Shown(*doc, ParamValueColumn(*p, doc->images()))) +
-             "\n");
+    if (a.has("json"))
+        PrintJson(CodeJson(*doc, *p));
+    else
+        PrintOut((a.has("level") ? SecurityLevelText(*p, doc->images()) : ShownValue(*doc, *p).value_or("")) + "\n");
     return kExitOk;
 }
 
@@ -285,8 +340,8 @@ int RunImport(std::span<const std::string> args)
         if (const Checked saved = SaveFile(*doc, path); !saved.ok())
             return Fail(saved.message);
     }
-    PrintOut(CFormat("%zu record(s) read, %d code(s) changed%s.\n", parsed.value.size(), changed,
-                     linkChanged ? "; link settings changed" : ""));
+    PrintMessage(CFormat("%zu record(s) read, %d code(s) changed%s.", parsed.value.size(), changed,
+                         linkChanged ? "; link settings changed" : ""));
     return kExitOk;
 }
 
@@ -306,10 +361,32 @@ std::string DiffSide(const DBParam& p, const ValueImages& images)
     return side;
 }
 
+// A code's difference as diff --json gives it, in the shape compare gives
+// the differences of every document.
+QJsonObject CodeDifference(const CCorvaneDoc& doc, const DBParam& p, const char* field, const QJsonValue& a,
+                           const QJsonValue& b)
+{
+    return {{QStringLiteral("document"), QStringLiteral("config")},
+            {QStringLiteral("directory"), p.directory()},
+            {QStringLiteral("code"), p.CommandCode()},
+            {QStringLiteral("description"), JsonText(Shown(doc, p.description()))},
+            {QStringLiteral("field"), QLatin1String(field)},
+            {QStringLiteral("a"), a},
+            {QStringLiteral("b"), b}};
+}
+
+// A side of a value difference: the value diff compares, null without one.
+QJsonValue DiffValue(const CCorvaneDoc& doc, const DBParam& p)
+{
+    return p.hasValue() ? QJsonValue(JsonText(Shown(doc, ExactValueText(p, doc.images()))))
+                        : QJsonValue(QJsonValue::Null);
+}
+
 int RunDiff(std::span<const std::string> args)
 {
+    static constexpr OptionDef definitions[] = {kJsonOption};
     ParsedArgs a;
-    if (auto exit = Begin("diff", args, {}, 2, 2, a))
+    if (auto exit = Begin("diff", args, definitions, 2, 2, a))
         return *exit;
     auto left = ValueDocument();
     auto right = ValueDocument();
@@ -320,25 +397,41 @@ int RunDiff(std::span<const std::string> args)
     auto codesA = left->chain().all();
     auto codesB = right->chain().all();
     std::string out;
-    for (const LinkDifference& d : LinkDifferences(*left, *right))
+    QJsonArray differences;
+    for (const LinkDifference& d : LinkDifferences(*left, *right)) {
         out += CFormat("link | %s | A: %s | B: %s\n", d.name, d.a.c_str(), d.b.c_str());
+        differences.append(QJsonObject{{QStringLiteral("document"), QStringLiteral("config")},
+                                       {QStringLiteral("field"), QStringLiteral("link")},
+                                       {QStringLiteral("name"), QLatin1String(d.name)},
+                                       {QStringLiteral("a"), JsonText(d.a)},
+                                       {QStringLiteral("b"), JsonText(d.b)}});
+    }
     for (std::size_t i = 0; i < codesA.size() && i < codesB.size(); ++i) {
         const DBParam& pa = codesA[i];
         const DBParam& pb = codesB[i];
         // A code without a value in either file has no record: its shared level is not its own.
         if (!pa.hasValue() && !pb.hasValue())
             continue;
-        const bool differ = pa.hasValue() != pb.hasValue() ||
-                            pa.SecurityLevel(left->images()) != pb.SecurityLevel(right->images()) ||
-                            (pa.hasValue() && ExactValueText(pa, left->images()) != ExactValueText(pb, right->images()));
-        if (!differ)
+        const bool valueDiffers =
+            pa.hasValue() != pb.hasValue() ||
+            (pa.hasValue() && ExactValueText(pa, left->images()) != ExactValueText(pb, right->images()));
+        const bool levelDiffers = pa.SecurityLevel(left->images()) != pb.SecurityLevel(right->images());
+        if (!valueDiffers && !levelDiffers)
             continue;
         out += Shown(*left, CFormat("%d %s | %s | A: %s | B: %s\n", pa.directory(),
                                     std::string(DirectoryName(pa.directory())).c_str(),
                                     std::string(pa.description()).c_str(), DiffSide(pa, left->images()).c_str(),
                                     DiffSide(pb, right->images()).c_str()));
+        if (valueDiffers)
+            differences.append(CodeDifference(*left, pa, "value", DiffValue(*left, pa), DiffValue(*right, pb)));
+        if (levelDiffers)
+            differences.append(CodeDifference(*left, pa, "level", JsonText(SecurityLevelText(pa, left->images())),
+                                              JsonText(SecurityLevelText(pb, right->images()))));
     }
-    PrintOut(out);
+    if (a.has("json"))
+        PrintJson({{QStringLiteral("equal"), differences.isEmpty()}, {QStringLiteral("differences"), differences}});
+    else
+        PrintOut(out);
     return out.empty() ? kExitOk : kDiffDifferent;
 }
 
@@ -347,23 +440,32 @@ constexpr Command kCommands[] = {
      "Creates a new, empty data file: no code holds a value; port COM1, address 1.\n"
      "An existing file is left alone unless --force is given.\n",
      RunNew},
-    {"info", "info FILE.mlb", "show the file header, link settings and value count",
+    {"info", "info FILE.mlb [--json]", "show the file header, link settings and value count",
      "Shows the file type id, revision, product and notice texts, the comm port and\n"
-     "controller address, and the number of codes holding a value.\n",
+     "controller address, and the number of codes holding a value.\n"
+     "  --json  print {\"fileTypeId\", \"revision\", \"product\", \"notice\", \"link\":\n"
+     "          {\"address\", \"port\"}, \"valueCount\", \"recordsSkipped\", \"recordsDropped\",\n"
+     "          \"recordsConverted\", \"valuesOutOfRange\"}\n",
      RunInfo},
-    {"list", "list FILE.mlb [--dir DIR] [--levels] [--min-level S]", "print the parameter listing",
+    {"list", "list FILE.mlb [--dir DIR] [--levels] [--min-level S] [--json]", "print the parameter listing",
      "Prints the parameter listing: per directory a title \"NAME Directory\", one blank\n"
      "line, one line per code (description in 40 columns, value in 32), then two blank\n"
      "lines. Without --dir: directories 1 to 10, then 12 to 23; --dir Configuration\n"
      "gives 1 to 4 and --dir Recipe 12 to 23.\n"
      "  --levels       append each code's security level (N/A when not set)\n"
      "  --min-level S  leave out codes of level S or lower: 0 prints all, 1 level 2\n"
-     "                 and above, 2 level 3 only\n",
+     "                 and above, 2 level 3 only\n"
+     "  --json         print {\"codes\": [...]}, one record per listed code as get --json\n"
+     "                 prints it (with its level, --levels or not)\n",
      RunList},
-    {"get", "get FILE.mlb DIR CODE [--level]", "show one code's value",
+    {"get", "get FILE.mlb DIR CODE [--level] [--json]", "show one code's value",
      "Shows the value of a code as the parameter list does: empty when the code holds\n"
-     "no value; list codes show the value, a blank and the option text.\n"
-     "  --level  show the security level instead (N/A when not set)\n",
+     "no value; list codes show the value, a blank and the option text; text codes\n"
+     "show their characters as stored, without blanks added to the code's width.\n"
+     "  --level  show the security level instead (N/A when not set)\n"
+     "  --json   print {\"directory\", \"directoryName\", \"code\", \"description\",\n"
+     "           \"value\", \"level\"}: the value null while the code holds none, the\n"
+     "           level null for a code without one and 0 when it is not set\n",
      RunGet},
     {"set", "set FILE.mlb DIR CODE VALUE [--level L]", "change one code's value",
      "Sets a code's value with the checks of its editor and marks it as holding a value:\n"
@@ -395,13 +497,18 @@ constexpr Command kCommands[] = {
      "first bad record, none: the error names its line. Records that match the file\n"
      "already are accepted as they are. A level of 0, N/A or none leaves the level.\n"
      "A \"stored \" value as export writes it is restored as it is. Link settings in\n"
-     "the text replace the file's; a text without them leaves the file's link alone.\n",
+     "the text replace the file's; a text without them leaves the file's link alone.\n"
+     "Says on stderr how many records it read and codes it changed.\n",
      RunImport},
-    {"diff", "diff A.mlb B.mlb", "list the codes whose values differ",
+    {"diff", "diff A.mlb B.mlb [--json]", "list the codes whose values differ",
      "Prints one line per link setting that differs (\"link | address | A: 1 | B: 7\"),\n"
      "then one line per code whose value, has-value flag or security level differ:\n"
      "directory, description and both sides. Exits 0 when equal, 1 when different and\n"
-     "2 on error.\n",
+     "2 on error.\n"
+     "  --json  print {\"equal\": true|false, \"differences\": [...]}: per link setting\n"
+     "          {\"document\": \"config\", \"field\": \"link\", \"name\", \"a\", \"b\"}, per code\n"
+     "          and field {\"document\": \"config\", \"directory\", \"code\", \"description\",\n"
+     "          \"field\": \"value\"|\"level\", \"a\", \"b\"} (a value null when the file holds none)\n",
      RunDiff},
 };
 

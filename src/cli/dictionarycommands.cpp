@@ -2,11 +2,14 @@
 
 #include "args.h"
 #include "clidoc.h"
+#include "jsonoutput.h"
 
 #include "common/cformat.h"
 #include "common/textsearch.h"
 #include "dictionary/dataitemtree.h"
 #include "dictionary/dictionary.h"
+
+#include <QJsonArray>
 
 #include <cstdio>
 
@@ -20,7 +23,8 @@ const Command& DictionaryCommandNamed(std::string_view name);
 int RunRegisters(std::span<const std::string> args)
 {
     const Command& command = DictionaryCommandNamed("registers");
-    static constexpr OptionDef definitions[] = {{"search", true}, {"ignore-case", false}, {"no-text", false}};
+    static constexpr OptionDef definitions[] = {{"search", true}, {"ignore-case", false}, {"no-text", false},
+                                                kJsonOption};
     ParsedArgs a;
     if (auto exit = BeginCommand(command, args, definitions, 0, 0, a))
         return *exit;
@@ -39,29 +43,39 @@ int RunRegisters(std::span<const std::string> args)
     if (auto text = a.value("search"))
         search.emplace(*text, a.has("ignore-case"), false, SearchDirection::Forward);
     std::string out;
+    QJsonArray categories;
     for (const DataItemCategory& category : tree.categories()) {
         std::string lines;
+        QJsonArray registers;
         for (const DBEntry* entry : category.entries) {
             const std::string description(entry->shownDescription());
             if (search && !search->Match(description))
                 continue;
             lines += CFormat("  0x%08X  %2d  %s\n", MakeRegisterId(*entry, 0), static_cast<int>(entry->instanceCount),
                              description.c_str());
+            registers.append(QJsonObject{{QStringLiteral("registerId"), static_cast<qint64>(MakeRegisterId(*entry, 0))},
+                                         {QStringLiteral("instances"), static_cast<int>(entry->instanceCount)},
+                                         {QStringLiteral("description"), JsonText(description)}});
         }
         if (search && lines.empty() && !search->Match(category.name))
             continue;
         out += std::string(category.name) + "\n" + lines;
+        categories.append(QJsonObject{{QStringLiteral("name"), JsonText(category.name)},
+                                      {QStringLiteral("registers"), registers}});
     }
     if (out.empty()) {
         PrintError(kTextNotFound);
         return kExitFailure;
     }
-    std::fwrite(out.data(), 1, out.size(), stdout);
+    if (a.has("json"))
+        PrintJson({{QStringLiteral("categories"), categories}});
+    else
+        std::fwrite(out.data(), 1, out.size(), stdout);
     return kExitOk;
 }
 
 constexpr Command kDictionaryCommands[] = {
-    {"registers", "registers [--search TEXT [--ignore-case]] [--no-text]",
+    {"registers", "registers [--search TEXT [--ignore-case]] [--no-text] [--json]",
      "list the registers of the data item browser",
      "Lists the registers that reports, displays and equations can use, as the data\n"
      "item browser shows them: each category, then its registers in alphabetical\n"
@@ -73,6 +87,8 @@ constexpr Command kDictionaryCommands[] = {
      "                  \"Text Not Found\" when nothing matches.\n"
      "  --ignore-case   compare upper-cased texts\n"
      "  --no-text       leave out text registers, as the equation editor does\n"
+     "  --json          print {\"categories\": [{\"name\", \"registers\": [{\"registerId\",\n"
+     "                  \"instances\", \"description\"}]}]}, the register id a number\n"
      "Exits 2 on a usage error.\n",
      RunRegisters},
 };

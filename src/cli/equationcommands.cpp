@@ -6,6 +6,7 @@
 #include "commandgroup.h"
 #include "common/atomicfile.h"
 #include "controllerfilecommands.h"
+#include "jsonoutput.h"
 
 #include "common/cformat.h"
 #include "common/numbertext.h"
@@ -13,6 +14,8 @@
 #include "equations/equationdoc.h"
 #include "equations/equationtext.h"
 #include "equations/equationtransfer.h"
+
+#include <QJsonArray>
 
 #include <cstdlib>
 #include <vector>
@@ -108,20 +111,30 @@ int RunAdd(std::span<const std::string> args)
 
 int RunList(std::span<const std::string> args)
 {
+    static constexpr OptionDef definitions[] = {kJsonOption};
     ParsedArgs a;
-    if (auto exit = BeginCommand(SubcommandNamed("equations list"), args, {}, 1, 1, a))
+    if (auto exit = BeginCommand(SubcommandNamed("equations list"), args, definitions, 1, 1, a))
         return *exit;
     CEquationDoc doc;
     if (const Checked loaded = LoadSet(doc, a.positional[0]); !loaded.ok())
         return Fail(loaded.message);
     std::string out;
+    QJsonArray lines;
     bool allValid = true;
     for (const CEquation& line : doc.lines()) {
         CEquation copy = line;
-        allValid = Validate(copy, ExpressionText(line), doc.lines()).ok() && allValid;
+        const bool valid = Validate(copy, ExpressionText(line), doc.lines()).ok();
+        allValid = valid && allValid;
         out += line.text + "\n";
+        lines.append(QJsonObject{{QStringLiteral("line"), static_cast<int>(lines.size()) + 1},
+                                 {QStringLiteral("text"), JsonText(line.text)},
+                                 {QStringLiteral("valid"), valid},
+                                 {QStringLiteral("disabled"), line.disabled != 0}});
     }
-    PrintOut(out);
+    if (a.has("json"))
+        PrintJson({{QStringLiteral("lines"), lines}});
+    else
+        PrintOut(out);
     return allValid ? kExitOk : kExitFailure;
 }
 
@@ -219,10 +232,12 @@ constexpr Command kSubcommands[] = {
      "  --disabled   the line is sent to the controller disabled\n"
      "  --at N       insert as line N (from 1); default: after the last line\n",
      RunAdd},
-    {"equations list", "equations list FILE.EQB", "list the lines of an equation set",
+    {"equations list", "equations list FILE.EQB [--json]", "list the lines of an equation set",
      "Prints one line per equation line as the equation view lists it: its text, or\n"
      "\"?\" for a line that does not validate. Exits 0 when every line is valid, 1\n"
-     "otherwise.\n",
+     "otherwise.\n"
+     "  --json  print {\"lines\": [{\"line\" (from 1), \"text\", \"valid\", \"disabled\"}]},\n"
+     "          also when a line does not validate\n",
      RunList},
     {"equations build", "equations build FILE.EQB [-o EQUATION.CFG]", "compile a set into its controller image",
      "Compiles the set into the image the controller runs, with the checks of a dump\n"

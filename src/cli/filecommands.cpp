@@ -5,12 +5,14 @@
 #include "commandgroup.h"
 #include "ftpaccess.h"
 #include "interrupt.h"
+#include "jsonoutput.h"
 #include "linkoptions.h"
 #include "linksession.h"
 
 #include "common/ipv4.h"
 #include "common/cformat.h"
 #include "common/numbertext.h"
+#include "common/revision.h"
 #include "device/connection.h"
 #include "transfer/controllerfile.h"
 #include "transfer/firmwareupgrade.h"
@@ -202,21 +204,27 @@ int RunUpgrade(std::span<const std::string> args)
 
 // ---- check-update
 
-// Shows the installer's address instead of opening it.
+// Shows the installer's address instead of opening it (with --json the
+// document gives it).
 class PrintingShell : public Shell {
 public:
+    explicit PrintingShell(bool quiet) : quiet_(quiet) {}
     std::optional<std::string> applicationFor(const std::string&) override { return std::nullopt; }
     bool open(const std::string& address) override
     {
-        std::printf("%s\n", address.c_str());
+        if (!quiet_)
+            std::printf("%s\n", address.c_str());
         return true;
     }
+
+private:
+    bool quiet_;
 };
 
 int RunCheckUpdate(std::span<const std::string> args)
 {
     const Command& command = FileCommandNamed("check-update");
-    const OptionDef definitions[] = {{"server", true}, {"yes", false}};
+    const OptionDef definitions[] = {{"server", true}, {"yes", false}, kJsonOption};
     ParsedArgs a;
     if (auto exit = BeginCommand(command, args, definitions, 0, 0, a))
         return *exit;
@@ -250,9 +258,19 @@ int RunCheckUpdate(std::span<const std::string> args)
     LinkInteraction base(ErrorPolicy::Abort);
     UpgradeInteraction ui(base, a.has("yes"), a);
     QuietProgress progress(base);
-    PrintingShell shell;
+    PrintingShell shell(a.has("json"));
     UpdateCheck check{*internet, ui, progress, shell, store, {}};
-    return ExitCode(check.run().outcome);
+    const OutcomeWith<UpdateCheckEnd> end = check.run();
+    if (a.has("json") && end.completed()) {
+        const bool newer = end.value == UpdateCheckEnd::Declined || end.value == UpdateCheckEnd::Installing;
+        PrintJson({{QStringLiteral("current"), Hundredths(static_cast<double>(TOOL_REVISION))},
+                   {QStringLiteral("release"), check.release ? QJsonValue(*check.release) : QJsonValue()},
+                   {QStringLiteral("newer"), newer},
+                   {QStringLiteral("installer"),
+                    newer ? QJsonValue(JsonText(InstallerAddress(StringValue(store, settings::UpdateServerHost))))
+                          : QJsonValue(QJsonValue::Null)}});
+    }
+    return ExitCode(end.outcome);
 }
 
 const Command kFileCommands[] = {
@@ -277,11 +295,14 @@ const Command kFileCommands[] = {
      "  --yes                 confirm the upgrade\n"
      "  --reboot-wait S       seconds to wait after UF (default 3)\n",
      RunUpgrade},
-    {"check-update", "check-update [--server HOST[:PORT]]", "ask the update server for a newer release",
+    {"check-update", "check-update [--server HOST[:PORT]] [--json]", "ask the update server for a newer release",
      "Fetches Corvane/REV.TXT by anonymous FTP from the update server (the settings'\n"
      "UpdateServer, or --server) into a temporary folder of its own and compares it\n"
      "with this revision; the current directory is not touched. A newer release prints the installer's address. Exits 0 when\n"
-     "the release information arrived, 1 otherwise.\n",
+     "the release information arrived, 1 otherwise.\n"
+     "  --json  print {\"current\", \"release\", \"newer\", \"installer\"} when the release\n"
+     "          information arrived: both revisions as numbers, the installer's address\n"
+     "          when the release is newer, else null\n",
      RunCheckUpdate},
 };
 

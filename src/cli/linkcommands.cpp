@@ -4,6 +4,7 @@
 #include "changelock.h"
 #include "clidoc.h"
 #include "commandgroup.h"
+#include "jsonoutput.h"
 #include "linkoptions.h"
 #include "linksession.h"
 
@@ -21,7 +22,6 @@
 #include "device/readdump.h"
 
 #include <QJsonDocument>
-#include <QJsonObject>
 
 #include <cstdio>
 #include <memory>
@@ -57,20 +57,48 @@ std::optional<int> SelectFolder(const Command& command, const ParsedArgs& a, CCo
 
 // ---- contact
 
+// The state's word in contact --json.
+const char* StateWord(ConnectionState state)
+{
+    switch (state) {
+    case ConnectionState::NoComm: return "noComm";
+    case ConnectionState::Offline: return "offline";
+    case ConnectionState::ReadAccess: return "readOnly";
+    case ConnectionState::ProgramAccess: return "online";
+    }
+    return "noComm";
+}
+
 int RunContact(std::span<const std::string> args)
 {
     ParsedArgs a;
     std::unique_ptr<Session> s;
-    if (auto exit = Open(LinkCommandNamed("contact"), args, {}, 1, 0, false, a, s))
+    if (auto exit = Open(LinkCommandNamed("contact"), args, {kJsonOption}, 1, 0, false, a, s))
         return *exit;
     CCorvaneDoc& doc = *s->doc;
     const Outcome contacted = s->link.Contact(doc, false);
     const ComProtocol* protocol = s->link.protocol();
-    std::string out = "State:" + std::string(s->link.stateText()) + "\n";
-    out += "Link: " + (protocol ? protocol->LinkText() : std::string("Comm Not Enabled")) + "\n";
-    out += doc.controllerRevision >= 0 ? CFormat("Revision: %.2f\n", static_cast<double>(doc.controllerRevision))
-                                       : std::string("Revision: unknown\n");
-    PrintOut(out);
+    const std::string link = protocol ? protocol->LinkText() : std::string("Comm Not Enabled");
+    const bool revisionKnown = doc.controllerRevision >= 0;
+    // The state is the result even when the controller does not answer.
+    if (a.has("json")) {
+        const std::string_view stateText = s->link.stateText();
+        const std::size_t first = stateText.find_first_not_of(' ');
+        const std::size_t last = stateText.find_last_not_of(' ');
+        PrintJson({{QStringLiteral("state"), QLatin1String(StateWord(s->link.state()))},
+                   {QStringLiteral("stateText"),
+                    JsonText(first == std::string_view::npos ? std::string_view()
+                                                             : stateText.substr(first, last - first + 1))},
+                   {QStringLiteral("link"), JsonText(link)},
+                   {QStringLiteral("revision"), revisionKnown ? QJsonValue(Hundredths(static_cast<double>(doc.controllerRevision)))
+                                                              : QJsonValue(QJsonValue::Null)}});
+    } else {
+        std::string out = "State:" + std::string(s->link.stateText()) + "\n";
+        out += "Link: " + link + "\n";
+        out += revisionKnown ? CFormat("Revision: %.2f\n", static_cast<double>(doc.controllerRevision))
+                             : std::string("Revision: unknown\n");
+        PrintOut(out);
+    }
     if (!contacted.completed())
         PrintError(contacted.message);
     return ExitCode(contacted);
@@ -164,7 +192,7 @@ int RunLogs(std::span<const std::string> args)
             arg = "--output";
     ParsedArgs a;
     std::unique_ptr<Session> s;
-    if (auto exit = Open(LinkCommandNamed("logs"), spelled, {{"output", true}}, 2, 1, false, a, s))
+    if (auto exit = Open(LinkCommandNamed("logs"), spelled, {{"output", true}, kJsonOption}, 2, 1, false, a, s))
         return *exit;
     const auto kind = ParseLogKind(a.positional[0]);
     if (!kind) {
@@ -189,6 +217,11 @@ int RunLogs(std::span<const std::string> args)
                              output.c_str()));
     else
         PrintError("The log transfer failed; " + output + " was not written.");
+    // Whenever a file was written, also when the transfer stopped before its end.
+    if (a.has("json") && !result.path.empty())
+        PrintJson({{QStringLiteral("entries"), result.entries},
+                   {QStringLiteral("file"), JsonText(output)},
+                   {QStringLiteral("outcome"), QLatin1String(OutcomeName(result.outcome.kind))}});
     return ExitCode(result.outcome);
 }
 
@@ -227,15 +260,13 @@ int RunSend(std::span<const std::string> args)
 // or with --json {"address": "...", "port": "..."}.
 std::string StoredLinkText(const CCorvaneDoc& doc, bool json)
 {
+    if (json)
+        return QJsonDocument(LinkJson(doc)).toJson(QJsonDocument::Compact).toStdString() + "\n";
     std::string out;
-    QJsonObject object;
-    for (const LinkSettingText& setting : LinkSettingTexts(doc)) {
-        if (std::string_view(setting.name) == "reserved")
-            continue;
-        out += std::string(setting.name) + ": " + setting.text + "\n";
-        object.insert(QLatin1String(setting.name), QString::fromStdString(setting.text));
-    }
-    return json ? QJsonDocument(object).toJson(QJsonDocument::Compact).toStdString() + "\n" : out;
+    for (const LinkSettingText& setting : LinkSettingTexts(doc))
+        if (std::string_view(setting.name) != "reserved")
+            out += std::string(setting.name) + ": " + setting.text + "\n";
+    return out;
 }
 
 int RunLink(std::span<const std::string> args)
@@ -307,13 +338,16 @@ constexpr Command kLinkCommands[] = {
      "  --address N    the controller address 0-99 of a serial link\n"
      "  --json         print the link as {\"address\": \"...\", \"port\": \"...\"}\n",
      RunLink},
-    {"contact", "contact FILE.mlb [LINK OPTIONS]", "contact the controller and show the connection state",
+    {"contact", "contact FILE.mlb [--json] [LINK OPTIONS]", "contact the controller and show the connection state",
      "Contacts the controller as opening the file does: asks for code SY 111, the\n"
      "firmware revision and program-mode access (by writing back the value it read).\n"
      "Prints three lines: \"State:\" and the state text (\" *ONLINE* \", \" *READ ONLY* \",\n"
      "\" Offline  \" or \" ? Comm \"), \"Link:\" and the link text, and \"Revision:\" and\n"
      "the controller's revision (unknown when not found). Exits 1 when the controller\n"
-     "does not answer, with the reason on stderr.\n",
+     "does not answer, with the reason on stderr.\n"
+     "  --json  print {\"state\": \"online\"|\"readOnly\"|\"offline\"|\"noComm\", \"stateText\",\n"
+     "          \"link\", \"revision\": a number or null}, also when the controller does\n"
+     "          not answer\n",
      RunContact},
     {"read", "read FILE.mlb [--dir DIR] [--create] [LINK OPTIONS]", "read the values from the controller into the file",
      "Reads every program code's value and security level from the controller (with\n"
@@ -330,7 +364,7 @@ constexpr Command kLinkCommands[] = {
      "then sends \"LO\". Needs program-mode access. Codes the controller refuses are\n"
      "named on stderr and the dump goes on; an abort exits 1. The file is not changed.\n",
      RunDump},
-    {"logs", "logs event|audit|transaction FILE.mlb [-o OUT.txt] [LINK OPTIONS]",
+    {"logs", "logs event|audit|transaction FILE.mlb [-o OUT.txt] [--json] [LINK OPTIONS]",
      "copy a controller log into a text file",
      "Copies the event, audit or transaction log, newest entry first, one line per\n"
      "entry, into OUT.txt (default: the file's name up to its last \".\" followed by\n"
@@ -338,7 +372,9 @@ constexpr Command kLinkCommands[] = {
      "entry without a reply leaves an empty line; 3 in a row stop the transfer (exit 1)\n"
      "and the file keeps the entries before them, as Ctrl+C does. Any other failure\n"
      "leaves the earlier file as it was.\n"
-     "  -o, --output OUT.txt  the text file to write\n",
+     "  -o, --output OUT.txt  the text file to write\n"
+     "  --json                print {\"entries\", \"file\", \"outcome\": \"completed\"|\"cancelled\"|\n"
+     "                        \"failed\"} whenever the file was written\n",
      RunLogs},
     {"send", "send FILE.mlb COMMAND [LINK OPTIONS]", "send one command and print the reply",
      "Sends one command (\"PV SY 111\") and prints the reply text on stdout. A rejection\n"

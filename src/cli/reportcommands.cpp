@@ -5,6 +5,7 @@
 #include "clidoc.h"
 #include "commandgroup.h"
 #include "controllerfilecommands.h"
+#include "jsonoutput.h"
 #include "linkoptions.h"
 
 #include "common/atomicfile.h"
@@ -21,6 +22,7 @@
 #include "reports/reporttransfer.h"
 
 #include <QDateTime>
+#include <QJsonArray>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -83,21 +85,6 @@ Checked Load(CReport& doc, const std::string& path) { return CheckedFile(LoadRep
 
 Checked Save(CReport& doc, const std::string& path) { return CheckedFile(SaveReportFile(doc, path), path); }
 
-// Control characters of a text as \xNN, so that a listed line stays one line
-// of tab-separated fields.
-std::string Listed(std::string_view text)
-{
-    std::string out;
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F)
-            out += CFormat("\\x%02X", byte);
-        else
-            out += c;
-    }
-    return out;
-}
-
 // The item's fields; its text in UTF-8.
 std::string ListLine(const CReport& doc, const ReportItem& item)
 {
@@ -109,6 +96,23 @@ std::string ListLine(const CReport& doc, const ReportItem& item)
         line += CFormat("\t%d\t%d", shown.font, shown.attribute);
     }
     return line + "\n";
+}
+
+// The item as list --json gives it; its text in UTF-8.
+QJsonObject ItemJson(const CReport& doc, const ReportItem& item)
+{
+    QJsonObject object{{QStringLiteral("line"), item.line + 1},
+                       {QStringLiteral("column"), item.column + 1},
+                       {QStringLiteral("itemType"), static_cast<int>(item.itemType)},
+                       {QStringLiteral("registerId"), static_cast<qint64>(item.registerId)},
+                       {QStringLiteral("format"), JsonText(item.format)},
+                       {QStringLiteral("text"), JsonText(ItemTextUtf8(doc, item.text))}};
+    if (item.isDisplayItem()) {
+        const auto& shown = static_cast<const DisplayItem&>(item);
+        object.insert(QStringLiteral("font"), shown.font);
+        object.insert(QStringLiteral("attribute"), shown.attribute);
+    }
+    return object;
 }
 
 // ---- new
@@ -299,12 +303,20 @@ int RunAdd(std::span<const std::string> args)
 template <bool kDisplay>
 int RunList(std::span<const std::string> args)
 {
+    static constexpr OptionDef definitions[] = {kJsonOption};
     ParsedArgs a;
-    if (auto exit = BeginCommand(Sub(kDisplay, "list"), args, {}, 1, 1, a))
+    if (auto exit = BeginCommand(Sub(kDisplay, "list"), args, definitions, 1, 1, a))
         return *exit;
     auto doc = MakeDocument(kDisplay);
     if (const Checked loaded = Load(*doc, a.positional[0]); !loaded.ok())
         return Fail(loaded.message);
+    if (a.has("json")) {
+        QJsonArray items;
+        for (const auto& item : doc->items())
+            items.append(ItemJson(*doc, *item));
+        PrintJson({{QStringLiteral("items"), items}});
+        return kExitOk;
+    }
     std::string out;
     for (const auto& item : doc->items())
         out += ListLine(*doc, *item);
@@ -507,11 +519,13 @@ constexpr Command kReportSubcommands[] = {
      "                     reference register's recipe was delivered\n"
      "  --offset-from-reference  the reference register's value selects the offset\n",
      RunAdd<false>},
-    {"report list", "report list FILE.RPB", "list the items of a report layout",
+    {"report list", "report list FILE.RPB [--json]", "list the items of a report layout",
      "Prints one line per item in layout order, its fields separated by tabs: line and\n"
      "column (from 1), item type (0 value, 1 description, 2 text, 3 option text),\n"
      "register id (decimal), print format and text (the user's text or the sample).\n"
-     "Control characters in a text show as \\xNN.\n",
+     "Control characters in a text show as \\xNN.\n"
+     "  --json  print {\"items\": [{\"line\", \"column\", \"itemType\", \"registerId\",\n"
+     "          \"format\", \"text\"}]}, texts as they are\n",
      RunList<false>},
     {"report build", "report build FILE.RPB [-o IMAGE]", "write a layout's controller image",
      "Writes the image a dump sends (with the form-feed item when the layout ends\n"
@@ -569,12 +583,14 @@ constexpr Command kDisplaySubcommands[] = {
      "                     2 Medium Font (8x10)\n"
      "  --reverse          display in reverse video\n",
      RunAdd<true>},
-    {"display list", "display list FILE.DPB", "list the items of a user display",
+    {"display list", "display list FILE.DPB [--json]", "list the items of a user display",
      "Prints one line per item in screen order, its fields separated by tabs: line and\n"
      "column (from 1), item type (0 value, 1 description, 2 text, 3 option text),\n"
      "register id (decimal), print format, text (the user's text or the sample), font\n"
      "and display attribute (3 normal, 48 reverse video). Control characters in a text\n"
-     "show as \\xNN.\n",
+     "show as \\xNN.\n"
+     "  --json  print {\"items\": [{\"line\", \"column\", \"itemType\", \"registerId\",\n"
+     "          \"format\", \"text\", \"font\", \"attribute\"}]}, texts as they are\n",
      RunList<true>},
     {"display build", "display build FILE.DPB [-o IMAGE]", "write a display's controller image",
      "Writes the image a dump sends to -o (default USERDISP.CFG). Nothing is written\n"

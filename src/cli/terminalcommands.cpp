@@ -86,8 +86,8 @@ int RunTerminal(std::span<const std::string> args)
     const bool interactive = isatty(STDIN_FILENO);
     for (;;) {
         if (interactive) {
-            std::fputs("> ", stdout);
-            std::fflush(stdout);
+            std::fputs("> ", stderr);
+            std::fflush(stderr);
         }
         std::string line;
         ClearInterrupt();

@@ -5,6 +5,7 @@
 #include "clidoc.h"
 #include "commandgroup.h"
 #include "controllerfilecommands.h"
+#include "jsonoutput.h"
 
 #include "common/atomicfile.h"
 #include "common/cformat.h"
@@ -14,6 +15,8 @@
 #include "translation/translation.h"
 #include "translation/translationtext.h"
 #include "translation/translationtransfer.h"
+
+#include <QJsonArray>
 
 #include <algorithm>
 #include <vector>
@@ -108,15 +111,29 @@ int RunSet(std::span<const std::string> args)
     if (doc.isTooLong(*index))
         PrintError(CFormat("Note: text %d is longer than its original (%zu characters); the controller keeps "
                            "room for the original's length.",
-                           *index, Literal(*index).size()));
+                           *index, TextRoom(*index)));
     return kExitOk;
+}
+
+// Text `index` as list --json and get --json give it: the original and its
+// translation in UTF-8, the room the controller keeps for it and whether the
+// translation is longer.
+QJsonObject TextJson(const CTranslation& doc, int index)
+{
+    const CodePage& page = CodePage::ForCharacterSet(doc.characterSet());
+    return {{QStringLiteral("index"), index},
+            {QStringLiteral("original"), JsonText(page.toUtf8(Literal(index)))},
+            {QStringLiteral("translation"), JsonText(page.toUtf8(doc.text(index)))},
+            {QStringLiteral("lengthLimit"), static_cast<int>(TextRoom(index))},
+            {QStringLiteral("tooLong"), doc.isTooLong(index)}};
 }
 
 int RunGet(std::span<const std::string> args)
 {
     const Command& command = SubcommandNamed("translation get");
+    static constexpr OptionDef definitions[] = {kJsonOption};
     ParsedArgs a;
-    if (auto exit = BeginCommand(command, args, {}, 2, 2, a))
+    if (auto exit = BeginCommand(command, args, definitions, 2, 2, a))
         return *exit;
     const auto index = ParseTextIndex(a.positional[1]);
     if (!index)
@@ -124,7 +141,37 @@ int RunGet(std::span<const std::string> args)
     CTranslation doc;
     if (const Checked loaded = LoadTranslation(doc, a.positional[0]); !loaded.ok())
         return Fail(loaded.message);
-    PrintOut(CodePage::ForCharacterSet(doc.characterSet()).toUtf8(doc.text(*index)) + "\n");
+    if (a.has("json"))
+        PrintJson(TextJson(doc, *index));
+    else
+        PrintOut(CodePage::ForCharacterSet(doc.characterSet()).toUtf8(doc.text(*index)) + "\n");
+    return kExitOk;
+}
+
+// ---- list
+
+int RunList(std::span<const std::string> args)
+{
+    static constexpr OptionDef definitions[] = {kJsonOption};
+    ParsedArgs a;
+    if (auto exit = BeginCommand(SubcommandNamed("translation list"), args, definitions, 1, 1, a))
+        return *exit;
+    CTranslation doc;
+    if (const Checked loaded = LoadTranslation(doc, a.positional[0]); !loaded.ok())
+        return Fail(loaded.message);
+    if (a.has("json")) {
+        QJsonArray texts;
+        for (int i = 0; i < kTranslatableTexts; ++i)
+            texts.append(TextJson(doc, i));
+        PrintJson({{QStringLiteral("texts"), texts}});
+        return kExitOk;
+    }
+    const CodePage& page = CodePage::ForCharacterSet(doc.characterSet());
+    std::string out;
+    for (int i = 0; i < kTranslatableTexts; ++i)
+        out += CFormat("%d\t", i) + Listed(page.toUtf8(Literal(i))) + "\t" + Listed(page.toUtf8(doc.text(i))) +
+               CFormat("\t%zu\t%s\n", TextRoom(i), doc.isTooLong(i) ? "yes" : "no");
+    PrintOut(out);
     return kExitOk;
 }
 
@@ -298,8 +345,20 @@ constexpr Command kSubcommands[] = {
      "text untranslated. At most 255 characters; a text longer than its original is\n"
      "stored with a note, since the controller keeps only the original's room for it.\n",
      RunSet},
-    {"translation get", "translation get FILE.LGB INDEX", "print one translated text",
-     "Prints the translation of text INDEX (0-1573), empty when untranslated.\n\n", RunGet},
+    {"translation get", "translation get FILE.LGB INDEX [--json]", "print one translated text",
+     "Prints the translation of text INDEX (0-1573), empty when untranslated.\n"
+     "  --json  print the text as a row of list --json: {\"index\", \"original\",\n"
+     "          \"translation\", \"lengthLimit\", \"tooLong\"}\n\n",
+     RunGet},
+    {"translation list", "translation list FILE.LGB [--json]", "list every text with its translation",
+     "Prints one line per text 0-1573, its fields separated by tabs: the index, the\n"
+     "original (the controller's own text), the translation (empty when\n"
+     "untranslated), the length limit (the original's length, the room the\n"
+     "controller keeps for the text) and \"yes\" when the translation is longer than\n"
+     "that, else \"no\". Control characters in a text show as \\xNN.\n"
+     "  --json  print {\"texts\": [{\"index\", \"original\", \"translation\",\n"
+     "          \"lengthLimit\", \"tooLong\"}]}, texts as they are\n\n",
+     RunList},
     {"translation export", "translation export FILE.LGB --format csv|po [-o FILE]",
      "write the texts for translators",
      "Writes every text 0-1573 in UTF-8 to standard output, or to -o FILE (whose\n"
@@ -357,7 +416,7 @@ std::string SubcommandHelpTail(std::string_view subcommand)
         return RemoteHelpTail(subcommand);
     if (subcommand == "set" || subcommand == "import")
         return std::string(kWaitHelp) + "\n" + kTextsHelp;
-    if (subcommand == "get" || subcommand == "export")
+    if (subcommand == "get" || subcommand == "list" || subcommand == "export")
         return kTextsHelp;
     return {};
 }

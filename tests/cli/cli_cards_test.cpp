@@ -54,10 +54,12 @@ TEST_F(CliCards, AddChecksAsTheEditorInItsOrderAndListShowsTheColumns)
         EXPECT_EQ(bytes("cards"), before);
     }
     EXPECT_EQ(bytes("cards"), "002011000,,,,0000\r\n003070000,,,,1234\r\n0AF3,Gate 1,,x,0042\r\n");
-    EXPECT_EQ(ok({"list", "cards"}), "002011000\t4096\t0000\t\t\t\n"
-                                     "003070000\t0\t1234\t\t\t\n"
-                                     "0AF3\t0\t0042\tGate 1\t\tx\n"
-                                     "3 cards, 56 bytes\n");
+    // The summary is a message: the table alone is the result.
+    const CliRun listed = run({"list", "cards"});
+    EXPECT_EQ(listed.out, "002011000\t4096\t0000\t\t\t\n"
+                          "003070000\t0\t1234\t\t\t\n"
+                          "0AF3\t0\t0042\tGate 1\t\tx\n");
+    EXPECT_EQ(listed.err, "3 cards, 56 bytes\n");
     EXPECT_EQ(ok({"hid", "255", "65535"}), "002FFFFFF\n");
     EXPECT_EQ(run({"hid", "7", "x"}).err, "Enter an integer between 0 and 65535.\n");
     // Blanks around a number and a plus sign are taken; a minus is not, even for 0.
@@ -130,7 +132,7 @@ TEST_F(CliCards, ImportAddsAllOrNone)
     EXPECT_TRUE(Has(huge.err, "larger than 4194304 bytes")) << huge.err;
 
     write("good.csv", "Facility,Card,PIN,Field1\r\n7,0,1234,Gate\r\n12,40000,,\r\n");
-    EXPECT_EQ(ok({"import", "cards", "good.csv"}), "2 card(s) added; 3 cards, 51 bytes.\n");
+    EXPECT_EQ(said({"import", "cards", "good.csv"}), "2 card(s) added; 3 cards, 51 bytes.\n");
     EXPECT_EQ(bytes("cards"), "0020C9C40,,,,0000\r\n003070000,Gate,,,1234\r\nFF,,,,0000\r\n");
 }
 
@@ -205,8 +207,7 @@ TEST_F(CliCardsFtp, ReadsTheSimulatorsSampleThenDumpsAFullDatabaseAndReadsItBack
     EXPECT_EQ(ok({"list", "sample"}), "0020C9C40\t40000\t4321\tSupervisor\t\tAll bays\n"
                                       "0030703E9\t1001\t1234\tDriver A. Lindqvist\tCarrier North\tBay 1\n"
                                       "0030703EA\t1002\t0000\tDriver B. Okafor\tCarrier North\t\n"
-                                      "0AF3\t0\t0007\tService card\t\t\n"
-                                      "4 cards, 163 bytes\n");
+                                      "0AF3\t0\t0007\tService card\t\t\n");
 
     // A database at the size limit: 65536 bytes, a 65541-byte image.
     std::string file;

@@ -249,7 +249,8 @@ TEST_F(CliLink, AReadFileComesBackWholeThroughExportAndImport)
         const std::string copy = emptyFile(std::string("copy-") + format + ".mlb");
         const CliRun imported = run({"import", copy, textFile});
         EXPECT_EQ(imported.exit, 0) << imported.err;
-        EXPECT_EQ(imported.out, "301 record(s) read, 301 code(s) changed.\n");
+        EXPECT_EQ(imported.out, "");
+        EXPECT_EQ(imported.err, "301 record(s) read, 301 code(s) changed.\n");
         const CliRun diff = run({"diff", file, copy});
         EXPECT_EQ(diff.exit, 0) << diff.out << diff.err;
         EXPECT_EQ(diff.out, "");

@@ -44,6 +44,15 @@ protected:
         return r.out;
     }
 
+    // Runs a command that must succeed and print nothing on stdout; what it said on stderr.
+    std::string said(const std::vector<std::string>& args) const
+    {
+        CliRun r = run(args);
+        EXPECT_EQ(r.exit, 0) << args[0] << ": " << r.err;
+        EXPECT_EQ(r.out, "");
+        return r.err;
+    }
+
     std::string newFile(const std::string& name) const
     {
         ok({"new", path(name)});
@@ -139,7 +148,7 @@ TEST_F(Cli, SetThenGet)
         {"digital inputs", "201", "Remote Start", nullptr, "06 Remote Start", "N/A"},
         {"2", "202", "3", "1", "03 Recipe Sel 1", "1"},
         {"Wild Stream Meter", "301", "2.5", nullptr, "0002.500", "N/A"},
-        {"Recipe 5", "002", "Diesel", nullptr, "Diesel   ", "N/A"},
+        {"Recipe 5", "002", "Diesel", nullptr, "Diesel", "N/A"},
         {"10", "721", "192.168.1.5", nullptr, "3232235781", "N/A"},
         {"10", "737", "06:30p", "3", "06:30P", "3"},
         {"4", "402", "-1.5", nullptr, "-1.50", "N/A"},
@@ -256,13 +265,13 @@ TEST_F(Cli, ExportThenImportIntoANewFileGivesTheSameValues)
         write(textFile, text);
 
         const std::string b = newFile(std::string("b-") + format + ".mlb");
-        EXPECT_EQ(ok({"import", b, textFile}), "9 record(s) read, 9 code(s) changed.\n");
+        EXPECT_EQ(said({"import", b, textFile}), "9 record(s) read, 9 code(s) changed.\n");
         CliRun diff = run({"diff", a, b});
         EXPECT_EQ(diff.exit, 0) << diff.out << diff.err;
         EXPECT_EQ(diff.out, "");
         EXPECT_EQ(ok({"export", b, "--format", format}), text);
     }
-    EXPECT_EQ(ok({"get", path("b-csv.mlb"), "5", "121"}), " Say \"hi\", ok        \n");
+    EXPECT_EQ(ok({"get", path("b-csv.mlb"), "5", "121"}), " Say \"hi\", ok\n");
 }
 
 // The characters of a text code as stored, up to the terminating zero.
@@ -310,14 +319,14 @@ TEST_F(Cli, ExportThenImportRestoresAFileAsReadFromAController)
         write(textFile, text);
 
         const std::string b = newFile(std::string("b-") + format + ".mlb");
-        EXPECT_EQ(ok({"import", b, textFile}), "14 record(s) read, 14 code(s) changed.\n");
+        EXPECT_EQ(said({"import", b, textFile}), "14 record(s) read, 14 code(s) changed.\n");
         CliRun diff = run({"diff", a, b});
         EXPECT_EQ(diff.exit, 0) << diff.out << diff.err;
         EXPECT_EQ(diff.out, "");
         EXPECT_EQ(ok({"export", b, "--format", format}), text);
 
         // Into the file it came from, nothing changes and nothing is written.
-        EXPECT_EQ(ok({"import", a, textFile}), "14 record(s) read, 0 code(s) changed.\n");
+        EXPECT_EQ(said({"import", a, textFile}), "14 record(s) read, 0 code(s) changed.\n");
         EXPECT_EQ(read(a), before);
     }
     // A person's edit of a read-only code is still refused.
@@ -374,7 +383,7 @@ TEST_F(Cli, ValuesOutOfRangeAreCountedAndComeBackThroughExportAndImport)
         const std::string textFile = path(std::string("damaged.") + format);
         write(textFile, ok({"export", a, "--format", format}));
         const std::string b = newFile(std::string("b-") + format + ".mlb");
-        EXPECT_EQ(ok({"import", b, textFile}), "3 record(s) read, 3 code(s) changed; link settings changed.\n");
+        EXPECT_EQ(said({"import", b, textFile}), "3 record(s) read, 3 code(s) changed; link settings changed.\n");
         CCorvaneDoc restored;
         ASSERT_TRUE(LoadDataFile(restored, b, silent).ok());
         EXPECT_EQ(restored.commPort, -5);
@@ -456,12 +465,12 @@ TEST_F(Cli, ExportThenImportIntoANewFileGivesTheSameFileByteForByte)
             ok({"new", b, "--force"});
             const CliRun imported = run({"import", b, textFile});
             EXPECT_EQ(imported.exit, 0) << imported.err;
-            EXPECT_TRUE(imported.out.ends_with(" code(s) changed; link settings changed.\n")) << imported.out;
+            EXPECT_TRUE(imported.err.ends_with(" code(s) changed; link settings changed.\n")) << imported.err;
             EXPECT_TRUE(read(b) == original) << "the imported file differs from the exported one";
             const CliRun diff = run({"diff", a, b});
             EXPECT_EQ(diff.exit, 0) << diff.out;
             // Into the file it came from: nothing changes.
-            EXPECT_TRUE(ok({"import", a, textFile}).ends_with(" 0 code(s) changed.\n"));
+            EXPECT_TRUE(said({"import", a, textFile}).ends_with(" 0 code(s) changed.\n"));
             EXPECT_TRUE(read(a) == original);
         }
     }
@@ -505,7 +514,7 @@ TEST_F(Cli, ImportReadsJsonEscapesAsUnicodeCharacters)
     write(textFile, "[\n{\"directory\": 5, \"directoryName\": \"General Purpose\", \"code\": 121, \"description\": "
                     "\"121 Position ID\", \"value\": \"\\u00e9\u00e9\\u007f\\\"\\\\\\u0001\\t\", \"level\": null}\n]\n");
     const std::string file = newFile("a.mlb");
-    EXPECT_EQ(ok({"import", file, textFile}), "1 record(s) read, 1 code(s) changed.\n");
+    EXPECT_EQ(said({"import", file, textFile}), "1 record(s) read, 1 code(s) changed.\n");
     EXPECT_EQ(StoredText(file, 5, 121), "\x82\x82\x7F\"\\\x01\t");
 }
 

@@ -77,7 +77,7 @@ TEST_F(CliValues, TextIsUtf8OnTheCommandLineAndInEveryOutput)
     const std::string a = newFile("a.mlb");
     ok({"set", a, "5", "121", "Z\u00fcrich"});
     EXPECT_EQ(storedText(a, 5, 121), "Z\x81rich"); // code page 852
-    EXPECT_EQ(ok({"get", a, "5", "121"}), "Z\u00fcrich               \n"); // padded to its 21 characters
+    EXPECT_EQ(ok({"get", a, "5", "121"}), "Z\u00fcrich\n"); // as stored, not padded to its 21 characters
     // The listing's columns count characters too.
     const std::string listed = ok({"list", a, "--dir", "5"});
     EXPECT_TRUE(Has(listed, "121 Position ID" + std::string(26, ' ') + "Z\u00fcrich" + std::string(26, ' ') + "\n"))
@@ -97,9 +97,9 @@ TEST_F(CliValues, TextIsUtf8OnTheCommandLineAndInEveryOutput)
         SCOPED_TRACE(format);
         write("values.txt", ok({"export", a, "--format", format}));
         const std::string c = newFile(std::string("c-") + format + ".mlb");
-        EXPECT_EQ(ok({"import", c, path("values.txt")}), "1 record(s) read, 1 code(s) changed.\n");
+        EXPECT_EQ(said({"import", c, path("values.txt")}), "1 record(s) read, 1 code(s) changed.\n");
         EXPECT_EQ(bytes(std::string("c-") + format + ".mlb"), bytes("a.mlb"));
-        EXPECT_EQ(ok({"import", a, path("values.txt")}), "1 record(s) read, 0 code(s) changed.\n");
+        EXPECT_EQ(said({"import", a, path("values.txt")}), "1 record(s) read, 0 code(s) changed.\n");
     }
 }
 

@@ -55,6 +55,16 @@ protected:
         return r.out;
     }
 
+    // Runs a command that must succeed and print nothing on standard output;
+    // the messages it gave on standard error.
+    std::string said(const std::vector<std::string>& args) const
+    {
+        const CliRun r = run(args);
+        EXPECT_EQ(r.exit, 0) << r.err;
+        EXPECT_EQ(r.out, "");
+        return r.err;
+    }
+
     // Each command is a usage error: exit code 2, the group's usage on
     // standard error and nothing on standard output.
     void expectUsageErrors(const std::vector<std::vector<std::string>>& commands) const

@@ -74,17 +74,26 @@ std::string ListingCodeLine(const DBParam& param, const ValueImages& images, con
     return line;
 }
 
-std::vector<std::string> ListingSection(const DirectoryChain& chain, const ValueImages& images, int directory,
-                                        const ListingOptions& options)
+std::vector<const DBParam*> ListedParams(const DirectoryChain& chain, const ValueImages& images, int directory,
+                                         const ListingOptions& options)
 {
-    std::vector<std::string> lines{DirectoryTitle(directory), std::string()};
+    std::vector<const DBParam*> listed;
     for (const DBParam& p : chain.directory(directory)) {
         if (!IsShownInDirectory(p, directory))
             continue;
         if (options.suppressBelowLevel > 0 && p.SecurityLevel(images) <= options.suppressBelowLevel)
             continue;
-        lines.push_back(ListingCodeLine(p, images, options));
+        listed.push_back(&p);
     }
+    return listed;
+}
+
+std::vector<std::string> ListingSection(const DirectoryChain& chain, const ValueImages& images, int directory,
+                                        const ListingOptions& options)
+{
+    std::vector<std::string> lines{DirectoryTitle(directory), std::string()};
+    for (const DBParam* p : ListedParams(chain, images, directory, options))
+        lines.push_back(ListingCodeLine(*p, images, options));
     lines.emplace_back();
     lines.emplace_back();
     return lines;

@@ -41,6 +41,10 @@ std::string DirectoryTitle(int directory);
 // with "    %d" or "    N/A" appended when levels are shown.
 std::string ListingCodeLine(const DBParam& param, const ValueImages& images, const ListingOptions& options);
 
+// The codes a section of directory d lists, in its order.
+std::vector<const DBParam*> ListedParams(const DirectoryChain& chain, const ValueImages& images, int directory,
+                                         const ListingOptions& options);
+
 // One section: the title, one blank line, the code lines, then two blank lines.
 std::vector<std::string> ListingSection(const DirectoryChain& chain, const ValueImages& images, int directory,
                                         const ListingOptions& options);

@@ -81,7 +81,8 @@ OutcomeWith<UpdateCheckEnd> UpdateCheck::run()
     }
 
     OutcomeWith<UpdateCheckEnd> end{Outcome::Failed(shown), UpdateCheckEnd::NoInformation};
-    if (const std::optional<double> release = ReadReleaseRevision(local)) {
+    release = ReadReleaseRevision(local);
+    if (release) {
         if (Newer(*release)) {
             const std::string offer =
                 CFormat("A newer revision of Corvane (revision %05.2f) is now available. Upgrade now?", *release);

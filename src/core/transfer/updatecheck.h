@@ -42,6 +42,8 @@ struct UpdateCheck {
     const Settings& store; // update server host, port and anonymous password
     // Ends the program at once, without offering to save documents.
     std::function<void()> quit;
+    // After run(): the release revision REV.TXT names; none when none arrived.
+    std::optional<double> release{};
 
     // The outcome's message is the last one shown (empty when the server
     // did not have the folder).

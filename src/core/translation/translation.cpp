@@ -142,11 +142,13 @@ int CTranslation::translatedCount() const
                                           [](const std::string& t) { return !t.empty(); }));
 }
 
+std::size_t TextRoom(int index) { return Literal(index).size(); }
+
 bool CTranslation::isTooLong(int index) const
 {
     if (index < 0 || index >= kTranslatableTexts)
         return false;
-    return text(index).size() > Literal(index).size();
+    return text(index).size() > TextRoom(index);
 }
 
 int CTranslation::tooLongCount() const

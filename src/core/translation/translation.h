@@ -112,6 +112,10 @@ private:
     bool modified_ = false;
 };
 
+// The room the controller keeps for text `index` (0 to 1573): the length of
+// its original. A translation longer than that is too long.
+std::size_t TextRoom(int index);
+
 // Refuses a text that cannot be stored: too long, or holding a zero byte.
 Checked CheckText(std::string_view text);
 
