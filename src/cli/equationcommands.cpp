@@ -54,6 +54,39 @@ int RunNew(std::span<const std::string> args)
                               [&](const std::string& path) { return SaveSet(doc, path); });
 }
 
+// ---- options
+
+int RunOptions(std::span<const std::string> args)
+{
+    const Command& command = SubcommandNamed("equations options");
+    static constexpr OptionDef definitions[] = {
+        {"name", true}, {"disable-all", false}, {"no-disable-all", false}, kWaitOption};
+    ParsedArgs a;
+    if (auto exit = BeginCommand(command, args, definitions, 1, 1, a))
+        return *exit;
+    if (!a.has("name") && !a.has("disable-all") && !a.has("no-disable-all"))
+        return UsageError(command, "give an option to change");
+    if (a.has("disable-all") && a.has("no-disable-all"))
+        return UsageError(command, "give --disable-all or --no-disable-all, not both");
+    const auto name = a.value("name");
+    if (name && name->size() > kEquationNameMax)
+        return UsageError(command, CFormat("--name takes at most %zu characters", kEquationNameMax));
+    const std::string& path = a.positional[0];
+    FileLock lock;
+    if (const Checked locked = LockForChange(a, path, lock); !locked.ok())
+        return Fail(locked.message);
+    CEquationDoc doc;
+    if (const Checked loaded = LoadSet(doc, path); !loaded.ok())
+        return Fail(loaded.message);
+    if (name)
+        doc.setName(*name);
+    if (a.has("disable-all") || a.has("no-disable-all"))
+        doc.setDisableAll(a.has("disable-all"));
+    if (const Checked saved = SaveSet(doc, path); !saved.ok())
+        return Fail(saved.message);
+    return kExitOk;
+}
+
 // ---- add
 
 int RunAdd(std::span<const std::string> args)
@@ -319,6 +352,13 @@ constexpr Command kSubcommands[] = {
      "  --disable-all   the set starts disabled when dumped (\"Disable all initially at\n"
      "                  download\")\n",
      RunNew},
+    {"equations options", "equations options FILE.EQB [--name NAME] [--disable-all | --no-disable-all]",
+     "change the name and options of an equation set",
+     "Changes what the \"Equation Set Options\" dialog does; what is not given stays.\n"
+     "  --name NAME        the set's name, at most 42 characters\n"
+     "  --disable-all      the set starts disabled when dumped (\"Disable all initially at\n"
+     "                     download\"); --no-disable-all clears it\n",
+     RunOptions},
     {"equations add", "equations add FILE.EQB TARGET EXPRESSION [--disabled] [--at N]", "add an equation line",
      "Adds a line as the line editor's OK does: the expression is cleaned up (upper\n"
      "case, blanks around keywords) and validated against the set; a line that does\n"

@@ -115,26 +115,14 @@ std::string ListLine(const CReport& doc, const ReportItem& item)
 
 // ---- new
 
-template <bool kDisplay>
-int RunNew(std::span<const std::string> args)
+// The layout settings new and options take, given to `doc` through its
+// setters; the usage problem, or empty when they are good.
+std::string TakeLayoutOptions(const ParsedArgs& a, CReport& doc)
 {
-    const Command& command = Sub(kDisplay, "new");
-    static constexpr OptionDef reportOptions[] = {{"title", true}, {"columns", true},   {"lines", true},
-                                                  {"pages", true}, {"form-feed", true}, {"charset", true},
-                                                  {"force", false}, kWaitOption};
-    static constexpr OptionDef displayOptions[] = {
-        {"title", true}, {"columns", true}, {"lines", true}, {"charset", true}, {"force", false}, kWaitOption};
-    ParsedArgs a;
-    const std::span<const OptionDef> definitions =
-        kDisplay ? std::span<const OptionDef>(displayOptions) : std::span<const OptionDef>(reportOptions);
-    if (auto exit = BeginCommand(command, args, definitions, 1, 1, a))
-        return *exit;
-
-    auto doc = MakeDocument(kDisplay);
     if (auto title = a.value("title")) {
         if (title->size() > kReportTitleMax)
-            return UsageError(command, CFormat("--title takes at most %zu characters", kReportTitleMax));
-        doc->setTitle(*title);
+            return CFormat("--title takes at most %zu characters", kReportTitleMax);
+        doc.setTitle(*title);
     }
     // Sizes through the setters, which keep what they are given only when it
     // is above 0 and within the page limits.
@@ -146,29 +134,90 @@ int RunNew(std::span<const std::string> args)
     };
     const auto columns = size("columns", kMaxPageColumns);
     if (!columns)
-        return UsageError(command, CFormat("--columns takes a number of columns from 1 to %d", kMaxPageColumns));
+        return CFormat("--columns takes a number of columns from 1 to %d", kMaxPageColumns);
     const auto lines = size("lines", kMaxPageLines);
     if (!lines)
-        return UsageError(command, CFormat("--lines takes a number of lines from 1 to %d", kMaxPageLines));
+        return CFormat("--lines takes a number of lines from 1 to %d", kMaxPageLines);
     const auto pages = size("pages", kMaxReportPages);
     if (!pages)
-        return UsageError(command, CFormat("--pages takes a number of pages from 1 to %d", kMaxReportPages));
-    doc->setPageSize(*columns, *lines);
-    doc->setPages(*pages);
+        return CFormat("--pages takes a number of pages from 1 to %d", kMaxReportPages);
+    doc.setPageSize(*columns, *lines);
+    doc.setPages(*pages);
     if (auto text = a.value("form-feed")) {
         if (*text != "on" && *text != "off")
-            return UsageError(command, "--form-feed takes on or off");
-        doc->endWithFormFeed = *text == "on" ? 1 : 0;
+            return "--form-feed takes on or off";
+        doc.endWithFormFeed = *text == "on" ? 1 : 0;
     }
     if (auto text = a.value("charset")) {
         const auto n = IntegerIn(*text, 0, kOfferedCharSets - 1);
         if (!n)
-            return UsageError(command, "--charset takes 0 (" + std::string(CharSetName(0)) + ") or 1 (" +
-                                           std::string(CharSetName(1)) + ")");
-        doc->setCharSet(*n);
+            return "--charset takes 0 (" + std::string(CharSetName(0)) + ") or 1 (" + std::string(CharSetName(1)) +
+                   ")";
+        doc.setCharSet(*n);
     }
+    return {};
+}
+
+constexpr OptionDef kReportLayoutOptions[] = {{"title", true}, {"columns", true},   {"lines", true},
+                                              {"pages", true}, {"form-feed", true}, {"charset", true}};
+constexpr OptionDef kDisplayLayoutOptions[] = {{"title", true}, {"columns", true}, {"lines", true}, {"charset", true}};
+
+// The layout options of a group, then `extra`.
+std::vector<OptionDef> LayoutOptionDefs(bool display, std::initializer_list<OptionDef> extra)
+{
+    std::vector<OptionDef> definitions;
+    if (display)
+        definitions.assign(std::begin(kDisplayLayoutOptions), std::end(kDisplayLayoutOptions));
+    else
+        definitions.assign(std::begin(kReportLayoutOptions), std::end(kReportLayoutOptions));
+    definitions.insert(definitions.end(), extra);
+    return definitions;
+}
+
+template <bool kDisplay>
+int RunNew(std::span<const std::string> args)
+{
+    const Command& command = Sub(kDisplay, "new");
+    static const std::vector<OptionDef> definitions = LayoutOptionDefs(kDisplay, {{"force", false}, kWaitOption});
+    ParsedArgs a;
+    if (auto exit = BeginCommand(command, args, definitions, 1, 1, a))
+        return *exit;
+    auto doc = MakeDocument(kDisplay);
+    if (const std::string problem = TakeLayoutOptions(a, *doc); !problem.empty())
+        return UsageError(command, problem);
     return CreateDocumentFile(a, a.positional[0], GroupName(kDisplay),
                               [&](const std::string& path) { return Save(*doc, path); });
+}
+
+// ---- options
+
+template <bool kDisplay>
+int RunOptions(std::span<const std::string> args)
+{
+    const Command& command = Sub(kDisplay, "options");
+    static const std::vector<OptionDef> definitions = LayoutOptionDefs(kDisplay, {kWaitOption});
+    ParsedArgs a;
+    if (auto exit = BeginCommand(command, args, definitions, 1, 1, a))
+        return *exit;
+    const auto given = std::count_if(definitions.begin(), definitions.end(), [&](const OptionDef& d) {
+        return d.name != kWaitOption.name && a.has(d.name);
+    });
+    if (given == 0)
+        return UsageError(command, "give an option to change");
+    // Checked before the file is touched.
+    if (const std::string problem = TakeLayoutOptions(a, *MakeDocument(kDisplay)); !problem.empty())
+        return UsageError(command, problem);
+    const std::string& path = a.positional[0];
+    FileLock lock;
+    if (const Checked locked = LockForChange(a, path, lock); !locked.ok())
+        return Fail(locked.message);
+    auto doc = MakeDocument(kDisplay);
+    if (const Checked loaded = Load(*doc, path); !loaded.ok())
+        return Fail(loaded.message);
+    (void)TakeLayoutOptions(a, *doc);
+    if (const Checked saved = Save(*doc, path); !saved.ok())
+        return Fail(saved.message);
+    return kExitOk;
 }
 
 // ---- add / edit / remove
@@ -685,6 +734,12 @@ constexpr Command kReportSubcommands[] = {
      "  --form-feed on|off whether the printer gets a form feed after the report\n"
      "  --charset N        designer character set: 0 Default (Latin), 1 PC-866 (Cyrillic)\n",
      RunNew<false>},
+    {"report options",
+     "report options FILE.RPB [--title T] [--columns C] [--lines L] [--pages N] [--form-feed on|off] [--charset N]",
+     "change the options of a report layout",
+     "Changes what the \"Report Options\" dialog does, with the options of new; what\n"
+     "is not given stays. The items stay where they are.\n",
+     RunOptions<false>},
     {"report add",
      "report add FILE.RPB LINE COLUMN (--text TEXT | --value REG | --description REG) [--format F] "
      "[--reference REG] [--condition N] [--offset-from-reference]",
@@ -779,6 +834,11 @@ constexpr Command kDisplaySubcommands[] = {
      "  --lines L    lines of the screen\n"
      "  --charset N  character set: 0 Default (Latin), 1 PC-866 (Cyrillic)\n",
      RunNew<true>},
+    {"display options", "display options FILE.DPB [--title T] [--columns C] [--lines L] [--charset N]",
+     "change the options of a user display",
+     "Changes what the display options dialog does, with the options of new; what is\n"
+     "not given stays. The items stay where they are.\n",
+     RunOptions<true>},
     {"display add",
      "display add FILE.DPB LINE COLUMN (--text TEXT | --value REG | --description REG) [--format F] "
      "[--font 0|1|2] [--reverse]",

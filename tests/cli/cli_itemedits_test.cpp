@@ -175,5 +175,47 @@ TEST_F(CliItemEdits, EquationsEditChangesALineAsTheLineEditorAndRemoveTakesIt)
     EXPECT_EQ(Lines(ok({"equations", "list", "set.eqb"})).size(), 2u);
 }
 
+TEST_F(CliItemEdits, OptionsChangeWhatTheOptionsDialogsDoAndKeepTheItems)
+{
+    ok({"report", "new", "r.rpb"});
+    ok({"report", "add", "r.rpb", "2", "3", "--text", "kept"});
+    ok({"display", "new", "d.dpb", "--charset", "1"});
+    ok({"equations", "new", "set.eqb"});
+    ok({"equations", "add", "set.eqb", "TIMER1", "30"});
+    struct Change {
+        std::vector<std::string> args;
+        std::vector<std::string> header; // the text form's lines after the first
+    };
+    const Change changes[] = {
+        {{"report", "options", "r.rpb", "--title", "Ticket", "--pages", "3", "--form-feed", "off"},
+         {"charset 0", "title \"Ticket\"", "columns 80", "lines 60", "pages 3", "form-feed no"}},
+        {{"report", "options", "r.rpb", "--columns", "132", "--lines", "66", "--charset", "1"},
+         {"charset 1", "title \"Ticket\"", "columns 132", "lines 66", "pages 3", "form-feed no"}},
+        {{"display", "options", "d.dpb", "--title", "Bay 2", "--charset", "0"},
+         {"charset 0", "title \"Bay 2\"", "columns 21", "lines 8", "pages 1", "form-feed yes"}},
+        {{"equations", "options", "set.eqb", "--name", "Blend", "--disable-all"}, {"name \"Blend\"", "disable-all yes"}},
+        {{"equations", "options", "set.eqb", "--no-disable-all"}, {"name \"Blend\"", "disable-all no"}},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.args[1] + " " + change.args[3]);
+        ok(change.args);
+        const auto lines = Lines(ok({change.args[0], "export", change.args[2]}));
+        ASSERT_GT(lines.size(), change.header.size());
+        EXPECT_EQ(std::vector<std::string>(lines.begin() + 1, lines.begin() + 1 + change.header.size()),
+                  change.header);
+        EXPECT_EQ(lines.size(), change.header.size() + (change.args[0] == "display" ? 1u : 2u));
+    }
+
+    const std::string before = bytes("r.rpb");
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"report", "options", "r.rpb"},
+             {"report", "options", "r.rpb", "--pages", "61"},
+             {"display", "options", "d.dpb", "--pages", "2"},
+             {"equations", "options", "set.eqb", "--disable-all", "--no-disable-all"},
+         })
+        expectUsage(args);
+    EXPECT_EQ(bytes("r.rpb"), before);
+}
+
 } // namespace
 } // namespace corvane::testing
