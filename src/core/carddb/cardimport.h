@@ -36,8 +36,8 @@ enum class CardImportMode { Add, Replace };
 struct [[nodiscard]] CardImport {
     std::vector<std::string> records; // in the order of the rows
     std::vector<Checked> problems;    // empty when every row passed
-    // Replacing: how the rows' records went into the database (added counts
-    // records too; updated and unchanged are rows of an ID already there).
+    // Replacing: the rows that added a card, changed the card with their ID,
+    // or matched it exactly; `records` holds those of the first two.
     int added = 0;
     int updated = 0;
     int unchanged = 0;
