@@ -257,12 +257,13 @@ int RunDecode(std::span<const std::string> args)
 
 int RunImport(std::span<const std::string> args)
 {
-    static constexpr OptionDef definitions[] = {kWaitOption};
+    static constexpr OptionDef definitions[] = {{"replace", false}, kWaitOption};
     ParsedArgs a;
     if (auto exit = BeginCommand(SubcommandNamed("cards import"), args, definitions, 2, 2, a))
         return *exit;
     const std::string& path = a.positional[0];
     const std::string& listPath = a.positional[1];
+    const bool replace = a.has("replace");
     FileLock lock;
     if (const Checked locked = LockForChange(a, path, lock); !locked.ok())
         return Fail(locked.message);
@@ -273,20 +274,50 @@ int RunImport(std::span<const std::string> args)
     if (const Checked read = CheckedFile(ReadWholeFile(listPath, bytes, kLargestCardImport), listPath); !read.ok())
         return Fail(read.message);
     const CardImport imported =
-        ImportCards(db, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+        ImportCards(db, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
+                    replace ? CardImportMode::Replace : CardImportMode::Add);
     if (!imported.ok()) {
         for (const std::string& line : ShownList(imported.problems.size(), [&](std::size_t i) {
                  return listPath + " " + CardImportProblemText(imported.problems[i]);
              }))
             PrintError(line);
-        return Fail(CFormat("No cards added: %zu row(s) refused.", imported.problems.size()));
+        return Fail(CFormat("No cards %s: %zu row(s) refused.", replace ? "changed" : "added",
+                            imported.problems.size()));
     }
     if (!imported.records.empty()) {
         if (const Checked saved = SaveCards(db, path); !saved.ok())
             return Fail(saved.message);
     }
-    PrintMessage(CFormat("%zu card(s) added; %d cards, %d bytes.", imported.records.size(), db.Count(),
-                         static_cast<int>(db.TotalBytes())));
+    if (replace)
+        PrintMessage(CFormat("%d card(s) added, %d updated, %d unchanged; %d cards, %d bytes.", imported.added,
+                             imported.updated, imported.unchanged, db.Count(), static_cast<int>(db.TotalBytes())));
+    else
+        PrintMessage(CFormat("%zu card(s) added; %d cards, %d bytes.", imported.records.size(), db.Count(),
+                             static_cast<int>(db.TotalBytes())));
+    return kExitOk;
+}
+
+int RunExport(std::span<const std::string> args)
+{
+    ParsedArgs a;
+    if (auto exit = BeginCommand(SubcommandNamed("cards export"), SpelledOutput(args), kDocumentOutputOptions, 1, 1,
+                                 a))
+        return *exit;
+    CDatabase db;
+    if (const Checked loaded = LoadCards(db, a.positional[0]); !loaded.ok())
+        return Fail(loaded.message);
+    const std::string csv = CardListCsv(db);
+    const auto output = a.value("output");
+    if (!output) {
+        PrintOut(csv);
+        return kExitOk;
+    }
+    FileLock lock;
+    if (const Checked locked = LockForChange(a, *output, lock); !locked.ok())
+        return Fail(locked.message);
+    if (const FileResult written = WriteFileAtomic(*output, std::vector<std::uint8_t>(csv.begin(), csv.end()));
+        !written.ok())
+        return Fail(CFormat("Unable to write %s: %s", output->c_str(), written.detail.c_str()));
     return kExitOk;
 }
 
@@ -349,15 +380,24 @@ constexpr Command kSubcommands[] = {
      "Reads an image as a read from the controller does (the CRC is not checked) and\n"
      "writes the card file. A damaged image is refused with nothing written.\n",
      RunDecode},
-    {"cards import", "cards import FILE LIST.csv", "add cards from a spreadsheet",
+    {"cards import", "cards import FILE LIST.csv [--replace]", "add cards from a spreadsheet",
      "Adds the cards of a CSV file. Its first row names the columns: ID, or FACILITY\n"
      "and CARD; PIN, FIELD1, FIELD2 and FIELD3 are optional. Cells may be quoted;\n"
      "semicolons separate them when the header row has no comma. Every row gets\n"
      "every check of add, as if the rows before it were added: either all cards are\n"
      "added or, when any row is refused, none, and each refused row is named with\n"
      "its row number (the header is row 1) and reason. Says on stderr how many cards\n"
-     "it added.\n",
+     "it added.\n"
+     "  --replace   a row whose ID a card already has changes that card in place\n"
+     "              (with the checks of edit) instead of adding a second one, so that\n"
+     "              importing the same list again changes nothing; says how many\n"
+     "              cards were added, updated and left unchanged\n",
      RunImport},
+    {"cards export", "cards export FILE [-o LIST.csv]", "write the cards as a spreadsheet list",
+     "Writes the cards as CSV, the columns ID, PIN, FIELD1, FIELD2 and FIELD3 that\n"
+     "import reads, to standard output or to -o LIST.csv: imported into an empty\n"
+     "database it gives the same cards.\n",
+     RunExport},
     {"cards read", "cards read SITE.mlb -o FILE", "read the controller's card database",
      "Fetches CONFIG/CARDDATA.CFG from the controller that SITE.mlb names (TCP/IP, or\n"
      "--tcp) by FTP and writes it as a card file. Ctrl+C cancels.\n",

@@ -14,6 +14,7 @@
 #include "equations/equationdoc.h"
 #include "equations/equationtext.h"
 #include "equations/equationtransfer.h"
+#include "equations/expressiontext.h"
 
 #include <QJsonArray>
 
@@ -54,6 +55,39 @@ int RunNew(std::span<const std::string> args)
     doc.setDisableAll(a.has("disable-all"));
     return CreateDocumentFile(a, a.positional[0], "equation set",
                               [&](const std::string& path) { return SaveSet(doc, path); });
+}
+
+// ---- options
+
+int RunOptions(std::span<const std::string> args)
+{
+    const Command& command = SubcommandNamed("equations options");
+    static constexpr OptionDef definitions[] = {
+        {"name", true}, {"disable-all", false}, {"no-disable-all", false}, kWaitOption};
+    ParsedArgs a;
+    if (auto exit = BeginCommand(command, args, definitions, 1, 1, a))
+        return *exit;
+    if (!a.has("name") && !a.has("disable-all") && !a.has("no-disable-all"))
+        return UsageError(command, "give an option to change");
+    if (a.has("disable-all") && a.has("no-disable-all"))
+        return UsageError(command, "give --disable-all or --no-disable-all, not both");
+    const auto name = a.value("name");
+    if (name && name->size() > kEquationNameMax)
+        return UsageError(command, CFormat("--name takes at most %zu characters", kEquationNameMax));
+    const std::string& path = a.positional[0];
+    FileLock lock;
+    if (const Checked locked = LockForChange(a, path, lock); !locked.ok())
+        return Fail(locked.message);
+    CEquationDoc doc;
+    if (const Checked loaded = LoadSet(doc, path); !loaded.ok())
+        return Fail(loaded.message);
+    if (name)
+        doc.setName(*name);
+    if (a.has("disable-all") || a.has("no-disable-all"))
+        doc.setDisableAll(a.has("disable-all"));
+    if (const Checked saved = SaveSet(doc, path); !saved.ok())
+        return Fail(saved.message);
+    return kExitOk;
 }
 
 // ---- add
@@ -104,6 +138,116 @@ int RunAdd(std::span<const std::string> args)
     if (const Checked saved = SaveSet(doc, path); !saved.ok())
         return Fail(saved.message);
     PrintOut(v.value + "\n");
+    return kExitOk;
+}
+
+// ---- edit / remove
+
+// Loads FILE (the first argument) for its change and finds LINE (the second,
+// from 1 as list shows them) in it; the line to show when it does not load or
+// there is no such line.
+Checked LoadWithLine(const ParsedArgs& a, CEquationDoc& doc, FileLock& lock, int& index)
+{
+    const std::string& path = a.positional[0];
+    if (Checked locked = LockForChange(a, path, lock); !locked.ok())
+        return locked;
+    if (Checked loaded = LoadSet(doc, path); !loaded.ok())
+        return loaded;
+    const std::string& text = a.positional[1];
+    const auto number = IntegerIn(text, 1, doc.lineCount());
+    if (!number)
+        return Checked::refuse(CFormat("LINE %s: the set has %d line(s); give 1 to %d.", text.c_str(),
+                                       doc.lineCount(), doc.lineCount()));
+    index = *number - 1;
+    return Checked::pass();
+}
+
+int RunEdit(std::span<const std::string> args)
+{
+    const Command& command = SubcommandNamed("equations edit");
+    static constexpr OptionDef definitions[] = {{"enabled", false}, {"disabled", false}, {"at", true}, kWaitOption};
+    ParsedArgs a;
+    if (auto exit = BeginCommand(command, args, definitions, 2, 4, a))
+        return *exit;
+    if (a.has("enabled") && a.has("disabled"))
+        return UsageError(command, "give --enabled or --disabled, not both");
+    // With one of TARGET and EXPRESSION, a word that names a target is the TARGET.
+    std::optional<TargetSpec> target;
+    std::optional<std::string> typed;
+    if (a.positional.size() >= 3) {
+        target = ParseTarget(a.positional[2]);
+        if (!target && a.positional.size() == 4)
+            return UsageError(command, "unknown target \"" + a.positional[2] + "\"");
+        if (!target)
+            typed = a.positional[2];
+    }
+    if (a.positional.size() == 4)
+        typed = a.positional[3];
+    std::optional<int> at;
+    if (auto text = a.value("at")) {
+        at = IntegerIn(*text, 1, kMaxEquationLines);
+        if (!at)
+            return UsageError(command, CFormat("--at takes a line number 1-%d", kMaxEquationLines));
+    }
+    FileLock lock;
+    CEquationDoc doc;
+    int index = 0;
+    if (const Checked found = LoadWithLine(a, doc, lock, index); !found.ok())
+        return Fail(found.message);
+    if (at && *at > doc.lineCount())
+        return UsageError(command, CFormat("--at %d: the set has %d line(s); give 1 to %d", *at, doc.lineCount(),
+                                           doc.lineCount()));
+
+    // As the line editor's OK on the line: what was not given stays, the
+    // expression normalised (a comment taken as typed) and validated against
+    // the set.
+    const CEquation& before = doc.lines()[static_cast<std::size_t>(index)];
+    CEquation line = before;
+    if (target) {
+        line.target = target->target;
+        line.index = static_cast<std::int16_t>(target->index);
+    }
+    if (a.has("enabled") || a.has("disabled"))
+        line.disabled = a.has("disabled") ? 1 : 0;
+    std::string expression;
+    if (typed)
+        expression = line.isComment() ? *typed : Normalize(*typed);
+    else if (before.isComment())
+        expression = std::string_view(before.text).starts_with(kCommentPrefix)
+                         ? before.text.substr(std::string_view(kCommentPrefix).size())
+                         : before.text;
+    else
+        expression = ExpressionText(before);
+    const Validation v = Validate(line, expression, doc.lines());
+    if (!v.ok())
+        return Fail(v.message);
+    line.text = v.value;
+    (void)doc.replace(index, std::move(line));
+    if (at && *at - 1 != index) {
+        CEquation moved = doc.lines()[static_cast<std::size_t>(index)];
+        (void)doc.remove(index);
+        (void)doc.insertAfter(*at - 2, std::move(moved));
+    }
+    if (const Checked saved = SaveSet(doc, a.positional[0]); !saved.ok())
+        return Fail(saved.message);
+    PrintOut(v.value + "\n");
+    return kExitOk;
+}
+
+int RunRemove(std::span<const std::string> args)
+{
+    static constexpr OptionDef definitions[] = {kWaitOption};
+    ParsedArgs a;
+    if (auto exit = BeginCommand(SubcommandNamed("equations remove"), args, definitions, 2, 2, a))
+        return *exit;
+    FileLock lock;
+    CEquationDoc doc;
+    int index = 0;
+    if (const Checked found = LoadWithLine(a, doc, lock, index); !found.ok())
+        return Fail(found.message);
+    (void)doc.remove(index);
+    if (const Checked saved = SaveSet(doc, a.positional[0]); !saved.ok())
+        return Fail(saved.message);
     return kExitOk;
 }
 
@@ -221,6 +365,13 @@ constexpr Command kSubcommands[] = {
      "  --disable-all   the set starts disabled when dumped (\"Disable all initially at\n"
      "                  download\")\n",
      RunNew},
+    {"equations options", "equations options FILE.EQB [--name NAME] [--disable-all | --no-disable-all]",
+     "change the name and options of an equation set",
+     "Changes what the \"Equation Set Options\" dialog does; what is not given stays.\n"
+     "  --name NAME        the set's name, at most 42 characters\n"
+     "  --disable-all      the set starts disabled when dumped (\"Disable all initially at\n"
+     "                     download\"); --no-disable-all clears it\n",
+     RunOptions},
     {"equations add", "equations add FILE.EQB TARGET EXPRESSION [--disabled] [--at N]", "add an equation line",
      "Adds a line as the line editor's OK does: the expression is cleaned up (upper\n"
      "case, blanks around keywords) and validated against the set; a line that does\n"
@@ -232,6 +383,21 @@ constexpr Command kSubcommands[] = {
      "  --disabled   the line is sent to the controller disabled\n"
      "  --at N       insert as line N (from 1); default: after the last line\n",
      RunAdd},
+    {"equations edit", "equations edit FILE.EQB LINE [TARGET] [EXPRESSION] [--enabled|--disabled] [--at N]",
+     "change an equation line",
+     "Changes line LINE (from 1, as list numbers them) as the line editor's OK does,\n"
+     "with add's clean-up, validation and messages; what is not given stays (the\n"
+     "line's expression is validated again). With only one of TARGET and EXPRESSION,\n"
+     "a word that names a target is the TARGET. Prints the line's text. A LINE the\n"
+     "set does not have, or a line that does not validate, is refused with the file\n"
+     "untouched.\n"
+     "  --enabled, --disabled  whether the line is sent to the controller disabled\n"
+     "  --at N                 move the line to line N, as Move Up and Move Down do\n",
+     RunEdit},
+    {"equations remove", "equations remove FILE.EQB LINE", "remove an equation line",
+     "Removes line LINE (from 1, as list numbers them), as Delete does. A LINE the set\n"
+     "does not have is refused with the file untouched.\n",
+     RunRemove},
     {"equations list", "equations list FILE.EQB [--json]", "list the lines of an equation set",
      "Prints one line per equation line as the equation view lists it: its text, or\n"
      "\"?\" for a line that does not validate. Exits 0 when every line is valid, 1\n"

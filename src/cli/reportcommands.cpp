@@ -15,10 +15,12 @@
 #include "common/textpdf.h"
 #include "dictionary/dictionary.h"
 #include "reports/report.h"
+#include "reports/reportclipboard.h"
 #include "reports/reportfile.h"
 #include "reports/reportimage.h"
 #include "reports/reportitem.h"
 #include "reports/reportsheet.h"
+#include "reports/reporttext.h"
 #include "reports/reporttransfer.h"
 
 #include <QDateTime>
@@ -117,26 +119,14 @@ QJsonObject ItemJson(const CReport& doc, const ReportItem& item)
 
 // ---- new
 
-template <bool kDisplay>
-int RunNew(std::span<const std::string> args)
+// The layout settings new and options take, given to `doc` through its
+// setters; the usage problem, or empty when they are good.
+std::string TakeLayoutOptions(const ParsedArgs& a, CReport& doc)
 {
-    const Command& command = Sub(kDisplay, "new");
-    static constexpr OptionDef reportOptions[] = {{"title", true}, {"columns", true},   {"lines", true},
-                                                  {"pages", true}, {"form-feed", true}, {"charset", true},
-                                                  {"force", false}, kWaitOption};
-    static constexpr OptionDef displayOptions[] = {
-        {"title", true}, {"columns", true}, {"lines", true}, {"charset", true}, {"force", false}, kWaitOption};
-    ParsedArgs a;
-    const std::span<const OptionDef> definitions =
-        kDisplay ? std::span<const OptionDef>(displayOptions) : std::span<const OptionDef>(reportOptions);
-    if (auto exit = BeginCommand(command, args, definitions, 1, 1, a))
-        return *exit;
-
-    auto doc = MakeDocument(kDisplay);
     if (auto title = a.value("title")) {
         if (title->size() > kReportTitleMax)
-            return UsageError(command, CFormat("--title takes at most %zu characters", kReportTitleMax));
-        doc->setTitle(*title);
+            return CFormat("--title takes at most %zu characters", kReportTitleMax);
+        doc.setTitle(*title);
     }
     // Sizes through the setters, which keep what they are given only when it
     // is above 0 and within the page limits.
@@ -148,108 +138,261 @@ int RunNew(std::span<const std::string> args)
     };
     const auto columns = size("columns", kMaxPageColumns);
     if (!columns)
-        return UsageError(command, CFormat("--columns takes a number of columns from 1 to %d", kMaxPageColumns));
+        return CFormat("--columns takes a number of columns from 1 to %d", kMaxPageColumns);
     const auto lines = size("lines", kMaxPageLines);
     if (!lines)
-        return UsageError(command, CFormat("--lines takes a number of lines from 1 to %d", kMaxPageLines));
+        return CFormat("--lines takes a number of lines from 1 to %d", kMaxPageLines);
     const auto pages = size("pages", kMaxReportPages);
     if (!pages)
-        return UsageError(command, CFormat("--pages takes a number of pages from 1 to %d", kMaxReportPages));
-    doc->setPageSize(*columns, *lines);
-    doc->setPages(*pages);
+        return CFormat("--pages takes a number of pages from 1 to %d", kMaxReportPages);
+    doc.setPageSize(*columns, *lines);
+    doc.setPages(*pages);
     if (auto text = a.value("form-feed")) {
         if (*text != "on" && *text != "off")
-            return UsageError(command, "--form-feed takes on or off");
-        doc->endWithFormFeed = *text == "on" ? 1 : 0;
+            return "--form-feed takes on or off";
+        doc.endWithFormFeed = *text == "on" ? 1 : 0;
     }
     if (auto text = a.value("charset")) {
         const auto n = IntegerIn(*text, 0, kOfferedCharSets - 1);
         if (!n)
-            return UsageError(command, "--charset takes 0 (" + std::string(CharSetName(0)) + ") or 1 (" +
-                                           std::string(CharSetName(1)) + ")");
-        doc->setCharSet(*n);
+            return "--charset takes 0 (" + std::string(CharSetName(0)) + ") or 1 (" + std::string(CharSetName(1)) +
+                   ")";
+        doc.setCharSet(*n);
     }
+    return {};
+}
+
+constexpr OptionDef kReportLayoutOptions[] = {{"title", true}, {"columns", true},   {"lines", true},
+                                              {"pages", true}, {"form-feed", true}, {"charset", true}};
+constexpr OptionDef kDisplayLayoutOptions[] = {{"title", true}, {"columns", true}, {"lines", true}, {"charset", true}};
+
+// The layout options of a group, then `extra`.
+std::vector<OptionDef> LayoutOptionDefs(bool display, std::initializer_list<OptionDef> extra)
+{
+    std::vector<OptionDef> definitions;
+    if (display)
+        definitions.assign(std::begin(kDisplayLayoutOptions), std::end(kDisplayLayoutOptions));
+    else
+        definitions.assign(std::begin(kReportLayoutOptions), std::end(kReportLayoutOptions));
+    definitions.insert(definitions.end(), extra);
+    return definitions;
+}
+
+template <bool kDisplay>
+int RunNew(std::span<const std::string> args)
+{
+    const Command& command = Sub(kDisplay, "new");
+    static const std::vector<OptionDef> definitions = LayoutOptionDefs(kDisplay, {{"force", false}, kWaitOption});
+    ParsedArgs a;
+    if (auto exit = BeginCommand(command, args, definitions, 1, 1, a))
+        return *exit;
+    auto doc = MakeDocument(kDisplay);
+    if (const std::string problem = TakeLayoutOptions(a, *doc); !problem.empty())
+        return UsageError(command, problem);
     return CreateDocumentFile(a, a.positional[0], GroupName(kDisplay),
                               [&](const std::string& path) { return Save(*doc, path); });
 }
 
-// ---- add
+// ---- options
 
 template <bool kDisplay>
-int RunAdd(std::span<const std::string> args)
+int RunOptions(std::span<const std::string> args)
 {
-    const Command& command = Sub(kDisplay, "add");
-    static constexpr OptionDef reportOptions[] = {
-        {"text", true},      {"value", true},     {"description", true},           {"format", true},
-        {"reference", true}, {"condition", true}, {"offset-from-reference", false}, kWaitOption};
-    static constexpr OptionDef displayOptions[] = {{"text", true},   {"value", true}, {"description", true},
-                                                   {"format", true}, {"font", true},  {"reverse", false},
-                                                   kWaitOption};
+    const Command& command = Sub(kDisplay, "options");
+    static const std::vector<OptionDef> definitions = LayoutOptionDefs(kDisplay, {kWaitOption});
     ParsedArgs a;
-    const std::span<const OptionDef> definitions =
-        kDisplay ? std::span<const OptionDef>(displayOptions) : std::span<const OptionDef>(reportOptions);
-    if (auto exit = BeginCommand(command, args, definitions, 3, 3, a))
+    if (auto exit = BeginCommand(command, args, definitions, 1, 1, a))
         return *exit;
-    const auto line = IntegerIn(a.positional[1], INT_MIN, INT_MAX);
-    if (!line)
-        return UsageError(command, "LINE takes a whole number, not \"" + a.positional[1] + "\"");
-    const auto column = IntegerIn(a.positional[2], INT_MIN, INT_MAX);
-    if (!column)
-        return UsageError(command, "COLUMN takes a whole number, not \"" + a.positional[2] + "\"");
+    const auto given = std::count_if(definitions.begin(), definitions.end(), [&](const OptionDef& d) {
+        return d.name != kWaitOption.name && a.has(d.name);
+    });
+    if (given == 0)
+        return UsageError(command, "give an option to change");
+    // Checked before the file is touched.
+    if (const std::string problem = TakeLayoutOptions(a, *MakeDocument(kDisplay)); !problem.empty())
+        return UsageError(command, problem);
+    const std::string& path = a.positional[0];
+    FileLock lock;
+    if (const Checked locked = LockForChange(a, path, lock); !locked.ok())
+        return Fail(locked.message);
+    auto doc = MakeDocument(kDisplay);
+    if (const Checked loaded = Load(*doc, path); !loaded.ok())
+        return Fail(loaded.message);
+    (void)TakeLayoutOptions(a, *doc);
+    if (const Checked saved = Save(*doc, path); !saved.ok())
+        return Fail(saved.message);
+    return kExitOk;
+}
 
-    const int kinds = a.has("text") + a.has("value") + a.has("description");
-    if (kinds != 1)
-        return UsageError(command, "give one of --text, --value or --description");
-    ItemType type = ItemType::UserText;
+// ---- add / edit / remove
+
+// The item fields add and edit take; what was not given is unset.
+struct ItemOptions {
+    std::optional<int> line;
+    std::optional<int> column;
+    std::optional<ItemType> type; // UserText, DataValue or DataDescription
     std::uint32_t registerId = 0;
-    std::string text = kNewItemText;
+    std::string text; // UTF-8 as typed, for UserText
+    std::optional<std::string> format;
+    std::optional<std::uint32_t> referenceId; // 0 for none
+    std::optional<int> condition;
+    std::optional<int> offsetFromReference;
+    std::optional<int> font;
+    std::optional<int> attribute;
+};
+
+// The usage problem of the item options of add (`edit` false: one kind is
+// required) or edit; empty when they are good.
+std::string ParseItemOptions(const ParsedArgs& a, bool edit, ItemOptions& o)
+{
+    const int kinds = a.has("text") + a.has("value") + a.has("description");
+    if (kinds > 1 || (!edit && kinds != 1))
+        return edit ? "give at most one of --text, --value or --description"
+                    : "give one of --text, --value or --description";
     if (auto typed = a.value("text")) {
         // Characters, not bytes: UTF-8 continuation bytes do not count.
         const auto characters = std::count_if(typed->begin(), typed->end(), [](char c) {
             return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
         });
         if (static_cast<std::size_t>(characters) > kItemTextMax)
-            return UsageError(command, CFormat("--text takes at most %zu characters", kItemTextMax));
+            return CFormat("--text takes at most %zu characters", kItemTextMax);
         // The item dialog's field holds one line; a form feed would end the report.
         const auto control = [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; };
         if (std::any_of(typed->begin(), typed->end(), control))
-            return UsageError(command, "--text takes no control characters (tabs, line breaks, form feeds)");
-        text = *typed;
-    } else {
-        type = a.has("value") ? ItemType::DataValue : ItemType::DataDescription;
+            return "--text takes no control characters (tabs, line breaks, form feeds)";
+        o.type = ItemType::UserText;
+        o.text = *typed;
+    } else if (kinds == 1) {
+        o.type = a.has("value") ? ItemType::DataValue : ItemType::DataDescription;
         const std::string option = a.has("value") ? "value" : "description";
         const auto id = ParseRegisterId(*a.value(option));
         if (!id)
-            return UsageError(command, "--" + option + " takes a register id, decimal or 0x-hexadecimal");
-        registerId = *id;
+            return "--" + option + " takes a register id, decimal or 0x-hexadecimal";
+        o.registerId = *id;
     }
-    std::optional<std::uint32_t> referenceId;
+    o.format = a.value("format");
     if (auto typed = a.value("reference")) {
-        referenceId = ParseRegisterId(*typed);
-        if (!referenceId)
-            return UsageError(command, "--reference takes a register id, decimal or 0x-hexadecimal");
+        o.referenceId = edit && *typed == "none" ? std::optional<std::uint32_t>(0) : ParseRegisterId(*typed);
+        if (!o.referenceId)
+            return edit ? "--reference takes a register id, decimal or 0x-hexadecimal, or none"
+                        : "--reference takes a register id, decimal or 0x-hexadecimal";
     }
-    int condition = 0;
     if (auto typed = a.value("condition")) {
-        const auto n = IntegerIn(*typed, 0, kPrintConditionCount - 1);
-        if (!n)
-            return UsageError(command, CFormat("--condition takes 0 to %d", kPrintConditionCount - 1));
-        condition = *n;
+        o.condition = IntegerIn(*typed, 0, kPrintConditionCount - 1);
+        if (!o.condition)
+            return CFormat("--condition takes 0 to %d", kPrintConditionCount - 1);
     }
-    int font = 1;
     if (auto typed = a.value("font")) {
-        const auto n = IntegerIn(*typed, 0, kDisplayFontCount - 1);
-        if (!n)
-            return UsageError(command, "--font takes 0 (Big Digits), 1 (System Font) or 2 (Medium Font)");
-        font = *n;
+        o.font = IntegerIn(*typed, 0, kDisplayFontCount - 1);
+        if (!o.font)
+            return "--font takes 0 (Big Digits), 1 (System Font) or 2 (Medium Font)";
     }
+    if (a.has("offset-from-reference") && a.has("no-offset-from-reference"))
+        return "give --offset-from-reference or --no-offset-from-reference, not both";
+    if (a.has("offset-from-reference"))
+        o.offsetFromReference = 1;
+    else if (a.has("no-offset-from-reference"))
+        o.offsetFromReference = 0;
+    if (a.has("reverse") && a.has("normal"))
+        return "give --reverse or --normal, not both";
+    if (a.has("reverse"))
+        o.attribute = kReverseAttribute;
+    else if (a.has("normal"))
+        o.attribute = kNormalAttribute;
+    return {};
+}
 
-    if (type != ItemType::UserText)
-        if (const Checked checked = CheckRegister(registerId); !checked.ok())
-            return Fail(checked.message);
-    if (referenceId)
-        if (const Checked checked = CheckRegister(*referenceId); !checked.ok())
-            return Fail("Reference " + checked.message);
+// The registers named are ones the item dialog could have chosen.
+Checked CheckItemRegisters(const ItemOptions& o)
+{
+    if (o.type && *o.type != ItemType::UserText)
+        if (const Checked checked = CheckRegister(o.registerId); !checked.ok())
+            return checked;
+    if (o.referenceId && *o.referenceId != 0)
+        if (const Checked checked = CheckRegister(*o.referenceId); !checked.ok())
+            return Checked::refuse("Reference " + checked.message);
+    return Checked::pass();
+}
+
+// As the item dialog's OK takes its fields into `item` (new, or an item of
+// `doc`): a new type or register resets the format to the register's, then
+// the typed format and the advanced choices, the checks at the item's cell,
+// and the sample for what was confirmed. Refused with the dialog's message;
+// `item` is to be thrown away then.
+Checked TakeItemOptions(const CReport& doc, ReportItem& item, const ItemOptions& o, bool fresh)
+{
+    if (o.type) {
+        const ItemType was = item.itemType == ItemType::DataValueText ? ItemType::DataValue : item.itemType;
+        const bool changed = *o.type != was || (*o.type != ItemType::UserText && o.registerId != item.registerId);
+        if (*o.type == ItemType::UserText) {
+            // The typed text in the code page of the document's character set.
+            CheckedWith<std::string> bytes = ItemTextBytes(doc, o.text);
+            if (!bytes.ok())
+                return Checked::refuse(bytes.message);
+            item.text = std::move(bytes.value);
+        }
+        item.itemType = *o.type;
+        item.registerId = *o.type == ItemType::UserText ? 0 : o.registerId;
+        if (fresh || changed)
+            item.refreshSample(true);
+    }
+    if (o.format)
+        item.format = *o.format;
+    if (o.referenceId)
+        item.referenceId = *o.referenceId;
+    if (o.condition)
+        item.printCondition = *o.condition;
+    if (o.offsetFromReference)
+        item.offsetFromReference = *o.offsetFromReference;
+    if (item.isDisplayItem()) {
+        auto& shown = static_cast<DisplayItem&>(item);
+        if (o.font)
+            shown.font = *o.font;
+        if (o.attribute)
+            shown.attribute = *o.attribute;
+    }
+    const int line = o.line.value_or(item.line + 1);
+    const int column = o.column.value_or(item.column + 1);
+    if (const Checked placed = CheckItemPlacement(doc, item, line, column); !placed.ok())
+        return placed;
+    item.refreshSample(false);
+    item.itemType = StoredItemType(item);
+    item.line = line - 1;
+    item.column = column - 1;
+    return Checked::pass();
+}
+
+constexpr OptionDef kReportItemOptions[] = {
+    {"text", true},      {"value", true},     {"description", true},           {"format", true},
+    {"reference", true}, {"condition", true}, {"offset-from-reference", false}, kWaitOption};
+constexpr OptionDef kDisplayItemOptions[] = {{"text", true},   {"value", true}, {"description", true},
+                                             {"format", true}, {"font", true},  {"reverse", false},
+                                             kWaitOption};
+
+template <bool kDisplay>
+int RunAdd(std::span<const std::string> args)
+{
+    const Command& command = Sub(kDisplay, "add");
+    ParsedArgs a;
+    const std::span<const OptionDef> definitions = kDisplay ? std::span<const OptionDef>(kDisplayItemOptions)
+                                                            : std::span<const OptionDef>(kReportItemOptions);
+    if (auto exit = BeginCommand(command, args, definitions, 3, 3, a))
+        return *exit;
+    ItemOptions o;
+    o.line = IntegerIn(a.positional[1], INT_MIN, INT_MAX);
+    if (!o.line)
+        return UsageError(command, "LINE takes a whole number, not \"" + a.positional[1] + "\"");
+    o.column = IntegerIn(a.positional[2], INT_MIN, INT_MAX);
+    if (!o.column)
+        return UsageError(command, "COLUMN takes a whole number, not \"" + a.positional[2] + "\"");
+    if (const std::string problem = ParseItemOptions(a, false, o); !problem.empty())
+        return UsageError(command, problem);
+    if (!o.font)
+        o.font = 1;
+    if (!o.attribute)
+        o.attribute = kNormalAttribute;
+    if (const Checked checked = CheckItemRegisters(o); !checked.ok())
+        return Fail(checked.message);
 
     const std::string& path = a.positional[0];
     FileLock lock;
@@ -258,43 +401,95 @@ int RunAdd(std::span<const std::string> args)
     auto doc = MakeDocument(kDisplay);
     if (const Checked loaded = Load(*doc, path); !loaded.ok())
         return Fail(loaded.message);
-    // The typed text in the code page of the document's character set.
-    if (a.has("text")) {
-        CheckedWith<std::string> bytes = ItemTextBytes(*doc, text);
-        if (!bytes.ok())
-            return Fail(bytes.message);
-        text = std::move(bytes.value);
-    }
-
-    // As the item dialog builds it: the type and register chosen (the format
-    // reset to the register's), then the typed format and the advanced
-    // choices, the checks, and the sample for what was confirmed.
-    auto item = doc->makeItem(0, 0, text);
-    item->itemType = type;
-    item->registerId = registerId;
-    item->refreshSample(true);
-    if (auto format = a.value("format"))
-        item->format = *format;
-    item->referenceId = referenceId.value_or(0);
-    item->printCondition = condition;
-    item->offsetFromReference = a.has("offset-from-reference") ? 1 : 0;
-    if (item->isDisplayItem()) {
-        auto& shown = static_cast<DisplayItem&>(*item);
-        shown.font = font;
-        shown.attribute = a.has("reverse") ? kReverseAttribute : kNormalAttribute;
-    }
-    if (const Checked placed = CheckItemPlacement(*doc, *item, *line, *column); !placed.ok())
-        return Fail(placed.message);
-    item->refreshSample(false);
-    const DBEntry* entry = item->entry();
-    if (item->itemType == ItemType::DataValue && entry && entry->hasOptions())
-        item->itemType = ItemType::DataValueText;
-    item->line = *line - 1;
-    item->column = *column - 1;
+    auto item = doc->makeItem(0, 0, kNewItemText);
+    if (const Checked taken = TakeItemOptions(*doc, *item, o, true); !taken.ok())
+        return Fail(taken.message);
     const ReportItem* added = doc->addItem(std::move(item));
     if (const Checked saved = Save(*doc, path); !saved.ok())
         return Fail(saved.message);
     PrintOut(ListLine(*doc, *added));
+    return kExitOk;
+}
+
+// Loads FILE (the first argument) for its change and finds ITEM (the second,
+// from 1 as list shows them) in it; the line to show when it does not load or
+// there is no such item.
+Checked LoadWithItem(const ParsedArgs& a, CReport& doc, FileLock& lock, ReportItem*& item)
+{
+    const std::string& path = a.positional[0];
+    if (Checked locked = LockForChange(a, path, lock); !locked.ok())
+        return locked;
+    if (Checked loaded = Load(doc, path); !loaded.ok())
+        return loaded;
+    const std::string& text = a.positional[1];
+    const auto number = IntegerIn(text, 1, doc.itemCount());
+    if (!number)
+        return Checked::refuse(CFormat("ITEM %s: the %s has %d item(s); give 1 to %d.", text.c_str(),
+                                       doc.isDisplay() ? "display" : "layout", doc.itemCount(), doc.itemCount()));
+    item = doc.items()[static_cast<std::size_t>(*number - 1)].get();
+    return Checked::pass();
+}
+
+template <bool kDisplay>
+int RunEdit(std::span<const std::string> args)
+{
+    const Command& command = Sub(kDisplay, "edit");
+    static constexpr OptionDef reportOptions[] = {
+        {"line", true},          {"column", true},    {"text", true},
+        {"value", true},         {"description", true}, {"format", true},
+        {"reference", true},     {"condition", true}, {"offset-from-reference", false},
+        {"no-offset-from-reference", false}, kWaitOption};
+    static constexpr OptionDef displayOptions[] = {
+        {"line", true},   {"column", true}, {"text", true},    {"value", true},  {"description", true},
+        {"format", true}, {"font", true},   {"reverse", false}, {"normal", false}, kWaitOption};
+    ParsedArgs a;
+    const std::span<const OptionDef> definitions =
+        kDisplay ? std::span<const OptionDef>(displayOptions) : std::span<const OptionDef>(reportOptions);
+    if (auto exit = BeginCommand(command, args, definitions, 2, 2, a))
+        return *exit;
+    ItemOptions o;
+    for (const char* name : {"line", "column"}) {
+        if (auto typed = a.value(name)) {
+            auto& field = std::string_view(name) == "line" ? o.line : o.column;
+            field = IntegerIn(*typed, INT_MIN, INT_MAX);
+            if (!field)
+                return UsageError(command, CFormat("--%s takes a whole number, not \"", name) + *typed + "\"");
+        }
+    }
+    if (const std::string problem = ParseItemOptions(a, true, o); !problem.empty())
+        return UsageError(command, problem);
+    if (const Checked checked = CheckItemRegisters(o); !checked.ok())
+        return Fail(checked.message);
+
+    FileLock lock;
+    auto doc = MakeDocument(kDisplay);
+    ReportItem* item = nullptr;
+    if (const Checked found = LoadWithItem(a, *doc, lock, item); !found.ok())
+        return Fail(found.message);
+    if (const Checked taken = TakeItemOptions(*doc, *item, o, false); !taken.ok())
+        return Fail(taken.message);
+    doc->reorder(item);
+    if (const Checked saved = Save(*doc, a.positional[0]); !saved.ok())
+        return Fail(saved.message);
+    PrintOut(CFormat("%d\t", doc->indexOf(item) + 1) + ListLine(*doc, *item));
+    return kExitOk;
+}
+
+template <bool kDisplay>
+int RunRemove(std::span<const std::string> args)
+{
+    static constexpr OptionDef definitions[] = {kWaitOption};
+    ParsedArgs a;
+    if (auto exit = BeginCommand(Sub(kDisplay, "remove"), args, definitions, 2, 2, a))
+        return *exit;
+    FileLock lock;
+    auto doc = MakeDocument(kDisplay);
+    ReportItem* item = nullptr;
+    if (const Checked found = LoadWithItem(a, *doc, lock, item); !found.ok())
+        return Fail(found.message);
+    (void)doc->removeItem(item);
+    if (const Checked saved = Save(*doc, a.positional[0]); !saved.ok())
+        return Fail(saved.message);
     return kExitOk;
 }
 
@@ -372,6 +567,59 @@ int RunPreview(std::span<const std::string> args)
     }
     if (const FileResult written = WriteFileAtomic(output, WriteTextPdf(pages)); !written.ok())
         return Fail(CFormat("Unable to write %s: %s", output.c_str(), written.detail.c_str()));
+    return kExitOk;
+}
+
+// ---- export / import
+
+std::string TextHelpTail() { return std::string("\n") + kReportTextHelp; }
+
+template <bool kDisplay>
+int RunExport(std::span<const std::string> args)
+{
+    ParsedArgs a;
+    if (auto exit = BeginCommand(Sub(kDisplay, "export"), SpelledOutput(args), kDocumentOutputOptions, 1, 1, a,
+                                 TextHelpTail()))
+        return *exit;
+    auto doc = MakeDocument(kDisplay);
+    if (const Checked loaded = Load(*doc, a.positional[0]); !loaded.ok())
+        return Fail(loaded.message);
+    const std::string text = ReportText(*doc);
+    const auto output = a.value("output");
+    if (!output) {
+        PrintOut(text);
+        return kExitOk;
+    }
+    FileLock lock;
+    if (const Checked locked = LockForChange(a, *output, lock); !locked.ok())
+        return Fail(locked.message);
+    if (const FileResult written = WriteFileAtomic(*output, std::vector<std::uint8_t>(text.begin(), text.end()));
+        !written.ok())
+        return Fail(CFormat("Unable to write %s: %s", output->c_str(), written.detail.c_str()));
+    return kExitOk;
+}
+
+template <bool kDisplay>
+int RunImport(std::span<const std::string> args)
+{
+    ParsedArgs a;
+    std::string output;
+    if (auto exit = BeginWithOutput(Sub(kDisplay, "import"), args, a, output, TextHelpTail(), kDocumentOutputOptions))
+        return *exit;
+    const std::string& input = a.positional[0];
+    std::vector<std::uint8_t> bytes;
+    if (const Checked read = CheckedFile(ReadWholeFile(input, bytes, kLargestReportFile), input); !read.ok())
+        return Fail(read.message);
+    auto doc = MakeDocument(kDisplay);
+    const Checked parsed =
+        ParseReportText(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), *doc);
+    if (!parsed.ok())
+        return Fail(CFormat("%s line %d: ", input.c_str(), parsed.line) + parsed.message);
+    FileLock lock;
+    if (const Checked locked = LockForChange(a, output, lock); !locked.ok())
+        return Fail(locked.message);
+    if (const Checked saved = Save(*doc, output); !saved.ok())
+        return Fail(saved.message);
     return kExitOk;
 }
 
@@ -498,6 +746,12 @@ constexpr Command kReportSubcommands[] = {
      "  --form-feed on|off whether the printer gets a form feed after the report\n"
      "  --charset N        designer character set: 0 Default (Latin), 1 PC-866 (Cyrillic)\n",
      RunNew<false>},
+    {"report options",
+     "report options FILE.RPB [--title T] [--columns C] [--lines L] [--pages N] [--form-feed on|off] [--charset N]",
+     "change the options of a report layout",
+     "Changes what the \"Report Options\" dialog does, with the options of new; what\n"
+     "is not given stays. The items stay where they are.\n",
+     RunOptions<false>},
     {"report add",
      "report add FILE.RPB LINE COLUMN (--text TEXT | --value REG | --description REG) [--format F] "
      "[--reference REG] [--condition N] [--offset-from-reference]",
@@ -527,6 +781,25 @@ constexpr Command kReportSubcommands[] = {
      "  --json  print {\"items\": [{\"line\", \"column\", \"itemType\", \"registerId\",\n"
      "          \"format\", \"text\"}]}, texts as they are\n",
      RunList<false>},
+    {"report edit",
+     "report edit FILE.RPB ITEM [--line L] [--column C] [--text TEXT | --value REG | --description REG] "
+     "[--format F] [--reference REG|none] [--condition N] [--offset-from-reference | --no-offset-from-reference]",
+     "change an item of a report layout",
+     "Changes item ITEM (from 1, as list numbers the lines) as the \"Edit Report Item\"\n"
+     "dialog's OK does, with add's checks and messages; what is not given stays. A new\n"
+     "type or register takes the format the dialog gives it unless --format is given.\n"
+     "The item is sorted again and may move: prints its new number and the item as\n"
+     "list does. An ITEM the layout does not have is refused with the file untouched.\n"
+     "  --line L, --column C   move the item (from 1)\n"
+     "  --reference none       no reference register\n"
+     "  --no-offset-from-reference  the reference register's value no longer selects\n"
+     "                         the offset\n"
+     "The other options are add's.\n",
+     RunEdit<false>},
+    {"report remove", "report remove FILE.RPB ITEM", "remove an item from a report layout",
+     "Removes item ITEM (from 1, as list numbers the lines), as Cut does. An ITEM the\n"
+     "layout does not have is refused with the file untouched.\n",
+     RunRemove<false>},
     {"report build", "report build FILE.RPB [-o IMAGE]", "write a layout's controller image",
      "Writes the image a dump sends (with the form-feed item when the layout ends\n"
      "with a form feed) to -o (default TRANSRPT.CFG). Nothing is written for a layout\n"
@@ -537,6 +810,15 @@ constexpr Command kReportSubcommands[] = {
      "is checked, the page size, items and texts decoded and a closing form-feed item\n"
      "taken as the form-feed option. Nothing is written when the CRC does not match.\n",
      RunDecode<false>},
+    {"report export", "report export FILE.RPB [-o TEXT]", "write a report layout as text",
+     "Writes the report layout in its text form to standard output, or to -o TEXT; import\n"
+     "turns the text back into the same .RPB file, byte for byte.\n",
+     RunExport<false>},
+    {"report import", "report import TEXT -o FILE.RPB", "make a report layout from its text form",
+     "Reads the text form that export writes. A malformed text is refused with its\n"
+     "line number and the reason; FILE.RPB is written only when the whole text is\n"
+     "good. Items are taken as they stand, without the item dialog's checks.\n",
+     RunImport<false>},
     {"report read", "report read SITE.mlb --type transaction|prove -o FILE.RPB",
      "read a report layout from the controller",
      "Fetches CONFIG/TRANSRPT.CFG (--type transaction) or CONFIG/PROVERPT.CFG (--type\n"
@@ -566,6 +848,11 @@ constexpr Command kDisplaySubcommands[] = {
      "  --lines L    lines of the screen\n"
      "  --charset N  character set: 0 Default (Latin), 1 PC-866 (Cyrillic)\n",
      RunNew<true>},
+    {"display options", "display options FILE.DPB [--title T] [--columns C] [--lines L] [--charset N]",
+     "change the options of a user display",
+     "Changes what the display options dialog does, with the options of new; what is\n"
+     "not given stays. The items stay where they are.\n",
+     RunOptions<true>},
     {"display add",
      "display add FILE.DPB LINE COLUMN (--text TEXT | --value REG | --description REG) [--format F] "
      "[--font 0|1|2] [--reverse]",
@@ -592,6 +879,23 @@ constexpr Command kDisplaySubcommands[] = {
      "  --json  print {\"items\": [{\"line\", \"column\", \"itemType\", \"registerId\",\n"
      "          \"format\", \"text\", \"font\", \"attribute\"}]}, texts as they are\n",
      RunList<true>},
+    {"display edit",
+     "display edit FILE.DPB ITEM [--line L] [--column C] [--text TEXT | --value REG | --description REG] "
+     "[--format F] [--font 0|1|2] [--reverse | --normal]",
+     "change an item of a user display",
+     "Changes item ITEM (from 1, as list numbers the lines) as the \"Edit Display Item\"\n"
+     "dialog's OK does, with add's checks and messages; what is not given stays. A new\n"
+     "type or register takes the format the dialog gives it unless --format is given.\n"
+     "The item is sorted again and may move: prints its new number and the item as\n"
+     "list does. An ITEM the display does not have is refused with the file untouched.\n"
+     "  --line L, --column C   move the item (from 1)\n"
+     "  --normal               display in normal video\n"
+     "The other options are add's.\n",
+     RunEdit<true>},
+    {"display remove", "display remove FILE.DPB ITEM", "remove an item from a user display",
+     "Removes item ITEM (from 1, as list numbers the lines), as Cut does. An ITEM the\n"
+     "display does not have is refused with the file untouched.\n",
+     RunRemove<true>},
     {"display build", "display build FILE.DPB [-o IMAGE]", "write a display's controller image",
      "Writes the image a dump sends to -o (default USERDISP.CFG). Nothing is written\n"
      "for a display without items.\n",
@@ -601,6 +905,15 @@ constexpr Command kDisplaySubcommands[] = {
      "screen size, items, fonts, attributes and texts decoded. Nothing is written when\n"
      "the CRC does not match.\n",
      RunDecode<true>},
+    {"display export", "display export FILE.DPB [-o TEXT]", "write a user display as text",
+     "Writes the user display in its text form to standard output, or to -o TEXT; import\n"
+     "turns the text back into the same .DPB file, byte for byte.\n",
+     RunExport<true>},
+    {"display import", "display import TEXT -o FILE.DPB", "make a user display from its text form",
+     "Reads the text form that export writes. A malformed text is refused with its\n"
+     "line number and the reason; FILE.DPB is written only when the whole text is\n"
+     "good. Items are taken as they stand, without the item dialog's checks.\n",
+     RunImport<true>},
     {"display read", "display read SITE.mlb -o FILE.DPB", "read the user display from the controller",
      "Fetches CONFIG/USERDISP.CFG from the controller that SITE.mlb names (TCP/IP, or\n"
      "--tcp) by FTP and decodes it into FILE.DPB as decode does. Ctrl+C cancels.\n",
@@ -630,7 +943,7 @@ const Command& Sub(bool display, std::string_view name)
 
 std::string SubcommandHelpTail(std::string_view subcommand)
 {
-    if (subcommand == "add")
+    if (subcommand == "add" || subcommand == "edit")
         return std::string(kWaitHelp) + kRegisterHelp;
     if (subcommand == "read" || subcommand == "dump")
         return RemoteHelpTail(subcommand);

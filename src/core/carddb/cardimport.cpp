@@ -7,6 +7,7 @@
 #include "dictionary/dataitemtree.h"
 
 #include <algorithm>
+#include <array>
 #include <optional>
 
 namespace corvane {
@@ -31,7 +32,79 @@ std::string CardImportProblemText(const Checked& problem)
     return CFormat("row %d: ", problem.line) + problem.message;
 }
 
-CardImport CheckCardImport(const CDatabase& db, std::string_view csv)
+namespace {
+
+// The row of the card whose ID (case aside) is `id`; -1 when none has it.
+int CardWithId(const CDatabase& db, std::string_view id)
+{
+    const std::string wanted = AsciiUpper(id);
+    for (int i = 0; i < db.Count(); ++i)
+        if (AsciiUpper(Field(db.Record(i), 0)) == wanted)
+            return i;
+    return -1;
+}
+
+// A record's five texts as stored: the raw card data, the three fields and
+// the PIN, blanks and all.
+std::array<std::string, 5> RecordCells(std::string_view record)
+{
+    std::array<std::string, 5> cells;
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        const std::size_t comma = i + 1 < cells.size() ? record.find(',') : std::string_view::npos;
+        cells[i] = std::string(record.substr(0, comma));
+        record = comma == std::string_view::npos ? std::string_view() : record.substr(comma + 1);
+    }
+    return cells;
+}
+
+// Replacing: a column the list leaves out keeps the value of the card with
+// the entry's ID.
+void KeepLeftOutColumns(const CDatabase& work, const int (&where)[ColumnCount], CardEntry& entry)
+{
+    const int existing = CardWithId(work, Trimmed(entry.rawData));
+    if (existing < 0)
+        return;
+    const std::array<std::string, 5> cells = RecordCells(work.Record(existing));
+    if (where[Pin] < 0)
+        entry.pin = std::to_string(RecordPin(work.Record(existing)));
+    if (where[Field1] < 0)
+        entry.field1 = cells[1];
+    if (where[Field2] < 0)
+        entry.field2 = cells[2];
+    if (where[Field3] < 0)
+        entry.field3 = cells[3];
+}
+
+// Replacing: the record goes into `work` as a change of the card with its ID,
+// or as a new card; refused with the check that fails.
+Checked TakeReplacing(CDatabase& work, const std::string& record, CardImport& result)
+{
+    const int existing = CardWithId(work, Field(record, 0));
+    if (existing >= 0) {
+        if (work.Record(existing) == record) {
+            ++result.unchanged;
+            return Checked::pass();
+        }
+        if (Checked check = CheckChangeRecord(work, existing, record); !check.ok())
+            return check;
+        work.RemoveRecord(existing);
+        work.InsertRecord(record);
+        ++result.updated;
+        result.records.push_back(record);
+        return Checked::pass();
+    }
+    if (Checked check = CheckRoomForCard(work); !check.ok())
+        return check;
+    if (Checked check = CheckAddRecord(work, record); !check.ok())
+        return check;
+    work.InsertRecord(record);
+    ++result.added;
+    result.records.push_back(record);
+    return Checked::pass();
+}
+
+// Checks every row; replacing, `work` (a copy of the database) takes them.
+CardImport CheckRows(const CDatabase& db, std::string_view csv, CardImportMode mode, CDatabase& work)
 {
     CardImport result;
     auto refuse = [&result](int row, std::string reason) {
@@ -99,7 +172,7 @@ CardImport CheckCardImport(const CDatabase& db, std::string_view csv)
             refuse(rowNumber, "more cells than the header row names");
             continue;
         }
-        if (count >= kMaxCards) {
+        if (mode == CardImportMode::Add && count >= kMaxCards) {
             refuse(rowNumber, kCardCountMessage);
             continue;
         }
@@ -125,11 +198,18 @@ CardImport CheckCardImport(const CDatabase& db, std::string_view csv)
         entry.field1 = cell(Field1);
         entry.field2 = cell(Field2);
         entry.field3 = cell(Field3);
+        if (mode == CardImportMode::Replace)
+            KeepLeftOutColumns(work, where, entry);
         if (const Checked checked = CheckCardEntry(entry); !checked.ok()) {
             refuse(rowNumber, checked.message);
             continue;
         }
         std::string record = BuildRecord(entry);
+        if (mode == CardImportMode::Replace) {
+            if (Checked taken = TakeReplacing(work, record, result); !taken.ok())
+                refuse(rowNumber, taken.message);
+            continue;
+        }
         if (totalBytes + static_cast<std::int64_t>(record.size()) > kMaxDatabaseBytes) {
             refuse(rowNumber, kCardAddSizeMessage);
             continue;
@@ -141,16 +221,50 @@ CardImport CheckCardImport(const CDatabase& db, std::string_view csv)
     return result;
 }
 
-CardImport ImportCards(CDatabase& db, std::string_view csv)
+} // namespace
+
+CardImport CheckCardImport(const CDatabase& db, std::string_view csv, CardImportMode mode)
 {
-    CardImport result = CheckCardImport(db, csv);
+    CDatabase work;
+    if (mode == CardImportMode::Replace)
+        work = db;
+    return CheckRows(db, csv, mode, work);
+}
+
+CardImport ImportCards(CDatabase& db, std::string_view csv, CardImportMode mode)
+{
+    CDatabase work;
+    if (mode == CardImportMode::Replace)
+        work = db;
+    CardImport result = CheckRows(db, csv, mode, work);
     if (!result.ok())
         return result;
+    if (mode == CardImportMode::Replace) {
+        if (!result.records.empty()) {
+            db = std::move(work);
+            db.setModified();
+        }
+        return result;
+    }
     for (const std::string& record : result.records)
         db.InsertRecord(record);
     if (!result.records.empty())
         db.setModified();
     return result;
+}
+
+std::string CardListCsv(const CDatabase& db)
+{
+    // The record's own texts: the fields as stored, blanks and all.
+    std::string out = "ID,PIN,FIELD1,FIELD2,FIELD3\r\n";
+    for (const std::string& record : db.records()) {
+        const std::array<std::string, 5> cells = RecordCells(record);
+        // The PIN as a number: no leading zeros to count against the record's length.
+        const std::vector<std::string> row{Field(record, 0), std::to_string(RecordPin(record)), cells[1], cells[2],
+                                           cells[3]};
+        out += CsvLine(row, CsvQuoting::WhenNeededOrBlankEnd, "\r\n");
+    }
+    return out;
 }
 
 } // namespace corvane
