@@ -228,11 +228,13 @@ TEST_F(CliJson, TranslationListShowsEveryTextWithItsLimit)
     ok({"translation", "new", "t.lgb"});
     ok({"translation", "set", "t.lgb", "2", "Bereit"});
     ok({"translation", "set", "t.lgb", "3", "Taste SET dr\u00fccken, bitte"});
+    ok({"translation", "set", "t.lgb", "4", "A\tB"}); // a tab stays inside its field
     const std::vector<std::string> rows = Lines(ok({"translation", "list", "t.lgb"}));
     ASSERT_EQ(rows.size(), 1574u);
     EXPECT_EQ(rows[1], "1\tpellion\t\t7\tno");
     EXPECT_EQ(rows[2], "2\tpellion Ready\tBereit\t13\tno");
     EXPECT_EQ(rows[3], "3\tPress SET key\tTaste SET dr\u00fccken, bitte\t13\tyes");
+    EXPECT_EQ(rows[4], "4\tPrinting\tA\\x09B\t8\tno");
 }
 
 // contact and logs against pellion-sim.

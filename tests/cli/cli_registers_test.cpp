@@ -81,10 +81,10 @@ TEST(CliRegisters, UsageErrorsExitTwoAndHelpExitsZero)
 {
     const CliRun help = Registers({"--help"});
     EXPECT_EQ(help.exit, 0);
-    EXPECT_EQ(help.out.rfind("Usage: corvane-cli registers [--search TEXT [--ignore-case]] [--no-text]\n", 0), 0u);
+    EXPECT_EQ(help.out.rfind("Usage: corvane-cli registers [--search TEXT [--ignore-case]] [--no-text] [--json]\n", 0), 0u);
     EXPECT_TRUE(help.err.empty());
 
-    const std::string usage = ". Usage: corvane-cli registers [--search TEXT [--ignore-case]] [--no-text]\n";
+    const std::string usage = ". Usage: corvane-cli registers [--search TEXT [--ignore-case]] [--no-text] [--json]\n";
     const std::pair<std::vector<std::string>, std::string> refusals[] = {
         {{"extra"}, "corvane-cli registers: too many arguments" + usage},
         {{"--ignore-case"}, "corvane-cli registers: --ignore-case needs --search" + usage},
