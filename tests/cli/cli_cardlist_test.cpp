@@ -32,7 +32,7 @@ TEST_F(CliCardList, ExportThenImportIntoAnEmptyDatabaseGivesTheSameCards)
     ok({"export", "cards", "-o", "list.csv"});
     EXPECT_EQ(bytes("list.csv"), csv);
     ok({"new", "copy"});
-    EXPECT_EQ(ok({"import", "copy", "list.csv"}), "3 card(s) added; 3 cards, 179 bytes.\n");
+    EXPECT_EQ(said({"import", "copy", "list.csv"}), "3 card(s) added; 3 cards, 179 bytes.\n");
     EXPECT_EQ(bytes("copy"), bytes("cards"));
 }
 
@@ -53,7 +53,7 @@ TEST_F(CliCardList, ImportReplaceChangesCardsInPlaceAndASecondRunChangesNothing)
     };
     std::string after;
     for (const Run& r : runs) {
-        EXPECT_EQ(ok(r.args), r.printed);
+        EXPECT_EQ(said(r.args), r.printed);
         if (after.empty())
             after = bytes("cards");
         EXPECT_EQ(bytes("cards"), after);
@@ -69,7 +69,7 @@ TEST_F(CliCardList, ImportReplaceChangesCardsInPlaceAndASecondRunChangesNothing)
                   "bad.csv row 2: Field 1 cannot contain a comma: it separates the fields of the record",
                   "No cards changed: 1 row(s) refused."}));
     EXPECT_EQ(bytes("cards"), after);
-    EXPECT_EQ(ok({"import", "cards", "list.csv"}), "3 card(s) added; 6 cards, 94 bytes.\n");
+    EXPECT_EQ(said({"import", "cards", "list.csv"}), "3 card(s) added; 6 cards, 94 bytes.\n");
 }
 
 } // namespace

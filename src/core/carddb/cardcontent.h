@@ -6,7 +6,7 @@
 // fields reads as the whole record).
 
 #include "carddb/carddatabase.h"
-#include "controllerfiles/content.h"
+#include "common/contentline.h"
 
 namespace corvane {
 

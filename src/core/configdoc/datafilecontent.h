@@ -6,7 +6,7 @@
 // quoted, in UTF-8 from the document's character set) and its security level.
 
 #include "configdoc/corvanedoc.h"
-#include "controllerfiles/content.h"
+#include "common/contentline.h"
 
 namespace corvane {
 

@@ -4,6 +4,7 @@
 // texts by index, cards by ID, and the document's own settings. What textconv
 // prints and what compare matches key by key.
 
+#include "common/contentline.h"
 #include "common/controllerfilekind.h"
 #include "common/outcome.h"
 
@@ -16,11 +17,6 @@ namespace corvane {
 
 class Interaction;
 
-struct ContentLine {
-    std::string key;  // unique in its document and stable: "line 3", "item 2,10", "text 12", "card 1234", "title"
-    std::string text; // UTF-8, one line
-};
-using DocumentContent = std::vector<ContentLine>;
 
 // An image as a read returns it, checked and decoded the kind's way.
 [[nodiscard]] OutcomeWith<DocumentContent> ContentOfImage(ControllerFileId kind, std::span<const std::uint8_t> image,

@@ -6,7 +6,7 @@
 // the image); a comment is "comment N.K", the K-th comment after line N, so
 // that the comments an image does not keep leave the other keys alone.
 
-#include "controllerfiles/content.h"
+#include "common/contentline.h"
 #include "equations/equationdoc.h"
 
 namespace corvane {

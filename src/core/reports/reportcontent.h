@@ -10,7 +10,7 @@
 // dictionary text, so it reads as the user text a read gives back; texts are
 // in UTF-8 from the code page of the layout's character set.
 
-#include "controllerfiles/content.h"
+#include "common/contentline.h"
 #include "reports/report.h"
 
 namespace corvane {

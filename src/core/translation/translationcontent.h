@@ -3,7 +3,7 @@
 // and "character set", then "text INDEX" for each translated (not empty)
 // text, in UTF-8 from the code page of the translation's character set.
 
-#include "controllerfiles/content.h"
+#include "common/contentline.h"
 #include "translation/translation.h"
 
 namespace corvane {
