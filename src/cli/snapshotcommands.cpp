@@ -100,7 +100,7 @@ QJsonObject DifferenceJson(const Difference& d)
         o.insert("description", Q(d.description));
         o.insert("identity", d.identity);
     } else {
-        o.insert("controller_file", ControllerFileOf(*PartInfo(d.document).fileId).kind.remoteName);
+        o.insert("controllerFile", ControllerFileOf(*PartInfo(d.document).fileId).kind.remoteName);
         o.insert("key", Q(d.key));
     }
     return o;
@@ -256,7 +256,7 @@ int RunCompare(std::span<const std::string> args)
             problems.append(Q(p));
         PrintJson({{"equal", comparison.equal()},
                    {"differences", differences},
-                   {"equal_count", comparison.equalCount},
+                   {"equalCount", comparison.equalCount},
                    {"problems", problems}});
     } else {
         std::string out;
@@ -302,7 +302,7 @@ QJsonObject PlanJson(const ApplyResult& result, bool check)
                                   {"after", Q(w.after)}});
     for (const FileWrite& f : result.plan.files)
         writes.append(QJsonObject{{"document", PartOfFile(f.id).name},
-                                  {"controller_file", ControllerFileOf(f.id).kind.remoteName},
+                                  {"controllerFile", ControllerFileOf(f.id).kind.remoteName},
                                   {"size", static_cast<qint64>(f.image.size())},
                                   {"rebuilt", f.rebuilt}});
     QJsonArray differences;
@@ -320,7 +320,7 @@ QJsonObject PlanJson(const ApplyResult& result, bool check)
             {"backup", result.backupDir.empty() ? QJsonValue() : QJsonValue(Q(result.backupDir))},
             {"writes", writes},
             {"differences", differences},
-            {"left_alone", strings(result.plan.leftAlone)},
+            {"leftAlone", strings(result.plan.leftAlone)},
             {"exceptions", strings(result.exceptions)}};
 }
 
@@ -439,7 +439,7 @@ constexpr Command kSnapshotCommands[] = {
      "else when their content is. Read-only codes (101 Date, 102 Time ...) tell the\n"
      "controller's state and are left out unless --include-read-only.\n"
      "Exits 0 when equal, 1 when different, 2 on trouble (a side that cannot be read).\n"
-     "  --json               {\"equal\": bool, \"differences\": [...], \"equal_count\": N,\n"
+     "  --json               {\"equal\": bool, \"differences\": [...], \"equalCount\": N,\n"
      "                       \"problems\": [...]}\n"
      "  --only LIST          compare only these parts\n"
      "  --type T             a report layout (.rpb) is the transaction or prove report\n",
@@ -465,7 +465,7 @@ constexpr Command kSnapshotCommands[] = {
      "  --backup DIR       where the controller's state is kept first\n"
      "  --include-identity write the identity codes as well\n"
      "  --json             {\"changed\", \"check\", \"written\", \"backup\", \"writes\",\n"
-     "                     \"differences\", \"left_alone\", \"exceptions\"}\n"
+     "                     \"differences\", \"leftAlone\", \"exceptions\"}\n"
      "  --type T           a report layout (.rpb) is the transaction or prove report\n",
      RunApply},
 };

@@ -83,8 +83,8 @@ TEST_F(CliSnapshot, SnapshotKeepsEveryFileAsTheControllerGaveItInOneLogin)
     EXPECT_EQ(log.size(), 6u);
 
     const QJsonObject m = manifest("snap");
-    EXPECT_EQ(m["firmware_crc"].toString(), "DF69BBA8");
-    EXPECT_FALSE(m["tool_revision"].toString().isEmpty());
+    EXPECT_EQ(m["firmwareCrc"].toString(), "DF69BBA8");
+    EXPECT_FALSE(m["toolRevision"].toString().isEmpty());
     EXPECT_EQ(m["link"].toObject()["port"].toString(), "TCP/IP");
     EXPECT_EQ(m["link"].toObject()["address"].toString(), "127.0.0.1");
     const QJsonArray files = m["files"].toArray();
@@ -92,7 +92,7 @@ TEST_F(CliSnapshot, SnapshotKeepsEveryFileAsTheControllerGaveItInOneLogin)
     EXPECT_EQ(files[0].toObject()["file"].toString(), "config.mlb");
     for (int i = 1; i < files.size(); ++i) {
         const QJsonObject f = files[i].toObject();
-        const std::string name = f["controller_file"].toString().toStdString();
+        const std::string name = f["controllerFile"].toString().toStdString();
         SCOPED_TRACE(name);
         if (name == "CARDDATA.CFG") {
             EXPECT_FALSE(f["present"].toBool());

@@ -100,7 +100,7 @@ SavedSnapshot SaveSnapshotFolder(Snapshot& snapshot, const std::string& dir, Int
     for (SnapshotFile& file : snapshot.files) {
         const ControllerFileEntry& registered = ControllerFileOf(file.id);
         const SnapshotPartInfo& info = PartOfFile(file.id);
-        QJsonObject entry{{"document", info.name}, {"controller_file", registered.kind.remoteName},
+        QJsonObject entry{{"document", info.name}, {"controllerFile", registered.kind.remoteName},
                           {"present", file.present}};
         if (file.present) {
             const std::string imagePath = std::string(kSnapshotImages) + "/" + registered.kind.remoteName;
@@ -119,7 +119,7 @@ SavedSnapshot SaveSnapshotFolder(Snapshot& snapshot, const std::string& dir, Int
                 file.decodeProblem = decoded.message.empty() ? shown.lastMessage() : decoded.message;
                 if (file.decodeProblem.empty())
                     file.decodeProblem = "the image could not be decoded";
-                entry.insert("decode_problem", Q(file.decodeProblem));
+                entry.insert("decodeProblem", Q(file.decodeProblem));
                 saved.decodeProblems.push_back(std::string(registered.kind.remoteName) + ": " + file.decodeProblem);
             }
         }
@@ -127,10 +127,10 @@ SavedSnapshot SaveSnapshotFolder(Snapshot& snapshot, const std::string& dir, Int
     }
     const QJsonObject manifest{
         {"format", kManifestFormat},
-        {"tool_revision", Q(snapshot.toolRevision)},
+        {"toolRevision", Q(snapshot.toolRevision)},
         {"time", Q(snapshot.time)},
         {"link", QJsonObject{{"port", Q(snapshot.linkPort)}, {"address", Q(snapshot.linkAddress)}}},
-        {"firmware_crc", Q(snapshot.firmwareCrc)},
+        {"firmwareCrc", Q(snapshot.firmwareCrc)},
         {"parts", parts},
         {"files", files},
     };
@@ -243,8 +243,8 @@ OutcomeWith<Snapshot> LoadSnapshotSource(const std::string& path, const std::str
     if (json.isNull() || !json.isObject() || manifest.value("format").toString() != kManifestFormat)
         return refuse(manifestPath + " is not a snapshot manifest.");
     snapshot.time = manifest.value("time").toString().toStdString();
-    snapshot.toolRevision = manifest.value("tool_revision").toString().toStdString();
-    snapshot.firmwareCrc = manifest.value("firmware_crc").toString().toStdString();
+    snapshot.toolRevision = manifest.value("toolRevision").toString().toStdString();
+    snapshot.firmwareCrc = manifest.value("firmwareCrc").toString().toStdString();
     snapshot.linkPort = manifest.value("link").toObject().value("port").toString().toStdString();
     snapshot.linkAddress = manifest.value("link").toObject().value("address").toString().toStdString();
     for (const QJsonValue& value : manifest.value("parts").toArray()) {

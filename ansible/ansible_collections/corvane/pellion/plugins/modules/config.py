@@ -131,7 +131,7 @@ def diff_of(differences):
         if document == 'config':
             name = '%s %s %s' % (d['directory'], d['description'], d['field'])
         else:
-            name = '%s %s' % (d['controller_file'], d['key'])
+            name = '%s %s' % (d['controllerFile'], d['key'])
         block = blocks.setdefault(document, ([], []))
         block[0].append('%s: %s\n' % (name, d['b']))
         block[1].append('%s: %s\n' % (name, d['a']))
@@ -182,7 +182,7 @@ def main():
     if rc == EXIT_EXCEPTIONS:
         warnings.append('the controller refused some codes: %s' % '; '.join(result['exceptions']))
     response = dict(changed=result['changed'], writes=result['writes'], differences=result['differences'],
-                    left_alone=result['left_alone'], exceptions=result['exceptions'], warnings=warnings)
+                    left_alone=result['leftAlone'], exceptions=result['exceptions'], warnings=warnings)
     if module._diff:
         response['diff'] = diff_of(result['differences'])
     if result.get('backup'):
