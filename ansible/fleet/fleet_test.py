@@ -68,15 +68,20 @@ class Fleet:
             json.dump(inventory, f)
         return path
 
-    def playbook(self, name, extra_vars, *options):
-        """Runs a playbook; its exit code, the recap per host and what it printed."""
+    def playbook_command(self, name, extra_vars, forks=5, *options):
+        """The ansible-playbook command line and environment of a run."""
         env = dict(os.environ)
         env.update(ANSIBLE_COLLECTIONS_PATH=COLLECTIONS, ANSIBLE_LOCAL_TEMP=os.path.join(self.work, "tmp"),
                    ANSIBLE_RETRY_FILES_ENABLED="False", ANSIBLE_NOCOLOR="1",
                    PATH=os.path.dirname(self.cli) + os.pathsep + env.get("PATH", ""))
-        result = subprocess.run(["ansible-playbook", "-i", self.inventory(), "-f", "5",
-                                 "-e", json.dumps(extra_vars), os.path.join(HERE, name)] + list(options),
-                                env=env, capture_output=True, text=True)
+        command = ["ansible-playbook", "-i", self.inventory(), "-f", str(forks), "-e", json.dumps(extra_vars),
+                   os.path.join(HERE, name)] + list(options)
+        return command, env
+
+    def playbook(self, name, extra_vars, *options):
+        """Runs a playbook; its exit code, the recap per host and what it printed."""
+        command, env = self.playbook_command(name, extra_vars, 5, *options)
+        result = subprocess.run(command, env=env, capture_output=True, text=True)
         stats = {}
         recap = result.stdout.split("PLAY RECAP", 1)[-1]
         for line in recap.splitlines():
