@@ -5,6 +5,7 @@
 // prints and what compare matches key by key.
 
 #include "common/controllerfilekind.h"
+#include "common/documentcontent.h"
 #include "common/outcome.h"
 
 #include <cstdint>
@@ -15,12 +16,6 @@
 namespace corvane {
 
 class Interaction;
-
-struct ContentLine {
-    std::string key;  // unique in its document and stable: "line 3", "item 2,10", "text 12", "card 1234", "title"
-    std::string text; // UTF-8, one line
-};
-using DocumentContent = std::vector<ContentLine>;
 
 // An image as a read returns it, checked and decoded the kind's way.
 [[nodiscard]] OutcomeWith<DocumentContent> ContentOfImage(ControllerFileId kind, std::span<const std::uint8_t> image,
