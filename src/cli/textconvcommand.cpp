@@ -29,8 +29,8 @@ struct FileKind {
     bool image = false;
 };
 
-// Whether the file name is `wanted` or ends with it (any case): git hands a
-// diff driver a copy named "XXXXXX_NAME".
+// Whether the file name is `wanted` or ends with it (any case): some versions
+// of git hand a diff driver a copy named "XXXXXX_NAME".
 bool NamedAs(std::string_view name, std::string_view wanted)
 {
     return name.size() >= wanted.size() && EqualsIgnoringCase(name.substr(name.size() - wanted.size()), wanted);

@@ -4,8 +4,8 @@
 // texts by index, cards by ID, and the document's own settings. What textconv
 // prints and what compare matches key by key.
 
-#include "common/contentline.h"
 #include "common/controllerfilekind.h"
+#include "common/documentcontent.h"
 #include "common/outcome.h"
 
 #include <cstdint>
@@ -16,7 +16,6 @@
 namespace corvane {
 
 class Interaction;
-
 
 // An image as a read returns it, checked and decoded the kind's way.
 [[nodiscard]] OutcomeWith<DocumentContent> ContentOfImage(ControllerFileId kind, std::span<const std::uint8_t> image,

@@ -1,12 +1,12 @@
 #pragma once
-// An equation set as keyed content lines (controllerfiles/content.h): its
+// An equation set as keyed content lines (common/documentcontent.h): its
 // options "name" and "disable all", then its lines in order as the equation
 // view lists them, "(disabled)" after a line that is not run. A line is
 // "line N", N counting the lines the controller runs (its record number in
 // the image); a comment is "comment N.K", the K-th comment after line N, so
 // that the comments an image does not keep leave the other keys alone.
 
-#include "common/contentline.h"
+#include "common/documentcontent.h"
 #include "equations/equationdoc.h"
 
 namespace corvane {

@@ -1,9 +1,9 @@
 #pragma once
-// A translation as keyed content lines (controllerfiles/content.h): "name"
+// A translation as keyed content lines (common/documentcontent.h): "name"
 // and "character set", then "text INDEX" for each translated (not empty)
 // text, in UTF-8 from the code page of the translation's character set.
 
-#include "common/contentline.h"
+#include "common/documentcontent.h"
 #include "translation/translation.h"
 
 namespace corvane {

@@ -1,6 +1,7 @@
 #pragma once
-// One line of a document's content in the terms of its editor, keyed so that
-// two documents can be matched line by line (controllerfiles/content.h).
+// A document's content as keyed lines: what each area's content function
+// gives (equationcontent.h, reportcontent.h, translationcontent.h,
+// cardcontent.h, datafilecontent.h) and controllerfiles/content.h collects.
 
 #include <string>
 #include <vector>
