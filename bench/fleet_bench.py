@@ -104,7 +104,7 @@ def main():
     work = tempfile.mkdtemp(prefix="corvane-fleet-bench-")
     try:
         os.makedirs(os.path.join(work, "one"))
-        one = Fleet(os.path.abspath(args.sim), cli, os.path.join(work, "one"), 1)
+        one = Fleet(os.path.abspath(args.sim), cli, os.path.join(work, "one"), 1, timeout=10)
         tcp, ftp = one.ports["pellion1"]
         link = ["--tcp", "127.0.0.1:%d" % tcp, "--ftp-port", str(ftp), "--access-code-file", "/dev/stdin"]
         row("one host: corvane-cli snapshot", best(args.runs, lambda i: measure(
@@ -136,7 +136,7 @@ def main():
         for hosts, forks in ((1, 5), (5, 5), (20, 5), (20, 20)):
             folder = os.path.join(work, "fleet-%d-%d" % (hosts, forks))
             os.makedirs(folder)
-            fleet = Fleet(os.path.abspath(args.sim), cli, folder, hosts)
+            fleet = Fleet(os.path.abspath(args.sim), cli, folder, hosts, timeout=10)
             row("backup playbook, %d controllers, forks %d" % (hosts, forks), best(args.runs, lambda i: measure(
                 *fleet.playbook_command("backup.yml", {"backups": os.path.join(folder, "b%d" % i)}, forks))))
 

@@ -21,8 +21,8 @@ ACCESS_CODE = "4711"
 
 
 class Fleet:
-    def __init__(self, sim, cli, work, count):
-        self.sim, self.cli, self.work = sim, cli, work
+    def __init__(self, sim, cli, work, count, timeout=2):
+        self.sim, self.cli, self.work, self.timeout = sim, cli, work, timeout
         self.procs = {}
         self.ports = {}
         for n in range(1, count + 1):
@@ -63,7 +63,7 @@ class Fleet:
                  for h, p in sorted(self.ports.items())}
         inventory = {"pellion": {"hosts": hosts, "vars": {
             "ansible_connection": "local", "ansible_python_interpreter": "/usr/bin/python3",
-            "pellion_access_code": ACCESS_CODE, "pellion_timeout": 2}}}
+            "pellion_access_code": ACCESS_CODE, "pellion_timeout": self.timeout}}}
         with open(path, "w") as f:
             json.dump(inventory, f)
         return path
