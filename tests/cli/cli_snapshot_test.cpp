@@ -252,6 +252,39 @@ TEST_F(CliSnapshot, ApplyWritesOnlyWhatDiffersAndKeepsWhatItReplaced)
     EXPECT_EQ(after.exit, 0) << after.out << after.err;
 }
 
+TEST_F(CliSnapshot, CodesTheControllerRefusesAreNamedAndExitThree)
+{
+    ASSERT_EQ(remote({"snapshot", "unit.mlb", "snap", "--only", "config"}).exit, 0);
+    ASSERT_EQ(run({"set", "snap/config.mlb", "Pulse Outputs", "104", "2500"}).exit, 0);
+    ASSERT_EQ(run({"set", "snap/config.mlb", "Pulse Outputs", "101", "1"}).exit, 0);
+    sim.stop();
+    startSim({"--reject", "CF:104"});
+    const CliRun r = remote({"apply", "snap", "--backup", "before"});
+    EXPECT_EQ(r.exit, 3) << r.err;
+    EXPECT_TRUE(Has(r.err, "The controller refused 1 write(s):\n  Unable to write 104 Pulse Out 1 Max Frequency"))
+        << r.err;
+    EXPECT_TRUE(Has(r.out, "101 Pulse Output Function")) << r.out;
+}
+
+TEST_F(CliSnapshot, ReadAndSnapshotStartFromANewDataFileWithCreate)
+{
+    const std::vector<std::string> link{"--tcp", CFormat("127.0.0.1:%u", sim.tcpPort())};
+    std::vector<std::string> args{"read", "fresh.mlb"};
+    args.insert(args.end(), link.begin(), link.end());
+    EXPECT_EQ(run(args).exit, 1) << "no such file without --create";
+    args.push_back("--create");
+    const CliRun r = run(args);
+    EXPECT_EQ(r.exit, 0) << r.err;
+    EXPECT_TRUE(exists("fresh.mlb"));
+    EXPECT_TRUE(Has(ok({"info", "fresh.mlb"}), "port: COM1")) << "the link options are not stored";
+
+    args = {"snapshot", "other.mlb", "snap", "--only", "config", "--create"};
+    args.insert(args.end(), link.begin(), link.end());
+    EXPECT_EQ(run(args).exit, 0);
+    EXPECT_TRUE(exists("snap/config.mlb"));
+    EXPECT_FALSE(exists("other.mlb"));
+}
+
 TEST_F(CliSnapshot, ConfigurationOverAPseudoTerminal)
 {
     SimProcess line;
