@@ -240,6 +240,8 @@ TEST_F(CliSnapshot, ApplyWritesOnlyWhatDiffersAndKeepsWhatItReplaced)
     // Identity codes go only when asked; an edited document is built anew.
     write("snap/equations.eqb", bytes("new.eqb"));
     ASSERT_EQ(run({"equations", "add", "snap/equations.eqb", "TIMER3", "5"}).exit, 0);
+    // A name the image does not carry is no difference the controller could take.
+    ASSERT_EQ(run({"equations", "options", "snap/equations.eqb", "--name", "Blend B"}).exit, 0);
     sim.clearRequests();
     r = remote({"apply", "snap", "--include-identity", "--backup", "third"});
     EXPECT_EQ(r.exit, 0) << r.err;

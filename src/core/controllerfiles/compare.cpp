@@ -1,6 +1,7 @@
 #include "controllerfiles/compare.h"
 
 #include "common/cformat.h"
+#include "common/progress.h"
 #include "configdoc/corvanedoc.h"
 #include "configdoc/valuerecords.h"
 #include "controllerfiles/registry.h"
@@ -88,8 +89,11 @@ void CompareFile(const SnapshotFile& a, const SnapshotFile& b, Interaction& ui, 
         return;
     }
     const char* name = ControllerFileOf(a.id).kind.remoteName;
-    auto left = ContentOfSnapshotFile(a, ui);
-    auto right = ContentOfSnapshotFile(b, ui);
+    // Two documents compare as documents; against an image, a document counts
+    // as the image it builds to, since that is all a controller can hold.
+    const bool asImages = !(a.fromDocument() && b.fromDocument());
+    auto left = ContentOfSnapshotFile(a, asImages, ui);
+    auto right = ContentOfSnapshotFile(b, asImages, ui);
     for (const auto* side : {&left, &right})
         if (!side->completed()) {
             result.problems.push_back(std::string(name) + ": " + side->outcome.message);
@@ -155,10 +159,17 @@ Comparison CompareFiles(const SnapshotFile& a, const SnapshotFile& b, Interactio
     return result;
 }
 
-OutcomeWith<DocumentContent> ContentOfSnapshotFile(const SnapshotFile& file, Interaction& ui)
+OutcomeWith<DocumentContent> ContentOfSnapshotFile(const SnapshotFile& file, bool asImage, Interaction& ui)
 {
-    return file.fromDocument() ? ContentOfDocument(file.id, file.documentPath, ui)
-                               : ContentOfImage(file.id, file.image, ui);
+    if (!file.fromDocument())
+        return ContentOfImage(file.id, file.image, ui);
+    if (!asImage)
+        return ContentOfDocument(file.id, file.documentPath, ui);
+    NullProgress quiet;
+    auto built = ControllerFileOf(file.id).buildFromDocument(file.documentPath, ui, quiet);
+    if (!built.completed())
+        return {built.outcome};
+    return ContentOfImage(file.id, built.value, ui);
 }
 
 Comparison CompareSnapshots(const Snapshot& a, const Snapshot& b, const CompareOptions& options, Interaction& ui)

@@ -61,8 +61,10 @@ Comparison CompareSnapshots(const Snapshot& a, const Snapshot& b, const CompareO
 // One controller file of each side (the same kind).
 Comparison CompareFiles(const SnapshotFile& a, const SnapshotFile& b, Interaction& ui);
 
-// The content of one side's file: its document when it stands for it, else its image.
-[[nodiscard]] OutcomeWith<DocumentContent> ContentOfSnapshotFile(const SnapshotFile& file, Interaction& ui);
+// The content of one side's file: its image's, or its document's when that
+// stands for it; with `asImage` the document's as the image it builds to.
+[[nodiscard]] OutcomeWith<DocumentContent> ContentOfSnapshotFile(const SnapshotFile& file, bool asImage,
+                                                                 Interaction& ui);
 
 // A difference as one line for people:
 // "config | 3 System | 121 Position ID | value | A: ... | B: ..." or
