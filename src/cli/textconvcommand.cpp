@@ -89,8 +89,10 @@ OutcomeWith<DocumentContent> DataFileContentOf(const std::string& path)
 OutcomeWith<DocumentContent> ImageContentOf(ControllerFileId id, const std::string& path, Interaction& ui)
 {
     std::vector<std::uint8_t> image;
-    if (const Checked read = CheckedFile(ReadWholeFile(path, image), path); !read.ok())
+    if (const Checked read = CheckedFile(ReadWholeFile(path, image), path); !read.ok()) {
+        ui.showMessage(read.message, "Corvane", MessageIcon::Error);
         return {Outcome::Failed(read.message)};
+    }
     return ContentOfImage(id, image, ui);
 }
 
@@ -118,7 +120,7 @@ int RunTextconv(std::span<const std::string> args)
     else
         content = ContentOfDocument(*kind->controllerFile, path, ui);
     if (!content.completed()) {
-        // A decode shows its own messages; a load's is shown here.
+        // An image's messages were shown as it was read and decoded; a load's is shown here.
         if (!content.outcome.message.empty() && !kind->image)
             PrintError(content.outcome.message);
         return ExitCode(content.outcome);

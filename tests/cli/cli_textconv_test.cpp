@@ -107,6 +107,7 @@ TEST_F(CliTextconv, UnknownMissingAndDamagedFilesExit1)
     } cases[] = {
         {"notes.xyz", "notes.xyz: not a file textconv knows."},
         {"missing.eqb", "Failed to open document. missing.eqb"},
+        {"CARDDATA.CFG", "Failed to open document. CARDDATA.CFG"},
         {"EQUATION.CFG", "CRC of returned equation set does not match expected value."},
         {"broken.rpb", "Unexpected file format. broken.rpb"},
     };
