@@ -89,8 +89,10 @@ OutcomeWith<DocumentContent> DataFileContentOf(const std::string& path)
 OutcomeWith<DocumentContent> ImageContentOf(ControllerFileId id, const std::string& path, Interaction& ui)
 {
     std::vector<std::uint8_t> image;
-    if (const Checked read = CheckedFile(ReadWholeFile(path, image), path); !read.ok())
+    if (const Checked read = CheckedFile(ReadWholeFile(path, image), path); !read.ok()) {
+        ui.showMessage(read.message, "Corvane", MessageIcon::Error);
         return {Outcome::Failed(read.message)};
+    }
     return ContentOfImage(id, image, ui);
 }
 
@@ -118,7 +120,7 @@ int RunTextconv(std::span<const std::string> args)
     else
         content = ContentOfDocument(*kind->controllerFile, path, ui);
     if (!content.completed()) {
-        // A decode shows its own messages; a load's is shown here.
+        // An image's messages were shown as it was read and decoded; a load's is shown here.
         if (!content.outcome.message.empty() && !kind->image)
             PrintError(content.outcome.message);
         return ExitCode(content.outcome);
@@ -133,13 +135,14 @@ constexpr Command kTextconvCommands[] = {
      "\"KEY: TEXT\" after a first line \"# KIND\". The same content always gives the same\n"
      "text, and a document the same text as the image it builds to, except for what\n"
      "the image does not keep, which shows as a read gives it back: an equation set's\n"
-     "name, option, comments and named constants (PI reads 3.14159), a report's\n"
-     "title, pages and character set.\n"
+     "name, option, comments and named constants (PI comes back as the number), a\n"
+     "report's title, pages and character set.\n"
      "  data file (.mlb)     port, address, reserved, then \"DIR NAME CODE: DESCRIPTION\n"
      "                       = VALUE, level N\" per code holding a value\n"
      "  equations (.eqb, EQUATION.CFG)\n"
      "                       name, disable all, \"line N\" per line the controller runs,\n"
-     "                       \"comment N.K\" for the K-th comment after line N\n"
+     "                       \"comment N.K\" for the K-th comment after line N; a\n"
+     "                       constant the line shows rounded follows exactly\n"
      "  report (.rpb, TRANSRPT.CFG, PROVERPT.CFG), display (.dpb, USERDISP.CFG)\n"
      "                       the options, then \"item LINE,COLUMN\" per item\n"
      "  translation (.lgb, LANGUAGE.CFG)\n"

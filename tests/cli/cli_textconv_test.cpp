@@ -33,7 +33,7 @@ TEST_F(CliTextconv, EveryKindIsToldByItsNameAndPrintedAsItsEditorShowsIt)
     } cases[] = {
         {"EQUATION/document.eqb", "set.EQB", "equations", "comment 0.1: \"Tank 2 \\x9Aberlauf\""},
         {"EQUATION/image.cfg", "EQUATION.CFG", "equations", "line 7: Set User Alarm 3 (disabled)"},
-        {"EQUATION/image.cfg", "equation.cfg", "equations", "line 2: TEMPFLOAT1 = USERFLOAT1 * 3.14159"},
+        {"EQUATION/image.cfg", "equation.cfg", "equations", "line 2: TEMPFLOAT1 = USERFLOAT1 * 3.14159 (constants 3.1415927)"},
         // Older git hands its diff driver a copy named "XXXXXX_NAME".
         {"EQUATION/image.cfg", "a1B2c3_EQUATION.CFG", "equations", "disable all: no"},
         {"TRANSRPT/document.rpb", "layout.rpb", "report", "item 40,5: text \"Page two\""},
@@ -107,6 +107,7 @@ TEST_F(CliTextconv, UnknownMissingAndDamagedFilesExit1)
     } cases[] = {
         {"notes.xyz", "notes.xyz: not a file textconv knows."},
         {"missing.eqb", "Failed to open document. missing.eqb"},
+        {"CARDDATA.CFG", "Failed to open document. CARDDATA.CFG"},
         {"EQUATION.CFG", "CRC of returned equation set does not match expected value."},
         {"broken.rpb", "Unexpected file format. broken.rpb"},
     };

@@ -195,6 +195,16 @@ TEST(ContentChange, EquationLinesKeepTheirKeysWhenAnotherLineOrACommentChanges)
     ASSERT_TRUE(disabled.replace(3, line));
     EXPECT_EQ(DifferingKeys(before, EquationContent(disabled)), std::vector<std::string>{"line 3"});
 
+    // A constant the list rounds to the same text.
+    CEquation rounded = doc.lines()[1];
+    auto slot = std::find(rounded.values.begin(), rounded.values.end(), 5.5);
+    ASSERT_NE(slot, rounded.values.end());
+    *slot = 5.5000005;
+    CEquationDoc changed;
+    ASSERT_TRUE(LoadEquationFile(changed, Golden("EQUATION", "document.eqb")).ok());
+    ASSERT_TRUE(changed.replace(1, rounded));
+    EXPECT_EQ(DifferingKeys(before, EquationContent(changed)), std::vector<std::string>{"line 1"});
+
     // The controller's line numbers do not count comments.
     ASSERT_TRUE(doc.remove(0));
     EXPECT_EQ(DifferingKeys(before, EquationContent(doc)), std::vector<std::string>{"comment 0.1"});

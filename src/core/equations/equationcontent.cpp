@@ -5,8 +5,30 @@
 #include "equations/equationparser.h"
 #include "equations/expressiontext.h"
 
+#include <charconv>
+#include <cstdlib>
+
 namespace corvane {
 namespace {
+
+// The floating constants the label rounds (it shows six digits), as the
+// controller keeps them: in single precision, each in its shortest text.
+std::string RoundedConstants(const CEquation& line)
+{
+    std::string rounded;
+    for (std::size_t i = 0; i < line.kinds.size(); ++i) {
+        if (line.kinds[i] != equations::kFloatConstant)
+            continue;
+        const auto kept = static_cast<float>(line.values[i]);
+        const std::string shown = OperandText(line.kinds[i], line.values[i]);
+        if (static_cast<float>(std::strtod(shown.c_str(), nullptr)) == kept)
+            continue;
+        char digits[32];
+        const auto written = std::to_chars(digits, digits + sizeof digits, kept);
+        rounded += (rounded.empty() ? "" : ", ") + std::string(digits, written.ptr);
+    }
+    return rounded.empty() ? rounded : " (constants " + rounded + ")";
+}
 
 std::string LineText(const CEquation& line, std::span<const CEquation> set)
 {
@@ -20,7 +42,7 @@ std::string LineText(const CEquation& line, std::span<const CEquation> set)
     // A line that does not validate lists as "?"; its stored form tells such lines apart.
     if (text == "?")
         text = CFormat("? target %d index %d: ", line.target, line.index) + ExpressionText(line);
-    text = VisibleText(text);
+    text = VisibleText(text) + RoundedConstants(line);
     if (line.disabled != 0)
         text += " (disabled)";
     return text;
