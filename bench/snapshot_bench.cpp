@@ -244,11 +244,12 @@ void CompareFolders(benchmark::State& state, bool byContent)
         auto left = LoadSnapshotSource(folders.a, "", ui);
         auto right = LoadSnapshotSource(folders.b, "", ui);
         const Comparison c = CompareSnapshots(left.value, right.value, {}, ui);
-        if (!c.equal()) {
-            state.SkipWithError("the folders differ");
+        if (!c.problems.empty()) {
+            state.SkipWithError(c.problems.front().c_str());
             return;
         }
         benchmark::DoNotOptimize(c.equalCount);
+        state.counters["differences"] = static_cast<double>(c.differences.size());
     }
 }
 
