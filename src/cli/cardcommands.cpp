@@ -307,18 +307,7 @@ int RunExport(std::span<const std::string> args)
     if (const Checked loaded = LoadCards(db, a.positional[0]); !loaded.ok())
         return Fail(loaded.message);
     const std::string csv = CardListCsv(db);
-    const auto output = a.value("output");
-    if (!output) {
-        PrintOut(csv);
-        return kExitOk;
-    }
-    FileLock lock;
-    if (const Checked locked = LockForChange(a, *output, lock); !locked.ok())
-        return Fail(locked.message);
-    if (const FileResult written = WriteFileAtomic(*output, std::vector<std::uint8_t>(csv.begin(), csv.end()));
-        !written.ok())
-        return Fail(CFormat("Unable to write %s: %s", output->c_str(), written.detail.c_str()));
-    return kExitOk;
+    return PrintOrWriteOutput(a, csv);
 }
 
 // ---- read / dump

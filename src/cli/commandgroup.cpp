@@ -4,7 +4,9 @@
 #include "ftpaccess.h"
 #include "linkoptions.h"
 
+#include "common/atomicfile.h"
 #include "common/cformat.h"
+#include "common/filelock.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -71,6 +73,21 @@ std::optional<int> RequiredOutput(const Command& command, const ParsedArgs& pars
     if (output.empty())
         return UsageError(command, kOutputRequired);
     return std::nullopt;
+}
+
+int PrintOrWriteOutput(const ParsedArgs& parsed, const std::string& text)
+{
+    const auto output = parsed.value("output");
+    if (!output) {
+        PrintOut(text);
+        return kExitOk;
+    }
+    FileLock lock;
+    if (const Checked locked = LockForChange(parsed, *output, lock); !locked.ok())
+        return Fail(locked.message);
+    if (const FileResult written = WriteFileAtomic(*output, std::string_view(text)); !written.ok())
+        return Fail(CFormat("Unable to write %s: %s", output->c_str(), written.detail.c_str()));
+    return kExitOk;
 }
 
 std::optional<int> BeginWithOutput(const Command& command, std::span<const std::string> args, ParsedArgs& parsed,

@@ -50,6 +50,10 @@ std::optional<int> RequiredOutput(const Command& command, const ParsedArgs& pars
 inline constexpr OptionDef kOutputOptions[] = {{"output", true}};
 inline constexpr OptionDef kDocumentOutputOptions[] = {{"output", true}, kWaitOption};
 
+// A text result: on stdout, or with -o written to that file whole (under its
+// lock, the command's options including kWaitOption). Returns the exit code.
+int PrintOrWriteOutput(const ParsedArgs& parsed, const std::string& text);
+
 // Parses "INPUT -o FILE" with -o required, `helpTail` after the command's
 // --help. Returns the exit code when the command is to stop here.
 std::optional<int> BeginWithOutput(const Command& command, std::span<const std::string> args, ParsedArgs& parsed,

@@ -585,18 +585,7 @@ int RunExport(std::span<const std::string> args)
     if (const Checked loaded = Load(*doc, a.positional[0]); !loaded.ok())
         return Fail(loaded.message);
     const std::string text = ReportText(*doc);
-    const auto output = a.value("output");
-    if (!output) {
-        PrintOut(text);
-        return kExitOk;
-    }
-    FileLock lock;
-    if (const Checked locked = LockForChange(a, *output, lock); !locked.ok())
-        return Fail(locked.message);
-    if (const FileResult written = WriteFileAtomic(*output, std::vector<std::uint8_t>(text.begin(), text.end()));
-        !written.ok())
-        return Fail(CFormat("Unable to write %s: %s", output->c_str(), written.detail.c_str()));
-    return kExitOk;
+    return PrintOrWriteOutput(a, text);
 }
 
 template <bool kDisplay>

@@ -61,6 +61,26 @@ std::optional<SnapshotParts> OnlyOption(const Command& command, const ParsedArgs
     return parts;
 }
 
+// --only and --type of compare and apply.
+struct SourceOptions {
+    SnapshotParts only;
+    std::string type; // a report layout's kind, "transaction" or "prove"; empty when not given
+};
+
+// None (after the usage line) when one is bad.
+std::optional<SourceOptions> ParseSourceOptions(const Command& command, const ParsedArgs& a)
+{
+    const auto only = OnlyOption(command, a);
+    if (!only)
+        return std::nullopt;
+    SourceOptions options{*only, a.value("type").value_or("")};
+    if (!options.type.empty() && options.type != "transaction" && options.type != "prove") {
+        (void)UsageError(command, "--type takes transaction or prove, not \"" + options.type + "\"");
+        return std::nullopt;
+    }
+    return options;
+}
+
 void PrintExceptions(const std::vector<std::string>& lines, const char* summary)
 {
     if (lines.empty())
@@ -195,12 +215,11 @@ int RunCompare(std::span<const std::string> args)
                                              {"include-read-only", false}});
     if (auto exit = BeginCommand(command, args, definitions, 2, 2, a, kLinkOptionsHelp))
         return *exit;
-    const auto only = OnlyOption(command, a);
-    if (!only)
+    const auto source = ParseSourceOptions(command, a);
+    if (!source)
         return kExitUsage;
-    const std::string type = a.value("type").value_or("");
-    if (!type.empty() && type != "transaction" && type != "prove")
-        return UsageError(command, "--type takes transaction or prove, not \"" + type + "\"");
+    const SnapshotParts* only = &source->only;
+    const std::string& type = source->type;
     if (a.positional[0] == kController && a.positional[1] == kController)
         return UsageError(command, "compare a controller with a snapshot or a file, not with itself");
 
@@ -338,12 +357,11 @@ int RunApply(std::span<const std::string> args)
                                              {"json", false}});
     if (auto exit = BeginCommand(command, args, definitions, 1, 1, a, kLinkOptionsHelp))
         return *exit;
-    const auto only = OnlyOption(command, a);
-    if (!only)
+    const auto options = ParseSourceOptions(command, a);
+    if (!options)
         return kExitUsage;
-    const std::string type = a.value("type").value_or("");
-    if (!type.empty() && type != "transaction" && type != "prove")
-        return UsageError(command, "--type takes transaction or prove, not \"" + type + "\"");
+    const SnapshotParts* only = &options->only;
+    const std::string& type = options->type;
     const std::string& sourcePath = a.positional[0];
     StderrInteraction quiet;
     OutcomeWith<Snapshot> source = LoadSnapshotSource(sourcePath, type, quiet);
