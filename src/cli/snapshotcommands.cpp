@@ -10,6 +10,7 @@
 
 #include "common/atomicfile.h"
 #include "common/cformat.h"
+#include "common/ipv4.h"
 #include "common/shownlist.h"
 #include "configdoc/valuerecords.h"
 #include "controllerfiles/apply.h"
@@ -293,14 +294,18 @@ int RunCompare(std::span<const std::string> args)
 
 // ---- apply
 
-std::string DefaultBackupDir(const std::string& source)
+// SOURCE-backup-CONTROLLER-TIME beside SOURCE: runs against several
+// controllers at once each get their own.
+std::string DefaultBackupDir(const std::string& source, const CCorvaneDoc& doc)
 {
     QString path = QDir::cleanPath(QFileInfo(Q(source)).absoluteFilePath());
     if (!QFileInfo(path).isDir()) {
         const QFileInfo file(path);
         path = file.absolutePath() + "/" + file.completeBaseName();
     }
-    const QString base = path + "-backup-" + Q(CompactSnapshotTime());
+    const std::string controller = doc.commPort == 0 ? DottedQuad(doc.controllerAddress)
+                                                     : CFormat("COM%d-%u", doc.commPort, doc.controllerAddress);
+    const QString base = path + "-backup-" + Q(controller) + "-" + Q(CompactSnapshotTime());
     QString chosen = base;
     for (int n = 2; QFileInfo::exists(chosen); ++n)
         chosen = base + "-" + QString::number(n);
@@ -379,7 +384,7 @@ int RunApply(std::span<const std::string> args)
     request.options.includeIdentity = a.has("include-identity");
     request.parts = *only;
     request.check = a.has("check");
-    request.backupDir = a.value("backup").value_or(DefaultBackupDir(sourcePath));
+    request.backupDir = a.value("backup").value_or(DefaultBackupDir(sourcePath, *s->doc));
     request.ftpPort = *ftpPort;
 
     AccessCodeInteraction ui(s->ui, a);
@@ -441,7 +446,10 @@ constexpr Command kSnapshotCommands[] = {
      "  --only LIST    a comma list of config, equations, transaction, prove, display,\n"
      "                 translation, cards (default all)\n"
      "  --create       start from a new data file when FILE.mlb does not exist\n"
-     "  --json         print the manifest as JSON\n",
+     "  --json         print the manifest as JSON\n"
+     "  --ftp-port N          the controller's FTP port (default: the settings' FtpPort, 21)\n"
+     "  --access-code-file F  read the access code from the first line of F (\"/dev/stdin\"\n"
+     "                        for a pipe); else it is typed at the terminal, unseen\n",
      RunSnapshot},
     {"compare", "compare A B [LINK OPTIONS] [--json] [--include-read-only]",
      "list what differs between snapshots, files and the controller",
@@ -460,7 +468,11 @@ constexpr Command kSnapshotCommands[] = {
      "  --json               {\"equal\": bool, \"differences\": [...], \"equalCount\": N,\n"
      "                       \"problems\": [...]}\n"
      "  --only LIST          compare only these parts\n"
-     "  --type T             a report layout (.rpb) is the transaction or prove report\n",
+     "  --type T             a report layout (.rpb) is the transaction or prove report\n"
+     "  --include-read-only  compare the read-only codes as well\n"
+     "  --ftp-port N          the controller's FTP port (default: the settings' FtpPort, 21)\n"
+     "  --access-code-file F  read the access code from the first line of F (\"/dev/stdin\"\n"
+     "                        for a pipe); else it is typed at the terminal, unseen\n",
      RunCompare},
     {"apply", "apply SOURCE [LINK OPTIONS] [--check] [--only LIST] [--backup DIR] [--include-identity] [--json]",
      "make the controller match a snapshot, writing only what differs",
@@ -470,7 +482,7 @@ constexpr Command kSnapshotCommands[] = {
      "then the controller files whose content differs. A file not edited since the\n"
      "snapshot goes back as the exact bytes of its image; an edited document is built\n"
      "anew. Before writing, the controller's state is kept as a snapshot in --backup\n"
-     "DIR (default: SOURCE-backup-TIME beside SOURCE), named on stderr, so that\n"
+     "DIR (default: SOURCE-backup-ADDRESS-TIME beside SOURCE), named on stderr, so that\n"
      "\"apply DIR\" puts it back. Codes that identify the controller (121 Position ID,\n"
      "721 IP Address, 722 Netmask, 723 Gateway) are left as they are unless\n"
      "--include-identity; read-only codes are never written. A controller that already\n"
@@ -484,7 +496,10 @@ constexpr Command kSnapshotCommands[] = {
      "  --include-identity write the identity codes as well\n"
      "  --json             {\"changed\", \"check\", \"written\", \"backup\", \"writes\",\n"
      "                     \"differences\", \"leftAlone\", \"exceptions\"}\n"
-     "  --type T           a report layout (.rpb) is the transaction or prove report\n",
+     "  --type T           a report layout (.rpb) is the transaction or prove report\n"
+     "  --ftp-port N          the controller's FTP port (default: the settings' FtpPort, 21)\n"
+     "  --access-code-file F  read the access code from the first line of F (\"/dev/stdin\"\n"
+     "                        for a pipe); else it is typed at the terminal, unseen\n",
      RunApply},
 };
 
