@@ -177,7 +177,7 @@ def main():
             os.makedirs(where)
         args += ['--backup', backup]
 
-    rc, result, err = cli.run_json(args, allowed=(EXIT_OK, EXIT_EXCEPTIONS))
+    rc, result, dummy = cli.run_json(args, allowed=(EXIT_OK, EXIT_EXCEPTIONS))
     warnings = []
     if rc == EXIT_EXCEPTIONS:
         warnings.append('the controller refused some codes: %s' % '; '.join(result['exceptions']))

@@ -90,7 +90,7 @@ from ansible_collections.corvane.pellion.plugins.module_utils.corvane_cli import
 
 
 def read_manifest(folder):
-    with open(os.path.join(folder, 'manifest.json')) as f:
+    with open(os.path.join(folder, 'manifest.json'), encoding='utf-8') as f:
         return json.load(f)
 
 
@@ -118,13 +118,13 @@ def main():
         args = ['snapshot'] + cli.data_file_args(scratch) + [taken]
         if module.params['only']:
             args += ['--only', ','.join(module.params['only'])]
-        rc, result, err = cli.run_json(args, allowed=(EXIT_OK, EXIT_EXCEPTIONS))
+        rc, dummy, err = cli.run_json(args, allowed=(EXIT_OK, EXIT_EXCEPTIONS))
         warnings = messages(err)[:-1] if rc == EXIT_EXCEPTIONS else []
         manifest = read_manifest(taken)
 
         differences = None
         if os.path.exists(os.path.join(dest, 'manifest.json')):
-            rc, compared, err = cli.run_json(['compare', dest, taken], allowed=(0, 1), with_link=False)
+            dummy, compared, dummy = cli.run_json(['compare', dest, taken], allowed=(0, 1), with_link=False)
             differences = compared['differences']
             if compared['equal']:
                 module.exit_json(changed=False, dest=dest, manifest=read_manifest(dest), differences=[],
