@@ -82,6 +82,15 @@ class CorvaneCli(object):
         return [os.path.join(scratch, 'link.mlb'), '--create']
 
 
+def make_folder(path):
+    """Creates a folder and its parents; one that another run made at the same time is fine."""
+    try:
+        os.makedirs(path)
+    except OSError:
+        if not os.path.isdir(path):
+            raise
+
+
 def messages(stderr):
     """The lines corvane-cli said to people, for the module's warnings."""
     return [line for line in stderr.splitlines() if line.strip()]

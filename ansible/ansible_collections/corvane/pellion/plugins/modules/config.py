@@ -120,7 +120,7 @@ import time
 
 from ansible.module_utils.basic import AnsibleModule
 from ansible_collections.corvane.pellion.plugins.module_utils.corvane_cli import (
-    CorvaneCli, EXIT_OK, EXIT_EXCEPTIONS, link_argument_spec)
+    CorvaneCli, EXIT_OK, EXIT_EXCEPTIONS, link_argument_spec, make_folder)
 
 
 def diff_of(differences):
@@ -173,8 +173,7 @@ def main():
     backup = os.path.join(where, '%s-%s-%s-%d' % (os.path.basename(src.rstrip('/')), who,
                                                   time.strftime('%Y%m%dT%H%M%SZ', time.gmtime()), os.getpid()))
     if not module.check_mode:
-        if not os.path.isdir(where):
-            os.makedirs(where)
+        make_folder(where)
         args += ['--backup', backup]
 
     rc, result, dummy = cli.run_json(args, allowed=(EXIT_OK, EXIT_EXCEPTIONS))

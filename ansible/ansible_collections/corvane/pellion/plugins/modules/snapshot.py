@@ -86,7 +86,7 @@ import tempfile
 
 from ansible.module_utils.basic import AnsibleModule
 from ansible_collections.corvane.pellion.plugins.module_utils.corvane_cli import (
-    CorvaneCli, EXIT_OK, EXIT_EXCEPTIONS, link_argument_spec, messages)
+    CorvaneCli, EXIT_OK, EXIT_EXCEPTIONS, link_argument_spec, make_folder, messages)
 
 
 def read_manifest(folder):
@@ -109,7 +109,7 @@ def main():
     if not os.path.isdir(parent):
         if module.check_mode:
             module.exit_json(changed=True, dest=dest)
-        os.makedirs(parent)
+        make_folder(parent)
 
     # The new snapshot goes beside dest first; it replaces dest only when it differs.
     scratch = tempfile.mkdtemp(prefix='.%s.new-' % os.path.basename(dest), dir=parent)
