@@ -167,6 +167,8 @@ TEST(CommCommands, RefusesWhatTheStateDisables)
         {DocumentCommand::EventLog, ConnectionState::Offline},
         {DocumentCommand::GoOffline, ConnectionState::Offline},
         {DocumentCommand::BrowsePellion, ConnectionState::Offline},
+        {DocumentCommand::BackUpController, ConnectionState::Offline},
+        {DocumentCommand::CompareWithController, ConnectionState::NoComm},
     };
     // Each state as the link reaches it: Go Offline, a COM port whose stored
     // framing is unknown, and a controller that refuses program mode.

@@ -11,6 +11,8 @@
 #include "configdoc/corvanedoc.h"
 #include "configdoc/datafile.h"
 #include "configdoc/paramprinter.h"
+#include "controllerfiles/backupcommand.h"
+#include "controllerfiles/comparewindow.h"
 #include "corvaneapp.h"
 #include "device/commcommands.h"
 #include "device/connection.h"
@@ -120,6 +122,8 @@ void CMainFrame::buildMenus()
     comm->addSeparator();
     addCommand(DocumentCommand::ReadSelectedFolder);
     addCommand(DocumentCommand::ReadAll)->setIcon(AppIcon("read", QStyle::SP_ArrowDown));
+    addCommand(DocumentCommand::BackUpController);
+    addCommand(DocumentCommand::CompareWithController);
     addCommand(DocumentCommand::DumpSelectedFolder);
     addCommand(DocumentCommand::DumpAll)->setIcon(AppIcon("dump", QStyle::SP_ArrowUp));
     comm->addSeparator();
@@ -152,10 +156,18 @@ void CMainFrame::buildToolBar()
 void CMainFrame::runCommand(DocumentCommand command)
 {
     busy_ = true;
-    if (command == DocumentCommand::UpgradeFirmware)
+    if (command == DocumentCommand::UpgradeFirmware) {
         RunFirmwareUpgrade(this, *doc_, *link_, app_.settings(), app_.internet(), interaction());
-    else
+    } else if (command == DocumentCommand::BackUpController) {
+        RunWithLinkBusy(command, *doc_, [this] { RunBackUpController(this, *doc_, app_.settings(), interaction()); });
+    } else if (command == DocumentCommand::CompareWithController) {
+        RunWithLinkBusy(command, *doc_, [this] {
+            ConfigCompareSubject subject(*doc_);
+            CompareWithController(this, *doc_, subject, app_.settings(), interaction());
+        });
+    } else {
         RunDocumentCommand(command, this, *doc_, *link_, app_.settings(), interaction(), app_.shell());
+    }
     busy_ = false;
     updateTitle();
     updateStatus();

@@ -4,7 +4,11 @@
 
 #include "common/documentpart.h"
 #include "common/printing.h"
+#include "controllerfiles/comparewindow.h"
+#include "corvaneapp.h"
+#include "designer/designercompare.h"
 #include "designer/parttransfer.h"
+#include "device/documentcommands.h"
 
 #include <QFileInfo>
 
@@ -40,7 +44,7 @@ public:
     void setUntitledTitle(const std::string& title) override { untitled_ = title; }
     std::string pathName() const override { return path_; }
     bool isModified() const override { return doc_->isModified(); }
-    bool busy() const override { return transfer_.running(); }
+    bool busy() const override { return transfer_.running() || comparing_; }
 
     // Reads the part's controller file into a new document, shown in a new
     // frame of this kind once read.
@@ -55,6 +59,35 @@ public:
 
     // Takes over a document read from a controller: untitled and modified.
     virtual void adopt(std::unique_ptr<Doc> doc) = 0;
+
+    // "Compare with Controller": the part's controller file (a report asks
+    // which, as its read does) of the configuration document chosen, in the
+    // review window.
+    void compareWithController()
+    {
+        CCorvaneDoc* target = host_.app().SelectConfigurationDocument();
+        if (!target)
+            return;
+        const FileChoice<Doc> choice = transferFile();
+        const ControllerFile<Doc>* file = choice.ask ? choice.ask(host_.interaction()) : choice.file;
+        if (!file)
+            return;
+        DesignerCompareSubject<Doc, Write> subject(
+            *file, [this]() -> Doc& { return *doc_; },
+            [this](std::unique_ptr<Doc> doc) { replaceContent(std::move(doc)); });
+        comparing_ = true;
+        CompareWithController(host_.frameWidget(), *target, subject, host_.app().settings(), host_.interaction());
+        comparing_ = false;
+    }
+
+    // The document's content replaced by `doc`'s: modified, under its own file name.
+    void replaceContent(std::unique_ptr<Doc> doc)
+    {
+        const std::string path = path_;
+        adopt(std::move(doc));
+        path_ = path;
+        host_.partChanged();
+    }
 
 protected:
     DesignerPart(DocumentPartHost& host, DocumentKind kind, int helpTopic, std::unique_ptr<Doc> doc)
@@ -80,15 +113,19 @@ protected:
         doc_->setModified();
     }
 
-    // The read and dump commands in the Edit menu, after a separator: they
-    // talk to a controller and wait for the one under way.
+    // The read, dump and compare commands in the Edit menu, after a
+    // separator: they talk to a controller and wait for the one under way.
     void addTransferCommands(PartCommandList& c, const char* readText, const char* dumpText)
     {
-        auto idle = [this] { return !transfer_.running(); };
+        auto idle = [this] { return !busy(); };
         PartCommand& readCommand = c.add(PartCommand::Menu::Edit, readText, {}, [this] { read(); }, idle);
         readCommand.separatorBefore = true;
         readCommand.needsConfiguration = true;
         c.add(PartCommand::Menu::Edit, dumpText, {}, [this] { dump(); }, idle).needsConfiguration = true;
+        // The configuration document's command of the same name.
+        const char* compareText = CommandInfo(DocumentCommand::CompareWithController).text.data();
+        c.add(PartCommand::Menu::Edit, compareText, {}, [this] { compareWithController(); }, idle).needsConfiguration =
+            true;
     }
 
     // Prints the pages `paint(printer, title)` draws; there is no selection
@@ -108,6 +145,7 @@ protected:
     PartTransfer transfer_;
 
 private:
+    bool comparing_ = false;
     DocumentKind kind_;
     int helpTopic_;
 };

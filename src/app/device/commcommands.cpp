@@ -72,7 +72,8 @@ bool CommandAvailable(DocumentCommand command, const CCorvaneDoc& doc)
 void RunDocumentCommand(DocumentCommand command, QWidget* frame, CCorvaneDoc& doc, ControllerLink& link,
                         Settings& settings, Interaction& interaction, Shell& shell)
 {
-    if (command == DocumentCommand::UpgradeFirmware || !CommandAvailable(command, doc)) {
+    if (command == DocumentCommand::UpgradeFirmware || command == DocumentCommand::BackUpController ||
+        command == DocumentCommand::CompareWithController || !CommandAvailable(command, doc)) {
         QApplication::beep();
         return;
     }
@@ -116,8 +117,20 @@ void RunDocumentCommand(DocumentCommand command, QWidget* frame, CCorvaneDoc& do
         return;
     }
     case DocumentCommand::UpgradeFirmware:
+    case DocumentCommand::BackUpController:
+    case DocumentCommand::CompareWithController:
         return;
     }
+}
+
+void RunWithLinkBusy(DocumentCommand command, const CCorvaneDoc& doc, const std::function<void()>& work)
+{
+    if (!CommandAvailable(command, doc)) {
+        QApplication::beep();
+        return;
+    }
+    BusyScope busy;
+    work();
 }
 
 void RunFirmwareUpgrade(QWidget* frame, CCorvaneDoc& doc, ControllerLink& link, const Settings& settings,

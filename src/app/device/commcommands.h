@@ -26,9 +26,15 @@ inline constexpr const char* kRetryAdvice =
 
 // Runs one device command of the document whose frame is `frame`. A command
 // that CommandEnabled() disables, or any command while a link is busy, is
-// refused with a beep. UpgradeFirmware has RunFirmwareUpgrade.
+// refused with a beep. UpgradeFirmware has RunFirmwareUpgrade;
+// BackUpController and CompareWithController run through RunWithLinkBusy.
 void RunDocumentCommand(DocumentCommand command, QWidget* frame, CCorvaneDoc& doc, ControllerLink& link,
                         Settings& settings, Interaction& interaction, Shell& shell);
+
+// A device command whose work lives in a higher area (the backup and the
+// review window): refused with a beep as RunDocumentCommand refuses, and the
+// link busy while `work` runs.
+void RunWithLinkBusy(DocumentCommand command, const CCorvaneDoc& doc, const std::function<void()>& work);
 
 // "&Upgrade Firmware...": the upgrade wizard under its progress window and a
 // wait cursor. Without an internet connection it says so and ends.

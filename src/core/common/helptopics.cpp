@@ -17,6 +17,7 @@ constexpr TopicRange kTopics[] = {
     {helptopic::Default, helptopic::Default, "index.html"},
     {helptopic::ConfigurationWindow, helptopic::ConfigurationWindow, "configuration-window.html"},
     {helptopic::Communications, helptopic::Communications, "communications.html"},
+    {helptopic::CompareWithController, helptopic::CompareWithController, "communications.html#compare"},
     {helptopic::Printing, helptopic::Printing, "options-printing.html#printing"},
     {helptopic::EquationEditor, helptopic::EquationEditor, "equations.html"},
     {helptopic::EquationLine, helptopic::EquationLine, "equations.html#edit-line"},

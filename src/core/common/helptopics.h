@@ -9,6 +9,7 @@ namespace helptopic {
 inline constexpr int Default = 100;            // no window names a topic
 inline constexpr int ConfigurationWindow = 200; // directory tree and parameter list
 inline constexpr int Communications = 300;      // the Communications menu and its dialogs
+inline constexpr int CompareWithController = 310; // "Compare with Controller" and "Back Up Controller..."
 inline constexpr int Printing = 400;            // print, print preview, print setup
 inline constexpr int EquationEditor = 500;      // the equation set window and its options
 inline constexpr int EquationLine = 510;        // "Edit Equation Line"

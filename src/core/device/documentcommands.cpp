@@ -22,6 +22,8 @@ bool CommandEnabled(DocumentCommand command, const CCorvaneDoc& doc)
     case DocumentCommand::GoOffline:
     case DocumentCommand::ReadSelectedFolder:
     case DocumentCommand::ReadAll:
+    case DocumentCommand::BackUpController:
+    case DocumentCommand::CompareWithController:
     case DocumentCommand::EventLog:
     case DocumentCommand::AuditLog:
     case DocumentCommand::TransactionLog:

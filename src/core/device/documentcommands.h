@@ -14,6 +14,8 @@ enum class DocumentCommand {
     GoOffline,           // "Go &Offline"
     ReadSelectedFolder,  // "&Read Selected Folder"
     ReadAll,             // "Read &All"
+    BackUpController,    // "Bac&k Up Controller..."
+    CompareWithController, // "Com&pare with Controller"
     DumpSelectedFolder,  // "&Dump Selected Folder"
     DumpAll,             // "D&ump All"
     EventLog,            // "&Event Log to File..."
@@ -36,6 +38,8 @@ inline constexpr DocumentCommandInfo kDocumentCommands[] = {
     {DocumentCommand::GoOffline, 145, "Go &Offline"},
     {DocumentCommand::ReadSelectedFolder, 150, "&Read Selected Folder"},
     {DocumentCommand::ReadAll, 151, "Read &All"},
+    {DocumentCommand::BackUpController, 168, "Bac&k Up Controller..."},
+    {DocumentCommand::CompareWithController, 169, "Com&pare with Controller"},
     {DocumentCommand::DumpSelectedFolder, 152, "&Dump Selected Folder"},
     {DocumentCommand::DumpAll, 153, "D&ump All"},
     {DocumentCommand::EventLog, 162, "&Event Log to File..."},

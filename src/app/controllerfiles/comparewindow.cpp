@@ -1,0 +1,322 @@
+#include "controllerfiles/comparewindow.h"
+
+#include "common/cformat.h"
+#include "common/columnfit.h"
+#include "common/documenttitles.h"
+#include "common/help.h"
+#include "common/helptopics.h"
+#include "common/interaction.h"
+#include "common/shownlist.h"
+#include "common/windowgeometry.h"
+#include "configdoc/corvanedoc.h"
+#include "controllerfiles/registry.h"
+#include "device/connection.h"
+#include "device/progresswnd.h"
+#include "dictionary/directories.h"
+#include "transfer/controllerfile.h"
+#include "transfer/transfersettings.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace corvane::app {
+namespace {
+
+constexpr const char* kCaption = "Compare with Controller";
+constexpr int kDifferenceRole = Qt::UserRole;
+constexpr int kWidestColumn = 420;
+
+QString Q(const std::string& text) { return QString::fromStdString(text); }
+
+// "text" and a line per item, as many as a message box shows.
+std::string Listed(const std::string& text, const std::vector<std::string>& lines)
+{
+    std::string out = text;
+    for (const std::string& line : ShownList(lines.size(), [&](std::size_t i) { return lines[i]; }))
+        out += "\n" + line;
+    return out;
+}
+
+QStringList Columns(SnapshotPart part)
+{
+    if (part == SnapshotPart::Config)
+        return {QStringLiteral("Directory"), QStringLiteral("Code"), QStringLiteral("Description"),
+                QStringLiteral("Differs In"), QStringLiteral("File"), QStringLiteral("Controller")};
+    return {QStringLiteral("Key"), QStringLiteral("File"), QStringLiteral("Controller")};
+}
+
+QStringList Cells(const Difference& d)
+{
+    if (d.document != SnapshotPart::Config)
+        return {Q(d.key), Q(d.a), Q(d.b)};
+    // The description starts with the code's number, which has its own column.
+    QString description = Q(d.description);
+    const QString number = QString::number(d.code) + QLatin1Char(' ');
+    if (description.startsWith(number))
+        description.remove(0, number.size());
+    if (d.identity)
+        description += QStringLiteral(" (identity)");
+    return {Q(CFormat("%d %s", d.directory, std::string(DirectoryName(d.directory)).c_str())),
+            QString::number(d.code), description,
+            d.field == "level" ? QStringLiteral("Security level") : QStringLiteral("Value"), Q(d.a), Q(d.b)};
+}
+
+} // namespace
+
+CCompareWindow::CCompareWindow(CCorvaneDoc& target, CompareSubject& subject, Settings& settings, Interaction& ui,
+                               std::optional<std::string> accessCode, QWidget* parent)
+    : QDialog(parent), target_(target), subject_(subject), settings_(settings), ui_(ui),
+      accessCode_(std::move(accessCode))
+{
+    setObjectName(QStringLiteral("compareWindow"));
+    const SnapshotPart part = subject_.part();
+    const std::string controller = ControllerSourceName(target_.commPort, target_.controllerAddress);
+    setWindowTitle(part == SnapshotPart::Config
+                       ? Q(CFormat("%s - %s compared with Pellion.net %s", kCaption, target_.title().c_str(),
+                                   controller.c_str()))
+                       : Q(CFormat("%s - %s compared with Pellion.net %s", kCaption,
+                                   ControllerFileOf(*PartInfo(part).fileId).kind.remoteName, controller.c_str())));
+    SetHelpTopic(this, helptopic::CompareWithController);
+
+    auto* layout = new QVBoxLayout(this);
+    auto* note = new QLabel(this);
+    note->setWordWrap(true);
+    if (part == SnapshotPart::Config) {
+        note->setText(QStringLiteral("Each row is a program code whose value or security level differs. Codes "
+                                     "marked (identity) identify this controller. The ticked rows are written "
+                                     "to the controller, or taken into the file."));
+    } else {
+        const char* name = ControllerFileOf(*PartInfo(part).fileId).kind.remoteName;
+        note->setText(Q(CFormat("A controller file is written whole: with any row ticked, \"Write Selected to "
+                                "Controller\" sends the whole document to %s, and \"Take Selected into File\" "
+                                "replaces the whole document with the controller's.",
+                                name)));
+    }
+    layout->addWidget(note);
+
+    rows_ = new QTreeWidget(this);
+    rows_->setObjectName(QStringLiteral("differences"));
+    rows_->setRootIsDecorated(false);
+    rows_->setItemsExpandable(false);
+    rows_->setUniformRowHeights(true);
+    rows_->setAlternatingRowColors(true);
+    rows_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    rows_->setHeaderLabels(Columns(part));
+    layout->addWidget(rows_, 1);
+
+    count_ = new QLabel(this);
+    count_->setObjectName(QStringLiteral("count"));
+    layout->addWidget(count_);
+    status_ = new QLabel(this);
+    status_->setObjectName(QStringLiteral("status"));
+    status_->setWordWrap(true);
+    status_->hide();
+    layout->addWidget(status_);
+
+    auto* buttons = new QHBoxLayout;
+    write_ = new QPushButton(QStringLiteral("&Write Selected to Controller"), this);
+    take_ = new QPushButton(QStringLiteral("&Take Selected into File"), this);
+    auto* close = new QPushButton(QStringLiteral("Close"), this);
+    for (QPushButton* b : {write_, take_, close})
+        b->setAutoDefault(false);
+    close->setDefault(true);
+    buttons->addWidget(write_);
+    buttons->addWidget(take_);
+    buttons->addStretch(1);
+    buttons->addWidget(close);
+    layout->addLayout(buttons);
+    connect(write_, &QPushButton::clicked, this, &CCompareWindow::writeSelected);
+    connect(take_, &QPushButton::clicked, this, &CCompareWindow::takeSelected);
+    connect(close, &QPushButton::clicked, this, &QDialog::accept);
+
+    const QRect workspace = Workspace(parent);
+    resize(QSize(part == SnapshotPart::Config ? 1040 : 860, 600).boundedTo(workspace.size()));
+    RememberDialogGeometry(*this, settings_, part == SnapshotPart::Config ? "CompareWindow" : "CompareFileWindow");
+}
+
+CCompareWindow::~CCompareWindow() = default;
+
+QString CCompareWindow::countText() const { return count_->text(); }
+
+QString CCompareWindow::statusText() const { return status_->text(); }
+
+void CCompareWindow::say(const std::string& text, bool warning)
+{
+    ui_.showMessage(text, kCaption, warning ? MessageIcon::Warning : MessageIcon::Information);
+}
+
+void CCompareWindow::showStatus(const std::string& text)
+{
+    status_->setText(Q(text));
+    status_->setVisible(!text.empty());
+}
+
+bool CCompareWindow::compare(bool readController)
+{
+    if (readController || !controller_) {
+        SnapshotParts parts;
+        parts.add(subject_.part());
+        TakenSnapshot taken = ReadControllerSnapshot(this, target_, parts, accessCode_, settings_, ui_,
+                                                     "Reading Pellion.net...");
+        if (!taken.completed()) {
+            if (!taken.outcome.cancelled())
+                say("The controller could not be read, so nothing was compared." +
+                        (taken.outcome.message.empty() ? std::string() : "\n" + taken.outcome.message),
+                    true);
+            return false;
+        }
+        notRead_ = std::move(taken.exceptions);
+        controller_ = std::move(taken.value);
+    }
+    OutcomeWith<Snapshot> side = subject_.documentSide(ui_);
+    if (!side.completed()) {
+        say(side.outcome.message, true);
+        return false;
+    }
+    document_ = std::move(side.value);
+    comparison_ = CompareSnapshots(*document_, *controller_, {}, ui_);
+    fill();
+    return true;
+}
+
+void CCompareWindow::fill()
+{
+    rows_->clear();
+    QList<QTreeWidgetItem*> items;
+    for (std::size_t i = 0; i < comparison_.differences.size(); ++i) {
+        const Difference& d = comparison_.differences[i];
+        auto* item = new QTreeWidgetItem(Cells(d));
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(0, Qt::Checked);
+        item->setData(0, kDifferenceRole, static_cast<qulonglong>(i));
+        const int columns = item->columnCount();
+        for (int c : {columns - 2, columns - 1})
+            item->setToolTip(c, item->text(c));
+        if (d.identity) {
+            item->setToolTip(2, QStringLiteral("This code identifies the controller."));
+            QFont font = item->font(2);
+            font.setItalic(true);
+            item->setFont(2, font);
+        }
+        items << item;
+    }
+    rows_->addTopLevelItems(items);
+    // The leading columns fit what they hold; the two sides share the rest.
+    QHeaderView& header = *rows_->header();
+    const int last = header.count() - 1;
+    for (int c = 0; c < last - 1; ++c)
+        header.setSectionResizeMode(c, QHeaderView::Interactive);
+    FitColumnsToContents(*rows_, header, nullptr, kWidestColumn);
+    header.setSectionResizeMode(last - 1, QHeaderView::Stretch);
+    header.setSectionResizeMode(last, QHeaderView::Stretch);
+
+    std::string count = CFormat("%zu differ, %d equal.", comparison_.differences.size(), comparison_.equalCount);
+    if (comparison_.differences.empty() && comparison_.problems.empty())
+        count = CFormat("No differences: %d equal.", comparison_.equalCount);
+    for (const std::string& problem : comparison_.problems)
+        count += " Not compared: " + problem + ".";
+    if (!notRead_.empty())
+        count += CFormat(" The controller did not give %zu code(s).", notRead_.size());
+    count_->setText(Q(count));
+    const bool any = !comparison_.differences.empty();
+    write_->setEnabled(any);
+    take_->setEnabled(any);
+}
+
+std::vector<Difference> CCompareWindow::ticked() const
+{
+    std::vector<Difference> out;
+    for (int r = 0; r < rows_->topLevelItemCount(); ++r) {
+        const QTreeWidgetItem* item = rows_->topLevelItem(r);
+        if (item->checkState(0) == Qt::Checked)
+            out.push_back(comparison_.differences[item->data(0, kDifferenceRole).toULongLong()]);
+    }
+    return out;
+}
+
+void CCompareWindow::writeSelected()
+{
+    const std::vector<Difference> rows = ticked();
+    if (rows.empty() || !document_ || !controller_) {
+        say("Tick the rows to write first.", false);
+        return;
+    }
+    auto planned = PlanApply(*document_, *controller_, {.includeIdentity = true}, ui_);
+    if (!planned.completed()) {
+        say(planned.outcome.message, true);
+        return;
+    }
+    const ApplyPlan plan = SelectedWrites(std::move(planned.value), rows);
+    if (plan.empty()) {
+        say(Listed("Nothing to write: the file holds no value for the ticked rows.", plan.leftAlone), false);
+        return;
+    }
+    ControllerLink* link = LinkOf(target_);
+    if (!link) {
+        say("Pellion.net not responding", true);
+        return;
+    }
+    for (const FileWrite& f : plan.files)
+        if (const ControllerFileKind& kind = ControllerFileOf(f.id).kind; kind.checksRevision)
+            if (!CheckControllerRevision(kind, target_, ui_).completed())
+                return; // its message was shown
+    const auto scratch = LinkSettingsCopy(target_);
+    if (!plan.codes.empty())
+        if (const Outcome contacted = link->Contact(*scratch, true); !contacted.completed()) {
+            say(contacted.message.empty() ? "Pellion.net not responding" : contacted.message, true);
+            return;
+        }
+    AppliedWrites written;
+    {
+        CProgressWnd progress(this);
+        written = WritePlan(*document_, plan, *scratch, *link,
+                            {ControllerFtpPort(settings_), accessCode_.value_or(std::string())}, ui_, progress);
+    }
+    if (!written.completed() && !written.cancelled())
+        say(written.message.empty() ? "The write stopped before its end." : written.message, true);
+    if (!written.exceptions.empty())
+        say(Listed(CFormat("The controller refused %zu write(s):", written.exceptions.size()), written.exceptions),
+            true);
+    (void)compare(true);
+    showStatus(CFormat(written.completed() ? "Wrote %d code(s) and %d file(s) to the controller."
+                                           : "Wrote %d code(s) and %d file(s) to the controller before the write "
+                                             "stopped.",
+                       written.codesWritten, written.filesWritten));
+}
+
+void CCompareWindow::takeSelected()
+{
+    const std::vector<Difference> rows = ticked();
+    if (rows.empty() || !controller_) {
+        say("Tick the rows to take first.", false);
+        return;
+    }
+    if (const Outcome taken = subject_.take(*controller_, rows, ui_); !taken.completed()) {
+        if (!taken.message.empty())
+            say(taken.message, true);
+        return;
+    }
+    (void)compare(false);
+    showStatus(CFormat("Took %zu row(s) into the file; it is not saved yet.", rows.size()));
+}
+
+void CompareWithController(QWidget* parent, CCorvaneDoc& target, CompareSubject& subject, Settings& settings,
+                           Interaction& ui)
+{
+    std::optional<std::string> accessCode;
+    if (subject.part() != SnapshotPart::Config && target.commPort == 0) {
+        accessCode = ui.askAccessCode();
+        if (!accessCode)
+            return;
+    }
+    CCompareWindow window(target, subject, settings, ui, std::move(accessCode), parent);
+    if (window.compare(true))
+        window.exec();
+}
+
+} // namespace corvane::app

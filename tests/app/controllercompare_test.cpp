@@ -1,0 +1,286 @@
+// Back Up Controller and Compare with Controller against pellion-sim: the
+// data file's own values untouched by either, the review window's ticked rows
+// written to the controller or taken into the document, and a designer
+// document compared as its whole controller file.
+
+#include "app/appfixture.h"
+#include "comm/comprotocol.h"
+#include "comm/portstatus.h"
+#include "common/progress.h"
+#include "configdoc/datafile.h"
+#include "controllerfiles/comparewindow.h"
+#include "designer/designercompare.h"
+#include "device/connection.h"
+#include "device/readdump.h"
+#include "dictionary/dbparam.h"
+#include "support/simprocess.h"
+#include "support/testfiles.h"
+#include "transfer/controllerfile.h"
+#include "translation/translation.h"
+#include "translation/translationpart.h"
+#include "translation/translationtransfer.h"
+
+#include <QPushButton>
+#include <QTreeWidget>
+
+namespace corvane::app::apptest {
+namespace {
+
+using testing::ReadBytes;
+using testing::WriteBytes;
+
+// Runs `act` on the review window once it is up, then closes it.
+class ReviewWatch {
+public:
+    explicit ReviewWatch(std::function<void(CCompareWindow&)> act) : act_(std::move(act))
+    {
+        timer_.setInterval(10);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            auto* window = qobject_cast<CCompareWindow*>(QApplication::activeModalWidget());
+            if (!window)
+                return;
+            timer_.stop();
+            seen = true;
+            act_(*window);
+            window->accept();
+        });
+        timer_.start();
+    }
+    bool seen = false;
+
+private:
+    std::function<void(CCompareWindow&)> act_;
+    QTimer timer_;
+};
+
+QStringList RowTexts(const CCompareWindow& window)
+{
+    QStringList rows;
+    for (int r = 0; r < window.rows()->topLevelItemCount(); ++r) {
+        const QTreeWidgetItem* item = window.rows()->topLevelItem(r);
+        QStringList cells;
+        for (int c = 0; c < window.rows()->columnCount(); ++c)
+            cells << item->text(c);
+        rows << cells.join(QStringLiteral(" | "));
+    }
+    return rows;
+}
+
+class ControllerCompare : public PartFrameFixture<CTranslationPart> {
+protected:
+    QTemporaryDir ftpRoot;
+    testing::SimProcess sim;
+    CMainFrame* config = nullptr;
+
+    // pellion-sim with its controller files, and a saved data file on TCP/IP to it.
+    void connect()
+    {
+        ASSERT_TRUE(sim.start({"--tcp", "0", "--ftp-root", ftpRoot.path().toStdString(), "--access-code", "4711"}))
+            << sim.error();
+        settings->setValue(settings::ControllerTcpPort, sim.tcpPort());
+        settings->setValue(settings::ControllerFtpPort, sim.ftpPort());
+        ASSERT_TRUE(start());
+        ASSERT_NO_FATAL_FAILURE(openTcpDocument());
+        config = app->frames().front();
+        ui.messages.clear();
+    }
+    CCorvaneDoc& configDoc() { return config->document(); }
+
+    // The data file holds what the controller holds, as after Read All and Save.
+    void readControllerIntoTheFile()
+    {
+        NullProgress quiet;
+        ASSERT_TRUE(ReadAll(configDoc(), *LinkOf(configDoc()), quiet).completed());
+        configDoc().setModified(false);
+    }
+
+    // A change made on the controller, as a person at its keypad would.
+    void change(const std::string& command)
+    {
+        ComProtocol* protocol = LinkOf(configDoc())->protocol();
+        ASSERT_TRUE(protocol && protocol->Send(command)) << command;
+        std::string reply;
+        ASSERT_EQ(protocol->Receive(reply), StatusOk) << command;
+    }
+
+    // What the controller was asked to change, in order.
+    std::vector<std::string> writes() const
+    {
+        std::vector<std::string> out;
+        for (const std::string& r : sim.requests())
+            if (r.starts_with("PC") || r.starts_with("XC") || r == "LO")
+                out.push_back(r);
+        return out;
+    }
+
+    const DBParam& code(int directory, int number)
+    {
+        for (const DBParam& p : configDoc().chain().all())
+            if (p.directory() == directory && p.CommandCode() == number)
+                return p;
+        ADD_FAILURE() << "no code " << directory << " " << number;
+        return configDoc().chain().all()[0];
+    }
+
+    QString served() const { return ftpRoot.filePath(QStringLiteral("CONFIG/LANGUAGE.CFG")); }
+};
+
+TEST_F(ControllerCompare, BackUpWritesTheSnapshotFolderAndLeavesTheDataFileAlone)
+{
+    ASSERT_NO_FATAL_FAILURE(connect());
+    const std::vector<std::uint8_t> before = EncodeDataFile(configDoc());
+    const QString folder = dir.filePath(QStringLiteral("unit-backup"));
+    ui.fileNames = {folder.toStdString()};
+    ui.accessCodes = {"4711"};
+    config->action(QStringLiteral("Back Up Controller..."))->trigger();
+
+    ASSERT_FALSE(ui.messages.empty());
+    EXPECT_EQ(ui.messages.back().text, "Snapshot written to " + folder.toStdString() + ".");
+    ASSERT_FALSE(ui.fileRequests.empty());
+    EXPECT_TRUE(QString::fromStdString(ui.fileRequests.back().defaultName).startsWith(dir.filePath("tcp-snapshot-")))
+        << ui.fileRequests.back().defaultName;
+    EXPECT_TRUE(QFile::exists(folder + QStringLiteral("/manifest.json")));
+    EXPECT_GT(ReadBytes(folder + QStringLiteral("/config.mlb")).size(), 0u);
+    EXPECT_EQ(ReadBytes(folder + QStringLiteral("/images/LANGUAGE.CFG")), ReadBytes(served()));
+    EXPECT_EQ(EncodeDataFile(configDoc()), before);
+    EXPECT_FALSE(configDoc().isModified());
+    EXPECT_EQ(configDoc().valueCount(), 0);
+
+    // A folder that holds something is refused and kept as it is.
+    ui.fileNames = {folder.toStdString()};
+    config->action(QStringLiteral("Back Up Controller..."))->trigger();
+    EXPECT_EQ(ui.messages.back().text, folder.toStdString() + " already exists; give a new folder for the snapshot.");
+    EXPECT_TRUE(QFile::exists(folder + QStringLiteral("/manifest.json")));
+}
+
+TEST_F(ControllerCompare, WriteSendsOnlyTheTickedRowsAndTakeCopiesTheControllersSide)
+{
+    ASSERT_NO_FATAL_FAILURE(connect());
+    ASSERT_NO_FATAL_FAILURE(change("XC CF 102 2"));
+    ASSERT_NO_FATAL_FAILURE(readControllerIntoTheFile());
+    ASSERT_NO_FATAL_FAILURE(change("PC CF 101 1"));
+    ASSERT_NO_FATAL_FAILURE(change("XC CF 102 3"));
+    sim.clearRequests();
+
+    ReviewWatch review([&](CCompareWindow& w) {
+        const QStringList rows = RowTexts(w);
+        ASSERT_EQ(rows.size(), 2) << rows.join("\n").toStdString();
+        EXPECT_TRUE(rows.contains(QRegularExpression("^1 .* \\| 101 \\| .* \\| Value \\| 0 No \\| 1 Yes$")))
+            << rows.join("\n").toStdString();
+        EXPECT_TRUE(rows.contains(QRegularExpression("^1 .* \\| 102 \\| .* \\| Security level \\| 2 \\| 3$")))
+            << rows.join("\n").toStdString();
+        EXPECT_TRUE(w.countText().startsWith(QStringLiteral("2 differ, "))) << w.countText().toStdString();
+        // Every row starts ticked; the level row is unticked before the write.
+        for (int r = 0; r < 2; ++r) {
+            QTreeWidgetItem* item = w.rows()->topLevelItem(r);
+            EXPECT_EQ(item->checkState(0), Qt::Checked);
+            if (item->text(1) == QStringLiteral("102"))
+                item->setCheckState(0, Qt::Unchecked);
+        }
+        w.writeButton()->click();
+        EXPECT_EQ(w.statusText(), QStringLiteral("Wrote 1 code(s) and 0 file(s) to the controller."));
+        // Compared again: only the row left out is still there, ticked anew.
+        ASSERT_EQ(RowTexts(w).size(), 1) << RowTexts(w).join("\n").toStdString();
+        EXPECT_EQ(w.rows()->topLevelItem(0)->text(1), QStringLiteral("102"));
+        EXPECT_EQ(w.rows()->topLevelItem(0)->checkState(0), Qt::Checked);
+
+        w.takeButton()->click();
+        EXPECT_EQ(w.rows()->topLevelItemCount(), 0);
+        EXPECT_TRUE(w.countText().startsWith(QStringLiteral("No differences"))) << w.countText().toStdString();
+    });
+    config->action(QStringLiteral("Compare with Controller"))->trigger();
+    EXPECT_TRUE(review.seen);
+    EXPECT_EQ(writes(), (std::vector<std::string>{"PC CF 101 0", "LO"}));
+    EXPECT_EQ(configDoc().securityLevel(code(1, 102)), 3);
+    EXPECT_EQ(configDoc().valueText(code(1, 101)), "0");
+    EXPECT_TRUE(configDoc().isModified());
+}
+
+TEST_F(ControllerCompare, ADesignerDocumentIsWrittenAndTakenAsItsWholeFile)
+{
+    ASSERT_NO_FATAL_FAILURE(connect());
+    ASSERT_NO_FATAL_FAILURE(openNew(DocumentKind::Translation));
+    const std::string original = ReadBytes(served());
+    ASSERT_TRUE(doc().setText(0, "Verglichen").completed());
+    const QString path = dir.filePath(QStringLiteral("mine.lgb"));
+    ASSERT_TRUE(part().save(path.toStdString()).ok());
+
+    ui.accessCodes = {"4711"}; // asked once for the whole review
+    ReviewWatch review([&](CCompareWindow& w) {
+        EXPECT_EQ(w.rows()->columnCount(), 3);
+        ASSERT_GE(w.rows()->topLevelItemCount(), 1) << w.countText().toStdString();
+        w.writeButton()->click();
+        EXPECT_EQ(w.statusText(), QStringLiteral("Wrote 0 code(s) and 1 file(s) to the controller."));
+        NullProgress quiet;
+        const auto image = BuildTranslationImage(doc(), quiet);
+        EXPECT_EQ(ReadBytes(served()), std::string(image.value.begin(), image.value.end()));
+        EXPECT_EQ(w.rows()->topLevelItemCount(), 0) << RowTexts(w).join("\n").toStdString();
+
+        // The controller's file as it was, taken into the document whole.
+        WriteBytes(served(), original);
+        ASSERT_TRUE(w.compare(true));
+        ASSERT_GE(w.rows()->topLevelItemCount(), 1);
+        w.takeButton()->click();
+        EXPECT_EQ(w.rows()->topLevelItemCount(), 0) << RowTexts(w).join("\n").toStdString();
+    });
+    trigger("Compare with Controller");
+    EXPECT_TRUE(review.seen);
+    EXPECT_TRUE(ui.accessCodes.empty());
+
+    CTranslation expected;
+    NullProgress quiet;
+    const std::vector<std::uint8_t> bytes(original.begin(), original.end());
+    ASSERT_TRUE(DecodeImage(TranslationFile(), bytes, expected, ui, quiet).completed());
+    EXPECT_EQ(doc().texts(), expected.texts());
+    EXPECT_TRUE(frame->documentModified());
+    EXPECT_EQ(QString::fromStdString(frame->documentPath()), path);
+}
+
+class ScreenshotCompare : public ControllerCompare {
+public:
+    void TestBody() override {}
+    using ControllerCompare::change;
+    using ControllerCompare::config;
+    using ControllerCompare::configDoc;
+    using ControllerCompare::connect;
+    using ControllerCompare::readControllerIntoTheFile;
+    using ControllerCompare::SetUp;
+    using ControllerCompare::TearDown;
+    using ControllerCompare::ui;
+    using ControllerCompare::settings;
+    using ControllerCompare::doc;
+    using ControllerCompare::openNew;
+};
+
+TEST(Screenshots, CompareWithController)
+{
+    ScreenshotCompare f;
+    f.SetUp();
+    ASSERT_NO_FATAL_FAILURE(f.connect());
+    ASSERT_NO_FATAL_FAILURE(f.readControllerIntoTheFile());
+    for (const char* command : {"PC CF 101 1", "XC CF 102 2", "PC CF 104 2500", "PC SY 121 PUMP7"})
+        ASSERT_NO_FATAL_FAILURE(f.change(command));
+    {
+        ConfigCompareSubject subject(f.configDoc());
+        CCompareWindow window(f.configDoc(), subject, *f.settings, f.ui, std::nullopt, f.config);
+        ASSERT_TRUE(window.compare(true));
+        window.show();
+        EXPECT_TRUE(SaveAtOpenedAndLargeSize(window, "compare-with-controller"));
+    }
+    ASSERT_NO_FATAL_FAILURE(f.openNew(DocumentKind::Translation));
+    const char* texts[] = {"Pellion bereit", "Zaehler", "Bitte Karte einlegen"};
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(f.doc().setText(i * 40, texts[i]).completed());
+    {
+        DesignerCompareSubject<CTranslation, &SaveTranslationFile> subject(
+            TranslationFile(), [&]() -> CTranslation& { return f.doc(); }, [](std::unique_ptr<CTranslation>) {});
+        CCompareWindow window(f.configDoc(), subject, *f.settings, f.ui, std::string("4711"), f.config);
+        ASSERT_TRUE(window.compare(true));
+        window.show();
+        EXPECT_TRUE(SaveAtOpenedAndLargeSize(window, "compare-with-controller-file"));
+    }
+    f.TearDown();
+}
+
+} // namespace
+} // namespace corvane::app::apptest
