@@ -1,6 +1,7 @@
 #include "equations/equationtext.h"
 
 #include "common/cformat.h"
+#include "common/quotedtext.h"
 
 #include <array>
 #include <bit>
@@ -111,47 +112,6 @@ std::string Quoted(std::string_view text)
         }
     }
     return out + "\"";
-}
-
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-
-// The whole of `text` as one quoted text.
-CheckedWith<std::string> Unquoted(std::string_view text)
-{
-    using Text = CheckedWith<std::string>;
-    if (text.size() < 2 || text.front() != '"' || text.back() != '"')
-        return Text::refuse("a text in double quotes is expected");
-    std::string out;
-    for (std::size_t i = 1; i + 1 < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '"')
-            return Text::refuse("a \" inside a text must be written \\\"");
-        if (c != '\\') {
-            out += c;
-            continue;
-        }
-        if (i + 2 >= text.size())
-            return Text::refuse("the text ends inside an escape");
-        const char next = text[++i];
-        if (next == '"' || next == '\\') {
-            out += next;
-        } else if (next == 'x' && i + 3 < text.size() && HexDigit(text[i + 1]) >= 0 && HexDigit(text[i + 2]) >= 0) {
-            out += static_cast<char>(HexDigit(text[i + 1]) * 16 + HexDigit(text[i + 2]));
-            i += 2;
-        } else {
-            return Text::refuse(std::string("unknown escape \\") + next + " (use \\\", \\\\ or \\xHH)");
-        }
-    }
-    return Text::accept(std::move(out));
 }
 
 // ---- Targets

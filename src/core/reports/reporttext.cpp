@@ -2,6 +2,7 @@
 
 #include "common/cformat.h"
 #include "common/codepage.h"
+#include "common/quotedtext.h"
 #include "reports/report.h"
 #include "reports/reportitem.h"
 
@@ -77,57 +78,25 @@ std::string Quoted(std::string_view bytes, const CodePage& page, const std::arra
     return out + "\"";
 }
 
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-
 // A quoted text (quotes included) as the bytes it stands for.
 CheckedWith<std::string> Unquoted(std::string_view text, const CodePage& page, std::string_view whose)
 {
     using Text = CheckedWith<std::string>;
-    if (text.size() < 2 || text.front() != '"' || text.back() != '"')
-        return Text::refuse("a text in double quotes is expected");
+    auto pieces = ParseQuoted(text);
+    if (!pieces.ok())
+        return Text::refuse(std::move(pieces));
+    // Typed characters are UTF-8 in the layout's code page; an escape is a byte as it is.
     std::string out;
-    std::string run; // UTF-8 since the last escape
-    auto flush = [&]() -> bool {
-        auto bytes = page.fromUtf8(run, whose);
+    for (const QuotedPiece& piece : pieces.value) {
+        if (piece.escapedByte) {
+            out += piece.text;
+            continue;
+        }
+        auto bytes = page.fromUtf8(piece.text, whose);
         if (!bytes.completed())
-            return false;
+            return Text::refuse(bytes.outcome.message);
         out += bytes.value;
-        run.clear();
-        return true;
-    };
-    for (std::size_t i = 1; i + 1 < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '"')
-            return Text::refuse("a \" inside a text must be written \\\"");
-        if (c != '\\') {
-            run += c;
-            continue;
-        }
-        if (i + 2 >= text.size())
-            return Text::refuse("the text ends inside an escape");
-        const char next = text[++i];
-        if (next == '"' || next == '\\') {
-            run += next;
-            continue;
-        }
-        if (next != 'x' || i + 3 >= text.size() || HexDigit(text[i + 1]) < 0 || HexDigit(text[i + 2]) < 0)
-            return Text::refuse(std::string("unknown escape \\") + next + " (use \\\", \\\\ or \\xHH)");
-        if (!flush())
-            return Text::refuse(page.fromUtf8(run, whose).outcome.message);
-        out += static_cast<char>(HexDigit(text[i + 1]) * 16 + HexDigit(text[i + 2]));
-        i += 2;
     }
-    if (!flush())
-        return Text::refuse(page.fromUtf8(run, whose).outcome.message);
     return Text::accept(std::move(out));
 }
 
