@@ -11,24 +11,19 @@
 #include "device/connection.h"
 #include "device/readdump.h"
 
+#include "benchsimulator.h"
+
 #include <benchmark/benchmark.h>
 
 #include <arpa/inet.h>
-#include <csignal>
-#include <cstdio>
-#include <cstdlib>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
-#include <spawn.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <memory>
 #include <string>
 #include <vector>
-
-extern char** environ;
 
 namespace corvane {
 namespace {
@@ -36,54 +31,11 @@ namespace {
 // One simulator for the whole run, stopped at exit.
 class Simulator {
 public:
-    static Simulator& instance()
+    static BenchSimulator& instance()
     {
-        static Simulator sim;
+        static BenchSimulator sim({"--tcp", "0"}, 1);
         return sim;
     }
-    std::uint16_t port() const { return port_; }
-
-    ~Simulator()
-    {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-
-private:
-    Simulator()
-    {
-        int out[2];
-        if (pipe(out) != 0)
-            std::abort();
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-        posix_spawn_file_actions_addclose(&actions, out[0]);
-        std::string program = CORVANE_SIM;
-        std::string tcp = "--tcp";
-        std::string zero = "0";
-        char* argv[] = {program.data(), tcp.data(), zero.data(), nullptr};
-        if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv, environ) != 0)
-            std::abort();
-        posix_spawn_file_actions_destroy(&actions);
-        close(out[1]);
-        std::string line;
-        char c = 0;
-        while (read(out[0], &c, 1) == 1 && c != '\n')
-            line += c;
-        close(out[0]);
-        const std::string prefix = "listening tcp 127.0.0.1:";
-        if (line.rfind(prefix, 0) != 0) {
-            std::fprintf(stderr, "pellion-sim did not start: %s\n", line.c_str());
-            std::abort();
-        }
-        port_ = static_cast<std::uint16_t>(std::atoi(line.c_str() + prefix.size()));
-    }
-
-    pid_t pid_ = -1;
-    std::uint16_t port_ = 0;
 };
 
 constexpr std::uint32_t kLoopback = 0x7F000001;

@@ -16,6 +16,8 @@
 #include "device/readdump.h"
 #include "transfer/curlftpclient.h"
 
+#include "benchsimulator.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QDir>
@@ -24,18 +26,9 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 
-#include <csignal>
-#include <cstdio>
-#include <cstdlib>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <fstream>
 #include <string>
 #include <vector>
-
-extern char** environ;
 
 namespace corvane {
 namespace {
@@ -45,63 +38,15 @@ constexpr const char* kCode = "4711";
 // One simulator with its FTP side for the whole run, stopped at exit.
 class Simulator {
 public:
-    static Simulator& instance()
+    static BenchSimulator& instance()
     {
         static Simulator sim;
-        return sim;
-    }
-    std::uint16_t port() const { return port_; }
-    std::uint16_t ftpPort() const { return ftpPort_; }
-    ~Simulator()
-    {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
+        return sim.process_;
     }
 
 private:
-    Simulator()
-    {
-        int out[2];
-        if (pipe(out) != 0)
-            std::abort();
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-        posix_spawn_file_actions_addclose(&actions, out[0]);
-        std::vector<std::string> args{CORVANE_SIM, "--tcp", "0", "--ftp-root", root_.path().toStdString(),
-                                      "--access-code", kCode};
-        std::vector<char*> argv;
-        for (std::string& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0)
-            std::abort();
-        posix_spawn_file_actions_destroy(&actions);
-        close(out[1]);
-        const auto readLine = [&] {
-            std::string line;
-            char c = 0;
-            while (read(out[0], &c, 1) == 1 && c != '\n')
-                line += c;
-            return line;
-        };
-        const std::string tcp = readLine();
-        const std::string ftp = readLine();
-        close(out[0]);
-        port_ = static_cast<std::uint16_t>(std::atoi(tcp.c_str() + tcp.rfind(':') + 1));
-        ftpPort_ = static_cast<std::uint16_t>(std::atoi(ftp.c_str() + ftp.rfind(':') + 1));
-        if (port_ == 0 || ftpPort_ == 0) {
-            std::fprintf(stderr, "pellion-sim did not start: %s / %s\n", tcp.c_str(), ftp.c_str());
-            std::abort();
-        }
-    }
-
     QTemporaryDir root_;
-    pid_t pid_ = -1;
-    std::uint16_t port_ = 0;
-    std::uint16_t ftpPort_ = 0;
+    BenchSimulator process_{{"--tcp", "0", "--ftp-root", root_.path().toStdString(), "--access-code", kCode}, 2};
 };
 
 class CodeInteraction : public SilentInteraction {
