@@ -5,6 +5,7 @@
 #include "clidoc.h"
 #include "commandgroup.h"
 #include "ftpaccess.h"
+#include "jsonoutput.h"
 #include "linkoptions.h"
 #include "linksession.h"
 
@@ -37,11 +38,6 @@ constexpr const char* kController = "controller";
 void PrintOut(const std::string& text) { std::fwrite(text.data(), 1, text.size(), stdout); }
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }
-
-void PrintJson(const QJsonObject& object)
-{
-    PrintOut(QJsonDocument(object).toJson(QJsonDocument::Indented).toStdString());
-}
 
 int Fail(const std::string& message, int exit = kExitFailure)
 {
@@ -135,7 +131,7 @@ int RunSnapshot(std::span<const std::string> args)
     ParsedArgs a;
     std::unique_ptr<Session> s;
     if (auto exit = Open(command, args,
-                         {{"ftp-port", true}, {"access-code-file", true}, {"only", true}, {"json", false},
+                         {{"ftp-port", true}, {"access-code-file", true}, {"only", true}, kJsonOption,
                           {"create", false}},
                          2, 0, false, a, s))
         return *exit;
@@ -212,7 +208,7 @@ int RunCompare(std::span<const std::string> args)
                                              {"access-code-file", true},
                                              {"only", true},
                                              {"type", true},
-                                             {"json", false},
+                                             kJsonOption,
                                              {"include-read-only", false}});
     if (auto exit = BeginCommand(command, args, definitions, 2, 2, a, kLinkOptionsHelp))
         return *exit;
@@ -359,7 +355,7 @@ int RunApply(std::span<const std::string> args)
                                              {"check", false},
                                              {"backup", true},
                                              {"include-identity", false},
-                                             {"json", false}});
+                                             kJsonOption});
     if (auto exit = BeginCommand(command, args, definitions, 1, 1, a, kLinkOptionsHelp))
         return *exit;
     const auto options = ParseSourceOptions(command, a);
