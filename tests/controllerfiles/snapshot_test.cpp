@@ -3,9 +3,11 @@
 // edited documents standing for their images, and comparisons of values.
 
 #include "configdoc/corvanedoc.h"
+#include "controllerfiles/apply.h"
 #include "controllerfiles/compare.h"
 #include "controllerfiles/snapshotfolder.h"
 #include "controllerfiles/registry.h"
+#include "controllerfiles/review.h"
 
 #include "support/fakeinteraction.h"
 #include "support/testfiles.h"
@@ -180,6 +182,38 @@ TEST(SnapshotCompare, ConfigurationDifferencesByValueAndLevel)
     c = CompareSnapshots(a, b, {.includeReadOnly = true}, ui);
     EXPECT_EQ(c.differences.size(), 4u);
     EXPECT_EQ(c.differences[2].description, "102 Time");
+}
+
+TEST(SnapshotReview, TheTickedRowsAloneAreWrittenOrTaken)
+{
+    FakeInteraction ui;
+    Snapshot file, controller;
+    file.parts = controller.parts = SnapshotParts::All();
+    file.config = std::make_unique<CCorvaneDoc>();
+    controller.config = std::make_unique<CCorvaneDoc>();
+    ASSERT_TRUE(file.config->setValue(Code(*file.config, 1, 104), "2500", 2));
+    ASSERT_TRUE(controller.config->setValue(Code(*controller.config, 1, 104), "3000", 3));
+    ASSERT_TRUE(file.config->setValue(Code(*file.config, 1, 101), "1"));
+    ASSERT_TRUE(controller.config->setValue(Code(*controller.config, 1, 101), "0"));
+
+    auto planned = PlanApply(file, controller, {.includeIdentity = true}, ui);
+    ASSERT_TRUE(planned.completed());
+    const auto& rows = planned.value.comparison.differences;
+    ASSERT_EQ(rows.size(), 3u); // 101 value, 104 value, 104 level
+    std::vector<Difference> ticked{rows[2]};
+    ASSERT_EQ(ticked[0].field, "level");
+    const ApplyPlan narrowed = SelectedWrites(planned.value, ticked);
+    ASSERT_EQ(narrowed.codes.size(), 1u);
+    EXPECT_EQ(narrowed.codes[0].code, 104);
+    EXPECT_TRUE(narrowed.codes[0].level);
+    EXPECT_FALSE(narrowed.codes[0].value);
+
+    CCorvaneDoc& doc = *file.config;
+    ticked = {rows[0], rows[1]};
+    EXPECT_EQ(TakeConfigDifferences(doc, *controller.config, ticked), 2);
+    EXPECT_EQ(doc.valueText(Code(doc, 1, 101)), controller.config->valueText(Code(*controller.config, 1, 101)));
+    EXPECT_EQ(doc.valueText(Code(doc, 1, 104)), controller.config->valueText(Code(*controller.config, 1, 104)));
+    EXPECT_EQ(doc.securityLevel(Code(doc, 1, 104)), 2) << "the level row was not ticked";
 }
 
 } // namespace

@@ -14,13 +14,6 @@
 namespace corvane::app {
 namespace {
 
-bool Ticked(std::span<const Difference> ticked, SnapshotPart document, int directory, int code, const char* field)
-{
-    return std::any_of(ticked.begin(), ticked.end(), [&](const Difference& d) {
-        return d.document == document && d.directory == directory && d.code == code && d.field == field;
-    });
-}
-
 // A progress window under the caller's title rather than the operation's own.
 class TitledProgress : public Progress {
 public:
@@ -42,27 +35,6 @@ private:
 
 } // namespace
 
-std::unique_ptr<CCorvaneDoc> LinkSettingsCopy(const CCorvaneDoc& doc)
-{
-    auto copy = std::make_unique<CCorvaneDoc>();
-    copy->commPort = doc.commPort;
-    copy->controllerAddress = doc.controllerAddress;
-    copy->textCharSet = doc.textCharSet;
-    copy->controllerRevision = doc.controllerRevision;
-    copy->setTitle(doc.title());
-    return copy;
-}
-
-std::unique_ptr<CCorvaneDoc> ValuesCopy(const CCorvaneDoc& doc)
-{
-    auto copy = std::make_unique<CCorvaneDoc>();
-    SilentInteraction quiet;
-    (void)DecodeDataFile(EncodeDataFile(doc), *copy, quiet);
-    copy->textCharSet = doc.textCharSet;
-    copy->setTitle(doc.title());
-    return copy;
-}
-
 TakenSnapshot ReadControllerSnapshot(QWidget* parent, const CCorvaneDoc& target, const SnapshotParts& parts,
                                      const std::optional<std::string>& accessCode, const Settings& settings,
                                      Interaction& ui, const std::string& title)
@@ -80,47 +52,6 @@ TakenSnapshot ReadControllerSnapshot(QWidget* parent, const CCorvaneDoc& target,
         return TakeSnapshot(*scratch, *link, request, ui, window);
     TitledProgress progress(window, title);
     return TakeSnapshot(*scratch, *link, request, ui, progress);
-}
-
-ApplyPlan SelectedWrites(ApplyPlan plan, std::span<const Difference> ticked)
-{
-    std::vector<CodeWrite> codes;
-    for (CodeWrite& w : plan.codes) {
-        w.value = w.value && Ticked(ticked, SnapshotPart::Config, w.directory, w.code, "value");
-        w.level = w.level && Ticked(ticked, SnapshotPart::Config, w.directory, w.code, "level");
-        if (w.value || w.level)
-            codes.push_back(std::move(w));
-    }
-    plan.codes = std::move(codes);
-    std::erase_if(plan.files, [&](const FileWrite& f) {
-        const SnapshotPart part = PartOfFile(f.id).part;
-        return std::none_of(ticked.begin(), ticked.end(), [&](const Difference& d) { return d.document == part; });
-    });
-    return plan;
-}
-
-int TakeConfigDifferences(CCorvaneDoc& doc, const CCorvaneDoc& controller, std::span<const Difference> ticked)
-{
-    const auto mine = doc.chain().all();
-    const auto theirs = controller.chain().all();
-    int changed = 0;
-    for (std::size_t i = 0; i < mine.size() && i < theirs.size(); ++i) {
-        DBParam& p = mine[i];
-        const DBParam& q = theirs[i];
-        const bool value = Ticked(ticked, SnapshotPart::Config, p.directory(), p.CommandCode(), "value");
-        const bool level = Ticked(ticked, SnapshotPart::Config, p.directory(), p.CommandCode(), "level");
-        if (value) {
-            const auto from = q.ValueAddress(controller.images());
-            const auto to = p.ValueAddress(doc.images());
-            std::copy_n(from.begin(), std::min(from.size(), to.size()), to.begin());
-            p.setHasValue(q.hasValue());
-        }
-        if (level)
-            p.SetSecurityLevel(doc.images(), q.SecurityLevel(controller.images()));
-        if (value || level)
-            ++changed;
-    }
-    return changed;
 }
 
 OutcomeWith<Snapshot> ConfigCompareSubject::documentSide(Interaction&)

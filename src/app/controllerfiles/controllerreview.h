@@ -7,6 +7,7 @@
 #include "common/outcome.h"
 #include "controllerfiles/apply.h"
 #include "controllerfiles/compare.h"
+#include "controllerfiles/review.h"
 #include "controllerfiles/snapshot.h"
 
 #include <memory>
@@ -25,14 +26,6 @@ class Settings;
 
 namespace corvane::app {
 
-// A document of its own with `doc`'s link settings, character set and title
-// and no values: what a snapshot reads the controller into, so that `doc`
-// keeps its own values.
-std::unique_ptr<CCorvaneDoc> LinkSettingsCopy(const CCorvaneDoc& doc);
-
-// `doc`'s values and levels in a document of its own, without a link.
-std::unique_ptr<CCorvaneDoc> ValuesCopy(const CCorvaneDoc& doc);
-
 // The controller of `target`'s link read as a snapshot of `parts` over that
 // link, under one progress window above `parent` (titled `title`, or as the
 // snapshot titles it); `target` is not changed. The access code is asked of
@@ -40,16 +33,6 @@ std::unique_ptr<CCorvaneDoc> ValuesCopy(const CCorvaneDoc& doc);
 TakenSnapshot ReadControllerSnapshot(QWidget* parent, const CCorvaneDoc& target, const SnapshotParts& parts,
                                      const std::optional<std::string>& accessCode, const Settings& settings,
                                      Interaction& ui, const std::string& title = {});
-
-// The plan's writes narrowed to the ticked differences: a code keeps its
-// value write when its value row is ticked and its level write when its
-// level row is; a controller file with any ticked row is written whole.
-[[nodiscard]] ApplyPlan SelectedWrites(ApplyPlan plan, std::span<const Difference> ticked);
-
-// Copies the controller's side of the ticked configuration differences into
-// `doc`: each value (the exact bytes, or no value) and each level. Returns
-// how many codes changed.
-int TakeConfigDifferences(CCorvaneDoc& doc, const CCorvaneDoc& controller, std::span<const Difference> ticked);
 
 // A document compared with its controller: the part it stands for, itself as
 // a snapshot of that part, and how it takes the controller's side.

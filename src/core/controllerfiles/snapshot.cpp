@@ -11,6 +11,7 @@
 #include "configdoc/datafile.h"
 #include "configdoc/valuerecords.h"
 #include "controllerfiles/registry.h"
+#include "controllerfiles/review.h"
 #include "device/connection.h"
 #include "device/readdump.h"
 
@@ -50,16 +51,6 @@ std::string FirmwareCrc(ControllerLink& link)
     while (!digits.empty() && (digits.back() == ' ' || digits.back() == '\r' || digits.back() == '\n'))
         digits.pop_back();
     return digits;
-}
-
-// A document of its own holding what `doc` holds, without a link.
-std::unique_ptr<CCorvaneDoc> CopyOf(const CCorvaneDoc& doc)
-{
-    auto copy = std::make_unique<CCorvaneDoc>();
-    SilentInteraction quiet;
-    (void)DecodeDataFile(EncodeDataFile(doc), *copy, quiet);
-    copy->textCharSet = doc.textCharSet;
-    return copy;
 }
 
 } // namespace
@@ -119,7 +110,7 @@ TakenSnapshot TakeSnapshot(CCorvaneDoc& doc, ControllerLink& link, const Snapsho
             return taken;
         }
         taken.exceptions = std::move(read.exceptions);
-        snapshot.config = CopyOf(doc);
+        snapshot.config = ValuesCopy(doc);
     } else if (const Outcome contacted = link.Contact(doc, true); !contacted.completed()) {
         taken.outcome = contacted;
         progress.close();
