@@ -13,6 +13,10 @@
 #include "device/connection.h"
 #include "device/readdump.h"
 #include "dictionary/dbparam.h"
+#include "equations/equationdoc.h"
+#include "equations/equationpart.h"
+#include "equations/equationtext.h"
+#include "equations/equationtransfer.h"
 #include "support/simprocess.h"
 #include "support/testfiles.h"
 #include "transfer/controllerfile.h"
@@ -234,6 +238,36 @@ TEST_F(ControllerCompare, ADesignerDocumentIsWrittenAndTakenAsItsWholeFile)
     EXPECT_EQ(doc().texts(), expected.texts());
     EXPECT_TRUE(frame->documentModified());
     EXPECT_EQ(QString::fromStdString(frame->documentPath()), path);
+}
+
+TEST_F(ControllerCompare, AnEquationSetShowsItsLinesAndIsWrittenWhole)
+{
+    ASSERT_NO_FATAL_FAILURE(connect());
+    ASSERT_NO_FATAL_FAILURE(openNew(DocumentKind::EquationSet));
+    CEquationDoc& set = static_cast<CEquationPart&>(frame->part()).document();
+    // The controller's set with one line more, and a name no image carries.
+    const QString servedSet = ftpRoot.filePath(QStringLiteral("CONFIG/EQUATION.CFG"));
+    const std::string served = ReadBytes(servedSet);
+    NullProgress quiet;
+    ASSERT_TRUE(DecodeImage(EquationFile(), std::vector<std::uint8_t>(served.begin(), served.end()), set, ui, quiet)
+                    .completed());
+    set.setName("Blend line 2");
+    CEquationDoc extra;
+    ASSERT_TRUE(ParseEquationSetText("corvane-equations 1\nTIMER2 = 45\n", extra).ok());
+    ASSERT_TRUE(set.append(extra.lines().front()));
+
+    ui.accessCodes = {"4711"};
+    ReviewWatch review([&](CCompareWindow& w) {
+        // The added line alone: the set's name is not something the controller keeps.
+        EXPECT_EQ(RowTexts(w), QStringList{QStringLiteral("line 5 | TIMER2 = 45 | (none)")});
+        w.writeButton()->click();
+        const auto image = BuildEquationImage(set, quiet);
+        ASSERT_TRUE(image.completed());
+        EXPECT_EQ(ReadBytes(servedSet), std::string(image.value.begin(), image.value.end()));
+        EXPECT_EQ(w.rows()->topLevelItemCount(), 0) << RowTexts(w).join("\n").toStdString();
+    });
+    trigger("Compare with Controller");
+    EXPECT_TRUE(review.seen);
 }
 
 class ScreenshotCompare : public ControllerCompare {
