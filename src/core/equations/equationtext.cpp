@@ -2,6 +2,7 @@
 
 #include "common/cformat.h"
 #include "common/quotedtext.h"
+#include "common/textlines.h"
 
 #include <array>
 #include <bit>
@@ -457,16 +458,8 @@ Checked ParseEquationSetText(std::string_view text, CEquationDoc& doc)
     bool haveName = false;
     bool haveFlag = false;
     int number = 0;
-    std::size_t at = 0;
-    while (at < text.size()) {
-        std::size_t end = text.find('\n', at);
-        if (end == std::string_view::npos)
-            end = text.size();
-        std::string_view row = text.substr(at, end - at);
-        at = end + 1;
+    for (const std::string_view row : TextLines(text)) {
         ++number;
-        if (row.ends_with('\r'))
-            row.remove_suffix(1);
         auto fail = [number](std::string reason) { return Checked::refuse(std::move(reason), number); };
         const auto words = Words(row);
         if (words.empty() || words[0].starts_with('#'))

@@ -3,6 +3,7 @@
 #include "common/cformat.h"
 #include "common/codepage.h"
 #include "common/quotedtext.h"
+#include "common/textlines.h"
 #include "reports/report.h"
 #include "reports/reportitem.h"
 
@@ -306,16 +307,8 @@ Checked ParseReportText(std::string_view text, CReport& doc)
     bool anyText = false;
     std::vector<std::string> seen;
     int number = 0;
-    std::size_t at = 0;
-    while (at < text.size()) {
-        std::size_t end = text.find('\n', at);
-        if (end == std::string_view::npos)
-            end = text.size();
-        std::string_view row = text.substr(at, end - at);
-        at = end + 1;
+    for (const std::string_view row : TextLines(text)) {
         ++number;
-        if (row.ends_with('\r'))
-            row.remove_suffix(1);
         auto fail = [number](std::string reason) { return Checked::refuse(std::move(reason), number); };
         const auto parsed = Words(row);
         if (!parsed)
