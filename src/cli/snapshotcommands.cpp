@@ -143,9 +143,8 @@ int RunSnapshot(std::span<const std::string> args)
     if (!ftpPort)
         return UsageError(command, error);
     const std::string& dir = a.positional[1];
-    const QFileInfo target(Q(dir));
-    if (target.exists() && !(target.isDir() && QDir(Q(dir)).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)))
-        return Fail(dir + " already exists; give a new folder for the snapshot.");
+    if (const Checked free = CheckSnapshotTarget(dir); !free.ok())
+        return Fail(free.message);
 
     AccessCodeInteraction ui(s->ui, a);
     TakenSnapshot taken = TakeSnapshot(*s->doc, s->link, {*parts, *ftpPort, {}, std::nullopt}, ui, s->progress);
@@ -385,7 +384,6 @@ int RunApply(std::span<const std::string> args)
 
     AccessCodeInteraction ui(s->ui, a);
     const ApplyResult result = ApplySnapshot(source.value, *s->doc, s->link, request, ui, s->progress);
-    const bool wrote = !request.check && !result.plan.empty();
     if (a.has("json")) {
         if (result.completed() || !result.backupDir.empty())
             PrintJson(PlanJson(result, request.check));
@@ -419,7 +417,6 @@ int RunApply(std::span<const std::string> args)
     }
     PrintError(CFormat("Wrote %d code(s) and %d file(s).", result.codesWritten, result.filesWritten));
     PrintExceptions(result.exceptions, "The controller refused %zu write(s):");
-    (void)wrote;
     return result.exceptions.empty() ? kExitOk : kExitExceptions;
 }
 

@@ -48,10 +48,8 @@ void RunBackUpController(QWidget* frame, const CCorvaneDoc& doc, const Settings&
     if (!chosen)
         return;
     const std::string dir = *chosen;
-    const QFileInfo target(QString::fromStdString(dir));
-    if (target.exists() &&
-        !(target.isDir() && QDir(target.filePath()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden))) {
-        ui.showMessage(dir + " already exists; give a new folder for the snapshot.", kCaption, MessageIcon::Warning);
+    if (const Checked free = CheckSnapshotTarget(dir); !free.ok()) {
+        ui.showMessage(free.message, kCaption, MessageIcon::Warning);
         return;
     }
 

@@ -54,14 +54,23 @@ std::string Lower(std::string text)
 
 bool IsSnapshotFolder(const std::string& path) { return QFileInfo(Q(path)).isDir(); }
 
+Checked CheckSnapshotTarget(const std::string& dir)
+{
+    const QFileInfo target(Q(dir));
+    if (target.exists() && !(target.isDir() && QDir(Q(dir)).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot |
+                                                                     QDir::Hidden | QDir::System)))
+        return Checked::refuse(dir + " already exists; give a new folder for the snapshot.");
+    return Checked::pass();
+}
+
 SavedSnapshot SaveSnapshotFolder(Snapshot& snapshot, const std::string& dir, Interaction& ui)
 {
     SavedSnapshot saved;
-    const QFileInfo target(Q(dir));
-    if (target.exists() && !(target.isDir() && QDir(Q(dir)).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System))) {
-        static_cast<Outcome&>(saved) = Outcome::Refused(dir + " already exists; give a new folder for the snapshot.");
+    if (const Checked free = CheckSnapshotTarget(dir); !free.ok()) {
+        static_cast<Outcome&>(saved) = Outcome::Refused(free.message);
         return saved;
     }
+    const QFileInfo target(Q(dir));
     const QString parent = target.absolutePath();
     if (!QDir().mkpath(parent)) {
         static_cast<Outcome&>(saved) = Outcome::Failed("Cannot create the folder " + parent.toStdString() + ".");

@@ -5,6 +5,7 @@
 // and each file's size and CRC-32. And the sources compare and apply take:
 // such a folder, or one document file.
 
+#include "common/checked.h"
 #include "common/outcome.h"
 #include "controllerfiles/snapshot.h"
 
@@ -21,6 +22,11 @@ struct [[nodiscard]] SavedSnapshot : Outcome {
     // the images are kept all the same.
     std::vector<std::string> decodeProblems;
 };
+
+// A snapshot may go to `dir` when nothing is there or an empty folder is;
+// refused with the message otherwise. Checked before a snapshot is taken, so
+// that the controller is not read for nothing, and again when it is saved.
+[[nodiscard]] Checked CheckSnapshotTarget(const std::string& dir);
 
 // Writes the folder whole under a temporary name beside `dir` and renames it
 // into place: a failure leaves nothing under `dir`'s name. `dir` must not
