@@ -15,22 +15,13 @@ namespace corvane::app {
 namespace {
 
 // A progress window under the caller's title rather than the operation's own.
-class TitledProgress : public Progress {
+class TitledProgress : public ForwardingProgress {
 public:
-    TitledProgress(Progress& window, const std::string& title) : window_(window) { window_.setTitle(title); }
+    TitledProgress(Progress& window, const std::string& title) : ForwardingProgress(window)
+    {
+        window_.setTitle(title);
+    }
     void setTitle(const std::string&) override {}
-    void setText(const std::string& text) override { window_.setText(text); }
-    void setRange(int lower, int upper) override { window_.setRange(lower, upper); }
-    void setStep(int step) override { window_.setStep(step); }
-    void setPosition(int position) override { window_.setPosition(position); }
-    void stepIt() override { window_.stepIt(); }
-    bool cancelled() const override { return window_.cancelled(); }
-    void breathe() override { window_.breathe(); }
-    void finish(const std::string& text) override { window_.finish(text); }
-    void close() override { window_.close(); }
-
-private:
-    Progress& window_;
 };
 
 } // namespace

@@ -26,6 +26,26 @@ public:
     virtual void close() {}
 };
 
+// Passes every call on to another progress window; a step of a larger piece
+// of work overrides what it must not pass on (the title, or the end).
+class ForwardingProgress : public Progress {
+public:
+    explicit ForwardingProgress(Progress& window) : window_(window) {}
+    void setTitle(const std::string& title) override { window_.setTitle(title); }
+    void setText(const std::string& text) override { window_.setText(text); }
+    void setRange(int lower, int upper) override { window_.setRange(lower, upper); }
+    void setStep(int step) override { window_.setStep(step); }
+    void setPosition(int position) override { window_.setPosition(position); }
+    void stepIt() override { window_.stepIt(); }
+    bool cancelled() const override { return window_.cancelled(); }
+    void breathe() override { window_.breathe(); }
+    void finish(const std::string& text) override { window_.finish(text); }
+    void close() override { window_.close(); }
+
+protected:
+    Progress& window_;
+};
+
 // Shows nothing and is never cancelled.
 class NullProgress : public Progress {
 public:

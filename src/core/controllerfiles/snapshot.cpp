@@ -22,22 +22,12 @@ namespace {
 
 // One progress window for the whole snapshot: a step's own end does not
 // close it or wait for the person.
-class StageProgress : public Progress {
+class StageProgress : public ForwardingProgress {
 public:
-    explicit StageProgress(Progress& whole) : whole_(whole) {}
+    using ForwardingProgress::ForwardingProgress;
     void setTitle(const std::string&) override {}
-    void setText(const std::string& text) override { whole_.setText(text); }
-    void setRange(int lower, int upper) override { whole_.setRange(lower, upper); }
-    void setStep(int step) override { whole_.setStep(step); }
-    void setPosition(int position) override { whole_.setPosition(position); }
-    void stepIt() override { whole_.stepIt(); }
-    bool cancelled() const override { return whole_.cancelled(); }
-    void breathe() override { whole_.breathe(); }
-    void finish(const std::string& text) override { whole_.setText(text); }
+    void finish(const std::string& text) override { window_.setText(text); }
     void close() override {}
-
-private:
-    Progress& whole_;
 };
 
 // The CRC "GP" answers, as its digits; empty when it does not answer.
