@@ -19,8 +19,8 @@ namespace corvane {
 
 class BenchSimulator {
 public:
-    // `lines` announcement lines are read: "listening tcp ..." and, with
-    // --ftp-root, "listening ftp ...".
+    // `lines` announcement lines are read: "listening tcp ..." or "listening
+    // pty PATH" and, with --ftp-root, "listening ftp ...".
     BenchSimulator(std::vector<std::string> args, int lines)
     {
         int out[2];
@@ -44,6 +44,10 @@ public:
             char c = 0;
             while (read(out[0], &c, 1) == 1 && c != '\n')
                 line += c;
+            if (line.starts_with("listening pty ")) {
+                devicePath_ = line.substr(14);
+                continue;
+            }
             const auto colon = line.rfind(':');
             const int port = colon == std::string::npos ? 0 : std::atoi(line.c_str() + colon + 1);
             if (!line.starts_with("listening ") || port <= 0) {
@@ -66,11 +70,14 @@ public:
 
     std::uint16_t port() const { return port_; }
     std::uint16_t ftpPort() const { return ftpPort_; }
+    // The pseudo-terminal of a simulator started with "--pty".
+    const std::string& devicePath() const { return devicePath_; }
 
 private:
     pid_t pid_ = -1;
     std::uint16_t port_ = 0;
     std::uint16_t ftpPort_ = 0;
+    std::string devicePath_;
 };
 
 } // namespace corvane

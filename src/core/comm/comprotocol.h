@@ -3,6 +3,7 @@
 // reply and classifies it as accepted, rejected with a reply code, or broken.
 
 #include "comm/comstream.h"
+#include "comm/linefigures.h"
 #include "comm/portstatus.h"
 #include "common/interaction.h"
 
@@ -50,6 +51,9 @@ public:
     // Why the last Send refused a command before anything was written; empty otherwise.
     const std::string& refusal() const { return refusal_; }
 
+    // What this protocol's exchanges met on the line since it was built.
+    const LineFigures& figures() const { return figures_; }
+
 protected:
     ComProtocol(std::unique_ptr<ComStream> port, int protocolIndex);
     // Checks that a command can be framed; sets the refusal text otherwise.
@@ -60,6 +64,7 @@ protected:
     int protocolIndex_ = 0;
     std::unique_ptr<ComStream> port_;
     std::string refusal_;
+    LineFigures figures_;
 };
 
 class HalvardProtocol : public ComProtocol {

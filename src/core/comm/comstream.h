@@ -5,6 +5,7 @@
 #include "comm/portstatus.h"
 #include "common/interaction.h"
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -38,6 +39,12 @@ public:
     virtual bool IsNetwork() const = 0;
     // Why the port did not open, as "WHERE: REASON"; empty when it did or nothing is known.
     virtual std::string OpenFailure() const { return {}; }
+    // How long a read waits for a byte that does not come, in milliseconds.
+    virtual int ReplyWaitMs() const = 0;
+
+    // When set, no read waits for a byte past this moment (bytes already
+    // received are still taken): the deadline of the exchange under way.
+    std::optional<std::chrono::steady_clock::time_point> waitLimit;
 
     // The error box for the current status; returns the answer.
     Answer ReportError(Interaction& interaction, const std::optional<std::string>& caption, Buttons buttons) const;

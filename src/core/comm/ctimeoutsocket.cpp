@@ -36,10 +36,10 @@ void CTimeoutSocket::Close()
     pendingPos_ = 0;
 }
 
-int CTimeoutSocket::waitFor(short events, int timeoutMs)
+int CTimeoutSocket::waitFor(short events, int totalMs)
 {
     using Clock = std::chrono::steady_clock;
-    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs + 1000);
+    const auto deadline = Clock::now() + std::chrono::milliseconds(totalMs);
     WaitGuard guard(waiting_);
     for (;;) {
         pollfd p{fd_, events, 0};
@@ -84,7 +84,7 @@ int CTimeoutSocket::Connect(const std::string& host, std::uint16_t port)
             Close();
             return lastError_;
         }
-        int events = waitFor(POLLOUT, connectTimeout);
+        int events = waitFor(POLLOUT, connectTimeout + 1000);
         if (events <= 0) {
             if (events == 0)
                 lastError_ = ETIMEDOUT;
@@ -104,7 +104,7 @@ int CTimeoutSocket::Connect(const std::string& host, std::uint16_t port)
     return 0;
 }
 
-int CTimeoutSocket::Receive(std::uint8_t* buffer, std::size_t length)
+int CTimeoutSocket::Receive(std::uint8_t* buffer, std::size_t length, std::optional<int> waitMs)
 {
     if (waiting_) {
         lastError_ = EINPROGRESS;
@@ -134,7 +134,7 @@ int CTimeoutSocket::Receive(std::uint8_t* buffer, std::size_t length)
                 pending_.clear();
                 return -1;
             }
-            int events = waitFor(POLLIN, receiveTimeout);
+            int events = waitFor(POLLIN, waitMs.value_or(receiveTimeout + 1000));
             if (events <= 0) {
                 if (events == 0)
                     lastError_ = ETIMEDOUT;
@@ -165,7 +165,7 @@ int CTimeoutSocket::Send(const std::uint8_t* data, std::size_t length)
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            if (waitFor(POLLOUT, receiveTimeout) > 0)
+            if (waitFor(POLLOUT, receiveTimeout + 1000) > 0)
                 continue;
             return lastError_ = ETIMEDOUT;
         }

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,8 +23,9 @@ public:
     // 0 on success, else the socket error number.
     int Connect(const std::string& host, std::uint16_t port);
     // Bytes received (at most `length`), 0 when the peer closed, -1 on error or
-    // timeout (lastError() tells which: ETIMEDOUT for the deadline).
-    int Receive(std::uint8_t* buffer, std::size_t length);
+    // timeout (lastError() tells which: ETIMEDOUT for the deadline). `waitMs`,
+    // when given, replaces the whole wait (receiveTimeout plus one second).
+    int Receive(std::uint8_t* buffer, std::size_t length, std::optional<int> waitMs = std::nullopt);
     // 0 on success, else the socket error number.
     int Send(const std::uint8_t* data, std::size_t length);
     void Close();
@@ -34,9 +36,9 @@ public:
     int lastError() const { return lastError_; }
 
 private:
-    // Waits for the events until the deadline, pumping application events.
+    // Waits for the events at most `totalMs`, pumping application events.
     // Returns the poll events seen, 0 on timeout, -1 on error.
-    int waitFor(short events, int timeoutMs);
+    int waitFor(short events, int totalMs);
 
     int fd_ = -1;
     bool waiting_ = false;

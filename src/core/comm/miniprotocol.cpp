@@ -3,6 +3,7 @@
 #include "comm/portstatus.h"
 #include "comm/serialport.h"
 
+#include <utility>
 #include <vector>
 
 namespace corvane {
@@ -27,11 +28,8 @@ std::uint8_t MiniProtocol::Lrc(std::string_view bytes)
     return lrc;
 }
 
-bool MiniProtocol::Send(std::string_view command)
+bool MiniProtocol::writeFrame(std::string_view command)
 {
-    if (!acceptCommand(command))
-        return false;
-    port_->Purge();
     const std::string frame = Frame(command);
     if (port_->Write(frame) == 0)
         return false;
@@ -39,13 +37,16 @@ bool MiniProtocol::Send(std::string_view command)
     return port_->Write(check, sizeof check) != 0;
 }
 
-PortStatus MiniProtocol::Receive(std::string& reply)
+PortStatus MiniProtocol::readText(std::string& reply)
 {
     std::string frame;
     if (PortStatus status = readFrame(frame); status != StatusOk)
         return status;
     std::uint8_t tail[2] = {};
-    if (port_->Read(tail, 2, kNoTerminator) == 0)
+    const auto limit = std::exchange(port_->waitLimit, std::nullopt);
+    const int got = port_->Read(tail, 2, kNoTerminator);
+    port_->waitLimit = limit;
+    if (got == 0)
         return port_->status != StatusOk ? port_->status : StatusProtocolError;
     std::string_view text(frame);
     if (Lrc(text) != tail[0]) {
@@ -54,7 +55,8 @@ PortStatus MiniProtocol::Receive(std::string& reply)
     }
     text.remove_suffix(1); // ETX
     text = text.size() >= 2 ? text.substr(2) : std::string_view();
-    return classify(text, reply);
+    reply.assign(text);
+    return StatusOk;
 }
 
 } // namespace corvane

@@ -11,11 +11,12 @@ public:
     MiniProtocol(int comNumber, const LineSettings& line, const std::string& devicePath);
     explicit MiniProtocol(std::unique_ptr<ComStream> port);
 
-    [[nodiscard]] bool Send(std::string_view command) override;
-    [[nodiscard]] PortStatus Receive(std::string& reply) override;
-
     // XOR of the bytes after STX up to and including ETX.
     static std::uint8_t Lrc(std::string_view bytesAfterStx);
+
+protected:
+    bool writeFrame(std::string_view command) override;
+    PortStatus readText(std::string& text) override;
 };
 
 } // namespace corvane

@@ -179,7 +179,9 @@ int SerialPort::readByte(std::uint8_t& byte)
 {
     const int fd = handle();
     using Clock = std::chrono::steady_clock;
-    const auto deadline = Clock::now() + std::chrono::milliseconds(deadlineMs_);
+    auto deadline = Clock::now() + std::chrono::milliseconds(deadlineMs_);
+    if (waitLimit && *waitLimit < deadline)
+        deadline = *waitLimit;
     for (;;) {
         ssize_t n = ::read(fd, &byte, 1);
         if (n == 1)

@@ -31,6 +31,7 @@ public:
     std::string StatusText(int address) const override;
     std::string OpenFailure() const override;
     bool IsNetwork() const override { return false; }
+    int ReplyWaitMs() const override { return deadlineMs_; }
 
     // Per-byte read deadline in milliseconds.
     int readDeadlineMs() const { return deadlineMs_; }

@@ -3,6 +3,7 @@
 #include "comm/portstatus.h"
 #include "common/cformat.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -55,7 +56,7 @@ int TCPPort::Read(std::uint8_t* buffer, std::size_t length, int terminator)
     }
     if (terminator < 0 || terminator > 255) {
         // No data before the deadline, a socket error or a closed connection.
-        int n = socket_->Receive(buffer, length);
+        int n = socket_->Receive(buffer, length, receiveWaitMs());
         if (n <= 0) {
             status = StatusTimeout;
             lostOnReceive(n);
@@ -66,7 +67,7 @@ int TCPPort::Read(std::uint8_t* buffer, std::size_t length, int terminator)
     }
     std::size_t stored = 0;
     while (stored < length) {
-        int n = socket_->Receive(buffer + stored, 1);
+        int n = socket_->Receive(buffer + stored, 1, receiveWaitMs());
         if (n <= 0) {
             status = StatusTimeout;
             lostOnReceive(n);
@@ -80,6 +81,15 @@ int TCPPort::Read(std::uint8_t* buffer, std::size_t length, int terminator)
     }
     status = StatusProtocolError;
     return 0;
+}
+
+std::optional<int> TCPPort::receiveWaitMs() const
+{
+    if (!waitLimit)
+        return std::nullopt;
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(*waitLimit - std::chrono::steady_clock::now()).count();
+    return static_cast<int>(std::clamp<long long>(left, 0, ReplyWaitMs()));
 }
 
 void TCPPort::lost(std::string reason)

@@ -21,6 +21,7 @@ public:
     void Purge() override {}
     std::string StatusText(int address) const override;
     bool IsNetwork() const override { return true; }
+    int ReplyWaitMs() const override { return socket_->receiveTimeout + 1000; }
 
     const std::string& host() const { return host_; }
     CTimeoutSocket& socket() { return *socket_; }
@@ -34,6 +35,8 @@ private:
     void lost(std::string reason);
     // After a failed Receive: closed by the peer (n == 0), or the socket's error.
     void lostOnReceive(int n);
+    // The socket's wait for one receive: the whole wait, or what is left before waitLimit.
+    std::optional<int> receiveWaitMs() const;
     std::unique_ptr<CTimeoutSocket> socket_;
     std::string host_;
     std::string connectError_;

@@ -1,6 +1,7 @@
 #include "device/connection.h"
 
 #include "comm/miniprotocol.h"
+#include "comm/serialport.h"
 #include "comm/tcpport.h"
 #include "comm/terminalprotocol.h"
 #include "comm/portstatus.h"
@@ -74,16 +75,31 @@ void ControllerLink::show(const std::string& text) const
         statusLine(text);
 }
 
+LineFigures ControllerLink::figures() const
+{
+    LineFigures total = retiredFigures_;
+    if (protocol_)
+        total += protocol_->figures();
+    return total;
+}
+
+void ControllerLink::replaceProtocol(std::unique_ptr<ComProtocol> protocol)
+{
+    if (protocol_)
+        retiredFigures_ += protocol_->figures();
+    protocol_ = std::move(protocol);
+}
+
 void ControllerLink::OpenConnection(const CCorvaneDoc& doc)
 {
-    protocol_.reset();
+    replaceProtocol(nullptr);
     if (doc.commPort == 0) {
         const std::uint16_t port = overrides.tcpPort.value_or(
             static_cast<std::uint16_t>(settings_.value(settings::ControllerTcpPort)));
         // The connect waits happen in the port's constructor; give it our timeouts first.
         auto tcp = std::make_unique<TCPPort>(DottedQuad(doc.controllerAddress), port, tcpConnectTimeoutMs);
         tcp->socket().receiveTimeout = tcpReceiveTimeoutMs;
-        protocol_ = std::make_unique<TerminalProtocol>(std::move(tcp), 0);
+        replaceProtocol(std::make_unique<TerminalProtocol>(std::move(tcp), 0));
         // A TCP/IP link frames address 1 whatever the controller's IP address is.
         protocol_->SetAddress(overrides.frameAddress.value_or(1));
         return;
@@ -94,11 +110,13 @@ void ControllerLink::OpenConnection(const CCorvaneDoc& doc)
     const int framing = overrides.protocol.value_or(settings_.protocol(com));
     const std::string device = overrides.devicePath.value_or(settings_.devicePath(com));
     if (framing == 0)
-        protocol_ = std::make_unique<TerminalProtocol>(com, line, device);
+        replaceProtocol(std::make_unique<TerminalProtocol>(com, line, device));
     else if (framing == 1)
-        protocol_ = std::make_unique<MiniProtocol>(com, line, device);
+        replaceProtocol(std::make_unique<MiniProtocol>(com, line, device));
     else
         return;
+    if (auto* serial = dynamic_cast<SerialPort*>(protocol_->port()); serial && serialReadDeadlineMs)
+        serial->setReadDeadlineMs(*serialReadDeadlineMs);
     protocol_->SetAddress(overrides.frameAddress.value_or(static_cast<int>(doc.controllerAddress & 0xFF)));
 }
 
@@ -233,7 +251,7 @@ Outcome ControllerLink::ChangeOptions(CCorvaneDoc& doc, std::int32_t commPort, s
 {
     doc.commPort = commPort;
     doc.controllerAddress = controllerAddress;
-    protocol_.reset();
+    replaceProtocol(nullptr);
     Outcome contacted = Contact(doc, false);
     doc.setModified();
     return contacted;

@@ -52,6 +52,9 @@ public:
     // Receive timeout of newly built TCP links, in milliseconds (before the extra second).
     int tcpReceiveTimeoutMs = 5000;
     int tcpConnectTimeoutMs = 10000;
+    // Per-byte read deadline of newly built serial links, in milliseconds;
+    // none keeps the line speed's own (2142 to 3000 ms).
+    std::optional<int> serialReadDeadlineMs;
 
     Interaction& interaction() const { return *interaction_; }
     // Puts another interaction in place (a command that answers some questions
@@ -70,6 +73,9 @@ public:
     // The status-bar text of the state.
     std::string_view stateText() const { return ConnectionStateText(state_); }
     ComProtocol* protocol() const override { return protocol_.get(); }
+    // What every protocol this link built met on the line, added up; an
+    // operation reads it before and after and keeps the difference.
+    LineFigures figures() const;
 
     void OpenConnection(const CCorvaneDoc& doc);
     // Completed when the controller answers (read or program access); failed
@@ -88,7 +94,7 @@ public:
     [[nodiscard]] Outcome ChangeOptions(CCorvaneDoc& doc, std::int32_t commPort, std::uint32_t controllerAddress);
     // A link over a framing built elsewhere (a test's fault injector, a
     // simulator's loopback); the next contact uses it while it is open.
-    void UseProtocol(std::unique_ptr<ComProtocol> protocol) { protocol_ = std::move(protocol); }
+    void UseProtocol(std::unique_ptr<ComProtocol> protocol) { replaceProtocol(std::move(protocol)); }
     // Back to "not yet contacted": the next contact asks for the revision again.
     void ForgetContact() { state_.reset(); }
 
@@ -103,17 +109,20 @@ public:
     // The document's hooks: the state each ends in shows in the status bar.
     void contact(CCorvaneDoc& doc) override { (void)Contact(doc, false); }
     void logOffAfterSave(CCorvaneDoc& doc) override { (void)LogOff(doc); }
-    void releaseProtocol() override { protocol_.reset(); }
+    void releaseProtocol() override { replaceProtocol(nullptr); }
     void reopenLostPort(const CCorvaneDoc& doc) override;
 
 private:
     void show(const std::string& text) const;
     Outcome endContact(CCorvaneDoc& doc, ConnectionState state);
+    // Puts another protocol (or none) in place, keeping the figures of the old one.
+    void replaceProtocol(std::unique_ptr<ComProtocol> protocol);
 
     Settings& settings_;
     Interaction* interaction_;
     std::unique_ptr<ComProtocol> protocol_;
     std::optional<ConnectionState> state_;
+    LineFigures retiredFigures_;
 };
 
 // The link a document owns; none when it has no controller link.
