@@ -3,6 +3,8 @@
 #            a configuration document connected to pellion-sim (needs a display;
 #            without one: xvfb-run -a make run).
 # make install: the program, its manual, desktop entry and file types under PREFIX.
+# make soak: Read All, dump and apply against a faulty simulator with random
+#            seeds (printed) for SOAK_SECONDS; make test runs fixed seeds.
 # make fuzz: the fuzz harnesses (clang, sanitizers) in their own build folder,
 #            each run for FUZZ_SECONDS; fails on any finding. make test runs
 #            them too, for FUZZ_TEST_SECONDS each.
@@ -12,8 +14,9 @@ PREFIX ?= /usr/local
 FUZZ_BUILD        ?= build-fuzz
 FUZZ_SECONDS      ?= 60
 FUZZ_TEST_SECONDS ?= 20
+SOAK_SECONDS      ?= 300
 
-.PHONY: deps configure build test run bench install clean fuzz-build fuzz
+.PHONY: deps configure build test run bench install clean fuzz-build fuzz soak
 
 deps:
 	@bash scripts/install-deps.sh
@@ -35,6 +38,9 @@ install: build
 	@DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix $(PREFIX)
 	@if [ -z "$(DESTDIR)" ] && command -v update-mime-database >/dev/null; then update-mime-database $(PREFIX)/share/mime; fi
 	@if [ -z "$(DESTDIR)" ] && command -v update-desktop-database >/dev/null; then update-desktop-database $(PREFIX)/share/applications; fi
+
+soak: build
+	@SOAK_SECONDS=$(SOAK_SECONDS) $(BUILD)/tests/corvane_cli_tests --gtest_filter='LineSoak.RandomSeeds'
 
 bench: build
 	@for b in $(BUILD)/bench/*_bench; do $$b; done

@@ -31,7 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         protocol = std::make_unique<TerminalProtocol>(std::move(stream), 0);
     protocol->SetAddress(selector >> 1); // 0-127: some cannot be framed
 
-    static const std::array<const char*, 4> kCommands = {"RV", "EQ", "PT", "RC 101"};
+    // Commands whose replies repeat them in each way, and ones with no known layout.
+    static const std::array<const char*, 7> kCommands = {"PV SY 111", "PC SY 122 OK", "ER 3", "RV", "EQ", "PT", "RC 101"};
     SilentInteraction ui;
     for (int i = 0; i < 16 && !port.exhausted(); ++i) {
         if (!protocol->Send(kCommands[static_cast<std::size_t>(i) % kCommands.size()])) {

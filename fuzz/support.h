@@ -52,6 +52,7 @@ public:
     void Purge() override {}
     std::string StatusText(int address) const override { return "fuzz port, address " + std::to_string(address); }
     bool IsNetwork() const override { return false; }
+    int ReplyWaitMs() const override { return 1000; }
 
     bool exhausted() const { return pos_ == size_; }
     std::size_t written = 0;

@@ -175,8 +175,9 @@ TEST(ReplyMatchCommands, ControlCharactersAreRefusedBeforeSending)
     TerminalProtocol link("127.0.0.1", listener.port);
     const int peer = listener.accept();
     ASSERT_GE(peer, 0);
-    for (const std::string command : {"PC SY 122 OK\n*01XC SY 111 3", std::string("PC SY 122 A\0B", 13),
-                                      "PC SY 122 \x1b[2J", "PC SY 122 \x7f"}) {
+    const std::string commands[] = {"PC SY 122 OK\n*01XC SY 111 3", std::string("PC SY 122 A\0B", 13),
+                                    "PC SY 122 \x1b[2J", "PC SY 122 \x7f"};
+    for (const std::string& command : commands) {
         EXPECT_FALSE(link.Send(command));
         EXPECT_NE(link.refusal().find("Nothing was sent"), std::string::npos) << link.refusal();
     }

@@ -1,0 +1,347 @@
+// The soak: Read All, dump and apply through corvane-cli against a pellion-sim
+// whose line is faulty in seeded, reproducible ways (late, lost, garbled,
+// split, echoed replies, bytes between frames, an unplugged line), over TCP
+// and over a pseudo-terminal in both framings. After every run:
+// - exit 0 is true: a read equals the controller, a dump or apply leaves the
+//   controller equal to its source;
+// - any other end is exit 1 or 3, and exit 3 names every code that differs;
+// - the controller received no command that was not planned.
+//
+// The fixed seeds run in the test suite; SOAK_SECONDS=N (make soak) draws
+// random seeds until N seconds have passed. A failure prints its seed.
+
+#include "common/cformat.h"
+#include "common/interaction.h"
+#include "configdoc/corvanedoc.h"
+#include "configdoc/datafile.h"
+#include "dictionary/directories.h"
+#include "support/cliprocess.h"
+#include "support/simprocess.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <random>
+#include <set>
+
+namespace corvane {
+namespace {
+
+using testing::CliRun;
+using testing::Has;
+using testing::SimProcess;
+
+enum class Op { Read, Dump, Apply };
+const char* OpName(Op op) { return op == Op::Read ? "read" : op == Op::Dump ? "dump" : "apply"; }
+
+struct SoakLine {
+    const char* name;
+    bool pty;
+    bool mini;
+    std::vector<std::string> faults; // pellion-sim options
+};
+
+// The lines and their faults. The terminal framing has no check byte, so a
+// changed value byte cannot be told from a real one: garbling runs on the
+// minicomputer framing, whose LRC catches it.
+const std::vector<SoakLine>& Lines()
+{
+    static const std::vector<SoakLine> lines{
+        {"tcp terminal", false, false,
+         {"--drop-reply", "0.01", "--late-reply", "40:1500", "--split-reply", "--garbage", "0.01"}},
+        {"pty terminal", true, false,
+         {"--drop-reply", "0.01", "--split-reply", "--garbage", "0.01", "--echo", "--unplug", "120:700"}},
+        {"pty minicomputer", true, true,
+         {"--drop-reply", "0.01", "--corrupt-reply", "0.01", "--echo", "--garbage", "0.01", "--late-reply",
+          "60:500"}},
+    };
+    return lines;
+}
+
+bool IsClock(const DBParam& p) { return p.directory() == 5 && (p.CommandCode() == 101 || p.CommandCode() == 102); }
+bool SkippedByMeterRule(const DBParam& p)
+{
+    return (p.directory() == kBlendMeterDirectory && p.isWildOnly()) ||
+           (p.directory() == kWildMeterDirectory && p.isBlendOnly());
+}
+// Codes apply leaves as they are.
+bool IsIdentity(const DBParam& p)
+{
+    const int c = p.CommandCode();
+    return p.directory() != kBlendMeterDirectory && p.directory() != kWildMeterDirectory &&
+           (c == 121 || c == 721 || c == 722 || c == 723);
+}
+// Levels are read and written for the first two instances of an entry.
+bool HasLevel(const DBParam& p) { return p.hasSecurityLevel() && p.instance() <= 1; }
+
+// Every code a value of its own, varied by `shift`; levels 0 to 3.
+void FillOwnValues(CCorvaneDoc& doc, int shift, bool writableOnly)
+{
+    int n = shift;
+    for (DBParam& p : doc.chain().all()) {
+        ++n;
+        if (writableOnly && (p.isReadOnly() || IsClock(p) || SkippedByMeterRule(p)))
+            continue;
+        const DBEntry& e = p.entry();
+        std::string text;
+        if (e.type == ValueType::Text) {
+            text = CFormat("V%d", n).substr(0, static_cast<std::size_t>(e.maximum));
+        } else if (e.hasOptions() || e.type == ValueType::Flag) {
+            text = std::to_string(n % (static_cast<int>(e.maximum) + 1));
+        } else {
+            const double span = static_cast<double>(e.maximum) - static_cast<double>(e.minimum);
+            const double v = static_cast<double>(e.minimum) + span * ((n % 89) + 1) / 97.0;
+            text = e.type == ValueType::Float32 || e.type == ValueType::Float64 ? CFormat("%.3f", v)
+                                                                                 : CFormat("%.0f", std::floor(v));
+        }
+        if (!doc.setValue(p, text, (p.CommandCode() + shift) % 4))
+            ADD_FAILURE() << "cannot give " << e.description << " the value " << text;
+    }
+}
+
+std::unique_ptr<CCorvaneDoc> Load(const std::string& file)
+{
+    auto doc = std::make_unique<CCorvaneDoc>();
+    SilentInteraction silent;
+    if (!LoadDataFile(*doc, file, silent).ok())
+        ADD_FAILURE() << "cannot load " << file;
+    return doc;
+}
+
+std::string Bytes(const std::string& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// "mn ccc" of a code as the commands name it.
+std::string Ref(const DBParam& p) { return CFormat("%s %03d", std::string(p.DirectoryMnemonic()).c_str(), p.CommandCode()); }
+
+// What differs between the controller and what it should hold, one line a code.
+struct Difference {
+    std::string description;
+    std::string line;
+};
+std::vector<Difference> Differences(const CCorvaneDoc& expected, const CCorvaneDoc& actual,
+                                    const std::function<bool(const DBParam&)>& compared, bool levels)
+{
+    std::vector<Difference> out;
+    auto e = expected.chain().all();
+    auto a = actual.chain().all();
+    for (std::size_t i = 0; i < e.size(); ++i) {
+        if (!compared(e[i]))
+            continue;
+        const std::string want = expected.valueText(e[i]), got = actual.valueText(a[i]);
+        if (want != got)
+            out.push_back({std::string(e[i].description()), Ref(e[i]) + ": " + got + " instead of " + want});
+        const int wantLevel = expected.securityLevel(e[i]);
+        if (levels && HasLevel(e[i]) && wantLevel != actual.securityLevel(a[i]))
+            out.push_back({std::string(e[i].description()),
+                           CFormat("%s: level %d instead of %d", Ref(e[i]).c_str(), actual.securityLevel(a[i]), wantLevel)});
+    }
+    return out;
+}
+
+struct SoakCase {
+    const SoakLine* line;
+    Op op;
+    std::uint64_t seed;
+};
+
+struct SoakOutcome {
+    int exit = -1;
+    std::string figures; // the CLI's "Line: ..." line, when it printed one
+    std::vector<std::string> problems;
+};
+
+class Soak {
+public:
+    explicit Soak(const SoakCase& c) : c_(c) {}
+
+    SoakOutcome run()
+    {
+        SoakOutcome out;
+        const std::string controllerFile = path("controller.mlb");
+        const std::string local = path("local.mlb");
+        CCorvaneDoc source;
+        {
+            CCorvaneDoc controller;
+            FillOwnValues(controller, c_.op == Op::Read ? 0 : 1, false);
+            (void)SaveDataFile(controller, controllerFile);
+            if (c_.op == Op::Read)
+                source.OnNewDocument();
+            else
+                FillOwnValues(source, 0, true);
+            (void)SaveDataFile(source, local);
+        }
+        const std::string before = Bytes(local);
+
+        std::vector<std::string> simArgs;
+        if (c_.line->pty)
+            simArgs = {"--pty", "--framing", c_.line->mini ? "mini" : "terminal"};
+        else
+            simArgs = {"--tcp", "0"};
+        simArgs.insert(simArgs.end(), {"--file", controllerFile, "--seed", std::to_string(c_.seed)});
+        simArgs.insert(simArgs.end(), c_.line->faults.begin(), c_.line->faults.end());
+        if (!sim_.start(simArgs)) {
+            out.problems.push_back("pellion-sim did not start: " + sim_.error());
+            return out;
+        }
+
+        std::vector<std::string> args{OpName(c_.op), local, "--on-error", "retry"};
+        if (c_.op == Op::Apply)
+            args.push_back("--backup"), args.push_back(path("backup"));
+        if (c_.line->pty)
+            args.insert(args.end(), {"--device", sim_.devicePath(), c_.line->mini ? "--mini" : "--terminal",
+                                     "--line", "38400,N,8,1", "--timeout", "300"});
+        else
+            args.insert(args.end(), {"--tcp", CFormat("127.0.0.1:%u", sim_.tcpPort()), "--timeout", "0"});
+        const CliRun r = testing::RunCli(args, {.workingDirectory = dir_.path(), .configHome = dir_.path(),
+                                                .timeoutMs = 240000});
+        out.exit = r.exit;
+        for (const std::string& l : testing::Lines(r.err))
+            if (l.starts_with("Line: "))
+                out.figures = l;
+        const std::vector<std::string> requests = sim_.requests();
+        sim_.stop(); // the simulator saves its values
+        auto problem = [&](const std::string& text) { out.problems.push_back(text); };
+
+        if (r.exit != 0 && r.exit != 1 && r.exit != 3)
+            problem(CFormat("exit %d: %s", r.exit, r.err.c_str()));
+        checkRequests(requests, source, problem);
+
+        const auto controller = Load(controllerFile);
+        std::vector<Difference> differences;
+        if (c_.op == Op::Read) {
+            if (r.exit == 1 && Bytes(local) != before)
+                problem("a read that failed changed the data file");
+            if (r.exit == 0 || r.exit == 3)
+                differences = Differences(*controller, *Load(local),
+                                          [](const DBParam& p) { return !IsClock(p) && !SkippedByMeterRule(p); }, true);
+        } else {
+            if (Bytes(local) != before)
+                problem(std::string(OpName(c_.op)) + " changed the data file");
+            if (r.exit == 0 || r.exit == 3)
+                differences = Differences(source, *controller,
+                                          [&](const DBParam& p) {
+                                              return p.hasValue() && (c_.op != Op::Apply || !IsIdentity(p));
+                                          },
+                                          true);
+        }
+        for (const Difference& d : differences) {
+            if (r.exit == 0)
+                problem("exit 0, but " + d.line);
+            else if (!Has(r.err, d.description))
+                problem("exit 3 without naming " + d.line);
+        }
+        if (!out.problems.empty())
+            out.problems.push_back("stderr:\n" + r.err);
+        return out;
+    }
+
+private:
+    std::string path(const std::string& name) const { return dir_.filePath(QString::fromStdString(name)).toStdString(); }
+
+    // Every request the controller executed was one the operation planned: reads
+    // of codes, writes of the source's own values and levels, the contact's
+    // program-mode test, GP and LO; after LO no write before a new contact.
+    template <class Problem>
+    void checkRequests(const std::vector<std::string>& requests, const CCorvaneDoc& source, Problem&& problem) const
+    {
+        std::map<std::string, std::string> values;
+        std::map<std::string, int> levels;
+        std::set<std::string> codes;
+        for (const DBParam& p : source.chain().all()) {
+            codes.insert(Ref(p));
+            if (p.hasValue()) {
+                values[Ref(p)] = source.valueText(p);
+                if (HasLevel(p))
+                    levels[Ref(p)] = source.securityLevel(p);
+            }
+        }
+        bool loggedOff = false;
+        for (const std::string& q : requests) {
+            const std::string verb = q.substr(0, 3);
+            const std::string ref = q.size() >= 9 ? q.substr(3, 6) : std::string();
+            bool planned = false;
+            if (q == "GP" || q == "LO") {
+                planned = true;
+            } else if ((verb == "PV " || verb == "XV ") && q.size() == 9 && codes.count(ref)) {
+                planned = true;
+                if (q == "PV SY 111")
+                    loggedOff = false; // a new contact
+            } else if (verb == "PC " && ref == "SY 111" && q.size() == 11) {
+                planned = !loggedOff; // the contact's program-mode test
+            } else if (verb == "PC " && q.size() >= 10 && values.count(ref)) {
+                planned = c_.op != Op::Read && !loggedOff && q == "PC " + ref + " " + values.at(ref);
+            } else if (verb == "XC " && levels.count(ref)) {
+                planned = c_.op != Op::Read && !loggedOff && q == CFormat("XC %s %d", ref.c_str(), levels.at(ref));
+            }
+            if (!planned)
+                problem("the controller received an unplanned command: \"" + q + "\"");
+            if (q == "LO")
+                loggedOff = true;
+        }
+    }
+
+    const SoakCase& c_;
+    QTemporaryDir dir_;
+    SimProcess sim_;
+};
+
+std::string Describe(const SoakCase& c)
+{
+    std::string faults;
+    for (const std::string& f : c.line->faults)
+        faults += " " + f;
+    return CFormat("%s over %s, seed %llu (pellion-sim --seed %llu%s)", OpName(c.op), c.line->name,
+                   static_cast<unsigned long long>(c.seed), static_cast<unsigned long long>(c.seed), faults.c_str());
+}
+
+void Check(const SoakCase& c)
+{
+    const auto start = std::chrono::steady_clock::now();
+    const SoakOutcome out = Soak(c).run();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::printf("[soak] %s: exit %d in %.1f s; %s\n", Describe(c).c_str(), out.exit, seconds,
+                out.figures.empty() ? "clean line" : out.figures.c_str());
+    for (const std::string& p : out.problems)
+        ADD_FAILURE() << Describe(c) << ": " << p;
+}
+
+TEST(LineSoak, FixedSeeds)
+{
+    if (std::getenv("SOAK_SECONDS"))
+        GTEST_SKIP() << "random seeds instead";
+    const auto& lines = Lines();
+    const SoakCase cases[] = {
+        {&lines[0], Op::Read, 11}, {&lines[1], Op::Read, 12}, {&lines[2], Op::Read, 13},
+        {&lines[0], Op::Dump, 21}, {&lines[1], Op::Dump, 22}, {&lines[2], Op::Dump, 23},
+        {&lines[0], Op::Apply, 31}, {&lines[2], Op::Apply, 33},
+    };
+    for (const SoakCase& c : cases)
+        Check(c);
+}
+
+TEST(LineSoak, RandomSeeds)
+{
+    const char* seconds = std::getenv("SOAK_SECONDS");
+    if (!seconds)
+        GTEST_SKIP() << "make soak SOAK_SECONDS=N";
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(std::atoi(seconds));
+    std::random_device device;
+    std::mt19937_64 pick((static_cast<std::uint64_t>(device()) << 32) | device());
+    const auto& lines = Lines();
+    while (std::chrono::steady_clock::now() < until) {
+        const SoakCase c{&lines[pick() % lines.size()], static_cast<Op>(pick() % 3), pick() % 1000000};
+        Check(c);
+    }
+}
+
+} // namespace
+} // namespace corvane
