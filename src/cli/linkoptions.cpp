@@ -10,6 +10,7 @@
 #include "configdoc/corvanedoc.h"
 #include "device/connection.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <netdb.h>
 #include <netinet/in.h>
@@ -31,8 +32,9 @@ const char* const kLinkOptionsHelp =
     "  --terminal, --mini    serial framing (default: the COM port's stored choice)\n"
     "  --address N           the address put in every frame, 0-99 (serial: the file's\n"
     "                        address; TCP/IP: 1)\n"
-    "  --timeout MS          TCP/IP reply wait in milliseconds (default 5000; every wait\n"
-    "                        adds one second)\n"
+    "  --timeout MS          reply wait in milliseconds: TCP/IP default 5000, every wait\n"
+    "                        adding one second; serial: the read deadline of a byte\n"
+    "                        (default 2142-3000 by line speed)\n"
     "  --on-error abort|retry|ignore\n"
     "                        the answer to every abort/retry/ignore question (default\n"
     "                        abort); retry gives up and aborts after 3 retries in a row\n"
@@ -203,8 +205,10 @@ Checked ApplyLinkOptions(const LinkOptions& o, CCorvaneDoc& doc, ControllerLink&
     link.overrides.lineSettings = o.line;
     link.overrides.protocol = o.framing;
     link.overrides.frameAddress = o.address;
-    if (o.timeoutMs)
+    if (o.timeoutMs) {
         link.tcpReceiveTimeoutMs = *o.timeoutMs;
+        link.serialReadDeadlineMs = std::max(*o.timeoutMs, 1);
+    }
     return Checked::pass();
 }
 

@@ -39,6 +39,8 @@ TEST(ReplyEcho, RepliesRepeatTheirCommand)
         {"XC SY 111 3", "XC SY 111 2", false},
         {"LO", "LO", true},
         {"LO", "GP DF69BBA8", false},
+        {"PT 003", "PT", true},
+        {"PT 003", "PV SY 111 5", false},
         {"GP", "GP DF69BBA8", true},
         {"GP", "GP", false},
         {"ER 3", "ER 003 Event 3: power up", true},

@@ -17,8 +17,8 @@ constexpr std::array kLayouts{
     CodeLayout{"GD", EchoLayout::Value}, CodeLayout{"ES", EchoLayout::Value}, CodeLayout{"PS", EchoLayout::Value},
     CodeLayout{"TS", EchoLayout::Value}, CodeLayout{"ER", EchoLayout::Value}, CodeLayout{"PR", EchoLayout::Value},
     CodeLayout{"TR", EchoLayout::Value}, CodeLayout{"TU", EchoLayout::Value}, CodeLayout{"TB", EchoLayout::Value},
-    CodeLayout{"PC", EchoLayout::Whole}, CodeLayout{"XC", EchoLayout::Whole}, CodeLayout{"LO", EchoLayout::Whole},
-    CodeLayout{"PT", EchoLayout::Whole}, CodeLayout{"UF", EchoLayout::Whole}, CodeLayout{"RS", EchoLayout::Whole},
+    CodeLayout{"PC", EchoLayout::Whole}, CodeLayout{"XC", EchoLayout::Whole}, CodeLayout{"LO", EchoLayout::Code},
+    CodeLayout{"PT", EchoLayout::Code},  CodeLayout{"UF", EchoLayout::Code},  CodeLayout{"RS", EchoLayout::Code},
 };
 
 bool AllDigits(std::string_view word)
@@ -63,7 +63,7 @@ bool RepeatsCommand(std::string_view command, std::string_view reply)
     const EchoLayout layout = EchoLayoutOf(command);
     if (layout == EchoLayout::None)
         return true;
-    std::string_view sent = command;
+    std::string_view sent = layout == EchoLayout::Code ? command.substr(0, 2) : command;
     std::string_view got = reply;
     for (std::string_view word = NextWord(sent); !word.empty(); word = NextWord(sent)) {
         // A reply starts with the code itself, not after blanks.

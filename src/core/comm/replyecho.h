@@ -9,7 +9,8 @@ namespace corvane {
 
 enum class EchoLayout {
     Value, // the command's code and arguments, a space, then the value ("PV SY 111 5")
-    Whole, // the command itself, perhaps followed by a space and more ("PC SY 122 OK", "LO")
+    Whole, // the command itself, perhaps followed by a space and more ("PC SY 122 OK")
+    Code,  // the command's code, perhaps followed by a space and more ("LO", "PT" to "PT 003")
     None,  // no repetition known ("EQ" answers with its flag characters)
 };
 
