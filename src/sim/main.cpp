@@ -18,9 +18,11 @@
 #include <unistd.h>
 
 #include <charconv>
+#include <chrono>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 using namespace corvane;
 using namespace corvane::sim;
@@ -85,6 +87,28 @@ Faults:
   --noise               junk bytes before every reply frame
   --bad-lrc             minicomputer replies carry a wrong LRC
   --flood CMD           answer command CMD with 5000 bytes and no frame end
+  --seed N              seed (0-18446744073709551615) of every random choice below;
+                        default one from the clock. Printed on stderr at start as
+                        "pellion-sim: seed N": the same seed and the same requests
+                        give the same faults
+  --late-reply N:MS     the reply to request N (requests to this address, counted
+                        from 1) goes out MS ms late; later replies pass it; repeatable
+  --drop-reply P        each reply is lost with probability P (0-1); the request is executed
+  --corrupt-reply P     with probability P one byte of the reply frame (any position,
+                        start, end and LRC included) is replaced by another value
+  --split-reply         every reply frame goes out in 2-4 pieces, 3-50 ms apart
+  --echo                every received byte goes back as it came (frames to other
+                        addresses too), each frame's ahead of its reply
+  --garbage P           with probability P, 1-16 random bytes go out before a reply
+  --unplug N:MS         from request N on the line is dead for MS ms: requests then are
+                        neither logged nor executed nor answered, though counted; repeatable
+  --baud N              pace the line at N baud (1200-115200, 10 bits a byte): a request
+                        counts as received after its bytes' time, then --delay-ms, then
+                        the reply goes out byte by byte
+  --fault-log PATH      append the faults there instead of stderr, one line each:
+                        "fault N KIND[ DETAILS]: REQUEST" (N as in --late-reply; KIND
+                        late-reply, drop-reply, corrupt-reply, garbage, split-reply or
+                        unplugged; corrupt-reply counts frame bytes from 0)
   --exit-with-parent    end when the process that started the simulator ends
   --log PATH            append every request text addressed to this controller, one a line
 
@@ -106,6 +130,8 @@ struct Options {
     int address = 1;
     std::string file;
     std::string logPath;
+    std::string faultLogPath;
+    std::optional<std::uint64_t> seed;
     SimConfig config;
     Misbehaviour faults;
     FtpOptions ftp;
@@ -121,6 +147,28 @@ std::optional<unsigned long long> ParseNumber(std::string_view text, unsigned lo
     if (text.empty() || ec != std::errc() || end != text.data() + text.size() || value > max)
         return std::nullopt;
     return value;
+}
+
+std::optional<double> ParseProbability(std::string_view text)
+{
+    double value = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || ec != std::errc() || end != text.data() + text.size() || !(value >= 0 && value <= 1))
+        return std::nullopt;
+    return value;
+}
+
+// "N:MS": a request number from 1 and milliseconds.
+std::optional<std::pair<unsigned, int>> ParseRequestSpell(std::string_view text)
+{
+    const std::size_t colon = text.find(':');
+    if (colon == std::string_view::npos)
+        return std::nullopt;
+    const auto n = ParseNumber(text.substr(0, colon), 0xFFFFFFFFull);
+    const auto ms = ParseNumber(text.substr(colon + 1), 600000);
+    if (!n || *n == 0 || !ms)
+        return std::nullopt;
+    return std::pair{static_cast<unsigned>(*n), static_cast<int>(*ms)};
 }
 
 // Fills `options`; an error text when the command line is bad.
@@ -158,7 +206,7 @@ std::optional<std::string> ParseOptions(int argc, char** argv, Options& o, bool&
         }
         const bool flag = name == "--pty" || name == "--no-user-data" || name == "--refuse-program" ||
                           name == "--noise" || name == "--bad-lrc" || name == "--ram-executive" ||
-                          name == "--exit-with-parent";
+                          name == "--exit-with-parent" || name == "--split-reply" || name == "--echo";
         if (flag && inlineValue)
             return bad("takes no value");
         if (name == "--tcp") {
@@ -304,6 +352,41 @@ std::optional<std::string> ParseOptions(int argc, char** argv, Options& o, bool&
             o.faults.noise = true;
         } else if (name == "--bad-lrc") {
             o.faults.badLrc = true;
+        } else if (name == "--seed") {
+            auto n = number(0xFFFFFFFFFFFFFFFFull);
+            if (!n)
+                return bad("needs a number 0-18446744073709551615");
+            o.seed = *n;
+        } else if (name == "--late-reply" || name == "--unplug") {
+            std::optional<std::pair<unsigned, int>> spell;
+            if (takeValue())
+                spell = ParseRequestSpell(value);
+            if (!spell)
+                return bad("needs N:MS, a request number from 1 and milliseconds 0-600000");
+            (name == "--late-reply" ? o.faults.line.lateReplyMs : o.faults.line.unplugMs)[spell->first] =
+                spell->second;
+        } else if (name == "--drop-reply" || name == "--corrupt-reply" || name == "--garbage") {
+            std::optional<double> p;
+            if (takeValue())
+                p = ParseProbability(value);
+            if (!p)
+                return bad("needs a probability 0-1");
+            (name == "--drop-reply" ? o.faults.line.dropReply
+             : name == "--corrupt-reply" ? o.faults.line.corruptReply
+                                         : o.faults.line.garbage) = *p;
+        } else if (name == "--split-reply") {
+            o.faults.line.splitReply = true;
+        } else if (name == "--echo") {
+            o.faults.echo = true;
+        } else if (name == "--baud") {
+            auto n = number(115200);
+            if (!n || *n < 1200)
+                return bad("needs a speed 1200-115200");
+            o.faults.baud = static_cast<unsigned>(*n);
+        } else if (name == "--fault-log") {
+            if (!takeValue() || value.empty())
+                return bad("needs a file name");
+            o.faultLogPath = value;
         } else if (name == "--flood") {
             if (!takeValue() || value.size() != 2)
                 return bad("needs a two-letter command code");
@@ -325,6 +408,14 @@ void OnSignal(int)
 {
     const char byte = 1;
     [[maybe_unused]] ssize_t n = write(gStopPipe[1], &byte, 1);
+}
+
+// One line in one write, so that it is out at once and whole.
+void AppendLine(int fd, std::string_view text)
+{
+    std::string line(text);
+    line += '\n';
+    [[maybe_unused]] ssize_t n = write(fd, line.data(), line.size());
 }
 
 bool SaveValues(SimController& controller, const std::string& path)
@@ -354,6 +445,12 @@ int main(int argc, char** argv)
         return 0;
     }
 
+    // Told first, so that a run that goes wrong can be replayed.
+    o.faults.line.seed = o.seed.value_or(static_cast<std::uint64_t>(
+        std::chrono::system_clock::now().time_since_epoch().count()));
+    std::fprintf(stderr, "pellion-sim: seed %llu\n", static_cast<unsigned long long>(o.faults.line.seed));
+    std::fflush(stderr);
+
     SimController controller(o.config);
     if (!o.file.empty()) {
         struct stat st {};
@@ -377,14 +474,19 @@ int main(int argc, char** argv)
         }
     }
 
-    SimResponder responder(controller, o.framing, o.address, o.faults);
-    if (logFd >= 0) {
-        responder.onRequest = [logFd](std::string_view command) {
-            std::string line(command);
-            line += '\n';
-            [[maybe_unused]] ssize_t n = write(logFd, line.data(), line.size());
-        };
+    int faultFd = STDERR_FILENO;
+    if (!o.faultLogPath.empty()) {
+        faultFd = open(o.faultLogPath.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+        if (faultFd < 0) {
+            std::fprintf(stderr, "pellion-sim: %s: %s\n", o.faultLogPath.c_str(), std::strerror(errno));
+            return 1;
+        }
     }
+
+    SimResponder responder(controller, o.framing, o.address, o.faults);
+    if (logFd >= 0)
+        responder.onRequest = [logFd](std::string_view command) { AppendLine(logFd, command); };
+    responder.faults().onFault = [faultFd](std::string_view line) { AppendLine(faultFd, line); };
 
     if (pipe2(gStopPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
         std::perror("pellion-sim: pipe");

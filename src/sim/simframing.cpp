@@ -45,6 +45,12 @@ std::string EncodeReply(Framing framing, int address, std::string_view text, boo
     return frame;
 }
 
+void RequestDecoder::consume(std::size_t count)
+{
+    consumed_.append(buffer_, 0, count);
+    buffer_.erase(0, count);
+}
+
 std::optional<Request> RequestDecoder::next()
 {
     const char start = framing_ == Framing::Terminal ? '*' : kStx;
@@ -52,15 +58,15 @@ std::optional<Request> RequestDecoder::next()
     for (;;) {
         const std::size_t s = buffer_.find(start);
         if (s == std::string::npos) {
-            buffer_.clear();
+            consume(buffer_.size());
             return std::nullopt;
         }
-        buffer_.erase(0, s);
+        consume(s);
         const std::size_t e = buffer_.find(end, 1);
         if (e == std::string::npos) {
             if (buffer_.size() <= kMaxFrameBytes)
                 return std::nullopt;
-            buffer_.erase(0, 1); // a start without an end: look for the next one
+            consume(1); // a start without an end: look for the next one
             continue;
         }
         if (framing_ == Framing::Terminal) {
@@ -68,7 +74,7 @@ std::optional<Request> RequestDecoder::next()
             if (!body.empty() && body.back() == '\r')
                 body.remove_suffix(1);
             Request r = ParseBody(body, FrameStatus::Ok);
-            buffer_.erase(0, e + 1);
+            consume(e + 1);
             return r;
         }
         if (e + 1 >= buffer_.size())
@@ -76,7 +82,12 @@ std::optional<Request> RequestDecoder::next()
         const std::string_view checked(buffer_.data() + 1, e); // after STX up to and including ETX
         const bool lrcOk = Lrc(checked) == static_cast<std::uint8_t>(buffer_[e + 1]);
         Request r = ParseBody(checked.substr(0, checked.size() - 1), lrcOk ? FrameStatus::Ok : FrameStatus::BadLrc);
-        buffer_.erase(0, e + 2); // the pad bytes after the LRC are skipped as noise
+        std::size_t taken = e + 2;
+        if (taken < buffer_.size() && buffer_[taken] == kDel)
+            ++taken;
+        if (taken < buffer_.size() && buffer_[taken] == '\0')
+            ++taken;
+        consume(taken);
         return r;
     }
 }

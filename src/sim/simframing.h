@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace corvane::sim {
 
@@ -38,7 +39,8 @@ struct Request {
 };
 
 // Collects received bytes and cuts complete request frames out of them. Bytes
-// before a start byte are dropped.
+// before a start byte are dropped. A minicomputer frame takes the pad bytes
+// (DEL, NUL) that follow its LRC.
 class RequestDecoder {
 public:
     explicit RequestDecoder(Framing framing) : framing_(framing) {}
@@ -48,10 +50,16 @@ public:
     std::optional<Request> next();
     // Bytes held for a frame not yet complete.
     std::size_t pending() const { return buffer_.size(); }
+    // The received bytes done with since the last call (frames and dropped
+    // bytes alike), in the order they came.
+    std::string takeConsumed() { return std::exchange(consumed_, {}); }
 
 private:
+    void consume(std::size_t count);
+
     Framing framing_;
     std::string buffer_;
+    std::string consumed_;
 };
 
 } // namespace corvane::sim

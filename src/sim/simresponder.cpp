@@ -5,37 +5,43 @@
 namespace corvane::sim {
 
 SimResponder::SimResponder(SimController& controller, Framing framing, int address, Misbehaviour misbehaviour)
-    : controller_(controller), framing_(framing), address_(address), misbehaviour_(std::move(misbehaviour))
+    : controller_(controller), framing_(framing), address_(address), misbehaviour_(std::move(misbehaviour)),
+      faults_(misbehaviour_.line)
 {
 }
 
-std::optional<std::string> SimResponder::respond(const Request& request)
+std::optional<Transmission> SimResponder::respond(const Request& request, SimClock::time_point receivedAt)
 {
     if (request.status != FrameStatus::Ok || request.address != address_)
         return std::nullopt;
     const unsigned n = ++requests_;
+    if (faults_.unplugged(n, request.command, receivedAt))
+        return std::nullopt;
+    auto out = reply(n, request);
     if (onRequest)
         onRequest(request.command);
-    if (misbehaviour_.silentEvery != 0 && n % misbehaviour_.silentEvery == 0)
+    return out;
+}
+
+std::optional<Transmission> SimResponder::reply(unsigned number, const Request& request)
+{
+    if (misbehaviour_.silentEvery != 0 && number % misbehaviour_.silentEvery == 0)
         return std::nullopt;
-    if (misbehaviour_.silentAfter && n > *misbehaviour_.silentAfter)
+    if (misbehaviour_.silentAfter && number > *misbehaviour_.silentAfter)
         return std::nullopt;
     if (controller_.silentNow())
         return std::nullopt;
 
-    std::string out;
-    if (misbehaviour_.noise)
-        out.append(kNoise);
+    const std::string before(misbehaviour_.noise ? kNoise : std::string_view());
     const std::string_view code = std::string_view(request.command).substr(0, request.command.find(' '));
     if (!misbehaviour_.floodCommand.empty() && code == misbehaviour_.floodCommand) {
-        out += framing_ == Framing::Terminal ? '*' : kStx;
-        out += CFormat("%02d", address_);
-        out.append(kFloodBytes, 'A');
-        return out;
+        std::string flood(1, framing_ == Framing::Terminal ? '*' : kStx);
+        flood += CFormat("%02d", address_);
+        flood.append(kFloodBytes, 'A');
+        return faults_.shapeReply(number, request.command, before, std::move(flood), {});
     }
-    out += EncodeReply(framing_, address_, controller_.answer(request.command), misbehaviour_.badLrc);
-    out += controller_.takeTrailer();
-    return out;
+    std::string frame = EncodeReply(framing_, address_, controller_.answer(request.command), misbehaviour_.badLrc);
+    return faults_.shapeReply(number, request.command, before, std::move(frame), controller_.takeTrailer());
 }
 
 } // namespace corvane::sim

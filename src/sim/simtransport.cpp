@@ -11,6 +11,7 @@
 #include <cstring>
 #include <deque>
 #include <fcntl.h>
+#include <map>
 #include <memory>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -81,21 +82,102 @@ bool SetNonBlocking(int fd)
     return flags >= 0 && fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0;
 }
 
+// The line's timing: how long one byte takes on the wire (zero when unpaced)
+// and the controller's turnaround before a reply.
+struct LineTiming {
+    explicit LineTiming(const Misbehaviour& m)
+        : byteTime(m.baud == 0 ? Clock::duration::zero()
+                               : std::chrono::nanoseconds((10'000'000'000ll + m.baud - 1) / m.baud)),
+          turnaround(std::chrono::milliseconds(m.delayMs)), echo(m.echo)
+    {
+    }
+    Clock::duration byteTime;
+    Clock::duration turnaround;
+    bool echo;
+
+    Clock::duration bytes(std::size_t count) const { return byteTime * static_cast<long long>(count); }
+};
+
+// A stretch of bytes on the wire: byte i has left once start + (i + 1) byte times have passed.
+struct Segment {
+    Clock::time_point start;
+    std::string bytes;
+    std::size_t sent = 0;
+};
+
 struct Channel {
     Channel(int descriptor, bool isSocket, Framing framing) : fd(descriptor), socket(isSocket), decoder(framing) {}
     int fd;
     bool socket;
     bool closed = false;
     RequestDecoder decoder;
-    std::deque<std::pair<Clock::time_point, std::string>> delayed;
-    std::string out;
+    std::uint64_t received = 0; // bytes fed to the decoder so far
+    std::uint64_t decoded = 0;  // bytes the decoder is done with
+    Clock::time_point inFree{}; // when the incoming wire has carried all received bytes
+    // Transmissions by the time they are due; those due at the same time keep their order.
+    std::multimap<Clock::time_point, Transmission> due;
+    std::deque<Segment> wire;    // what is on its way out, in order
+    Clock::time_point outFree{}; // when the outgoing wire is free for the next transmission
+    std::string out;             // bytes off the wire, for the descriptor
 };
 
-void Queue(Channel& c, std::string bytes)
+void Queue(Channel& c, std::string_view bytes)
 {
     c.out += bytes;
     if (c.out.size() > kMaxQueuedOutput)
         c.out.erase(0, c.out.size() - kMaxQueuedOutput);
+}
+
+// Puts the transmissions that are due on the wire, one after another, and
+// moves the bytes whose time on the wire has passed to the output.
+void Advance(Channel& c, Clock::time_point now, const LineTiming& line)
+{
+    while (!c.due.empty() && c.due.begin()->first <= now) {
+        auto node = c.due.extract(c.due.begin());
+        Clock::time_point at = std::max(node.key(), c.outFree);
+        for (Transmission::Piece& piece : node.mapped().pieces) {
+            if (piece.bytes.empty())
+                continue;
+            at += piece.pause;
+            const std::size_t size = piece.bytes.size();
+            c.wire.push_back({at, std::move(piece.bytes)});
+            at += line.bytes(size);
+        }
+        c.outFree = at;
+    }
+    while (!c.wire.empty()) {
+        Segment& s = c.wire.front();
+        std::size_t off = 0;
+        if (now >= s.start && line.byteTime == Clock::duration::zero())
+            off = s.bytes.size();
+        else if (now >= s.start)
+            off = std::min(s.bytes.size(), static_cast<std::size_t>((now - s.start) / line.byteTime));
+        if (off > s.sent) {
+            Queue(c, std::string_view(s.bytes).substr(s.sent, off - s.sent));
+            s.sent = off;
+        }
+        if (s.sent < s.bytes.size())
+            break;
+        c.wire.pop_front();
+    }
+}
+
+// When the channel next has something to do on its own: a transmission due
+// or the next bytes off the wire. At most one wake-up a millisecond while
+// bytes are on the wire, never past the end of the stretch.
+std::optional<Clock::time_point> NextEvent(const Channel& c, Clock::time_point now, const LineTiming& line)
+{
+    std::optional<Clock::time_point> next;
+    if (!c.due.empty())
+        next = c.due.begin()->first;
+    if (!c.wire.empty()) {
+        const Segment& s = c.wire.front();
+        const Clock::time_point end = s.start + line.bytes(s.bytes.size());
+        const Clock::time_point byte = s.start + line.bytes(s.sent + 1);
+        const Clock::time_point wake = std::min(end, std::max(byte, now + std::chrono::milliseconds(1)));
+        next = next ? std::min(*next, wake) : wake;
+    }
+    return next;
 }
 
 // Writes what the line takes now; false when the line failed.
@@ -115,16 +197,20 @@ bool Flush(Channel& c)
     return true;
 }
 
-// Reads what has arrived and queues the replies; false when the line closed or failed
-// (the replies to what came before are still queued).
-bool Receive(Channel& c, SimResponder& responder)
+// Reads what has arrived and schedules the echo and the replies; false when
+// the line closed or failed (the replies to what came before are still
+// scheduled). A frame counts as received when its last byte has crossed the
+// incoming wire.
+bool Receive(Channel& c, SimResponder& responder, const LineTiming& line)
 {
     char buffer[4096];
     bool open = true;
+    std::size_t count = 0;
     for (;;) {
         const ssize_t n = read(c.fd, buffer, sizeof buffer);
         if (n > 0) {
             c.decoder.feed(std::string_view(buffer, static_cast<std::size_t>(n)));
+            count += static_cast<std::size_t>(n);
             continue;
         }
         if (n < 0 && errno == EINTR)
@@ -132,16 +218,32 @@ bool Receive(Channel& c, SimResponder& responder)
         open = n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
         break;
     }
-    const auto delay = std::chrono::milliseconds(responder.misbehaviour().delayMs);
+    const auto arrived = std::max(Clock::now(), c.inFree);
+    const std::uint64_t first = c.received; // stream position of the first byte just read
+    c.received += count;
+    c.inFree = arrived + line.bytes(count);
+
+    // Received bytes up to stream position `end` are off the wire by then.
+    const auto across = [&](std::uint64_t end) {
+        return arrived + line.bytes(end > first ? static_cast<std::size_t>(end - first) : 0);
+    };
+    const auto echo = [&](std::string bytes) {
+        if (!line.echo || bytes.empty())
+            return;
+        const std::uint64_t start = c.decoded;
+        c.due.emplace(across(start), Transmission::Whole(std::move(bytes)));
+    };
     while (auto request = c.decoder.next()) {
-        auto reply = responder.respond(*request);
-        if (!reply)
-            continue;
-        if (delay.count() > 0 || !c.delayed.empty())
-            c.delayed.emplace_back(Clock::now() + delay, std::move(*reply));
-        else
-            Queue(c, std::move(*reply));
+        std::string frame = c.decoder.takeConsumed();
+        echo(frame);
+        c.decoded += frame.size();
+        const auto receivedAt = across(c.decoded);
+        if (auto reply = responder.respond(*request, receivedAt))
+            c.due.emplace(receivedAt + line.turnaround + reply->holdBack, std::move(*reply));
     }
+    std::string dropped = c.decoder.takeConsumed();
+    echo(dropped);
+    c.decoded += dropped.size();
     return open;
 }
 
@@ -235,24 +337,19 @@ int OpenSerialDevice(const std::string& path, const LineSettings& line, std::str
 
 int Serve(SimResponder& responder, int listenFd, int lineFd, int stopFd, std::string* error)
 {
+    const LineTiming line(responder.misbehaviour());
     std::vector<std::unique_ptr<Channel>> channels;
     if (listenFd < 0)
         channels.push_back(std::make_unique<Channel>(lineFd, false, responder.framing()));
 
     for (;;) {
-        // Release the replies whose delay has passed and work out when the next one is due.
+        // Send what is due and work out when the next bytes are.
         const auto now = Clock::now();
-        int timeoutMs = -1;
+        std::optional<Clock::time_point> wake;
         for (auto& c : channels) {
-            while (!c->delayed.empty() && c->delayed.front().first <= now) {
-                Queue(*c, std::move(c->delayed.front().second));
-                c->delayed.pop_front();
-            }
-            if (!c->delayed.empty()) {
-                const auto wait =
-                    std::chrono::ceil<std::chrono::milliseconds>(c->delayed.front().first - now).count();
-                timeoutMs = timeoutMs < 0 ? static_cast<int>(wait) : std::min(timeoutMs, static_cast<int>(wait));
-            }
+            Advance(*c, now, line);
+            if (auto next = NextEvent(*c, now, line))
+                wake = wake ? std::min(*wake, *next) : *next;
             if (!Flush(*c))
                 c->closed = true;
         }
@@ -276,7 +373,14 @@ int Serve(SimResponder& responder, int listenFd, int lineFd, int stopFd, std::st
         for (auto& c : channels)
             fds.push_back({c->fd, static_cast<short>(POLLIN | (c->out.empty() ? 0 : POLLOUT)), 0});
 
-        if (poll(fds.data(), fds.size(), timeoutMs) < 0) {
+        timespec timeout{};
+        if (wake) {
+            const auto wait =
+                std::chrono::duration_cast<std::chrono::nanoseconds>(std::max(*wake - now, Clock::duration::zero()));
+            timeout.tv_sec = static_cast<time_t>(wait.count() / 1'000'000'000);
+            timeout.tv_nsec = static_cast<long>(wait.count() % 1'000'000'000);
+        }
+        if (ppoll(fds.data(), fds.size(), wake ? &timeout : nullptr, nullptr) < 0) {
             if (errno == EINTR)
                 continue;
             *error = SystemError("poll");
@@ -294,7 +398,7 @@ int Serve(SimResponder& responder, int listenFd, int lineFd, int stopFd, std::st
         }
         for (std::size_t i = first; i < fds.size(); ++i) {
             Channel& c = *channels[i - first];
-            if ((fds[i].revents & (POLLIN | POLLHUP | POLLERR)) && !Receive(c, responder)) {
+            if ((fds[i].revents & (POLLIN | POLLHUP | POLLERR)) && !Receive(c, responder, line)) {
                 if (!c.socket) {
                     *error = SystemError("line read failed");
                     return 1;
