@@ -40,7 +40,7 @@ install: build
 	@if [ -z "$(DESTDIR)" ] && command -v update-desktop-database >/dev/null; then update-desktop-database $(PREFIX)/share/applications; fi
 
 soak: build
-	@SOAK_SECONDS=$(SOAK_SECONDS) $(BUILD)/tests/corvane_cli_tests --gtest_filter='LineSoak.RandomSeeds'
+	@SOAK_SECONDS=$(SOAK_SECONDS) $(BUILD)/tests/corvane_cli_tests --gtest_filter='LineSoakRandom.*'
 
 bench: build
 	@for b in $(BUILD)/bench/*_bench; do $$b; done

@@ -96,7 +96,8 @@ Faults:
   --drop-reply P        each reply is lost with probability P (0-1); the request is executed
   --corrupt-reply P     with probability P one byte of the reply frame (any position,
                         start, end and LRC included) is replaced by another value
-  --split-reply         every reply frame goes out in 2-4 pieces, 3-50 ms apart
+  --split-reply[=P]     every reply frame (or each with chance P) goes out in 2-4
+                        pieces, 3-50 ms apart
   --echo                every received byte goes back as it came (frames to other
                         addresses too), each frame's ahead of its reply
   --garbage P           with probability P, 1-16 random bytes go out before a reply
@@ -206,7 +207,7 @@ std::optional<std::string> ParseOptions(int argc, char** argv, Options& o, bool&
         }
         const bool flag = name == "--pty" || name == "--no-user-data" || name == "--refuse-program" ||
                           name == "--noise" || name == "--bad-lrc" || name == "--ram-executive" ||
-                          name == "--exit-with-parent" || name == "--split-reply" || name == "--echo";
+                          name == "--exit-with-parent" || name == "--echo";
         if (flag && inlineValue)
             return bad("takes no value");
         if (name == "--tcp") {
@@ -375,7 +376,10 @@ std::optional<std::string> ParseOptions(int argc, char** argv, Options& o, bool&
              : name == "--corrupt-reply" ? o.faults.line.corruptReply
                                          : o.faults.line.garbage) = *p;
         } else if (name == "--split-reply") {
-            o.faults.line.splitReply = true;
+            const std::optional<double> p = inlineValue ? ParseProbability(*inlineValue) : std::optional<double>(1.0);
+            if (!p)
+                return bad("takes a probability 0-1 after \"=\"");
+            o.faults.line.splitReply = *p;
         } else if (name == "--echo") {
             o.faults.echo = true;
         } else if (name == "--baud") {

@@ -65,7 +65,7 @@ std::optional<Transmission> FaultPlan::shapeReply(unsigned number, std::string_v
         before.insert(0, junk);
         note(number, CFormat("garbage %u bytes", count), text);
     }
-    if (faults_.splitReply && frame.size() >= 2) {
+    if (faults_.splitReply > 0 && frame.size() >= 2 && chance(faults_.splitReply)) {
         const auto pieces = static_cast<unsigned>(std::min<std::size_t>(pick(2, 4), frame.size()));
         std::set<std::size_t> cuts;
         while (cuts.size() < pieces - 1)

@@ -26,7 +26,7 @@ struct LineFaults {
     double dropReply = 0;                // probabilities, 0..1
     double corruptReply = 0;
     double garbage = 0;
-    bool splitReply = false;
+    double splitReply = 0; // the chance that a reply goes out in pieces
 };
 
 inline constexpr unsigned kMinSplitGapMs = 3;

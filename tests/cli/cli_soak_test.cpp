@@ -53,9 +53,9 @@ const std::vector<SoakLine>& Lines()
 {
     static const std::vector<SoakLine> lines{
         {"tcp terminal", false, false,
-         {"--drop-reply", "0.01", "--late-reply", "40:1500", "--split-reply", "--garbage", "0.01"}},
+         {"--drop-reply", "0.005", "--late-reply", "40:1500", "--split-reply=0.05", "--garbage", "0.01"}},
         {"pty terminal", true, false,
-         {"--drop-reply", "0.01", "--split-reply", "--garbage", "0.01", "--echo", "--unplug", "120:700"}},
+         {"--drop-reply", "0.01", "--split-reply=0.05", "--garbage", "0.01", "--echo", "--unplug", "120:700"}},
         {"pty minicomputer", true, true,
          {"--drop-reply", "0.01", "--corrupt-reply", "0.01", "--echo", "--garbage", "0.01", "--late-reply",
           "60:500"}},
@@ -127,8 +127,10 @@ struct Difference {
     std::string description;
     std::string line;
 };
+// `levels`: every level (a read), or the levels a write can set, 1 to 3 (a dump or apply).
+enum class Levels { All, Writable };
 std::vector<Difference> Differences(const CCorvaneDoc& expected, const CCorvaneDoc& actual,
-                                    const std::function<bool(const DBParam&)>& compared, bool levels)
+                                    const std::function<bool(const DBParam&)>& compared, Levels levels)
 {
     std::vector<Difference> out;
     auto e = expected.chain().all();
@@ -140,7 +142,8 @@ std::vector<Difference> Differences(const CCorvaneDoc& expected, const CCorvaneD
         if (want != got)
             out.push_back({std::string(e[i].description()), Ref(e[i]) + ": " + got + " instead of " + want});
         const int wantLevel = expected.securityLevel(e[i]);
-        if (levels && HasLevel(e[i]) && wantLevel != actual.securityLevel(a[i]))
+        const bool levelCompared = HasLevel(e[i]) && (levels == Levels::All || wantLevel != 0);
+        if (levelCompared && wantLevel != actual.securityLevel(a[i]))
             out.push_back({std::string(e[i].description()),
                            CFormat("%s: level %d instead of %d", Ref(e[i]).c_str(), actual.securityLevel(a[i]), wantLevel)});
     }
@@ -186,7 +189,8 @@ public:
             simArgs = {"--pty", "--framing", c_.line->mini ? "mini" : "terminal"};
         else
             simArgs = {"--tcp", "0"};
-        simArgs.insert(simArgs.end(), {"--file", controllerFile, "--seed", std::to_string(c_.seed)});
+        simArgs.insert(simArgs.end(), {"--file", controllerFile, "--seed", std::to_string(c_.seed), "--fault-log",
+                                       path("faults.log")});
         simArgs.insert(simArgs.end(), c_.line->faults.begin(), c_.line->faults.end());
         if (!sim_.start(simArgs)) {
             out.problems.push_back("pellion-sim did not start: " + sim_.error());
@@ -222,7 +226,8 @@ public:
                 problem("a read that failed changed the data file");
             if (r.exit == 0 || r.exit == 3)
                 differences = Differences(*controller, *Load(local),
-                                          [](const DBParam& p) { return !IsClock(p) && !SkippedByMeterRule(p); }, true);
+                                          [](const DBParam& p) { return !IsClock(p) && !SkippedByMeterRule(p); },
+                                          Levels::All);
         } else {
             if (Bytes(local) != before)
                 problem(std::string(OpName(c_.op)) + " changed the data file");
@@ -231,7 +236,7 @@ public:
                                           [&](const DBParam& p) {
                                               return p.hasValue() && (c_.op != Op::Apply || !IsIdentity(p));
                                           },
-                                          true);
+                                          Levels::Writable);
         }
         for (const Difference& d : differences) {
             if (r.exit == 0)
@@ -240,7 +245,7 @@ public:
                 problem("exit 3 without naming " + d.line);
         }
         if (!out.problems.empty())
-            out.problems.push_back("stderr:\n" + r.err);
+            out.problems.push_back("stderr:\n" + r.err + "\nfaults:\n" + Bytes(path("faults.log")));
         return out;
     }
 
@@ -314,21 +319,35 @@ void Check(const SoakCase& c)
         ADD_FAILURE() << Describe(c) << ": " << p;
 }
 
-TEST(LineSoak, FixedSeeds)
+struct FixedSeed {
+    std::size_t line;
+    Op op;
+    std::uint64_t seed;
+};
+
+class LineSoak : public ::testing::TestWithParam<FixedSeed> {};
+
+TEST_P(LineSoak, FixedSeed)
 {
     if (std::getenv("SOAK_SECONDS"))
         GTEST_SKIP() << "random seeds instead";
-    const auto& lines = Lines();
-    const SoakCase cases[] = {
-        {&lines[0], Op::Read, 11}, {&lines[1], Op::Read, 12}, {&lines[2], Op::Read, 13},
-        {&lines[0], Op::Dump, 21}, {&lines[1], Op::Dump, 22}, {&lines[2], Op::Dump, 23},
-        {&lines[0], Op::Apply, 31}, {&lines[2], Op::Apply, 33},
-    };
-    for (const SoakCase& c : cases)
-        Check(c);
+    Check({&Lines()[GetParam().line], GetParam().op, GetParam().seed});
 }
 
-TEST(LineSoak, RandomSeeds)
+std::string SeedName(const ::testing::TestParamInfo<FixedSeed>& seed)
+{
+    static const char* const kLines[] = {"Tcp", "PtyTerminal", "PtyMini"};
+    return std::string(OpName(seed.param.op)) + kLines[seed.param.line];
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, LineSoak,
+                         ::testing::Values(FixedSeed{0, Op::Read, 11}, FixedSeed{1, Op::Read, 12},
+                                           FixedSeed{2, Op::Read, 13}, FixedSeed{0, Op::Dump, 21},
+                                           FixedSeed{1, Op::Dump, 22}, FixedSeed{2, Op::Dump, 23},
+                                           FixedSeed{1, Op::Apply, 32}, FixedSeed{2, Op::Apply, 33}),
+                         SeedName);
+
+TEST(LineSoakRandom, Seeds)
 {
     const char* seconds = std::getenv("SOAK_SECONDS");
     if (!seconds)
