@@ -38,7 +38,7 @@ std::string WaitProblem(const ParsedArgs& a)
 
 Checked LockForChange(const ParsedArgs& a, const std::string& path, FileLock& lock)
 {
-    const FileLockResult locked = lock.lock(path, WaitOf(a), Interrupted);
+    const FileLockResult locked = lock.lock(path, WaitOf(a), StopRequested);
     switch (locked.status) {
     case FileLockStatus::Held:
     case FileLockStatus::Unavailable: return Checked::pass();

@@ -89,7 +89,7 @@ void WaitForJob(CTransferThread& job)
     if (job.direction() == TransferDirection::Upload)
         SetSecondInterruptTarget(&job.abandonRestore);
     while (!job.finishedEvent.waitFor(std::chrono::milliseconds(100)))
-        if (Interrupted())
+        if (StopRequested())
             job.cancelEvent.set();
     SetSecondInterruptTarget(nullptr);
     job.DeliverNotifications();

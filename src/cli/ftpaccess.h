@@ -44,8 +44,9 @@ public:
     void setPosition(int) override {}
 };
 
-// Waits on this thread for a started job to end, Ctrl+C setting its cancel
-// event (a second one an upload's abandonRestore), then delivers its notifications to its owner.
+// Waits on this thread for a started job to end, a stop request (Ctrl+C, the
+// deadline) setting its cancel event (a second Ctrl+C an upload's
+// abandonRestore), then delivers its notifications to its owner.
 void WaitForJob(CTransferThread& job);
 
 // Messages and questions go to the link's interaction; the access code is

@@ -17,6 +17,14 @@ QJsonValue JsonTextOrNull(const std::optional<std::string>& utf8)
     return utf8 ? QJsonValue(JsonText(*utf8)) : QJsonValue(QJsonValue::Null);
 }
 
+QJsonArray JsonTexts(const std::vector<std::string>& utf8)
+{
+    QJsonArray array;
+    for (const std::string& text : utf8)
+        array.append(JsonText(text));
+    return array;
+}
+
 double Hundredths(double value) { return std::round(value * 100.0) / 100.0; }
 
 QJsonObject LinkJson(const CCorvaneDoc& doc)

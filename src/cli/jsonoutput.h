@@ -7,6 +7,7 @@
 
 #include "args.h"
 
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QString>
@@ -14,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace corvane {
 class CCorvaneDoc;
@@ -26,6 +28,8 @@ inline constexpr OptionDef kJsonOption{"json", false};
 // A UTF-8 text as a JSON string; an absent one as null.
 QString JsonText(std::string_view utf8);
 QJsonValue JsonTextOrNull(const std::optional<std::string>& utf8);
+// UTF-8 texts as an array of JSON strings.
+QJsonArray JsonTexts(const std::vector<std::string>& utf8);
 
 // A number that its text shows with two decimals ("%.2f"), rounded to them,
 // so that 0.03f prints as 0.03 and not as the float's 0.029999999.

@@ -5,6 +5,7 @@
 #include "clidoc.h"
 #include "commandgroup.h"
 #include "jsonoutput.h"
+#include "linereport.h"
 #include "linkoptions.h"
 #include "linksession.h"
 
@@ -73,8 +74,9 @@ int RunContact(std::span<const std::string> args)
 {
     ParsedArgs a;
     std::unique_ptr<Session> s;
-    if (auto exit = Open(LinkCommandNamed("contact"), args, {kJsonOption}, 1, 0, false, a, s))
+    if (auto exit = Open(LinkCommandNamed("contact"), args, {kJsonOption, kDeadlineOption}, 1, 0, false, a, s))
         return *exit;
+    LineReport lineReport(s->link);
     CCorvaneDoc& doc = *s->doc;
     const Outcome contacted = s->link.Contact(doc, false);
     const ComProtocol* protocol = s->link.protocol();
@@ -90,6 +92,7 @@ int RunContact(std::span<const std::string> args)
                     JsonText(first == std::string_view::npos ? std::string_view()
                                                              : stateText.substr(first, last - first + 1))},
                    {QStringLiteral("link"), JsonText(link)},
+                   {QStringLiteral("line"), lineReport.json()},
                    {QStringLiteral("revision"), revisionKnown ? QJsonValue(Hundredths(static_cast<double>(doc.controllerRevision)))
                                                               : QJsonValue(QJsonValue::Null)}});
     } else {
@@ -123,9 +126,11 @@ int RunRead(std::span<const std::string> args)
 {
     ParsedArgs a;
     std::unique_ptr<Session> s;
-    if (auto exit = Open(LinkCommandNamed("read"), args, {{"dir", true}, {"create", false}, kWaitOption}, 1, 0, true,
+    if (auto exit = Open(LinkCommandNamed("read"), args,
+                         {{"dir", true}, {"create", false}, kWaitOption, kJsonOption, kDeadlineOption}, 1, 0, true,
                          a, s))
         return *exit;
+    LineReport lineReport(s->link);
     CCorvaneDoc& doc = *s->doc;
     bool folder = false;
     if (auto exit = SelectFolder(LinkCommandNamed("read"), a, doc, folder))
@@ -142,17 +147,26 @@ int RunRead(std::span<const std::string> args)
     s->stored.restore(doc);
     if (const Checked saved = SaveFile(doc, path); !saved.ok())
         return Fail(saved.message);
+    if (a.has("json"))
+        PrintJson({{QStringLiteral("file"), JsonText(path)},
+                   {QStringLiteral("values"), doc.valueCount()},
+                   {QStringLiteral("exceptions"), JsonTexts(read.exceptions)},
+                   {QStringLiteral("line"), lineReport.json()}});
     return CompletedExit(read, "read");
 }
 
 // ---- dump
 
+constexpr const char* kNotReadBack = "The writes were not read back (--no-verify).";
+
 int RunDump(std::span<const std::string> args)
 {
     ParsedArgs a;
     std::unique_ptr<Session> s;
-    if (auto exit = Open(LinkCommandNamed("dump"), args, {{"dir", true}}, 1, 0, false, a, s))
+    if (auto exit = Open(LinkCommandNamed("dump"), args,
+                         {{"dir", true}, {"no-verify", false}, kJsonOption, kDeadlineOption}, 1, 0, false, a, s))
         return *exit;
+    LineReport lineReport(s->link);
     CCorvaneDoc& doc = *s->doc;
     bool folder = false;
     if (auto exit = SelectFolder(LinkCommandNamed("dump"), a, doc, folder))
@@ -162,12 +176,18 @@ int RunDump(std::span<const std::string> args)
     if (!ControllerLink::CanDump(doc))
         return Fail("Pellion.net answers but grants no program-mode access (" + s->link.protocol()->LinkText() +
                     "); nothing was written.");
+    const DumpOptions options{.verify = !a.has("no-verify")};
     const ValueTransfer dumped =
-        folder ? DumpSelectedFolder(doc, s->link, s->progress) : DumpAll(doc, s->link, s->progress);
+        folder ? DumpSelectedFolder(doc, s->link, s->progress, options) : DumpAll(doc, s->link, s->progress, options);
+    if (!options.verify)
+        PrintError(kNotReadBack);
     if (!dumped.completed()) {
         PrintError("The dump stopped before its end; the controller holds part of the values.");
         return ExitCode(dumped);
     }
+    if (a.has("json"))
+        PrintJson({{QStringLiteral("exceptions"), JsonTexts(dumped.exceptions)},
+                   {QStringLiteral("line"), lineReport.json()}});
     return CompletedExit(dumped, "dump");
 }
 
@@ -192,8 +212,10 @@ int RunLogs(std::span<const std::string> args)
             arg = "--output";
     ParsedArgs a;
     std::unique_ptr<Session> s;
-    if (auto exit = Open(LinkCommandNamed("logs"), spelled, {{"output", true}, kJsonOption}, 2, 1, false, a, s))
+    if (auto exit = Open(LinkCommandNamed("logs"), spelled, {{"output", true}, kJsonOption, kDeadlineOption}, 2, 1,
+                         false, a, s))
         return *exit;
+    LineReport lineReport(s->link);
     const auto kind = ParseLogKind(a.positional[0]);
     if (!kind) {
         PrintError("The log is event, audit or transaction, not \"" + a.positional[0] + "\".");
@@ -221,6 +243,7 @@ int RunLogs(std::span<const std::string> args)
     if (a.has("json") && !result.path.empty())
         PrintJson({{QStringLiteral("entries"), result.entries},
                    {QStringLiteral("file"), JsonText(output)},
+                   {QStringLiteral("line"), lineReport.json()},
                    {QStringLiteral("outcome"), QLatin1String(OutcomeName(result.outcome.kind))}});
     return ExitCode(result.outcome);
 }
@@ -338,7 +361,8 @@ constexpr Command kLinkCommands[] = {
      "  --address N    the controller address 0-99 of a serial link\n"
      "  --json         print the link as {\"address\": \"...\", \"port\": \"...\"}\n",
      RunLink},
-    {"contact", "contact FILE.mlb [--json] [LINK OPTIONS]", "contact the controller and show the connection state",
+    {"contact", "contact FILE.mlb [--json] [--deadline SECONDS] [LINK OPTIONS]",
+     "contact the controller and show the connection state",
      "Contacts the controller as opening the file does: asks for code SY 111, the\n"
      "firmware revision and program-mode access (by writing back the value it read).\n"
      "Prints three lines: \"State:\" and the state text (\" *ONLINE* \", \" *READ ONLY* \",\n"
@@ -346,25 +370,31 @@ constexpr Command kLinkCommands[] = {
      "the controller's revision (unknown when not found). Exits 1 when the controller\n"
      "does not answer, with the reason on stderr.\n"
      "  --json  print {\"state\": \"online\"|\"readOnly\"|\"offline\"|\"noComm\", \"stateText\",\n"
-     "          \"link\", \"revision\": a number or null}, also when the controller does\n"
-     "          not answer\n",
+     "          \"link\", \"line\", \"revision\": a number or null}, also when the controller\n"
+     "          does not answer\n",
      RunContact},
-    {"read", "read FILE.mlb [--dir DIR] [--create] [LINK OPTIONS]", "read the values from the controller into the file",
+    {"read", "read FILE.mlb [--dir DIR] [--create] [--json] [--deadline SECONDS] [LINK OPTIONS]",
+     "read the values from the controller into the file",
      "Reads every program code's value and security level from the controller (with\n"
      "--dir only those of that directory: Configuration gives 1 to 4, Recipe every\n"
      "recipe) and saves the file. When the link has program-mode access, \"LO\" ends\n"
      "program mode after the save. A read that stops before its end (abort, or the\n"
      "controller not answering) leaves the file unchanged and exits 1. With --on-error\n"
      "ignore a code that cannot be read is stored without a value text.\n"
-     "  --create   start from a new data file when FILE.mlb does not exist\n",
+     "  --create   start from a new data file when FILE.mlb does not exist\n"
+     "  --json     print {\"file\", \"values\", \"exceptions\", \"line\"} when the read completed\n",
      RunRead},
-    {"dump", "dump FILE.mlb [--dir DIR] [LINK OPTIONS]", "write the file's values to the controller",
+    {"dump", "dump FILE.mlb [--dir DIR] [--no-verify] [--json] [--deadline SECONDS] [LINK OPTIONS]",
+     "write the file's values to the controller",
      "Writes every code holding a value, and its security level, to the controller\n"
      "(with --dir only those of that directory; read-only codes are left out there),\n"
-     "then sends \"LO\". Needs program-mode access. Codes the controller refuses are\n"
-     "named on stderr and the dump goes on; an abort exits 1. The file is not changed.\n",
+     "reads back what the controller accepted, then sends \"LO\". Needs program-mode\n"
+     "access. Codes the controller refuses or reads back otherwise are named on stderr\n"
+     "and the dump goes on; an abort exits 1. The file is not changed.\n"
+     "  --no-verify  write without reading back\n"
+     "  --json       print {\"exceptions\", \"line\"} when the dump completed\n",
      RunDump},
-    {"logs", "logs event|audit|transaction FILE.mlb [-o OUT.txt] [--json] [LINK OPTIONS]",
+    {"logs", "logs event|audit|transaction FILE.mlb [-o OUT.txt] [--json] [--deadline SECONDS] [LINK OPTIONS]",
      "copy a controller log into a text file",
      "Copies the event, audit or transaction log, newest entry first, one line per\n"
      "entry, into OUT.txt (default: the file's name up to its last \".\" followed by\n"
@@ -373,8 +403,8 @@ constexpr Command kLinkCommands[] = {
      "and the file keeps the entries before them, as Ctrl+C does. Any other failure\n"
      "leaves the earlier file as it was.\n"
      "  -o, --output OUT.txt  the text file to write\n"
-     "  --json                print {\"entries\", \"file\", \"outcome\": \"completed\"|\"cancelled\"|\n"
-     "                        \"failed\"} whenever the file was written\n",
+     "  --json                print {\"entries\", \"file\", \"line\", \"outcome\": \"completed\"|\n"
+     "                        \"cancelled\"|\"failed\"} whenever the file was written\n",
      RunLogs},
     {"send", "send FILE.mlb COMMAND [LINK OPTIONS]", "send one command and print the reply",
      "Sends one command (\"PV SY 111\") and prints the reply text on stdout. A rejection\n"

@@ -40,7 +40,28 @@ const char* const kLinkOptionsHelp =
     "                        abort); retry gives up and aborts after 3 retries in a row\n"
     "Every message the operation shows is written to stderr as it is. Ctrl+C is the\n"
     "progress window's Cancel: the operation stops at its next step and exits 1; a\n"
-    "second Ctrl+C ends the program at once.\n";
+    "second Ctrl+C ends the program at once. SIGTERM is always the first Ctrl+C.\n";
+
+namespace {
+
+// The commands that take --deadline run one operation on the controller and
+// report the line's figures.
+constexpr const char* kOperationHelp =
+    "--deadline SECONDS stops the operation as Ctrl+C does once it has run that long.\n"
+    "The line's figures of the operation are the result's \"line\" with --json:\n"
+    "{\"exchanges\", \"retries\", \"timeouts\", \"droppedFrames\", \"brokenFrames\"}; without\n"
+    "--json one line on stderr gives them when anything but exchanges was counted.\n";
+
+} // namespace
+
+std::string LinkOptionsHelp(std::span<const OptionDef> definitions)
+{
+    std::string help = kLinkOptionsHelp;
+    for (const OptionDef& d : definitions)
+        if (d.name == kDeadlineOption.name)
+            help += kOperationHelp;
+    return help;
+}
 
 std::vector<OptionDef> LinkOptionDefs(std::initializer_list<OptionDef> extra)
 {
@@ -164,6 +185,14 @@ Checked ParseLinkOptions(const ParsedArgs& args, LinkOptions& out)
         else
             return Checked::refuse("--on-error takes abort, retry or ignore, not \"" + *text + "\".");
     }
+    if (auto text = args.value(kDeadlineOption.name)) {
+        const ParsedNumber<double> seconds = ParseDecimal(*text, 0, kLongestDeadlineSeconds);
+        if (!seconds.ok() || seconds.value <= 0)
+            return Checked::refuse(CFormat("--deadline takes seconds greater than 0, up to %g, not \"",
+                                           kLongestDeadlineSeconds) +
+                                   *text + "\".");
+        out.deadlineSeconds = seconds.value;
+    }
     if (out.tcpAddress || !out.tcpHost.empty()) {
         for (const char* serialOnly : {"com", "device", "line", "terminal", "mini"})
             if (args.has(serialOnly))
@@ -230,6 +259,8 @@ Answer LinkInteraction::ask(const std::string& text, const std::string& caption,
     PrintMessage(text);
     if (buttons != Buttons::AbortRetryIgnore)
         return SilentInteraction::ask(text, caption, buttons, icon);
+    if (StopRequested())
+        return Answer::Abort;
     switch (policy_) {
     case ErrorPolicy::Ignore: return Answer::Ignore;
     case ErrorPolicy::Retry:
@@ -246,7 +277,7 @@ Answer LinkInteraction::ask(const std::string& text, const std::string& caption,
 
 bool QuietProgress::cancelled() const
 {
-    return Interrupted();
+    return StopRequested();
 }
 
 void QuietProgress::finish(const std::string& text)

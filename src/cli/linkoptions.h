@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -37,13 +38,20 @@ struct LinkOptions {
     std::optional<int> address;
     std::optional<int> timeoutMs;
     ErrorPolicy onError = ErrorPolicy::Abort;
+    std::optional<double> deadlineSeconds; // --deadline, for the commands that take it
 };
+
+// --deadline SECONDS: the longest the whole operation may run.
+inline constexpr OptionDef kDeadlineOption{"deadline", true};
+inline constexpr double kLongestDeadlineSeconds = 86400;
 
 // The option definitions of the link options, followed by `extra`.
 std::vector<OptionDef> LinkOptionDefs(std::initializer_list<OptionDef> extra = {});
 
 // The --help paragraph describing the link options.
 extern const char* const kLinkOptionsHelp;
+// The same, and --deadline when `definitions` hold it.
+std::string LinkOptionsHelp(std::span<const OptionDef> definitions);
 
 // Reads the link options out of parsed arguments; refused with the error line
 // when one is bad.
@@ -74,7 +82,8 @@ struct StoredLink {
 Checked ApplyLinkOptions(const LinkOptions& options, CCorvaneDoc& doc, ControllerLink& link, StoredLink& stored);
 
 // Every message text goes to stderr as it is; abort/retry/ignore questions are
-// answered from the policy, other questions with their silent defaults.
+// answered from the policy (Abort once a stop is requested, so that no retry
+// outlasts Ctrl+C or the deadline), other questions with their silent defaults.
 class LinkInteraction : public SilentInteraction {
 public:
     explicit LinkInteraction(ErrorPolicy policy) : policy_(policy) {}
@@ -90,7 +99,8 @@ private:
     int retriesInARow_ = 0;
 };
 
-// Prints only the closing text ("Transfer Complete!"); Ctrl+C is its Cancel.
+// Prints only the closing text ("Transfer Complete!"); a stop request
+// (Ctrl+C, SIGTERM, the deadline) is its Cancel.
 class QuietProgress : public NullProgress {
 public:
     explicit QuietProgress(LinkInteraction& interaction) : interaction_(interaction) {}

@@ -2,7 +2,7 @@
 
 #include "changelock.h"
 #include "clidoc.h"
-
+#include "interrupt.h"
 
 #include <QFileInfo>
 
@@ -20,6 +20,13 @@ int Fail(const std::string& message)
 
 } // namespace
 
+std::unique_ptr<Session> BeginSession(const LinkOptions& options)
+{
+    auto session = std::make_unique<Session>(options.onError);
+    if (options.deadlineSeconds)
+        StartDeadline(*options.deadlineSeconds);
+    return session;
+}
 
 // Parses the arguments, loads the data file and applies the link options.
 // Returns the exit code when the command is to stop here.
@@ -28,14 +35,15 @@ std::optional<int> Open(const Command& command, std::span<const std::string> arg
                         bool forRewrite, ParsedArgs& parsed, std::unique_ptr<Session>& session)
 {
     const auto definitions = LinkOptionDefs(extra);
-    if (auto exit = BeginCommand(command, args, definitions, positionals, positionals, parsed, kLinkOptionsHelp))
+    if (auto exit = BeginCommand(command, args, definitions, positionals, positionals, parsed,
+                                 LinkOptionsHelp(definitions)))
         return exit;
     LinkOptions options;
     if (const Checked checked = ParseLinkOptions(parsed, options); !checked.ok()) {
         PrintError(checked.message);
         return kExitUsage;
     }
-    session = std::make_unique<Session>(options.onError);
+    session = BeginSession(options);
     const std::string& path = parsed.positional[fileIndex];
     if (forRewrite)
         if (const Checked locked = LockForChange(parsed, path, session->lock); !locked.ok())

@@ -38,6 +38,9 @@ struct Session {
     FileLock lock; // held from the load to the save of a command that rewrites the file
 };
 
+// The session of one command with these link options; its --deadline starts now.
+std::unique_ptr<Session> BeginSession(const LinkOptions& options);
+
 // Parses the arguments, loads the data file (positional `fileIndex`) and
 // applies the link options. With `forRewrite` the file is locked first (the
 // command's options include kWaitOption) and refused when it did not load

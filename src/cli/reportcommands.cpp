@@ -256,10 +256,6 @@ std::string ParseItemOptions(const ParsedArgs& a, bool edit, ItemOptions& o)
         });
         if (static_cast<std::size_t>(characters) > kItemTextMax)
             return CFormat("--text takes at most %zu characters", kItemTextMax);
-        // The item dialog's field holds one line; a form feed would end the report.
-        const auto control = [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; };
-        if (std::any_of(typed->begin(), typed->end(), control))
-            return "--text takes no control characters (tabs, line breaks, form feeds)";
         o.type = ItemType::UserText;
         o.text = *typed;
     } else if (kinds == 1) {

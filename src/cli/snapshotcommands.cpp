@@ -6,6 +6,7 @@
 #include "commandgroup.h"
 #include "ftpaccess.h"
 #include "jsonoutput.h"
+#include "linereport.h"
 #include "linkoptions.h"
 #include "linksession.h"
 
@@ -94,7 +95,7 @@ std::optional<int> OpenLink(const ParsedArgs& a, const CCorvaneDoc* base, std::u
     LinkOptions options;
     if (const Checked checked = ParseLinkOptions(a, options); !checked.ok())
         return Fail(checked.message, kExitUsage);
-    s = std::make_unique<Session>(options.onError);
+    s = BeginSession(options);
     // A new data file's settings (no contact runs before the link options are applied).
     s->doc->commPort = 1;
     s->doc->controllerAddress = 1;
@@ -132,9 +133,10 @@ int RunSnapshot(std::span<const std::string> args)
     std::unique_ptr<Session> s;
     if (auto exit = Open(command, args,
                          {{"ftp-port", true}, {"access-code-file", true}, {"only", true}, kJsonOption,
-                          {"create", false}},
+                          {"create", false}, kDeadlineOption},
                          2, 0, false, a, s))
         return *exit;
+    LineReport lineReport(s->link);
     const auto parts = OnlyOption(command, a);
     if (!parts)
         return kExitUsage;
@@ -165,6 +167,7 @@ int RunSnapshot(std::span<const std::string> args)
                                                                 static_cast<qsizetype>(manifest.size())))
                                  .object();
         object.insert("folder", Q(dir));
+        object.insert("line", lineReport.json());
         object.insert("exceptions", QJsonArray::fromStringList([&] {
                           QStringList list;
                           for (const std::string& line : taken.exceptions)
@@ -208,8 +211,9 @@ int RunCompare(std::span<const std::string> args)
                                              {"only", true},
                                              {"type", true},
                                              kJsonOption,
-                                             {"include-read-only", false}});
-    if (auto exit = BeginCommand(command, args, definitions, 2, 2, a, kLinkOptionsHelp))
+                                             {"include-read-only", false},
+                                             kDeadlineOption});
+    if (auto exit = BeginCommand(command, args, definitions, 2, 2, a, LinkOptionsHelp(definitions)))
         return *exit;
     const auto source = ParseSourceOptions(command, a);
     if (!source)
@@ -222,6 +226,9 @@ int RunCompare(std::span<const std::string> args)
     StderrInteraction quiet;
     Side sides[2];
     int controllerSide = -1;
+    // The controller side's session and its line, kept to the end for the result.
+    std::unique_ptr<Session> s;
+    std::optional<LineReport> lineReport;
     for (int i = 0; i < 2; ++i) {
         sides[i].name = a.positional[static_cast<std::size_t>(i)];
         if (sides[i].name == kController) {
@@ -238,9 +245,9 @@ int RunCompare(std::span<const std::string> args)
         for (const SnapshotPartInfo& info : kSnapshotParts)
             if (other.parts.has(info.part) && only->has(info.part))
                 parts.add(info.part);
-        std::unique_ptr<Session> s;
         if (auto exit = OpenLink(a, other.config.get(), s))
             return *exit == kExitUsage ? kExitUsage : kDiffFailure;
+        lineReport.emplace(s->link);
         std::string error;
         const auto ftpPort = FtpPortOption(a, s->settings, error);
         if (!ftpPort)
@@ -269,10 +276,13 @@ int RunCompare(std::span<const std::string> args)
         QJsonArray problems;
         for (const std::string& p : comparison.problems)
             problems.append(Q(p));
-        PrintJson({{"equal", comparison.equal()},
-                   {"differences", differences},
-                   {"equalCount", comparison.equalCount},
-                   {"problems", problems}});
+        QJsonObject result{{"equal", comparison.equal()},
+                           {"differences", differences},
+                           {"equalCount", comparison.equalCount},
+                           {"problems", problems}};
+        if (lineReport)
+            result.insert("line", lineReport->json());
+        PrintJson(result);
     } else {
         std::string out;
         for (const Difference& d : comparison.differences)
@@ -354,8 +364,10 @@ int RunApply(std::span<const std::string> args)
                                              {"check", false},
                                              {"backup", true},
                                              {"include-identity", false},
-                                             kJsonOption});
-    if (auto exit = BeginCommand(command, args, definitions, 1, 1, a, kLinkOptionsHelp))
+                                             {"no-verify", false},
+                                             kJsonOption,
+                                             kDeadlineOption});
+    if (auto exit = BeginCommand(command, args, definitions, 1, 1, a, LinkOptionsHelp(definitions)))
         return *exit;
     const auto options = ParseSourceOptions(command, a);
     if (!options)
@@ -371,12 +383,14 @@ int RunApply(std::span<const std::string> args)
     std::unique_ptr<Session> s;
     if (auto exit = OpenLink(a, source.value.config.get(), s))
         return *exit;
+    LineReport lineReport(s->link);
     std::string error;
     const auto ftpPort = FtpPortOption(a, s->settings, error);
     if (!ftpPort)
         return UsageError(command, error);
     ApplyRequest request;
     request.options.includeIdentity = a.has("include-identity");
+    request.options.verify = !a.has("no-verify");
     request.parts = *only;
     request.check = a.has("check");
     request.backupDir = a.value("backup").value_or(DefaultBackupDir(sourcePath, *s->doc));
@@ -385,8 +399,11 @@ int RunApply(std::span<const std::string> args)
     AccessCodeInteraction ui(s->ui, a);
     const ApplyResult result = ApplySnapshot(source.value, *s->doc, s->link, request, ui, s->progress);
     if (a.has("json")) {
-        if (result.completed() || !result.backupDir.empty())
-            PrintJson(PlanJson(result, request.check));
+        if (result.completed() || !result.backupDir.empty()) {
+            QJsonObject plan = PlanJson(result, request.check);
+            plan.insert("line", lineReport.json());
+            PrintJson(plan);
+        }
     } else if (result.completed() || !result.backupDir.empty()) {
         std::string out;
         for (const std::string& line : PlanLines(result.plan))
@@ -416,12 +433,14 @@ int RunApply(std::span<const std::string> args)
         return kExitOk;
     }
     PrintError(CFormat("Wrote %d code(s) and %d file(s).", result.codesWritten, result.filesWritten));
+    if (!request.options.verify && result.codesWritten > 0)
+        PrintError("The code writes were not read back (--no-verify).");
     PrintExceptions(result.exceptions, "The controller refused %zu write(s):");
     return result.exceptions.empty() ? kExitOk : kExitExceptions;
 }
 
 constexpr Command kSnapshotCommands[] = {
-    {"snapshot", "snapshot FILE.mlb DIR [LINK OPTIONS] [--only LIST] [--json]",
+    {"snapshot", "snapshot FILE.mlb DIR [LINK OPTIONS] [--only LIST] [--json] [--deadline SECONDS]",
      "back up the whole controller into a new folder",
      "Reads the whole controller of FILE.mlb's link into the new folder DIR, in one\n"
      "operation: every code's value and security level (as read does) into config.mlb,\n"
@@ -439,12 +458,12 @@ constexpr Command kSnapshotCommands[] = {
      "  --only LIST    a comma list of config, equations, transaction, prove, display,\n"
      "                 translation, cards (default all)\n"
      "  --create       start from a new data file when FILE.mlb does not exist\n"
-     "  --json         print the manifest as JSON\n"
+     "  --json         print the manifest, \"folder\", \"exceptions\" and \"line\" as JSON\n"
      "  --ftp-port N          the controller's FTP port (default: the settings' FtpPort, 21)\n"
      "  --access-code-file F  read the access code from the first line of F (\"/dev/stdin\"\n"
      "                        for a pipe); else it is typed at the terminal, unseen\n",
      RunSnapshot},
-    {"compare", "compare A B [LINK OPTIONS] [--json] [--include-read-only]",
+    {"compare", "compare A B [LINK OPTIONS] [--json] [--include-read-only] [--deadline SECONDS]",
      "list what differs between snapshots, files and the controller",
      "A and B are each a snapshot folder, a document file of one kind (FILE.mlb, .eqb,\n"
      ".rpb with --type, .dpb, .lgb, cards.txt, or a controller file such as\n"
@@ -459,7 +478,7 @@ constexpr Command kSnapshotCommands[] = {
      "controller's state and are left out unless --include-read-only.\n"
      "Exits 0 when equal, 1 when different, 2 on trouble (a side that cannot be read).\n"
      "  --json               {\"equal\": bool, \"differences\": [...], \"equalCount\": N,\n"
-     "                       \"problems\": [...]}\n"
+     "                       \"problems\": [...], \"line\" when a side is the controller}\n"
      "  --only LIST          compare only these parts\n"
      "  --type T             a report layout (.rpb) is the transaction or prove report\n"
      "  --include-read-only  compare the read-only codes as well\n"
@@ -467,28 +486,31 @@ constexpr Command kSnapshotCommands[] = {
      "  --access-code-file F  read the access code from the first line of F (\"/dev/stdin\"\n"
      "                        for a pipe); else it is typed at the terminal, unseen\n",
      RunCompare},
-    {"apply", "apply SOURCE [LINK OPTIONS] [--check] [--only LIST] [--backup DIR] [--include-identity] [--json]",
+    {"apply",
+     "apply SOURCE [LINK OPTIONS] [--check] [--only LIST] [--backup DIR] [--include-identity] [--no-verify] [--json] "
+     "[--deadline SECONDS]",
      "make the controller match a snapshot, writing only what differs",
      "SOURCE is a snapshot folder or one document file. Reads the controller's current\n"
      "state (the parts SOURCE holds), then writes only what differs: the codes whose\n"
-     "value differs (\"PC\", and \"XC\" where the security level differs), then \"LO\";\n"
-     "then the controller files whose content differs. A file not edited since the\n"
-     "snapshot goes back as the exact bytes of its image; an edited document is built\n"
-     "anew. Before writing, the controller's state is kept as a snapshot in --backup\n"
-     "DIR (default: SOURCE-backup-ADDRESS-TIME beside SOURCE), named on stderr, so that\n"
-     "\"apply DIR\" puts it back. Codes that identify the controller (121 Position ID,\n"
-     "721 IP Address, 722 Netmask, 723 Gateway) are left as they are unless\n"
-     "--include-identity; read-only codes are never written. A controller that already\n"
-     "matches gets nothing written (\"Nothing to write\"). Prints one line per write.\n"
-     "The link is SOURCE's config.mlb's, replaced by the link options.\n"
+     "value differs (\"PC\", and \"XC\" where the security level differs), read back,\n"
+     "then \"LO\"; then the controller files whose content differs. A file not edited\n"
+     "since the snapshot goes back as the exact bytes of its image; an edited document\n"
+     "is built anew. Before writing, the controller's state is kept as a snapshot in\n"
+     "--backup DIR (default: SOURCE-backup-ADDRESS-TIME beside SOURCE), named on\n"
+     "stderr, so that \"apply DIR\" puts it back. Codes that identify the controller\n"
+     "(121 Position ID, 721 IP Address, 722 Netmask, 723 Gateway) are left as they are\n"
+     "unless --include-identity; read-only codes are never written. A controller that\n"
+     "already matches gets nothing written (\"Nothing to write\"). Prints one line per\n"
+     "write. The link is SOURCE's config.mlb's, replaced by the link options.\n"
      "Exits 0 when done or nothing to do, 1 when it failed, 3 when the controller\n"
-     "refused some codes (named on stderr).\n"
+     "refused some codes or read them back otherwise (named on stderr).\n"
      "  --check            write nothing: print what would be written\n"
      "  --only LIST        apply only these parts\n"
      "  --backup DIR       where the controller's state is kept first\n"
      "  --include-identity write the identity codes as well\n"
+     "  --no-verify        write the codes without reading them back\n"
      "  --json             {\"changed\", \"check\", \"written\", \"backup\", \"writes\",\n"
-     "                     \"differences\", \"leftAlone\", \"exceptions\"}\n"
+     "                     \"differences\", \"leftAlone\", \"exceptions\", \"line\"}\n"
      "  --type T           a report layout (.rpb) is the transaction or prove report\n"
      "  --ftp-port N          the controller's FTP port (default: the settings' FtpPort, 21)\n"
      "  --access-code-file F  read the access code from the first line of F (\"/dev/stdin\"\n"

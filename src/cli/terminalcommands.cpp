@@ -91,7 +91,7 @@ int RunTerminal(std::span<const std::string> args)
         }
         std::string line;
         ClearInterrupt();
-        if (!std::getline(std::cin, line))
+        if (Terminated() || !std::getline(std::cin, line))
             break;
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
@@ -103,7 +103,7 @@ int RunTerminal(std::span<const std::string> args)
     }
     SetInterruptTarget(nullptr);
     TerminalSession::closeTerminalLog();
-    return kExitOk;
+    return Terminated() ? kExitFailure : kExitOk;
 }
 
 int RunMacro(std::span<const std::string> args)

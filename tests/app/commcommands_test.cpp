@@ -13,6 +13,7 @@
 #include "device/progresswnd.h"
 #include "support/fakeinteraction.h"
 #include "support/simprocess.h"
+#include "device/relayprotocol.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -229,7 +230,11 @@ TEST(CommCommands, DumpAllLogsOffOnceAtTheEnd)
     o.sim.clearRequests();
     ProgressWatch watch;
     o.run(DocumentCommand::DumpAll);
-    EXPECT_EQ(watch.finishedText, QStringLiteral("Transfer Complete!"));
+    // What was read goes back as it came: the read back finds it all, and the
+    // end names the codes the controller refused.
+    const std::string end = watch.finishedText.toStdString();
+    EXPECT_TRUE(end.starts_with("Transfer Complete!\n\n5 exception(s):\nUnable to write 101 Date")) << end;
+    EXPECT_EQ(end.find("Read back"), std::string::npos) << end;
     EXPECT_EQ(watch.lastTitle, QStringLiteral("Writing to Pellion.net... [100%]"));
     const auto requests = o.sim.requests();
     ASSERT_FALSE(requests.empty());
@@ -237,6 +242,24 @@ TEST(CommCommands, DumpAllLogsOffOnceAtTheEnd)
     // The log-off's contact runs just before it.
     EXPECT_EQ(requests.back(), "LO");
     EXPECT_GT(o.count("PC "), 100);
+}
+
+TEST(CommCommands, ADumpEndsNamingWhatCameBackOtherThanWritten)
+{
+    Online o;
+    ASSERT_TRUE(o.connect({}));
+    DBParam& frequency = *o.doc.chain().find(1, 104);
+    ASSERT_TRUE(o.doc.setValue(frequency, "1"));
+    const std::string written = "PC CF 104 " + o.doc.valueText(frequency);
+    o.link.UseProtocol(
+        std::make_unique<testing::RelayProtocol>(o.sim.tcpPort(), testing::Changing(written, "PC CF 104 2500")));
+    o.doc.setCurrentDirectory(1);
+    ProgressWatch watch;
+    o.run(DocumentCommand::DumpSelectedFolder);
+    EXPECT_EQ(watch.finishedText.toStdString(), "Transfer Complete!\n\n1 exception(s):\n"
+                                                "Read back 104 Pulse Out 1 Max Frequency: 2500, written 0001");
+    EXPECT_EQ(o.count("PV CF 104"), 1);
+    EXPECT_EQ(o.sim.requests().back(), "LO");
 }
 
 TEST(CommCommands, TimeoutDuringAFolderReadAsksAbortRetryIgnore)
@@ -267,7 +290,13 @@ TEST(CommCommands, TimeoutDuringAFolderReadAsksAbortRetryIgnore)
         ASSERT_EQ(o.ui.messages.size(), 1u);
         EXPECT_EQ(o.ui.messages[0].text, "Timeout waiting for response");
         EXPECT_EQ(o.count("PV 02 "), c.valueReads);
-        EXPECT_EQ(watch.finishedText == QStringLiteral("Transfer Complete!"), c.completes);
+        EXPECT_EQ(watch.finishedText.startsWith(QStringLiteral("Transfer Complete!")), c.completes);
+        // A completed run's end names what the line met.
+        if (c.completes) {
+            EXPECT_TRUE(watch.finishedText.contains(QStringLiteral("\n\nLine: "))) << watch.finishedText.toStdString();
+            EXPECT_TRUE(watch.finishedText.contains(QStringLiteral(" 1 time-out,")))
+                << watch.finishedText.toStdString();
+        }
         EXPECT_EQ(second.hasValue(), c.secondCodeHasValue);
         EXPECT_TRUE(o.doc.isModified());
         if (c.answer == Answer::Retry) {
@@ -301,7 +330,7 @@ TEST(CommCommands, MessageBoxAnswersReachTheRead)
     RunDocumentCommand(DocumentCommand::ReadSelectedFolder, &o.frame, o.doc, link, o.settings, gui, o.shell);
     EXPECT_EQ(boxText, QStringLiteral("Timeout waiting for response"));
     EXPECT_EQ(o.count("PV 02 "), 5);
-    EXPECT_EQ(watch.finishedText, QStringLiteral("Transfer Complete!"));
+    EXPECT_TRUE(watch.finishedText.startsWith(QStringLiteral("Transfer Complete!")));
 }
 
 TEST(CommCommands, AQuestionBeforeAStepThatCannotBeUndoneDefaultsToCancel)
@@ -330,10 +359,11 @@ TEST(CommCommands, CancelStopsTheWork)
         DocumentCommand command;
         const char* perCode;
         bool modified;
+        long logOffs; // a stopped dump tells the controller to leave program mode
     };
     const Case cases[] = {
-        {DocumentCommand::ReadAll, "PV ", true},
-        {DocumentCommand::DumpAll, "PC ", false},
+        {DocumentCommand::ReadAll, "PV ", true, 0},
+        {DocumentCommand::DumpAll, "PC ", false, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(CommandInfo(c.command).text);
@@ -351,7 +381,7 @@ TEST(CommCommands, CancelStopsTheWork)
         EXPECT_TRUE(watch.shown);
         EXPECT_TRUE(watch.finishedText.isEmpty());
         EXPECT_LT(o.count(c.perCode), 40);
-        EXPECT_EQ(o.count("LO"), 0);
+        EXPECT_EQ(o.count("LO"), c.logOffs);
         EXPECT_EQ(o.doc.isModified(), c.modified);
         EXPECT_FALSE(LinkBusy());
     }

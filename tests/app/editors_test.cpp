@@ -203,6 +203,25 @@ TEST_F(Editors, TextOutsideTheCodePageIsRefusedByName)
     EXPECT_EQ(value(121).trimmed(), QString::fromUtf8("Z\u00fcrich"));
 }
 
+// A control character would break the frame that carries the value: the
+// dialog names it and stays open, and the code keeps its value.
+TEST_F(Editors, TextWithAControlCharacterIsRefusedByName)
+{
+    doc.setValue(code(5, 122), "Ready");
+    bool stillOpen = false;
+    enterOn(5, 122, [&](CGenParamEdit& e) {
+        e.newValueField()->setText(QStringLiteral("OK\t*01XC SY 111 3"));
+        Press(e, QDialogButtonBox::Ok);
+        stillOpen = e.isVisible();
+        Press(e, QDialogButtonBox::Cancel);
+    });
+    EXPECT_TRUE(stillOpen);
+    EXPECT_EQ(shownTexts(), QStringList{"The value of 122 Ready Message holds the control character TAB (0x09), "
+                                        "which the controller cannot take; the text was not stored."});
+    EXPECT_EQ(value(122).trimmed(), "Ready");
+    EXPECT_FALSE(doc.isModified());
+}
+
 TEST_F(Editors, CancelChangesNothing)
 {
     enterOn(10, 705, [&](CGenParamEdit& e) {

@@ -258,14 +258,16 @@ TEST_F(CliJsonSim, ContactAndLogsPrintTheirSummary)
 {
     CliRun r = runTcp({"contact", "unit.mlb", "--json"});
     EXPECT_EQ(r.exit, 0) << r.err;
-    EXPECT_EQ(r.out, CFormat("{\"link\":\"TCP/IP: 127.0.0.1 : %u\",\"revision\":0.03,\"state\":\"online\","
-                             "\"stateText\":\"*ONLINE*\"}\n",
+    EXPECT_EQ(r.out, CFormat("{\"line\":{\"brokenFrames\":0,\"droppedFrames\":0,\"exchanges\":3,\"retries\":0,"
+                             "\"timeouts\":0},\"link\":\"TCP/IP: 127.0.0.1 : %u\",\"revision\":0.03,"
+                             "\"state\":\"online\",\"stateText\":\"*ONLINE*\"}\n",
                              sim.tcpPort()));
     EXPECT_EQ(r.err, "");
 
     r = runTcp({"logs", "event", "unit.mlb", "-o", "events.txt", "--json"});
     EXPECT_EQ(r.exit, 0) << r.err;
-    EXPECT_EQ(r.out, "{\"entries\":4,\"file\":\"events.txt\",\"outcome\":\"completed\"}\n");
+    EXPECT_EQ(r.out, "{\"entries\":4,\"file\":\"events.txt\",\"line\":{\"brokenFrames\":0,\"droppedFrames\":0,"
+                     "\"exchanges\":7,\"retries\":0,\"timeouts\":0},\"outcome\":\"completed\"}\n");
     EXPECT_EQ(Lines(bytes("events.txt")).size(), 4u);
     EXPECT_EQ(r.err, "4 log entries written to events.txt\n"); // the message for people stays
 
@@ -274,7 +276,9 @@ TEST_F(CliJsonSim, ContactAndLogsPrintTheirSummary)
     sim.stop();
     r = run({"contact", "unit.mlb", "--json", dead[0], dead[1]});
     EXPECT_EQ(r.exit, 1);
-    EXPECT_EQ(r.out, "{\"link\":\"Comm Not Enabled\",\"revision\":null,\"state\":\"offline\",\"stateText\":\"Offline\"}\n");
+    EXPECT_EQ(r.out, "{\"line\":{\"brokenFrames\":0,\"droppedFrames\":0,\"exchanges\":0,\"retries\":0,\"timeouts\":0},"
+                     "\"link\":\"Comm Not Enabled\",\"revision\":null,\"state\":\"offline\","
+                     "\"stateText\":\"Offline\"}\n");
     r = run({"logs", "event", "unit.mlb", "-o", "again.txt", "--json", dead[0], dead[1]});
     EXPECT_EQ(r.exit, 1);
     EXPECT_EQ(r.out, "");

@@ -100,6 +100,9 @@ TEST_F(CliReports, AddRefusesWithTheItemDialogsMessagesAndLeavesTheFile)
          "reference Parameter must be an integral type to use the value as an offset"},
         {{"2", "1", "--value", kIndicatedVolume, "--reference", kBatchStatus, "--offset-from-reference"},
          "Cannot use an offset for this report item"},
+        {{"2", "1", "--text", "form\ffeed"},
+         "The item text holds the control character 0x0C, which the controller cannot take; the text was not "
+         "stored."},
         {{"2", "1", "--text", "x", "--condition", "3"}, "Function selected only valid for database data type items"},
         {{"2", "1", "--value", kIndicatedVolume, "--condition", "4"},
          "Function selected requires a valid reference register "},
@@ -157,7 +160,6 @@ TEST_F(CliReports, UsageErrorsExitTwoAndHelpExitsZero)
         {"report", "add", "a.rpb", "1", "1", "--value", "4294967296"},
         {"report", "add", "a.rpb", "1", "1", "--text", "t", "--condition", "7"},
         {"report", "add", "a.rpb", "1", "1", "--text", std::string(24, 't')},
-        {"report", "add", "a.rpb", "1", "1", "--text", "form\ffeed"},
         {"report", "add", "a.rpb", "1", "1", "--text", "t", "--font", "1"},
         {"report", "list", "a.rpb", "b.rpb"},
         {"report", "build", "a.rpb", "--frobnicate"},

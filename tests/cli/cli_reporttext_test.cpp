@@ -27,7 +27,7 @@ constexpr const char* kEveryFieldReport =
     "pages 3\n"
     "form-feed no\n"
     "item 1 1 text format=\"%s\" text=\"Итого:\"\n"
-    "item 1 1 text register=0x00000007 format=\"%-5s\" text=\"\\x0C\\x7F\"\n"
+    "item 1 1 text register=0x00000007 format=\"%-5s\" text=\"~\"\n"
     "item 2 1 description register=0x050D0000 format=\"%s\" text=\"Indicated Volume (IV)\"\n"
     "item 2 30 value register=0x050D0000 format=\"%11.2f\" text=\"       0.00\" reference=0x060D0200 condition=6 "
     "offset-from-reference=-3\n"
@@ -112,6 +112,8 @@ TEST_F(CliReportText, ImportRefusesAMalformedTextAtItsLineAndWritesNothing)
         {"report", head + "item 1 1 text text=\"123456789012345678901234\"\n",
          "line 2: text is longer than 23 bytes"},
         {"report", head + "item 1 1 text format=\"%s\\x00\"\n", "line 2: format holds a NUL byte"},
+        {"report", head + "item 1 1 text text=\"Net\\x0AGross\"\n",
+         "line 2: text: The item text holds the control character LF (0x0A), which the controller cannot take"},
         {"report", head + "item 1 1 text format=\"a\\qb\"\n", "line 2: format: unknown escape \\q"},
         {"report", head + "item 1 1 text text=\"open\n", "line 2: a text in double quotes is not closed"},
         {"report", head + "item 1 1 text text=bare\n", "line 2: text: a text in double quotes is expected"},

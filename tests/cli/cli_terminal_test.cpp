@@ -4,11 +4,15 @@
 
 #include "support/cliprocess.h"
 
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <fstream>
 
 namespace corvane {
@@ -84,6 +88,41 @@ TEST_F(CliTerminal, CtrlCCancelsAMacroThatOnlyJumps)
                                               {.workingDirectory = dir.path(), .interruptAfterMs = 1000, .timeoutMs = 10000});
     EXPECT_EQ(r.exit, 1);
     EXPECT_NE(r.err.find("Macro aborted by user"), std::string::npos) << r.err;
+}
+
+// Ctrl+C while a SHELL line's command runs stops the macro before its next
+// line, and on the last line it does not complete it. The command makes a
+// marker and waits until it is gone; the test removes it only once SIGINT
+// was sent, so the signal always comes during the command.
+TEST_F(CliTerminal, CtrlCDuringAShellLineStopsTheMacro)
+{
+    const std::string shell = "SHELL touch ready; while [ -f ready ]; do sleep 0.01; done\n";
+    for (const std::string& macro : {shell + "ECHO after\nGP\n", shell}) {
+        SCOPED_TRACE(macro);
+        write("shell.mac", macro);
+        QProcess cli;
+        cli.setWorkingDirectory(dir.path());
+        cli.start(testing::CliProgram(), {QStringLiteral("macro"), QString::fromStdString(path("t.mlb")),
+                                          QStringLiteral("shell.mac"), QStringLiteral("--tcp"),
+                                          QString::fromStdString(target())});
+        ASSERT_TRUE(cli.waitForStarted());
+        const QString ready = dir.filePath(QStringLiteral("ready"));
+        const QDeadlineTimer deadline(10000);
+        while (!QFile::exists(ready) && cli.state() == QProcess::Running && !deadline.hasExpired())
+            cli.waitForFinished(10);
+        ASSERT_TRUE(QFile::exists(ready)) << cli.readAllStandardError().toStdString();
+        ::kill(static_cast<pid_t>(cli.processId()), SIGINT);
+        QFile::remove(ready);
+        ASSERT_TRUE(cli.waitForFinished(10000));
+        const std::string shown = cli.readAllStandardOutput().toStdString();
+        const std::string messages = cli.readAllStandardError().toStdString();
+        EXPECT_EQ(cli.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(cli.exitCode(), 1) << messages;
+        EXPECT_TRUE(testing::Has(messages, "Macro aborted by user")) << messages;
+        EXPECT_FALSE(testing::Has(messages, "Macro complete")) << messages;
+        EXPECT_FALSE(testing::Has(shown, "after")) << shown;
+    }
+    EXPECT_EQ(sim.requests().size(), 0u);
 }
 
 TEST_F(CliTerminal, TerminalRunsTypedLines)

@@ -132,6 +132,90 @@ TEST_F(CliValues, TextLimitsCountCharactersAndACharacterOutsideTheCodePageIsRefu
     EXPECT_EQ(bytes("a.mlb"), before);
 }
 
+// A control character in a text value would end the command frame that
+// carries it and smuggle a command of its own onto the line: set and import
+// refuse it by name, with the code, and leave the file as it was.
+TEST_F(CliValues, ControlCharactersInTextValuesAreRefusedAndTheFileKept)
+{
+    const std::string file = newFile("a.mlb");
+    ok({"set", file, "5", "122", "Ready"});
+    const std::string before = bytes("a.mlb");
+    const auto refusal = [](const char* character) {
+        return std::string("The value of 122 Ready Message holds the control character ") + character +
+               ", which the controller cannot take; the text was not stored.\n";
+    };
+
+    const struct {
+        const char* typed;
+        const char* character;
+    } typed[] = {
+        {"OK\n*01XC SY 111 3", "LF (0x0A)"},
+        {"\x02" "PC SY 111 3\x03", "STX (0x02)"},
+        {"Go\x1F", "0x1F"},
+    };
+    for (const auto& c : typed) {
+        SCOPED_TRACE(c.typed);
+        const CliRun r = run({"set", file, "5", "122", c.typed});
+        EXPECT_EQ(r.exit, 1);
+        EXPECT_EQ(r.err, refusal(c.character));
+        EXPECT_EQ(bytes("a.mlb"), before);
+    }
+
+    // Import is all or nothing: the good record before the bad one is not kept
+    // either, and a value in export's "stored" form is no way round the check.
+    const struct {
+        const char* name;
+        std::string text;
+        std::string error;
+    } imports[] = {
+        {"json", "[\n{\"directory\": 5, \"code\": 121, \"value\": \"Plant 7\"},\n"
+                 "{\"directory\": 5, \"code\": 122, \"value\": \"OK\\n*01XC SY 111 3\"}\n]\n",
+         "line 3: " + refusal("LF (0x0A)")},
+        {"stored.json", "[{\"directory\": 5, \"code\": 122, \"value\": \"stored OK\\u001b\"}]\n",
+         "line 1: " + refusal("ESC (0x1B)")},
+        {"csv", "directory,code,value\n5,121,Plant 7\n5,122,\"OK\r\n*01XC SY 111 3\"\n",
+         "line 3: " + refusal("CR (0x0D)")},
+    };
+    for (const auto& c : imports) {
+        SCOPED_TRACE(c.name);
+        write("values.txt", c.text);
+        const CliRun r = run({"import", file, path("values.txt")});
+        EXPECT_EQ(r.exit, 1);
+        EXPECT_EQ(r.err, c.error);
+        EXPECT_EQ(bytes("a.mlb"), before);
+    }
+}
+
+// Report and display texts go into controller files: edit and a display's
+// add refuse a control character by name, as a report's add does, and leave
+// the layout as it was.
+TEST_F(CliValues, ControlCharactersInItemTextsAreRefusedAndTheLayoutKept)
+{
+    ok({"report", "new", "r.rpb"});
+    ok({"report", "add", "r.rpb", "1", "1", "--text", "Total"});
+    ok({"display", "new", "d.dpb"});
+    const auto refusal = [](const char* character) {
+        return std::string("The item text holds the control character ") + character +
+               ", which the controller cannot take; the text was not stored.\n";
+    };
+    const struct {
+        std::vector<std::string> args;
+        const char* file;
+        const char* character;
+    } cases[] = {
+        {{"report", "edit", "r.rpb", "1", "--text", "Net\nGross"}, "r.rpb", "LF (0x0A)"},
+        {{"display", "add", "d.dpb", "1", "1", "--text", "\x1B[7mFlow"}, "d.dpb", "ESC (0x1B)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args[1] + " " + c.file);
+        const std::string before = bytes(c.file);
+        const CliRun r = run(c.args);
+        EXPECT_EQ(r.exit, 1);
+        EXPECT_EQ(r.err, refusal(c.character));
+        EXPECT_EQ(bytes(c.file), before);
+    }
+}
+
 TEST_F(CliValues, ACyrillicCharacterSetStoresCodePage866)
 {
     useTextCharSet(1);

@@ -187,6 +187,16 @@ TEST_F(ValueEdit, TextIsStoredInTheCodePageOfTheCharacterSet)
          "The character \"\u00fc\" (U+00FC) is not in code page 866, the code page of the character set for "
          "text program codes; the text was not stored."},
         {position, 0, "Z\xFCrich", "The text is not valid UTF-8 (byte 2); the text was not stored."},
+        // A control character would break the frame that carries the value;
+        // it is named before a length or time-of-day check could pass it.
+        {code(5, 122).entry(), 0, "OK\n*01XC SY 111 3",
+         "The value of 122 Ready Message holds the control character LF (0x0A), which the controller cannot "
+         "take; the text was not stored."},
+        {flowUnit, 1, "ab\x1B\x7F", "The value of 112 Flow Rate Descriptor holds the control character ESC "
+                                    "(0x1B), which the controller cannot take; the text was not stored."},
+        {code(10, 737).entry(), 0, "12:30P\r", "The value of 737 Summary Report Print Time holds the control "
+                                               "character CR (0x0D), which the controller cannot take; the text "
+                                               "was not stored."},
     };
     for (const Case& c : cases) {
         const NewValue v = CheckGeneralValue(c.entry, c.typed, c.charSet);

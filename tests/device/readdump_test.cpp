@@ -1,10 +1,10 @@
 #include "device/readdump.h"
 
-#include "comm/tcpport.h"
-#include "comm/terminalprotocol.h"
 #include "common/cformat.h"
 #include "configdoc/datafile.h"
 #include "device/devicefixture.h"
+#include "device/relayprotocol.h"
+#include "device/writeback.h"
 #include "support/docvalues.h"
 #include "dictionary/directories.h"
 
@@ -21,18 +21,27 @@ using ::testing::IsEmpty;
 // Pulse Outputs: five codes, each with a security level.
 constexpr int kPulseOutputs = 1;
 
-// A terminal link over TCP that fails to send the commands `fails` picks.
-class FailingSend : public TerminalProtocol {
-public:
-    FailingSend(std::uint16_t port, std::function<bool(std::string_view)> fails)
-        : TerminalProtocol(std::make_unique<TCPPort>("127.0.0.1", port, 300), 0), fails_(std::move(fails))
-    {
-        static_cast<TCPPort*>(this->port())->socket().receiveTimeout = 300;
-    }
-    bool Send(std::string_view command) override { return !fails_(command) && TerminalProtocol::Send(command); }
+// The dumps as the tables call them: with the read back, or without.
+ValueTransfer DumpFolder(CCorvaneDoc& d, ControllerLink& l, Progress& p) { return DumpSelectedFolder(d, l, p); }
+ValueTransfer DumpEverything(CCorvaneDoc& d, ControllerLink& l, Progress& p) { return DumpAll(d, l, p); }
+ValueTransfer DumpFolderUnread(CCorvaneDoc& d, ControllerLink& l, Progress& p)
+{
+    return DumpSelectedFolder(d, l, p, {.verify = false});
+}
+ValueTransfer DumpEverythingUnread(CCorvaneDoc& d, ControllerLink& l, Progress& p)
+{
+    return DumpAll(d, l, p, {.verify = false});
+}
 
-private:
-    std::function<bool(std::string_view)> fails_;
+// Keeps the upper end of every range the window was given.
+class RangeLog : public FakeProgress {
+public:
+    std::vector<int> uppers;
+    void setRange(int lo, int hi) override
+    {
+        FakeProgress::setRange(lo, hi);
+        uppers.push_back(hi);
+    }
 };
 
 int Count(const std::vector<std::string>& requests, std::string_view prefix)
@@ -368,7 +377,8 @@ TEST_F(ReadDumpRead, FailedSendsStop)
     doc.setCurrentDirectory(kPulseOutputs);
 
     // A value read that cannot be sent is reported and ends the read untouched.
-    link.UseProtocol(std::make_unique<FailingSend>(sim.tcpPort(), [](std::string_view c) { return c == "PV CF 103"; }));
+    link.UseProtocol(
+        std::make_unique<RelayProtocol>(sim.tcpPort(), FailingOn([](std::string_view c) { return c == "PV CF 103"; })));
     connect();
     ui.answers = {Answer::Ok};
     outcome = ReadSelectedFolder(doc, link, progress);
@@ -381,7 +391,8 @@ TEST_F(ReadDumpRead, FailedSendsStop)
     expectStoppedWithoutFinish();
 
     // A level read that cannot be sent ends it silently.
-    link.UseProtocol(std::make_unique<FailingSend>(sim.tcpPort(), [](std::string_view c) { return c == "XV CF 103"; }));
+    link.UseProtocol(
+        std::make_unique<RelayProtocol>(sim.tcpPort(), FailingOn([](std::string_view c) { return c == "XV CF 103"; })));
     connect();
     progress = FakeProgress();
     outcome = ReadSelectedFolder(doc, link, progress);
@@ -394,9 +405,10 @@ TEST_F(ReadDumpRead, CancelInARejectionQuestionEndsTheCommand)
 {
     struct Case {
         ValueTransfer (*run)(CCorvaneDoc&, ControllerLink&, Progress&);
-        const char* next; // the request Cancel keeps from being sent
+        const char* next;  // the request Cancel keeps from being sent
+        bool leavesProgram; // a dump tells the controller to leave program mode
     };
-    const Case cases[] = {{ReadAll, "PV CF 104"}, {DumpSelectedFolder, "PC CF 104"}};
+    const Case cases[] = {{ReadAll, "PV CF 104", false}, {DumpFolder, "PC CF 104", true}};
     startTcp({"--reject", "CF:103"});
     connect();
     doc.setCurrentDirectory(kPulseOutputs);
@@ -410,10 +422,16 @@ TEST_F(ReadDumpRead, CancelInARejectionQuestionEndsTheCommand)
         progress = FakeProgress();
         outcome = c.run(doc, link, progress);
         expectStoppedWithoutFinish(OutcomeKind::Cancelled);
-        ASSERT_EQ(ui.messages.size(), 1u);
-        EXPECT_EQ(outcome.message, ui.messages[0].text);
+        ASSERT_EQ(ui.messages.size(), c.leavesProgram ? 2u : 1u);
         EXPECT_FALSE(Contains(sim.requests(), c.next));
-        EXPECT_EQ(Count(sim.requests(), "LO"), 0);
+        if (c.leavesProgram) {
+            EXPECT_EQ(ui.messages[1].text, kLeftProgramMode);
+            EXPECT_EQ(outcome.message, ui.messages[0].text + "\n" + kLeftProgramMode);
+            EXPECT_EQ(sim.requests().back(), "LO");
+        } else {
+            EXPECT_EQ(outcome.message, ui.messages[0].text);
+            EXPECT_EQ(Count(sim.requests(), "LO"), 0);
+        }
         // The rejected code keeps what it held.
         EXPECT_EQ(doc.valueText(code(kPulseOutputs, 103)), held);
     }
@@ -439,7 +457,7 @@ TEST_F(ReadDumpTest, ReadDumpEveryCommandNeedsAnAnsweringController)
     useTcp(DeadPort());
     fillPulseOutputs();
     doc.setCurrentDirectory(kPulseOutputs);
-    for (auto run : {ReadSelectedFolder, ReadAll, DumpSelectedFolder, DumpAll}) {
+    for (auto run : {ReadSelectedFolder, ReadAll, DumpFolder, DumpEverything}) {
         ui.messages.clear();
         progress = FakeProgress();
         doc.setModified(false);
@@ -462,19 +480,29 @@ TEST_F(ReadDumpDump, DumpAllWritesEveryValueAndLogsOffOnce)
     doc.setModified(false);
     startTcp({"--file", path("controller.mlb")});
 
-    outcome = DumpAll(doc, link, progress);
+    RangeLog window;
+    const ValueTransfer dumped = DumpAll(doc, link, window);
     const auto requests = sim.requests();
-    EXPECT_EQ(progress.title, "Writing to Pellion.net...");
-    EXPECT_THAT(progress.texts, ElementsAre("Writing data from site.mlb", "Transfer Complete!"));
-    EXPECT_EQ(progress.upper, 319);
-    EXPECT_EQ(progress.steps, 319);
+    EXPECT_EQ(window.title, "Writing to Pellion.net...");
+    EXPECT_THAT(window.texts,
+                ElementsAre("Writing data from site.mlb", "Reading back what was written", "Transfer Complete!"));
+    // Every code, then every code whose write the controller took is read back
+    // and found as written: the contacts read "SY 111", the log-off's writes it.
+    const int readBacks = Count(requests, "PV ") - 2;
+    EXPECT_EQ(readBacks, Count(requests, "PC ") - 1 - 3);
+    EXPECT_EQ(Count(requests, "XV "), Count(requests, "XC "));
+    EXPECT_THAT(window.uppers, ElementsAre(319, readBacks));
+    EXPECT_EQ(window.steps, readBacks);
     EXPECT_EQ(Count(requests, "LO"), 1);
     EXPECT_EQ(requests.back(), "LO");
     EXPECT_FALSE(doc.isModified());
     // Read-only codes are sent too; the controller refuses them.
     EXPECT_TRUE(Contains(requests, "PC SY 101 " + doc.valueText(code(5, 101))));
+    EXPECT_FALSE(Contains(requests, "PV SY 101"));
     EXPECT_THAT(ui.texts(), ElementsAre("Unable to write 101 Date ", "Unable to write 102 Time ",
                                         "Unable to write 103 Unit MAC Address "));
+    EXPECT_TRUE(dumped.completed());
+    EXPECT_EQ(dumped.exceptions, ui.texts());
     EXPECT_FALSE(Contains(requests, CFormat("XC SY 101 %d", doc.securityLevel(code(5, 101)))));
     EXPECT_TRUE(Contains(requests, CFormat("XC P2 101 %d", doc.securityLevel(code(8, 101)))));
     EXPECT_TRUE(Contains(requests, CFormat("XC 02 001 %d", doc.securityLevel(code(13, 1)))));
@@ -506,10 +534,14 @@ TEST_F(ReadDumpDump, ReadThenDumpRoundTripOverMinicomputerFraming)
     link.releaseProtocol();
     doc.setCurrentDirectory(kBlendMeterDirectory);
     progress = FakeProgress();
-    outcome = DumpSelectedFolder(doc, link, progress);
+    const ValueTransfer dumped = DumpSelectedFolder(doc, link, progress);
+    outcome = dumped;
     EXPECT_THAT(ui.messages, IsEmpty());
     expectCompleted();
     EXPECT_EQ(Count(second.requests(), "PC P1 "), 66);
+    // Read back over this framing, every value as written.
+    EXPECT_EQ(Count(second.requests(), "PV P1 "), 66);
+    EXPECT_THAT(dumped.exceptions, IsEmpty());
     ASSERT_EQ(second.stop(), 0);
 
     CCorvaneDoc controller;
@@ -536,7 +568,8 @@ TEST_F(ReadDumpDump, FolderDumpSkipsReadOnlyCodesCodesWithoutValueAndLevelZero)
     outcome = DumpSelectedFolder(doc, link, progress);
     EXPECT_THAT(sim.requests(),
                 ElementsAre("PV SY 111", "PC SY 111 1", "XC SY 111 2", "PC SY 113 2",
-                            "PC SY 194 " + doc.valueText(code(5, 194)), "PV SY 111", "PC SY 111 1", "LO"));
+                            "PC SY 194 " + doc.valueText(code(5, 194)), "PV SY 111", "XV SY 111", "PV SY 113",
+                            "PV SY 194", "PV SY 111", "PC SY 111 1", "LO"));
     EXPECT_THAT(ui.messages, IsEmpty());
     expectCompleted();
 }
@@ -550,8 +583,8 @@ TEST_F(ReadDumpDump, RejectedWrite)
         bool levelWritten;
     };
     const Case cases[] = {
-        {DumpSelectedFolder, "Unable to write 103 Pulse Output Units - Program Code Not Used", true, true},
-        {DumpAll, "Unable to write 103 Pulse Output Units", false, false},
+        {DumpFolder, "Unable to write 103 Pulse Output Units - Program Code Not Used", true, true},
+        {DumpEverything, "Unable to write 103 Pulse Output Units", false, false},
     };
     startTcp({"--reject", "CF:103"});
     connect();
@@ -601,11 +634,12 @@ TEST_F(ReadDumpDump, TimeoutOnAWriteAsksAbortRetryIgnore)
         v.insert(v.end(), logOff.begin(), logOff.end());
         return v;
     };
+    // Without the read back; Abort leaves program mode too.
     const Case cases[] = {
-        {DumpSelectedFolder, Answer::Abort, {"XC CF 104 2", pc105}},
-        {DumpSelectedFolder, Answer::Retry, with({"XC CF 104 2", pc105, pc105, "XC CF 105 2"})},
-        {DumpSelectedFolder, Answer::Ignore, with({"XC CF 104 2", pc105, "XC CF 105 2"})},
-        {DumpAll, Answer::Ignore, with({"XC CF 104 2", pc105})},
+        {DumpFolderUnread, Answer::Abort, with({"XC CF 104 2", pc105})},
+        {DumpFolderUnread, Answer::Retry, with({"XC CF 104 2", pc105, pc105, "XC CF 105 2"})},
+        {DumpFolderUnread, Answer::Ignore, with({"XC CF 104 2", pc105, "XC CF 105 2"})},
+        {DumpEverythingUnread, Answer::Ignore, with({"XC CF 104 2", pc105})},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.answer));
@@ -617,35 +651,175 @@ TEST_F(ReadDumpDump, TimeoutOnAWriteAsksAbortRetryIgnore)
         ASSERT_GE(requests.size(), 9u);
         EXPECT_EQ(requests[8], pc104);
         EXPECT_EQ(std::vector<std::string>(requests.begin() + 9, requests.end()), c.tail);
-        EXPECT_THAT(ui.texts(), ElementsAre("Timeout waiting for response"));
+        if (c.answer == Answer::Abort) {
+            EXPECT_THAT(ui.texts(), ElementsAre("Timeout waiting for response", kLeftProgramMode));
+            EXPECT_EQ(outcome.message, std::string("Timeout waiting for response\n") + kLeftProgramMode);
+        } else {
+            EXPECT_THAT(ui.texts(), ElementsAre("Timeout waiting for response"));
+        }
         EXPECT_THAT(ui.buttons, ElementsAre(Buttons::AbortRetryIgnore));
         EXPECT_TRUE(refreshedDuringWork());
         expectFinished(c.answer != Answer::Abort);
     }
 }
 
-TEST_F(ReadDumpDump, FailedSendAndCancelStopWithoutLogOff)
+TEST_F(ReadDumpDump, FailedSendAndCancelLeaveProgramMode)
 {
     startTcp();
     doc.setCurrentDirectory(kPulseOutputs);
     fillPulseOutputs();
 
-    link.UseProtocol(std::make_unique<FailingSend>(sim.tcpPort(), [](std::string_view c) { return c.starts_with("PC CF 103"); }));
+    link.UseProtocol(std::make_unique<RelayProtocol>(
+        sim.tcpPort(), FailingOn([](std::string_view c) { return c.starts_with("PC CF 103"); })));
     connect();
     outcome = DumpSelectedFolder(doc, link, progress);
-    EXPECT_THAT(ui.texts(), ElementsAre("Error in transmission of 103 Pulse Output Units"));
+    EXPECT_THAT(ui.texts(), ElementsAre("Error in transmission of 103 Pulse Output Units", kLeftProgramMode));
+    EXPECT_EQ(ui.messages[1].icon, MessageIcon::Information);
     EXPECT_THAT(ui.buttons, IsEmpty());
-    EXPECT_EQ(sim.requests().back(), "XC CF 102 2");
+    auto requests = sim.requests();
+    EXPECT_THAT(std::vector<std::string>(requests.end() - 4, requests.end()),
+                ElementsAre("XC CF 102 2", "PV SY 111", "PC SY 111 0", "LO"));
+    EXPECT_EQ(outcome.message, std::string("Error in transmission of 103 Pulse Output Units\n") + kLeftProgramMode);
     expectStoppedWithoutFinish();
 
+    // The window's Cancel (Ctrl+C in corvane-cli) mid-dump.
     connect();
     progress = FakeProgress();
     progress.cancelAfter = 2;
     outcome = DumpAll(doc, link, progress);
-    EXPECT_EQ(sim.requests().back(), "XC CF 102 2");
-    EXPECT_EQ(Count(sim.requests(), "LO"), 0);
-    EXPECT_THAT(ui.messages, IsEmpty());
+    requests = sim.requests();
+    EXPECT_THAT(std::vector<std::string>(requests.end() - 2, requests.end()), ElementsAre("PC SY 111 0", "LO"));
+    EXPECT_FALSE(Contains(requests, "PV CF 101"));
+    EXPECT_THAT(ui.texts(), ElementsAre(kLeftProgramMode));
+    EXPECT_EQ(outcome.message, kLeftProgramMode);
     expectStoppedWithoutFinish(OutcomeKind::Cancelled);
+}
+
+TEST_F(ReadDumpDump, AStopOnADeadLineSaysTheControllerStaysInProgramMode)
+{
+    // Contact (2), then CF 101 and 102 with their levels; the write of CF 103 gets no reply.
+    startTcp({"--silent-after", "6"});
+    doc.setCurrentDirectory(kPulseOutputs);
+    fillPulseOutputs();
+    ui.answers = {Answer::Abort};
+    outcome = DumpSelectedFolder(doc, link, progress);
+    EXPECT_THAT(ui.texts(), ElementsAre("Timeout waiting for response", kStaysInProgramMode));
+    EXPECT_EQ(ui.messages[1].icon, MessageIcon::Warning);
+    EXPECT_EQ(outcome.message, std::string("Timeout waiting for response\n") + kStaysInProgramMode);
+    EXPECT_EQ(sim.requests().back(), "LO");
+    expectStoppedWithoutFinish();
+}
+
+// --- reading back what was written ---------------------------------------
+
+TEST_F(ReadDumpDump, WhatComesBackOtherThanWrittenIsAnException)
+{
+    fillPulseOutputs();
+    const std::string written104 = pc(104);
+    struct Case {
+        ValueTransfer (*run)(CCorvaneDoc&, ControllerLink&, Progress&);
+        std::vector<std::string> exceptions;
+        int readBacks;
+    };
+    const Case cases[] = {
+        {DumpFolder,
+         {"Read back 102 Pulse Out 1 Pulses/Amount: security level 3, written 2",
+          "Read back 104 Pulse Out 1 Max Frequency: 2500, written " + doc.valueText(code(kPulseOutputs, 104))},
+         10},
+        {DumpFolderUnread, {}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.readBacks);
+        // A relay on the way changes one value and one level.
+        startTcp();
+        link.UseProtocol(std::make_unique<RelayProtocol>(sim.tcpPort(), [&](std::string_view command) {
+            if (command == written104)
+                return std::string("PC CF 104 2500");
+            return std::string(command == "XC CF 102 2" ? "XC CF 102 3" : command);
+        }));
+        connect();
+        doc.setCurrentDirectory(kPulseOutputs);
+        progress = FakeProgress();
+        const ValueTransfer dumped = c.run(doc, link, progress);
+        outcome = dumped;
+        const auto requests = sim.requests();
+        EXPECT_EQ(Count(requests, "PV CF ") + Count(requests, "XV CF "), c.readBacks);
+        EXPECT_EQ(dumped.exceptions, c.exceptions);
+        // Completed with exceptions, not failed; the mismatches are no message boxes.
+        expectCompleted();
+        EXPECT_THAT(ui.messages, IsEmpty());
+        EXPECT_EQ(requests.back(), "LO");
+    }
+}
+
+TEST_F(ReadDumpDump, TheClockWrittenIsNotReadBack)
+{
+    // The simulator refuses the clock; a relay makes the writes ones it takes.
+    ASSERT_TRUE(doc.setValue(code(5, 101), "01/02/03", 2));
+    ASSERT_TRUE(doc.setValue(code(5, 102), "10:11:12", 0));
+    startTcp();
+    link.UseProtocol(std::make_unique<RelayProtocol>(sim.tcpPort(), [](std::string_view command) {
+        return std::string(command.starts_with("PC SY 10") ? "PC SY 111 1" : command);
+    }));
+    connect();
+    const ValueTransfer dumped = DumpAll(doc, link, progress);
+    const auto requests = sim.requests();
+    EXPECT_TRUE(dumped.completed()) << dumped.message;
+    EXPECT_THAT(dumped.exceptions, IsEmpty());
+    EXPECT_FALSE(Contains(requests, "PV SY 101"));
+    EXPECT_FALSE(Contains(requests, "PV SY 102"));
+    EXPECT_TRUE(Contains(requests, "XV SY 101")); // its level does not move by itself
+}
+
+TEST_F(ReadDumpDump, AReadBackThatFailsAsksWhatAReadAsks)
+{
+    struct Case {
+        std::vector<std::string> sim;
+        Answer answer;
+        std::vector<std::string> exceptions;
+        OutcomeKind kind;
+        int valueReadBacks;
+    };
+    // Contact (2), five codes with levels (10), then the read back; request 15 is "PV CF 102".
+    const Case cases[] = {
+        {{"--silent-every", "15"}, Answer::Retry, {}, OutcomeKind::Completed, 6},
+        {{"--silent-every", "15"}, Answer::Ignore, {"Could not read back 102 Pulse Out 1 Pulses/Amount"},
+         OutcomeKind::Completed, 5},
+        {{"--silent-every", "15"}, Answer::Abort, {}, OutcomeKind::Failed, 2},
+        // A refused read asks nothing.
+        {{"--reject", "XV:*"}, Answer::Ok,
+         {"Could not read back the security level of 101 Pulse Output Function",
+          "Could not read back the security level of 102 Pulse Out 1 Pulses/Amount",
+          "Could not read back the security level of 103 Pulse Output Units",
+          "Could not read back the security level of 104 Pulse Out 1 Max Frequency",
+          "Could not read back the security level of 105 Pulse Out Prd"},
+         OutcomeKind::Completed, 5},
+    };
+    fillPulseOutputs();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sim[0] + " " + std::to_string(static_cast<int>(c.answer)));
+        startTcp(c.sim);
+        doc.setCurrentDirectory(kPulseOutputs);
+        ui.messages.clear();
+        ui.buttons.clear();
+        ui.answers = {c.answer};
+        progress = FakeProgress();
+        const ValueTransfer dumped = DumpSelectedFolder(doc, link, progress);
+        const auto requests = sim.requests();
+        EXPECT_EQ(dumped.kind, c.kind) << dumped.message;
+        EXPECT_EQ(dumped.exceptions, c.exceptions);
+        EXPECT_EQ(Count(requests, "PV CF "), c.valueReadBacks);
+        EXPECT_EQ(requests.back(), "LO");
+        if (c.sim[0] == "--reject") {
+            EXPECT_THAT(ui.messages, IsEmpty());
+            continue;
+        }
+        EXPECT_EQ(ui.buttons, std::vector<Buttons>{Buttons::AbortRetryIgnore});
+        EXPECT_EQ(ui.messages[0].text, "Timeout waiting for response");
+        if (c.kind == OutcomeKind::Failed) {
+            EXPECT_EQ(dumped.message, std::string("Timeout waiting for response\n") + kLeftProgramMode);
+        }
+    }
 }
 
 } // namespace

@@ -88,6 +88,7 @@ TEST(ReportEntry, PastedTextIsOneLineOfAtMost23Characters)
     const Case cases[] = {
         {"Line one\r\nTwo", "Line one  Two"},
         {"\n", " "},
+        {"a\tb\x1B\x7F", "a b  "},
         {"", ""},
         {"ABCDEFGHIJKLMNOPQRSTUVWXYZ", "ABCDEFGHIJKLMNOPQRSTUVW"},
     };

@@ -277,10 +277,13 @@ void CCompareWindow::writeSelected()
         written = WritePlan(*document_, plan, *scratch, *link,
                             {ControllerFtpPort(settings_), accessCode_.value_or(std::string())}, ui_, progress);
     }
-    if (!written.completed() && !written.cancelled())
+    // A cancel shows its message: whether the controller left program mode.
+    if (!written.completed() && (!written.cancelled() || !written.message.empty()))
         say(written.message.empty() ? "The write stopped before its end." : written.message, true);
     if (!written.exceptions.empty())
-        say(Listed(CFormat("The controller refused %zu write(s):", written.exceptions.size()), written.exceptions),
+        say(Listed(CFormat("%zu write(s) did not take as written (refused, or read back otherwise):",
+                           written.exceptions.size()),
+                   written.exceptions),
             true);
     (void)compare(true);
     showStatus(CFormat(written.completed() ? "Wrote %d code(s) and %d file(s) to the controller."

@@ -21,6 +21,8 @@
 #include <QApplication>
 #include <QCursor>
 
+#include <optional>
+
 namespace corvane::app {
 namespace {
 
@@ -45,13 +47,37 @@ struct WaitCursor {
     WaitCursor& operator=(const WaitCursor&) = delete;
 };
 
-// The window has shown every message of the operation; its views refresh
-// through the document, so the outcome needs nothing more here.
+// Keeps the end of the work back so that the window's last text can name
+// what the operation returns.
+class HeldEnd : public ForwardingProgress {
+public:
+    using ForwardingProgress::ForwardingProgress;
+    void finish(const std::string& text) override { ended = text; }
+    std::optional<std::string> ended;
+};
+
+// The operation has shown its messages, a stop's cause among them; its views
+// refresh through the document. A completed run ends on its exceptions and,
+// when the line had trouble, the line's figures.
 void RunUnderProgress(QWidget* frame, ValueTransfer (*operation)(CCorvaneDoc&, ControllerLink&, Progress&),
                       CCorvaneDoc& doc, ControllerLink& link)
 {
-    CProgressWnd progress(frame);
-    (void)operation(doc, link, progress);
+    CProgressWnd window(frame);
+    HeldEnd progress(window);
+    const LineFigures before = link.figures();
+    const ValueTransfer transfer = operation(doc, link, progress);
+    if (progress.ended)
+        window.finish(TransferEndText(transfer, link.figures() - before));
+}
+
+ValueTransfer DumpFolder(CCorvaneDoc& doc, ControllerLink& link, Progress& progress)
+{
+    return DumpSelectedFolder(doc, link, progress);
+}
+
+ValueTransfer DumpEverything(CCorvaneDoc& doc, ControllerLink& link, Progress& progress)
+{
+    return DumpAll(doc, link, progress);
 }
 
 void TransferLog(LogKind kind, QWidget* frame, CCorvaneDoc& doc, ControllerLink& link, Shell& shell)
@@ -104,8 +130,8 @@ void RunDocumentCommand(DocumentCommand command, QWidget* frame, CCorvaneDoc& do
         return;
     case DocumentCommand::ReadSelectedFolder: RunUnderProgress(frame, &ReadSelectedFolder, doc, link); return;
     case DocumentCommand::ReadAll: RunUnderProgress(frame, &ReadAll, doc, link); return;
-    case DocumentCommand::DumpSelectedFolder: RunUnderProgress(frame, &DumpSelectedFolder, doc, link); return;
-    case DocumentCommand::DumpAll: RunUnderProgress(frame, &DumpAll, doc, link); return;
+    case DocumentCommand::DumpSelectedFolder: RunUnderProgress(frame, &DumpFolder, doc, link); return;
+    case DocumentCommand::DumpAll: RunUnderProgress(frame, &DumpEverything, doc, link); return;
     case DocumentCommand::EventLog: TransferLog(LogKind::Event, frame, doc, link, shell); return;
     case DocumentCommand::AuditLog: TransferLog(LogKind::Audit, frame, doc, link, shell); return;
     case DocumentCommand::TransactionLog: TransferLog(LogKind::Transaction, frame, doc, link, shell); return;

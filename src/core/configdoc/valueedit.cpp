@@ -2,6 +2,7 @@
 
 #include "common/asciitext.h"
 #include "common/cformat.h"
+#include "common/controltext.h"
 #include "common/ipv4.h"
 #include "common/numbertext.h"
 #include "configdoc/configview.h"
@@ -191,6 +192,11 @@ NewValue CheckGeneralValue(const DBEntry& entry, std::string_view typed, int cha
         CheckedWith<std::string> bytes = TextCodeBytes(typed, charSet);
         if (!bytes.ok())
             return NewValue::refuse(std::move(bytes.message));
+        // The bytes the controller would get: a control character among them
+        // would break the command frame that carries the value.
+        const std::string subject = "The value of " + std::string(Trimmed(entry.shownDescription()));
+        if (Checked plain = CheckNoControlCharacter(bytes.value, subject); !plain.ok())
+            return NewValue::refuse(std::move(plain.message));
         if (static_cast<double>(bytes.value.size()) > entry.maximum)
             return NewValue::refuse(TextLengthMessage(entry.maximum));
         if (UsesTimeOfDayCheck(entry))

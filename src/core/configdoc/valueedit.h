@@ -63,7 +63,8 @@ NewValue CheckTimeOfDay(std::string_view text);
 // exponent allowed, nothing else) and must lie in the entry's limits; integer
 // codes store the whole part ("9e1" stores 90), float codes the number as
 // typed, without the blanks. Text is typed as UTF-8 and stored as bytes in the
-// code page of `charSet` (configview.h); its limit counts characters.
+// code page of `charSet` (configview.h); its limit counts characters. A text
+// holding a control character (common/controltext.h) is refused by name.
 NewValue CheckGeneralValue(const DBEntry& entry, std::string_view typed, int charSet);
 
 // The list editor's check of the selected option (none when nothing is selected).

@@ -6,6 +6,7 @@
 #include "common/csv.h"
 #include "common/ipv4.h"
 #include "common/codepage.h"
+#include "common/controltext.h"
 #include "common/numbertext.h"
 #include "configdoc/configview.h"
 #include "configdoc/valueedit.h"
@@ -122,7 +123,10 @@ std::optional<Checked> RestoreExact(CCorvaneDoc& doc, DBParam& param, std::strin
     // A text code's value is UTF-8 here; the store holds the character set's bytes.
     const auto stored = CodePage::ForCharacterSet(doc.textCharSet)
                             .fromUtf8(value.substr(std::string_view(kStoredValuePrefix).size()));
-    if (!stored.completed() || !StoreAsRead(param.entry(), bytes, stored.value) ||
+    // A text holding a control character is never taken back as it is: the
+    // value check refuses it by name.
+    const bool controlText = param.entry().type == ValueType::Text && FindControlCharacter(stored.value);
+    if (!stored.completed() || controlText || !StoreAsRead(param.entry(), bytes, stored.value) ||
         ExportValueText(param, doc) != value) {
         std::copy(before.begin(), before.end(), bytes.begin());
         return std::nullopt;

@@ -34,8 +34,9 @@ inline constexpr const char* kStoredValuePrefix = "stored ";
 [[nodiscard]] std::string ExportValueText(const DBParam& param, const CCorvaneDoc& doc);
 
 // Import of one record's value and level: a value in the form export writes
-// for a stored value is restored byte for byte; any other value gets the
-// checks of the code's editor (ApplyOfflineEdit, restoring stored values).
+// for a stored value is restored byte for byte, but for a text holding a
+// control character; any other value gets the checks of the code's editor
+// (ApplyOfflineEdit, restoring stored values), which refuse that text.
 // A "stored " value of a numeric code that is not such a form is read without
 // its prefix. A record that matches the code already changes nothing; the
 // result says whether the code changed. A refused record changes nothing.

@@ -11,6 +11,7 @@
 #include "controllerfiles/registry.h"
 #include "controllerfiles/snapshotfolder.h"
 #include "device/connection.h"
+#include "device/writeback.h"
 #include "dictionary/dbentry.h"
 #include "dictionary/dbparam.h"
 #include "dictionary/directories.h"
@@ -105,6 +106,36 @@ Outcome SendFile(const FileWrite& write, const ControllerFileTarget& target, Pro
     return outcome;
 }
 
+// An apply asks nothing: a refusal is an exception, any other failure stops it.
+class ApplyRules : public WriteRules {
+public:
+    explicit ApplyRules(const ComProtocol& protocol) : protocol_(protocol) {}
+
+    std::string stopMessage; // why the last failure stopped the run
+
+    WriteStep failed(const WriteFailure& failure, std::vector<std::string>& exceptions) override
+    {
+        const CodeToWrite& code = failure.code;
+        const bool readBack =
+            failure.exchange == WriteExchange::ReadBackValue || failure.exchange == WriteExchange::ReadBackLevel;
+        if (failure.sent && failure.status == StatusRejected) {
+            if (failure.exchange == WriteExchange::Value)
+                exceptions.push_back(CFormat("Unable to write %s", code.name.c_str()));
+            else if (failure.exchange == WriteExchange::Level)
+                exceptions.push_back(CFormat("Unable to set security level %d for %s %s", code.level,
+                                             std::string(DirectoryName(code.param->directory())).c_str(),
+                                             code.name.c_str()));
+            return WriteStep::Next;
+        }
+        stopMessage = CFormat("%s while %s %s", protocol_.LastStatusText().c_str(),
+                              readBack ? "reading back" : "writing", code.name.c_str());
+        return WriteStep::Stop;
+    }
+
+private:
+    const ComProtocol& protocol_;
+};
+
 } // namespace
 
 OutcomeWith<ApplyPlan> PlanApply(const Snapshot& source, const Snapshot& current, const ApplyOptions& options,
@@ -162,16 +193,21 @@ std::vector<std::string> PlanLines(const ApplyPlan& plan)
 }
 
 AppliedWrites WritePlan(const Snapshot& source, const ApplyPlan& plan, CCorvaneDoc& doc, ControllerLink& link,
-                        const FileDestination& destination, Interaction& ui, Progress& progress)
+                        const FileDestination& destination, Interaction& ui, Progress& progress,
+                        const ApplyOptions& options)
 {
     AppliedWrites applied;
+    bool inProgramMode = false;
     const auto stop = [&](Outcome outcome) {
+        if (inProgramMode)
+            outcome.message = WithNote(outcome.message, LeaveProgramMode(doc, link));
         static_cast<Outcome&>(applied) = std::move(outcome);
         progress.close();
         return applied;
     };
+    const int steps = static_cast<int>(plan.codes.size() + plan.files.size());
     progress.setTitle("Writing to Pellion.net...");
-    progress.setRange(0, static_cast<int>(plan.codes.size() + plan.files.size()));
+    progress.setRange(0, steps);
     progress.setStep(1);
     progress.setPosition(0);
     if (!plan.codes.empty()) {
@@ -180,53 +216,50 @@ AppliedWrites WritePlan(const Snapshot& source, const ApplyPlan& plan, CCorvaneD
             return stop(Outcome::Failed("Pellion.net not responding"));
         const CCorvaneDoc& values = *source.config;
         const auto codes = values.chain().all();
-        // A link that fails mid-way stops the writes; what was written stays.
-        const auto exchange = [&](const std::string& command, PortStatus& status) {
-            std::string reply;
-            if (!protocol->Send(command)) {
-                status = StatusCannotOpen;
-                return false;
-            }
-            status = protocol->Receive(reply);
-            return status == StatusOk;
+        ApplyRules rules(*protocol);
+        CodeWriter writer(*protocol, rules);
+        inProgramMode = link.state() == ConnectionState::ProgramAccess;
+        // What was written stays on the controller.
+        const auto ended = [&](Outcome outcome) {
+            applied.exceptions = std::move(writer.exceptions());
+            applied.codesWritten = writer.valuesWritten();
+            inProgramMode = inProgramMode || writer.sentAny();
+            return stop(std::move(outcome));
         };
         for (const CodeWrite& w : plan.codes) {
             if (progress.cancelled())
-                return stop(Outcome::Cancelled("The apply was cancelled; the controller holds part of the values."));
+                return ended(Outcome::Cancelled("The apply was cancelled; the controller holds part of the values."));
             const DBParam& p = codes[w.index];
-            const std::string mnemonic(p.DirectoryMnemonic());
-            PortStatus status = StatusOk;
-            if (w.value) {
-                // A text goes as its stored characters: the listing's padding would be stored with it.
-                const std::string text = p.entry().type == ValueType::Text ? ExactValueText(p, values.images())
-                                                                           : p.ValueText(values.images());
-                if (exchange(CFormat("PC %s %03d %s", mnemonic.c_str(), p.CommandCode(), text.c_str()), status)) {
-                    ++applied.codesWritten;
-                } else if (status == StatusRejected) {
-                    applied.exceptions.push_back(CFormat("Unable to write %s", w.description.c_str()));
-                } else {
-                    return stop(Outcome::Failed(CFormat("%s while writing %s", protocol->LastStatusText().c_str(),
-                                                        w.description.c_str())));
-                }
-            }
-            if (w.level) {
-                const int level = p.SecurityLevel(values.images());
-                if (!exchange(CFormat("XC %s %03d %d", mnemonic.c_str(), p.CommandCode(), level), status)) {
-                    if (status != StatusRejected)
-                        return stop(Outcome::Failed(CFormat("%s while writing %s", protocol->LastStatusText().c_str(),
-                                                            w.description.c_str())));
-                    applied.exceptions.push_back(CFormat("Unable to set security level %d for %s %s", level,
-                                                         std::string(DirectoryName(p.directory())).c_str(),
-                                                         w.description.c_str()));
-                }
-            }
+            CodeToWrite code{&p, std::nullopt, 0, w.description};
+            // A text goes as its stored characters: the listing's padding would be stored with it.
+            if (w.value)
+                code.value = p.entry().type == ValueType::Text ? ExactValueText(p, values.images())
+                                                               : p.ValueText(values.images());
+            if (w.level)
+                code.level = p.SecurityLevel(values.images());
+            if (writer.write(code) != WriteStep::Next)
+                return ended(Outcome::Failed(rules.stopMessage));
             progress.stepIt();
             progress.breathe();
         }
+        if (options.verify) {
+            const WriteStep read = writer.readBack(progress);
+            if (read == WriteStep::Cancel)
+                return ended(Outcome::Cancelled("The apply was cancelled while it read back the values it wrote."));
+            if (read != WriteStep::Next)
+                return ended(Outcome::Failed(rules.stopMessage));
+            progress.setRange(0, steps);
+            progress.setPosition(static_cast<int>(plan.codes.size()));
+        }
+        applied.exceptions = std::move(writer.exceptions());
+        applied.codesWritten = writer.valuesWritten();
         // The controller leaves program mode and checks its entries.
-        PortStatus status = StatusOk;
-        if (!exchange("LO", status) && status != StatusRejected)
-            return stop(Outcome::Failed(protocol->LastStatusText() + " after the values were written (LO)"));
+        inProgramMode = false;
+        std::string reply;
+        const PortStatus status = protocol->Send("LO") ? protocol->Receive(reply) : StatusCannotOpen;
+        if (status != StatusOk && status != StatusRejected)
+            return stop(Outcome::Failed(WithNote(protocol->LastStatusText() + " after the values were written (LO)",
+                                                 kStaysInProgramMode)));
     }
     const ControllerFileTarget target{DottedQuad(doc.controllerAddress), destination.ftpPort, destination.accessCode};
     for (const FileWrite& f : plan.files) {
@@ -288,7 +321,8 @@ ApplyResult ApplySnapshot(const Snapshot& source, CCorvaneDoc& doc, ControllerLi
     result.backupDir = request.backupDir;
 
     AppliedWrites written = WritePlan(source, result.plan, doc, link,
-                                      {request.ftpPort, read.accessCode.value_or(std::string())}, ui, progress);
+                                      {request.ftpPort, read.accessCode.value_or(std::string())}, ui, progress,
+                                      request.options);
     result.exceptions = std::move(written.exceptions);
     result.codesWritten = written.codesWritten;
     result.filesWritten = written.filesWritten;

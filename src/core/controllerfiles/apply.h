@@ -48,6 +48,7 @@ struct ApplyPlan {
 
 struct ApplyOptions {
     bool includeIdentity = false;
+    bool verify = true; // read back each accepted code write before "LO"
 };
 
 // What writing `source` over `current` takes. A file whose source is its
@@ -61,7 +62,7 @@ struct ApplyOptions {
 std::vector<std::string> PlanLines(const ApplyPlan& plan);
 
 struct [[nodiscard]] AppliedWrites : Outcome {
-    std::vector<std::string> exceptions; // codes the controller refused
+    std::vector<std::string> exceptions; // codes the controller refused or read back other than written
     int codesWritten = 0;
     int filesWritten = 0;
 };
@@ -72,11 +73,15 @@ struct FileDestination {
     std::string accessCode;
 };
 
-// Sends the plan: each code's "PC" (and "XC" where the level differs), one
+// Sends the plan: each code's "PC" (and "XC" where the level differs), a
+// read back of what the controller accepted (unless options say not to), one
 // "LO", then each file by FTP, kept and put back when its upload does not
-// complete. Stops at the first link or transfer failure.
+// complete. Stops at the first link or transfer failure; a stop while the
+// controller is in program mode sends "LO" when the line still answers and
+// says so in the message.
 AppliedWrites WritePlan(const Snapshot& source, const ApplyPlan& plan, CCorvaneDoc& doc, ControllerLink& link,
-                        const FileDestination& destination, Interaction& ui, Progress& progress);
+                        const FileDestination& destination, Interaction& ui, Progress& progress,
+                        const ApplyOptions& options = {});
 
 struct ApplyRequest {
     ApplyOptions options;

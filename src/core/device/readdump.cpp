@@ -4,8 +4,10 @@
 #include "common/cformat.h"
 #include "common/interaction.h"
 #include "common/progress.h"
+#include "common/shownlist.h"
 #include "configdoc/corvanedoc.h"
 #include "device/connection.h"
+#include "device/writeback.h"
 #include "dictionary/directories.h"
 
 #include <optional>
@@ -14,8 +16,6 @@
 
 namespace corvane {
 namespace {
-
-constexpr std::size_t kValuePosition = 10;
 
 enum class Scope { Folder, All };
 
@@ -58,13 +58,10 @@ bool SkippedByMeterRule(const DBParam& p)
            (p.directory() == kWildMeterDirectory && p.isBlendOnly());
 }
 
-std::string Command(const char* verb, const DBParam& p)
-{
-    return CFormat("%s %s %03d", verb, std::string(p.DirectoryMnemonic()).c_str(), p.CommandCode());
-}
-
 // The whole description names a code in messages.
 std::string Named(const DBParam& p) { return std::string(p.description()); }
+
+using Step = WriteStep;
 
 // What one command works with; its interaction remembers the last message shown.
 struct Run {
@@ -110,20 +107,51 @@ bool Start(Run& run, int total)
     return true;
 }
 
-void Advance(Progress& progress)
+// Walks the range: `each` for every code the meter rule leaves (again on
+// Retry), the progress bar after every code, and the window's Cancel after
+// every code processed. Next at the end of the range; a Cancel of the window
+// ends without a message.
+template <class Each>
+Step Walk(Run& run, const CodeRange& range, Each&& each)
 {
-    progress.stepIt();
-    progress.breathe();
+    for (DBParam& p : range.codes) {
+        const bool processed = !SkippedByMeterRule(p);
+        if (processed) {
+            run.ui.forget(); // a stop reports its own message, or none
+            Step step;
+            do {
+                step = each(p);
+            } while (step == Step::Retry);
+            if (step != Step::Next)
+                return step;
+        }
+        run.progress.stepIt();
+        run.progress.breathe();
+        if (processed && run.progress.cancelled()) {
+            run.ui.forget();
+            return Step::Cancel;
+        }
+    }
+    return Step::Next;
 }
 
-enum class Step { Next, Retry, Stop, Cancel };
+ValueTransfer Ended(Outcome outcome, Run& run) { return {std::move(outcome), std::move(run.exceptions)}; }
+
+ValueTransfer Completed(Run& run)
+{
+    const std::string done = "Transfer Complete!";
+    run.progress.finish(done);
+    return Ended(Outcome::Completed(done), run);
+}
+
+// --- reading
 
 // One code of a read. Folder reads take the level of the first instance only.
 Step ReadCode(Run& run, DBParam& p)
 {
     CCorvaneDoc& doc = run.doc;
     ComProtocol& protocol = run.protocol();
-    const std::string command = Command("PV", p);
+    const std::string command = CodeCommand("PV", p);
     if (!protocol.Send(command)) {
         // The read stops whichever button is pressed.
         (void)run.report(CFormat("Error in transmission of %s", Named(p).c_str()), Buttons::OkCancel);
@@ -133,7 +161,7 @@ Step ReadCode(Run& run, DBParam& p)
     std::string value;
     const PortStatus status = protocol.Receive(reply);
     if (status == StatusOk) {
-        value = reply.size() > kValuePosition ? reply.substr(kValuePosition) : std::string();
+        value = reply.size() > kReplyValuePosition ? reply.substr(kReplyValuePosition) : std::string();
     } else if (status == StatusRejected) {
         const std::string text = CFormat("Unable to read %s", Named(p).c_str());
         run.exceptions.push_back(text);
@@ -165,9 +193,9 @@ Step ReadCode(Run& run, DBParam& p)
     const PortStatus levelStatus = protocol.Receive(levelReply);
     if (levelStatus == StatusOk) {
         // Levels run from 0 to 3; any other character keeps the stored level.
-        if (levelReply.size() > kValuePosition && levelReply[kValuePosition] >= '0' &&
-            levelReply[kValuePosition] <= '3')
-            p.SetSecurityLevel(doc.images(), levelReply[kValuePosition] - '0');
+        if (levelReply.size() > kReplyValuePosition && levelReply[kReplyValuePosition] >= '0' &&
+            levelReply[kReplyValuePosition] <= '3')
+            p.SetSecurityLevel(doc.images(), levelReply[kReplyValuePosition] - '0');
     } else if (levelStatus != StatusRejected) {
         // A level that could not be read keeps the stored one.
         switch (run.report(std::nullopt, Buttons::AbortRetryIgnore)) {
@@ -179,102 +207,154 @@ Step ReadCode(Run& run, DBParam& p)
     return Step::Next;
 }
 
-Step DumpCode(Run& run, const DBParam& p)
+ValueTransfer Read(Run& run, const CodeRange& range)
 {
-    CCorvaneDoc& doc = run.doc;
-    ComProtocol& protocol = run.protocol();
-    if (!p.hasValue() || (run.scope == Scope::Folder && p.isReadOnly()))
-        return Step::Next;
-    const std::string command = CFormat("PC %s %03d %s", std::string(p.DirectoryMnemonic()).c_str(),
-                                        p.CommandCode(), p.ValueText(doc.images()).c_str());
-    if (!protocol.Send(command)) {
-        run.show(CFormat("Error in transmission of %s", Named(p).c_str()));
-        return Step::Stop;
+    const Step step = Walk(run, range, [&](DBParam& p) { return ReadCode(run, p); });
+    if (step != Step::Next) {
+        // Values read before a Cancel are kept.
+        if (step == Step::Cancel)
+            run.doc.setModified();
+        run.progress.close();
+        return Ended(step == Step::Stop ? Outcome::Failed(run.lastMessage()) : Outcome::Cancelled(run.lastMessage()),
+                     run);
     }
-    std::string reply;
-    const PortStatus status = protocol.Receive(reply);
-    if (status == StatusRejected) {
-        const std::string text = CFormat("Unable to write %s", Named(p).c_str());
-        run.exceptions.push_back(text);
-        if (run.scope == Scope::Folder) {
-            if (run.report(text, Buttons::OkCancel) == Answer::Cancel)
-                return Step::Cancel;
-        } else {
-            run.show(text);
+    run.doc.updateAllViews();
+    run.doc.setModified();
+    return Completed(run);
+}
+
+// --- dumping
+
+// What a dump shows and asks when an exchange fails; the read back asks what a read asks.
+class DumpRules : public WriteRules {
+public:
+    explicit DumpRules(Run& run) : run_(run) {}
+
+    WriteStep failed(const WriteFailure& failure, std::vector<std::string>& exceptions) override
+    {
+        const DBParam& p = *failure.code.param;
+        switch (failure.exchange) {
+        case WriteExchange::Value: return valueFailed(failure, p, exceptions);
+        case WriteExchange::Level: {
+            const std::string text = CFormat("Unable to set security level %d for %s %s", failure.code.level,
+                                             std::string(DirectoryName(p.directory())).c_str(), Named(p).c_str());
+            exceptions.push_back(text);
+            run_.show(text + "\n");
             return Step::Next;
         }
-    } else if (status != StatusOk) {
-        switch (run.ask(protocol.LastStatusText(), Buttons::AbortRetryIgnore)) {
+        case WriteExchange::ReadBackValue:
+        case WriteExchange::ReadBackLevel: return readBackFailed(failure, p);
+        }
+        return Step::Stop;
+    }
+
+private:
+    Step valueFailed(const WriteFailure& failure, const DBParam& p, std::vector<std::string>& exceptions)
+    {
+        const bool all = run_.scope == Scope::All;
+        if (!failure.sent) {
+            run_.show(CFormat("Error in transmission of %s", Named(p).c_str()));
+            return Step::Stop;
+        }
+        if (failure.status == StatusRejected) {
+            const std::string text = CFormat("Unable to write %s", Named(p).c_str());
+            exceptions.push_back(text);
+            if (all) {
+                run_.show(text);
+                return Step::SkipLevel;
+            }
+            return run_.report(text, Buttons::OkCancel) == Answer::Cancel ? Step::Cancel : Step::Next;
+        }
+        switch (run_.ask(run_.protocol().LastStatusText(), Buttons::AbortRetryIgnore)) {
         case Answer::Retry: return Step::Retry;
         case Answer::Ignore:
-            run.exceptions.push_back(CFormat("Ignored %s", Named(p).c_str()));
-            if (run.scope == Scope::All)
-                return Step::Next;
-            break;
+            exceptions.push_back(CFormat("Ignored %s", Named(p).c_str()));
+            return all ? Step::SkipLevel : Step::Next;
         default:
-            doc.updateAllViews();
+            run_.doc.updateAllViews();
             return Step::Stop;
         }
     }
-    const int level = p.SecurityLevel(doc.images());
-    if (!p.hasSecurityLevel() || p.instance() > 1 || level == 0)
-        return Step::Next;
-    const std::string mnemonic(p.DirectoryMnemonic());
-    std::string levelReply;
-    if (!protocol.Send(CFormat("XC %s %03d %d", mnemonic.c_str(), p.CommandCode(), level)) ||
-        protocol.Receive(levelReply) != StatusOk) {
-        const std::string text = CFormat("Unable to set security level %d for %s %s", level,
-                                         std::string(DirectoryName(p.directory())).c_str(), Named(p).c_str());
-        run.exceptions.push_back(text);
-        run.show(text + "\n");
+
+    Step readBackFailed(const WriteFailure& failure, const DBParam& p)
+    {
+        if (!failure.sent) {
+            (void)run_.report(CFormat("Error in transmission of %s", Named(p).c_str()), Buttons::OkCancel);
+            return Step::Stop;
+        }
+        if (failure.status == StatusRejected)
+            return Step::Next;
+        const Answer answer = failure.exchange == WriteExchange::ReadBackValue
+                                  ? run_.ask(run_.protocol().LastStatusText(), Buttons::AbortRetryIgnore)
+                                  : run_.report(std::nullopt, Buttons::AbortRetryIgnore);
+        switch (answer) {
+        case Answer::Retry: return Step::Retry;
+        case Answer::Ignore: return Step::Next;
+        default: return Step::Stop;
+        }
     }
-    return Step::Next;
+
+    Run& run_;
+};
+
+// One code of a dump: folder dumps pass over read-only codes.
+Step DumpCode(Run& run, CodeWriter& writer, const DBParam& p)
+{
+    if (!p.hasValue() || (run.scope == Scope::Folder && p.isReadOnly()))
+        return Step::Next;
+    const ValueImages& images = run.doc.images();
+    const int level = p.SecurityLevel(images);
+    const bool withLevel = p.hasSecurityLevel() && p.instance() <= 1 && level != 0;
+    return writer.write({&p, p.ValueText(images), withLevel ? level : 0, Named(p)});
 }
 
-ValueTransfer Ended(Outcome outcome, Run& run) { return {std::move(outcome), std::move(run.exceptions)}; }
+ValueTransfer Dump(Run& run, const CodeRange& range, const DumpOptions& options)
+{
+    DumpRules rules(run);
+    CodeWriter writer(run.protocol(), rules);
+    const bool programAccess = run.link.state() == ConnectionState::ProgramAccess;
+    // A stop in program mode tells the controller to leave it, and says whether it could.
+    const auto stopped = [&](Step step) {
+        Outcome outcome =
+            step == Step::Stop ? Outcome::Failed(run.lastMessage()) : Outcome::Cancelled(run.lastMessage());
+        run.exceptions = std::move(writer.exceptions());
+        if (programAccess || writer.sentAny()) {
+            const std::string note = LeaveProgramMode(run.doc, run.link);
+            run.progress.close();
+            run.show(note, note == kLeftProgramMode ? MessageIcon::Information : MessageIcon::Warning);
+            outcome.message = WithNote(outcome.message, note);
+        } else {
+            run.progress.close();
+        }
+        return Ended(std::move(outcome), run);
+    };
+    if (const Step step = Walk(run, range, [&](const DBParam& p) { return DumpCode(run, writer, p); });
+        step != Step::Next)
+        return stopped(step);
+    if (options.verify) {
+        run.ui.forget();
+        const Step step = writer.readBack(run.progress);
+        if (step == Step::Cancel)
+            run.ui.forget(); // the window's: a read back asks no question with Cancel
+        if (step != Step::Next)
+            return stopped(step);
+    }
+    run.exceptions = std::move(writer.exceptions());
+    run.doc.updateAllViews();
+    // The values are on the controller; a log-off that fails leaves it to the
+    // controller to leave program mode, as a lost link would.
+    (void)run.link.LogOff(run.doc);
+    return Completed(run);
+}
 
-ValueTransfer Execute(CCorvaneDoc& doc, ControllerLink& link, Progress& progress, Scope scope, bool reading)
+ValueTransfer Execute(CCorvaneDoc& doc, ControllerLink& link, Progress& progress, Scope scope, bool reading,
+                      const DumpOptions& options = {})
 {
     Run run{doc, link, progress, scope, reading, TrackingInteraction(link.interaction()), {}};
-    CodeRange range = RangeOf(doc, scope);
+    const CodeRange range = RangeOf(doc, scope);
     if (!Start(run, range.total))
         return Ended(Outcome::Failed(run.lastMessage()), run);
-    for (DBParam& p : range.codes) {
-        if (!SkippedByMeterRule(p)) {
-            Step step;
-            run.ui.forget(); // a stop reports its own message, or none
-            do {
-                step = reading ? ReadCode(run, p) : DumpCode(run, p);
-            } while (step == Step::Retry);
-            if (step == Step::Stop || step == Step::Cancel) {
-                // Values read before a Cancel in a question are kept, as after the window's Cancel.
-                if (step == Step::Cancel && reading)
-                    doc.setModified();
-                progress.close();
-                return Ended(step == Step::Stop ? Outcome::Failed(run.lastMessage())
-                                                : Outcome::Cancelled(run.lastMessage()),
-                             run);
-            }
-        }
-        Advance(progress);
-        if (!SkippedByMeterRule(p) && progress.cancelled()) {
-            if (reading)
-                doc.setModified();
-            progress.close();
-            return Ended(Outcome::Cancelled(), run);
-        }
-    }
-    doc.updateAllViews();
-    if (reading) {
-        doc.setModified();
-    } else {
-        // The values are on the controller; a log-off that fails leaves it to the
-        // controller to leave program mode, as a lost link would.
-        (void)link.LogOff(doc);
-    }
-    const std::string done = "Transfer Complete!";
-    progress.finish(done);
-    return Ended(Outcome::Completed(done), run);
+    return reading ? Read(run, range) : Dump(run, range, options);
 }
 
 } // namespace
@@ -289,14 +369,29 @@ ValueTransfer ReadAll(CCorvaneDoc& doc, ControllerLink& link, Progress& progress
     return Execute(doc, link, progress, Scope::All, true);
 }
 
-ValueTransfer DumpSelectedFolder(CCorvaneDoc& doc, ControllerLink& link, Progress& progress)
+ValueTransfer DumpSelectedFolder(CCorvaneDoc& doc, ControllerLink& link, Progress& progress,
+                                 const DumpOptions& options)
 {
-    return Execute(doc, link, progress, Scope::Folder, false);
+    return Execute(doc, link, progress, Scope::Folder, false, options);
 }
 
-ValueTransfer DumpAll(CCorvaneDoc& doc, ControllerLink& link, Progress& progress)
+ValueTransfer DumpAll(CCorvaneDoc& doc, ControllerLink& link, Progress& progress, const DumpOptions& options)
 {
-    return Execute(doc, link, progress, Scope::All, false);
+    return Execute(doc, link, progress, Scope::All, false, options);
+}
+
+std::string TransferEndText(const ValueTransfer& transfer, const LineFigures& line)
+{
+    std::string text = transfer.message;
+    if (!transfer.exceptions.empty()) {
+        text += CFormat("\n\n%zu exception(s):", transfer.exceptions.size());
+        for (const std::string& exception :
+             ShownList(transfer.exceptions.size(), [&](std::size_t i) { return transfer.exceptions[i]; }))
+            text += "\n" + exception;
+    }
+    if (line.troubled())
+        text += "\n\n" + LineFiguresText(line);
+    return text;
 }
 
 } // namespace corvane

@@ -2,6 +2,7 @@
 
 #include "common/cformat.h"
 #include "common/codepage.h"
+#include "common/controltext.h"
 
 #include <algorithm>
 #include <array>
@@ -54,6 +55,8 @@ std::string ItemTextUtf8(const CReport& doc, std::string_view bytes)
 {
     return CodePage::ForCharacterSet(doc.charSet).toUtf8(bytes);
 }
+
+Checked CheckItemText(std::string_view bytes) { return CheckNoControlCharacter(bytes, "The item text"); }
 
 // ---- Document.
 
@@ -189,6 +192,9 @@ void CDisplay::onNewDocument()
 
 Checked CheckItemPlacement(const CReport& doc, const ReportItem& edited, int line, int column)
 {
+    if (edited.itemType == ItemType::UserText)
+        if (Checked text = CheckItemText(edited.text); !text.ok())
+            return text;
     if (line < 1 || line > doc.extentLines())
         return Checked::refuse(CFormat("Enter an integer between %d and %d.", 1, doc.extentLines()));
     if (column < 1 || column > doc.columns())

@@ -134,10 +134,15 @@ public:
 // An item's text bytes as UTF-8, for listings.
 [[nodiscard]] std::string ItemTextUtf8(const CReport& doc, std::string_view bytes);
 
+// A user text's bytes as the controller file gets them: refused, by name,
+// when they hold a control character (common/controltext.h).
+[[nodiscard]] Checked CheckItemText(std::string_view bytes);
+
 // The item dialog's checks when `edited` (an item of `doc`, or a new one not
 // yet in it) is to be placed at the 1-based `line` and `column`, in order:
-// ranges ("Enter an integer between %d and %d."), occupied cell, print
-// format, then validateAdvanced. The first that fails refuses.
+// a user text's CheckItemText, ranges ("Enter an integer between %d and
+// %d."), occupied cell, print format, then validateAdvanced. The first that
+// fails refuses.
 Checked CheckItemPlacement(const CReport& doc, const ReportItem& edited, int line, int column);
 
 

@@ -1,6 +1,7 @@
 #include "reports/reportclipboard.h"
 
 #include "common/cformat.h"
+#include "common/controltext.h"
 #include "configdoc/archive.h"
 #include "dictionary/dbentry.h"
 
@@ -48,7 +49,7 @@ std::string PlainTextItemText(std::string_view text)
 {
     std::string out(text.substr(0, kItemTextMax));
     for (char& c : out)
-        if (c == '\r' || c == '\n')
+        if (IsControlCharacter(c))
             c = ' ';
     return out;
 }

@@ -25,7 +25,8 @@ std::vector<std::uint8_t> EncodeReportEntry(const ReportItem& item);
 std::unique_ptr<ReportItem> DecodeReportEntry(std::span<const std::uint8_t> bytes);
 
 // The text of a user-text item made from pasted or dropped plain text: every
-// CR and LF a blank, at most the 23 characters an item keeps.
+// control character (CR, LF, TAB, ...) a blank, at most the 23 characters an
+// item keeps.
 std::string PlainTextItemText(std::string_view text);
 
 // DataValue on a register with option texts is kept as DataValueText; every

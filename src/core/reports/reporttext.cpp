@@ -31,7 +31,8 @@ const char* const kReportTextHelp =
     "       [condition=N] [offset-from-reference[=N]] [font=N] [reverse|attribute=N]\n"
     "LINE and COLUMN count from 1; TYPE is value, description, text or option-text;\n"
     "REG is a register id, decimal or 0x-hexadecimal (0 when left out); the format\n"
-    "(at most 13 bytes) is \"%s\" and the text (at most 23 bytes) empty when left out;\n"
+    "(at most 13 bytes) is \"%s\" and the text (at most 23 bytes, no control\n"
+    "characters) empty when left out;\n"
     "condition, offset-from-reference and attribute take any whole number. font (0\n"
     "Big Digits, 1 System Font, 2 Medium Font; 1 when left out) and the attribute\n"
     "(3 normal, 48 reverse, which \"reverse\" gives) are for display items only.\n"
@@ -253,6 +254,9 @@ Checked ParseItem(const std::vector<std::string_view>& words, const CReport& doc
             const std::size_t most = key == "format" ? kItemFormatMax : kItemTextMax;
             if (bytes.value.size() > most)
                 return Checked::refuse(CFormat("%s is longer than %zu bytes", std::string(key).c_str(), most));
+            if (key == "text")
+                if (const Checked plain = CheckItemText(bytes.value); !plain.ok())
+                    return Checked::refuse("text: " + plain.message);
             if (bytes.value.find('\0') != std::string::npos)
                 return Checked::refuse(std::string(key) + " holds a NUL byte");
             (key == "format" ? item.format : item.text) = std::move(bytes.value);

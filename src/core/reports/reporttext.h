@@ -2,8 +2,10 @@
 // The plain-text form of a report layout or user display, for review, editing
 // and version control: the layout settings, then one line per item holding
 // every stored field, so that reading a written text gives back the same
-// .RPB / .DPB bytes. Texts are UTF-8 in the code page of the layout's
-// character set; bytes that have no character there are written as \xHH.
+// .RPB / .DPB bytes; only an item text holding a control character, which a
+// file made elsewhere may have, is written but refused when read. Texts are
+// UTF-8 in the code page of the layout's character set; bytes that have no
+// character there are written as \xHH.
 
 #include "common/checked.h"
 

@@ -106,6 +106,12 @@ std::string CMacro::NextLine(const MacroDirectiveHost& host)
         }
         std::string line = lines[lineIndex++];
         const int directive = Directive(line, host);
+        if (directive == 1 && host.cancelled && host.cancelled()) {
+            // Cancel during a directive (a SHELL command): the caller stops
+            // the macro before its next line, the last line's end included.
+            fetchPending = true;
+            return {};
+        }
         if (directive == 1)
             continue;
         if (directive == -1)

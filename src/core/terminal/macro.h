@@ -38,6 +38,8 @@ struct MacroDirectiveHost {
     std::function<void(const std::string& line)> logLine;
     // Runs a command with the system command interpreter and waits for it.
     std::function<void(const std::string& command)> runShell;
+    // Whether Cancel was pressed (a SHELL command may run long); none for never.
+    std::function<bool()> cancelled;
 };
 
 class CMacro {
@@ -53,8 +55,9 @@ public:
 
     // The next line for the terminal; "" with the macro ended at the end of the file.
     // Hands back "" with fetchPending set after kDirectivesPerFetch directives
-    // in a row (a GOTO loop without a line for the terminal): the caller lets
-    // the host breathe, looks at Cancel, and asks again.
+    // in a row (a GOTO loop without a line for the terminal), or after a
+    // directive during which Cancel was pressed: the caller lets the host
+    // breathe, looks at Cancel, and asks again.
     std::string NextLine(const MacroDirectiveHost& host);
     // 1 the line was consumed, -1 an empty line is to run instead, 0 the line goes to the terminal.
     int Directive(const std::string& line, const MacroDirectiveHost& host);

@@ -336,6 +336,10 @@ MacroDirectiveHost TerminalSession::directiveHost()
     };
     h.logLine = [this](const std::string& line) { WriteLog(line); };
     h.runShell = [this](const std::string& command) { host_.runShell(command); };
+    h.cancelled = [] {
+        const SharedTerminalState& shared = Shared();
+        return shared.progress && shared.progress->cancelled();
+    };
     return h;
 }
 

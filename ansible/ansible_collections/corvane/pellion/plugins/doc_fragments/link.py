@@ -41,6 +41,11 @@ options:
       - Seconds to wait for each reply of the controller.
     type: int
     default: 5
+  deadline:
+    description:
+      - Seconds the whole operation may take. When they pass, corvane-cli stops it as Ctrl+C does
+        and the task fails; no limit when not given.
+    type: float
   corvane_cli:
     description:
       - The corvane-cli program; by default the one found on PATH.

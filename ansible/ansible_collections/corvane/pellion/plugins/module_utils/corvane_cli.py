@@ -26,6 +26,7 @@ def link_argument_spec():
         access_code=dict(type='str', no_log=True),
         data_file=dict(type='path'),
         timeout=dict(type='int', default=5),
+        deadline=dict(type='float'),
         corvane_cli=dict(type='path'),
     )
 
@@ -41,6 +42,8 @@ class CorvaneCli(object):
     def link_args(self):
         params = self.module.params
         args = ['--timeout', str(params['timeout'] * 1000), '--ftp-port', str(params['ftp_port'])]
+        if params['deadline'] is not None:
+            args += ['--deadline', str(params['deadline'])]
         if params['host']:
             args += ['--tcp', '%s:%d' % (params['host'], params['port'])]
         if params['access_code'] is not None:
