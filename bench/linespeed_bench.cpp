@@ -3,7 +3,8 @@
 // a 20 ms turnaround (--delay-ms). The floor of a run is what the line itself
 // needs: for each exchange, its request and reply bytes at 10 bits a byte,
 // plus the turnaround. Targets: a clean read within 1.05 times the floor; with
-// 1 % of the replies lost and every time-out retried, within 1.3 times.
+// 1 % of the replies lost and every time-out retried, within 1.3 times; the
+// read-back after a dump costing no more than the floor of its own reads.
 //
 //   build/bench/linespeed_bench --benchmark_repetitions=3
 
@@ -161,6 +162,46 @@ BENCHMARK(BM_ReadAllClean)->Arg(9600)->Arg(38400)->Iterations(1)->Unit(benchmark
 
 void BM_ReadAllOnePercentDropped(benchmark::State& state) { ReadAllOnLine(state, "0.01"); }
 BENCHMARK(BM_ReadAllOnePercentDropped)->Arg(9600)->Arg(38400)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+// A dump of every value the controller holds, without and then with its
+// read-back; the difference is what the read-back costs, held against the
+// floor of the exchanges it added.
+void BM_DumpAllReadBack(benchmark::State& state)
+{
+    const int baud = static_cast<int>(state.range(0));
+    const std::string device = Simulator(baud, {}).devicePath();
+    SerialLink serial(device, baud);
+    if (!ReadAll(serial.doc, serial.link, serial.progress).completed())
+        std::abort();
+    auto counting = std::make_unique<CountingProtocol>(kCom, LineSettingsOrDefault(CFormat("%d,N,8,1", baud)), device);
+    CountingProtocol* counter = counting.get();
+    serial.link.UseProtocol(std::move(counting));
+    struct Run {
+        double seconds = 0;
+        Wire wire;
+    };
+    const auto dump = [&](bool verify) {
+        counter->bytes = 0;
+        const LineFigures before = serial.link.figures();
+        const auto start = std::chrono::steady_clock::now();
+        const ValueTransfer done = DumpAll(serial.doc, serial.link, serial.progress, DumpOptions{verify});
+        if (!done.completed() || !done.exceptions.empty())
+            state.SkipWithError("the dump did not complete cleanly");
+        return Run{std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
+                   Wire{counter->bytes, (serial.link.figures() - before).exchanges}};
+    };
+    Run plain, verified;
+    for (auto _ : state) {
+        plain = dump(false);
+        verified = dump(true);
+    }
+    const Wire added{verified.wire.bytes - plain.wire.bytes, verified.wire.exchanges - plain.wire.exchanges};
+    state.counters["dump_x_floor"] = plain.seconds / FloorSeconds(plain.wire, baud);
+    state.counters["readback_exchanges"] = static_cast<double>(added.exchanges);
+    state.counters["readback_s"] = verified.seconds - plain.seconds;
+    state.counters["readback_x_floor"] = (verified.seconds - plain.seconds) / FloorSeconds(added, baud);
+}
+BENCHMARK(BM_DumpAllReadBack)->Arg(9600)->Arg(38400)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 } // namespace
 } // namespace corvane

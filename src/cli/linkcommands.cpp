@@ -17,6 +17,7 @@
 #include "common/filelock.h"
 #include "common/numbertext.h"
 #include "common/shownlist.h"
+#include "configdoc/controltextcodes.h"
 #include "configdoc/valuerecords.h"
 #include "device/connection.h"
 #include "device/logtransfer.h"
@@ -171,6 +172,9 @@ int RunDump(std::span<const std::string> args)
     bool folder = false;
     if (auto exit = SelectFolder(LinkCommandNamed("dump"), a, doc, folder))
         return *exit;
+    // Refused before the contact: nothing at all goes to the controller.
+    if (const std::string refusal = ControlTextRefusal(doc); !refusal.empty())
+        return Fail(refusal);
     if (!Reach(*s, false))
         return kExitFailure;
     if (!ControllerLink::CanDump(doc))

@@ -435,7 +435,7 @@ int RunApply(std::span<const std::string> args)
     PrintError(CFormat("Wrote %d code(s) and %d file(s).", result.codesWritten, result.filesWritten));
     if (!request.options.verify && result.codesWritten > 0)
         PrintError("The code writes were not read back (--no-verify).");
-    PrintExceptions(result.exceptions, "The controller refused %zu write(s):");
+    PrintExceptions(result.exceptions, "The controller refused or changed %zu write(s):");
     return result.exceptions.empty() ? kExitOk : kExitExceptions;
 }
 

@@ -263,7 +263,7 @@ TEST_F(CliSnapshot, CodesTheControllerRefusesAreNamedAndExitThree)
     startSim({"--reject", "CF:104"});
     const CliRun r = remote({"apply", "snap", "--backup", "before"});
     EXPECT_EQ(r.exit, 3) << r.err;
-    EXPECT_TRUE(Has(r.err, "The controller refused 1 write(s):\n  Unable to write 104 Pulse Out 1 Max Frequency"))
+    EXPECT_TRUE(Has(r.err, "The controller refused or changed 1 write(s):\n  Unable to write 104 Pulse Out 1 Max Frequency"))
         << r.err;
     EXPECT_TRUE(Has(r.out, "101 Pulse Output Function")) << r.out;
 }

@@ -319,6 +319,59 @@ void Check(const SoakCase& c)
         ADD_FAILURE() << Describe(c) << ": " << p;
 }
 
+// A controller that answers in 30 ms, one reply held back 2.7 s by the line,
+// and a reply wait of 2 s: the read times out on that code and retries; the
+// late reply is never taken for another command's answer.
+TEST(LineReproductions, ALateReplyIsNeverTakenForTheNextCommand)
+{
+    QTemporaryDir dir;
+    const std::string controllerFile = dir.filePath("controller.mlb").toStdString();
+    const std::string local = dir.filePath("local.mlb").toStdString();
+    CCorvaneDoc controller, empty;
+    FillOwnValues(controller, 0, false);
+    empty.OnNewDocument();
+    ASSERT_TRUE(SaveDataFile(controller, controllerFile).ok());
+    ASSERT_TRUE(SaveDataFile(empty, local).ok());
+    SimProcess sim;
+    ASSERT_TRUE(sim.start({"--tcp", "0", "--file", controllerFile, "--delay-ms", "30", "--late-reply", "20:2700",
+                           "--fault-log", dir.filePath("faults.log").toStdString()}))
+        << sim.error();
+    const CliRun r = testing::RunCli({"read", local, "--dir", "General Purpose", "--tcp",
+                                      CFormat("127.0.0.1:%u", sim.tcpPort()), "--timeout", "1000", "--on-error", "retry"},
+                                     {.workingDirectory = dir.path(), .configHome = dir.path()});
+    EXPECT_EQ(r.exit, 0) << r.err;
+    EXPECT_TRUE(Has(r.err, "1 time-out")) << r.err;
+    const auto differences = Differences(controller, *Load(local),
+                                         [](const DBParam& p) { return p.directory() == 5 && !IsClock(p); },
+                                         Levels::All);
+    for (const Difference& d : differences)
+        ADD_FAILURE() << d.line;
+}
+
+// A data file written elsewhere may hold a text the tool would refuse: a
+// dump or apply names the code and sends nothing, not even a contact.
+TEST(LineReproductions, AStoredControlCharacterIsRefusedAtDumpAndApplyWithNothingSent)
+{
+    QTemporaryDir dir;
+    const std::string local = dir.filePath("local.mlb").toStdString();
+    CCorvaneDoc doc;
+    doc.OnNewDocument();
+    ASSERT_TRUE(doc.setValue(*doc.chain().find(5, 122), "OK\n*01XC SY 111 3"));
+    ASSERT_TRUE(SaveDataFile(doc, local).ok());
+    const std::string before = Bytes(local);
+    SimProcess sim;
+    ASSERT_TRUE(sim.start({"--tcp", "0"})) << sim.error();
+    for (const char* op : {"dump", "apply"}) {
+        const CliRun r = testing::RunCli({op, local, "--tcp", CFormat("127.0.0.1:%u", sim.tcpPort())},
+                                         {.workingDirectory = dir.path(), .configHome = dir.path()});
+        EXPECT_EQ(r.exit, 1) << op << ": " << r.err;
+        EXPECT_TRUE(Has(r.err, "122 Ready Message holds the control character LF (0x0A)")) << op << ": " << r.err;
+        EXPECT_TRUE(Has(r.err, "Nothing was sent to the controller.")) << op << ": " << r.err;
+    }
+    EXPECT_EQ(Bytes(local), before);
+    EXPECT_TRUE(sim.requests().empty()) << sim.requests().front();
+}
+
 struct FixedSeed {
     std::size_t line;
     Op op;

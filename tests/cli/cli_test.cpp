@@ -288,7 +288,7 @@ TEST_F(Cli, ExportThenImportRestoresAFileAsReadFromAController)
 {
     // Read-only codes, codes in the cleared state a controller holds for codes
     // never set (0 below a range, an empty time), and texts with every byte
-    // from 0x80 to 0xFF next to quotes, backslashes and control bytes.
+    // from 0x80 to 0xFF next to quotes and backslashes.
     const std::string a = path("device.mlb");
     {
         auto doc = std::make_unique<CCorvaneDoc>();
@@ -305,7 +305,7 @@ TEST_F(Cli, ExportThenImportRestoresAFileAsReadFromAController)
         std::string high;
         for (int b = 0x80; b <= 0xFF; ++b)
             high += static_cast<char>(b);
-        set(5, 121, "\"q\\\x7F\x01\t" + high.substr(0, 16));
+        set(5, 121, "\"q\\~,;" + high.substr(0, 16));
         set(5, 122, high.substr(16, 21));
         for (int code = 691; code <= 695; ++code)
             set(9, code, high.substr(37 + static_cast<std::size_t>(code - 691) * 18, 18));
@@ -421,8 +421,11 @@ void FillWithStoredValues(CCorvaneDoc& doc)
         std::fill(bytes.begin(), bytes.end(), std::uint8_t{0});
         if (p.entry().type == ValueType::Text) {
             const auto n = std::min(static_cast<std::size_t>(p.entry().maximum), bytes.size() - 1);
-            for (std::size_t k = 0; k < n; ++k)
-                bytes[k] = static_cast<std::uint8_t>(1 + next() % 255);
+            // Any byte a text can carry: control characters are refused on import.
+            for (std::size_t k = 0; k < n; ++k) {
+                const auto b = static_cast<std::uint8_t>(0x20 + next() % 0xE0);
+                bytes[k] = b == 0x7F ? std::uint8_t{0x7E} : b;
+            }
         } else if (i % 7 != 0) {
             for (std::uint8_t& b : bytes)
                 b = next();
@@ -512,10 +515,10 @@ TEST_F(Cli, ImportReadsJsonEscapesAsUnicodeCharacters)
     // \u00e9 is "é", byte 0x82 of code page 852, whichever way it is written.
     const std::string textFile = path("escaped.json");
     write(textFile, "[\n{\"directory\": 5, \"directoryName\": \"General Purpose\", \"code\": 121, \"description\": "
-                    "\"121 Position ID\", \"value\": \"\\u00e9\u00e9\\u007f\\\"\\\\\\u0001\\t\", \"level\": null}\n]\n");
+                    "\"121 Position ID\", \"value\": \"\\u00e9\u00e9\\u0041\\\"\\\\\", \"level\": null}\n]\n");
     const std::string file = newFile("a.mlb");
     EXPECT_EQ(said({"import", file, textFile}), "1 record(s) read, 1 code(s) changed.\n");
-    EXPECT_EQ(StoredText(file, 5, 121), "\x82\x82\x7F\"\\\x01\t");
+    EXPECT_EQ(StoredText(file, 5, 121), "\x82\x82" "A\"\\");
 }
 
 TEST_F(Cli, ImportAppliesAllOrNothingAndNamesTheFirstBadLine)
@@ -533,7 +536,8 @@ TEST_F(Cli, ImportAppliesAllOrNothingAndNamesTheFirstBadLine)
          "line 3: Enter a number between 0 and 99."},
         {"csv with a field over two lines",
          header + "5,General Purpose,112,x,\"A\nB\",1\n9,Alarms,611,x,5,\n2,,201,x,11,\n",
-         "line 5: Enter a number between 0 and 9."},
+         "line 2: The value of 112 Flow Rate Descriptor holds the control character LF (0x0A), which the "
+         "controller cannot take; the text was not stored."},
         {"csv without header", "5,General Purpose,131,x,12,\n10,,737,x,25:00M,\n",
          "line 2: Must be valid time string of form HH:MMT where T=A (AM), P (PM) or M (Military)"},
         {"json", "[\n{\"directory\": 5, \"code\": 131, \"value\": \"12\"},\n{\"directory\": 5, \"code\": 131, \"value\": "

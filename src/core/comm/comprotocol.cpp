@@ -4,8 +4,7 @@
 #include "comm/replycodes.h"
 #include "comm/tcpport.h"
 #include "common/cformat.h"
-
-#include <algorithm>
+#include "common/controltext.h"
 
 namespace corvane {
 
@@ -35,16 +34,10 @@ bool ComProtocol::acceptCommand(std::string_view command)
     if (command.size() > kMaxCommandLength) {
         refusal_ = CFormat("The command is %zu characters long; at most %zu fit in one frame. Nothing was sent.",
                            command.size(), kMaxCommandLength);
-    } else if (const auto control = std::find_if(command.begin(), command.end(),
-                                                  [](char c) {
-                                                      const auto byte = static_cast<unsigned char>(c);
-                                                      return byte < 0x20 || byte == 0x7F;
-                                                  });
-               control != command.end()) {
-        refusal_ = CFormat("The command holds the control character 0x%02X at position %zu; it cannot go as one "
+    } else if (const auto control = FindControlCharacter(command)) {
+        refusal_ = CFormat("The command holds the control character %s at position %zu; it cannot go as one "
                            "frame. Nothing was sent.",
-                           static_cast<unsigned>(static_cast<unsigned char>(*control)),
-                           static_cast<std::size_t>(control - command.begin()) + 1);
+                           ControlCharacterName(command[*control]).c_str(), *control + 1);
     } else if (address_ > kMaxFrameAddress) {
         refusal_ = CFormat("Controller address %d cannot be framed; addresses run from 0 to %d. Nothing was sent.",
                            address_, kMaxFrameAddress);

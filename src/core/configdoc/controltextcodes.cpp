@@ -34,4 +34,12 @@ std::vector<ControlTextCode> FindControlTextCodes(const CCorvaneDoc& doc)
     return found;
 }
 
+std::string ControlTextRefusal(const CCorvaneDoc& doc)
+{
+    std::string text;
+    for (const ControlTextCode& code : FindControlTextCodes(doc))
+        text += code.message + "\n";
+    return text.empty() ? text : text + "Nothing was sent to the controller.";
+}
+
 } // namespace corvane

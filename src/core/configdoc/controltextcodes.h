@@ -29,4 +29,8 @@ struct ControlTextCode {
 // order, empty when none does.
 [[nodiscard]] std::vector<ControlTextCode> FindControlTextCodes(const CCorvaneDoc& doc);
 
+// Why a dump or apply of the document sends nothing: each code's message, one
+// a line, and "Nothing was sent to the controller."; empty when no code holds one.
+[[nodiscard]] std::string ControlTextRefusal(const CCorvaneDoc& doc);
+
 } // namespace corvane

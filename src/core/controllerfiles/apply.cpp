@@ -6,6 +6,7 @@
 #include "common/interaction.h"
 #include "common/ipv4.h"
 #include "common/progress.h"
+#include "configdoc/controltextcodes.h"
 #include "configdoc/corvanedoc.h"
 #include "configdoc/valuerecords.h"
 #include "controllerfiles/registry.h"
@@ -289,6 +290,9 @@ ApplyResult ApplySnapshot(const Snapshot& source, CCorvaneDoc& doc, ControllerLi
             parts.add(info.part);
     if (parts.empty())
         return end(Outcome::Refused("The source holds none of the parts to apply."));
+    if (parts.has(SnapshotPart::Config) && source.config)
+        if (const std::string refusal = ControlTextRefusal(*source.config); !refusal.empty())
+            return end(Outcome::Refused(refusal));
 
     SnapshotRequest read{parts, request.ftpPort, request.ftpClient, std::nullopt};
     if (parts.anyFile() && doc.commPort == 0) {

@@ -5,6 +5,7 @@
 #include "common/interaction.h"
 #include "common/progress.h"
 #include "common/shownlist.h"
+#include "configdoc/controltextcodes.h"
 #include "configdoc/corvanedoc.h"
 #include "device/connection.h"
 #include "device/writeback.h"
@@ -351,6 +352,13 @@ ValueTransfer Execute(CCorvaneDoc& doc, ControllerLink& link, Progress& progress
                       const DumpOptions& options = {})
 {
     Run run{doc, link, progress, scope, reading, TrackingInteraction(link.interaction()), {}};
+    if (!reading) {
+        // A text that would break its frame is never sent, nor anything around it.
+        if (const std::string refusal = ControlTextRefusal(doc); !refusal.empty()) {
+            run.show(refusal, MessageIcon::Warning);
+            return Ended(Outcome::Refused(refusal), run);
+        }
+    }
     const CodeRange range = RangeOf(doc, scope);
     if (!Start(run, range.total))
         return Ended(Outcome::Failed(run.lastMessage()), run);
