@@ -159,6 +159,7 @@ struct SoakCase {
 struct SoakOutcome {
     int exit = -1;
     std::string figures; // the CLI's "Line: ..." line, when it printed one
+    std::string said;    // the last lines of its stderr when it did not exit 0
     std::vector<std::string> problems;
 };
 
@@ -208,9 +209,13 @@ public:
         const CliRun r = testing::RunCli(args, {.workingDirectory = dir_.path(), .configHome = dir_.path(),
                                                 .timeoutMs = 240000});
         out.exit = r.exit;
-        for (const std::string& l : testing::Lines(r.err))
+        const std::vector<std::string> said = testing::Lines(r.err);
+        for (const std::string& l : said)
             if (l.starts_with("Line: "))
                 out.figures = l;
+        if (r.exit != 0)
+            for (std::size_t i = said.size() > 4 ? said.size() - 4 : 0; i < said.size(); ++i)
+                out.said += "\n    " + said[i];
         const std::vector<std::string> requests = sim_.requests();
         sim_.stop(); // the simulator saves its values
         auto problem = [&](const std::string& text) { out.problems.push_back(text); };
@@ -313,8 +318,8 @@ void Check(const SoakCase& c)
     const auto start = std::chrono::steady_clock::now();
     const SoakOutcome out = Soak(c).run();
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::printf("[soak] %s: exit %d in %.1f s; %s\n", Describe(c).c_str(), out.exit, seconds,
-                out.figures.empty() ? "clean line" : out.figures.c_str());
+    std::printf("[soak] %s: exit %d in %.1f s; %s%s\n", Describe(c).c_str(), out.exit, seconds,
+                out.figures.empty() ? "clean line" : out.figures.c_str(), out.said.c_str());
     for (const std::string& p : out.problems)
         ADD_FAILURE() << Describe(c) << ": " << p;
 }

@@ -113,5 +113,20 @@ TEST_F(ApplyWrites, AStopInProgramModeSendsLOWhenTheLineAnswers)
     }
 }
 
+TEST_F(ApplyWrites, AWriteWithoutItsReplyAsksAbortRetryIgnore)
+{
+    // Request 4 is the first write (the contact takes three), 8 a level,
+    // 12 a read back; 16, the log-off's contact, is past the writes.
+    startTcp({"--silent-every", "4"});
+    connect();
+    progress = FakeProgress();
+    ui.answers.assign(6, Answer::Retry);
+    const AppliedWrites written = write();
+    EXPECT_THAT(written.exceptions, IsEmpty());
+    EXPECT_EQ(written.codesWritten, 2);
+    ASSERT_FALSE(ui.messages.empty());
+    EXPECT_EQ(ui.messages[0].text, "Timeout waiting for response");
+}
+
 } // namespace
 } // namespace corvane::testing

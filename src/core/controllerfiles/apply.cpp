@@ -108,9 +108,11 @@ Outcome SendFile(const FileWrite& write, const ControllerFileTarget& target, Pro
 }
 
 // An apply asks nothing: a refusal is an exception, any other failure stops it.
+// A refusal is an exception and the apply goes on; a port failure asks
+// abort, retry or ignore, as a dump does (a device error stops at once).
 class ApplyRules : public WriteRules {
 public:
-    explicit ApplyRules(const ComProtocol& protocol) : protocol_(protocol) {}
+    ApplyRules(const ComProtocol& protocol, Interaction& ui) : protocol_(protocol), ui_(ui) {}
 
     std::string stopMessage; // why the last failure stopped the run
 
@@ -119,22 +121,37 @@ public:
         const CodeToWrite& code = failure.code;
         const bool readBack =
             failure.exchange == WriteExchange::ReadBackValue || failure.exchange == WriteExchange::ReadBackLevel;
+        const std::string levelText = CFormat("Unable to set security level %d for %s %s", code.level,
+                                              std::string(DirectoryName(code.param->directory())).c_str(),
+                                              code.name.c_str());
         if (failure.sent && failure.status == StatusRejected) {
             if (failure.exchange == WriteExchange::Value)
                 exceptions.push_back(CFormat("Unable to write %s", code.name.c_str()));
             else if (failure.exchange == WriteExchange::Level)
-                exceptions.push_back(CFormat("Unable to set security level %d for %s %s", code.level,
-                                             std::string(DirectoryName(code.param->directory())).c_str(),
-                                             code.name.c_str()));
+                exceptions.push_back(levelText);
             return WriteStep::Next;
         }
         stopMessage = CFormat("%s while %s %s", protocol_.LastStatusText().c_str(),
                               readBack ? "reading back" : "writing", code.name.c_str());
-        return WriteStep::Stop;
+        if (!failure.sent || failure.status == StatusReceiveError)
+            return WriteStep::Stop;
+        switch (ui_.ask(protocol_.LastStatusText(), "Corvane", Buttons::AbortRetryIgnore, MessageIcon::Warning)) {
+        case Answer::Retry: return WriteStep::Retry;
+        case Answer::Ignore:
+            if (failure.exchange == WriteExchange::Value) {
+                exceptions.push_back(CFormat("Ignored %s", code.name.c_str()));
+                return WriteStep::SkipLevel;
+            }
+            if (failure.exchange == WriteExchange::Level)
+                exceptions.push_back(levelText);
+            return WriteStep::Next;
+        default: return WriteStep::Stop;
+        }
     }
 
 private:
     const ComProtocol& protocol_;
+    Interaction& ui_;
 };
 
 } // namespace
@@ -217,7 +234,7 @@ AppliedWrites WritePlan(const Snapshot& source, const ApplyPlan& plan, CCorvaneD
             return stop(Outcome::Failed("Pellion.net not responding"));
         const CCorvaneDoc& values = *source.config;
         const auto codes = values.chain().all();
-        ApplyRules rules(*protocol);
+        ApplyRules rules(*protocol, ui);
         CodeWriter writer(*protocol, rules);
         inProgramMode = link.state() == ConnectionState::ProgramAccess;
         // What was written stays on the controller.
@@ -272,7 +289,6 @@ AppliedWrites WritePlan(const Snapshot& source, const ApplyPlan& plan, CCorvaneD
     }
     progress.close();
     static_cast<Outcome&>(applied) = Outcome::Completed();
-    (void)ui;
     return applied;
 }
 

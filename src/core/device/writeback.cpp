@@ -71,7 +71,6 @@ WriteStep CodeWriter::writeOnce(const CodeToWrite& code)
     };
     if (code.value) {
         const WriteStep step = send(WriteExchange::Value, CodeCommand("PC", p) + " " + *code.value, accepted.value);
-        valuesWritten_ += accepted.value ? 1 : 0;
         if (step == WriteStep::SkipLevel)
             accepted.code.level = 0;
         else if (step != WriteStep::Next)
@@ -80,9 +79,14 @@ WriteStep CodeWriter::writeOnce(const CodeToWrite& code)
     if (accepted.code.level != 0) {
         const WriteStep step = send(WriteExchange::Level, CFormat("%s %d", CodeCommand("XC", p).c_str(), code.level),
                                     accepted.level);
-        if (step != WriteStep::Next && step != WriteStep::SkipLevel)
+        if (step != WriteStep::Next && step != WriteStep::SkipLevel) {
+            // A retry sends the value again; a stop leaves it written.
+            if (step != WriteStep::Retry && accepted.value)
+                ++valuesWritten_;
             return step;
+        }
     }
+    valuesWritten_ += accepted.value ? 1 : 0;
     if (accepted.value || accepted.level)
         written_.push_back(std::move(accepted));
     return WriteStep::Next;
