@@ -288,7 +288,11 @@ private:
             } else if (verb == "PC " && ref == "SY 111" && q.size() == 11) {
                 planned = !loggedOff; // the contact's program-mode test
             } else if (verb == "PC " && q.size() >= 10 && values.count(ref)) {
-                planned = c_.op != Op::Read && !loggedOff && q == "PC " + ref + " " + values.at(ref);
+                // A dump sends the value as listed; an apply sends a text without the listing's padding.
+                std::string value = values.at(ref);
+                const std::string sent = q.substr(10);
+                planned = c_.op != Op::Read && !loggedOff &&
+                          (sent == value || sent == value.erase(value.find_last_not_of(' ') + 1));
             } else if (verb == "XC " && levels.count(ref)) {
                 planned = c_.op != Op::Read && !loggedOff && q == CFormat("XC %s %d", ref.c_str(), levels.at(ref));
             }
