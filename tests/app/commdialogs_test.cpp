@@ -1,6 +1,7 @@
 // The communications dialogs and the progress window, driven offscreen.
 
 #include "common/settings.h"
+#include "device/readdump.h"
 #include "device/commsetupdialog.h"
 #include "device/passworddialog.h"
 #include "device/portsettingsdialog.h"
@@ -347,6 +348,24 @@ TEST(Screenshots, ProgressWnd)
     progress.setPosition(150);
     SaveScreenshot(progress, "progresswnd");
     progress.close();
+}
+
+// The end of a dump on a troubled line: a read-back mismatch and the line's figures.
+TEST(Screenshots, ProgressWndEndOfADumpOnATroubledLine)
+{
+    CProgressWnd progress;
+    progress.setTitle("Writing to Pellion.net...");
+    progress.setText("Writing data from Site A.mlb");
+    progress.setRange(0, 400);
+    progress.setPosition(400);
+    ValueTransfer dumped{Outcome::Completed("Transfer Complete!"),
+                         {"Read back 104 Pulse Out 1 Max Frequency: 2500, written 0001"}};
+    // The finished window waits to be closed: drawn, then closed, from inside that wait.
+    QTimer::singleShot(0, &progress, [&] {
+        SaveScreenshot(progress, "progresswnd-troubled-line");
+        progress.done(0);
+    });
+    progress.finish(TransferEndText(dumped, LineFigures{1014, 7, 9, 1, 0}));
 }
 
 TEST(Screenshots, TransferDialog)
