@@ -5,7 +5,9 @@
 // - exit 0 is true: a read equals the controller, a dump or apply leaves the
 //   controller equal to its source;
 // - any other end is exit 1 or 3, and exit 3 names every code that differs;
-// - the controller received no command that was not planned.
+// - the controller received no command that was not planned;
+// - a dump or apply stopped after writing (some runs get a Ctrl+C) ends with
+//   LO, or says that the controller stays in program mode.
 //
 // The fixed seeds run in the test suite; SOAK_SECONDS=N (make soak) draws
 // random seeds until N seconds have passed. A failure prints its seed.
@@ -22,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -154,6 +157,7 @@ struct SoakCase {
     const SoakLine* line;
     Op op;
     std::uint64_t seed;
+    int interruptAfterMs = -1; // Ctrl+C this long after the start, when it has not ended by then
 };
 
 struct SoakOutcome {
@@ -207,7 +211,7 @@ public:
         else
             args.insert(args.end(), {"--tcp", CFormat("127.0.0.1:%u", sim_.tcpPort()), "--timeout", "0"});
         const CliRun r = testing::RunCli(args, {.workingDirectory = dir_.path(), .configHome = dir_.path(),
-                                                .timeoutMs = 240000});
+                                                .interruptAfterMs = c_.interruptAfterMs, .timeoutMs = 240000});
         out.exit = r.exit;
         const std::vector<std::string> said = testing::Lines(r.err);
         for (const std::string& l : said)
@@ -223,6 +227,13 @@ public:
         if (r.exit != 0 && r.exit != 1 && r.exit != 3)
             problem(CFormat("exit %d: %s", r.exit, r.err.c_str()));
         checkRequests(requests, source, problem);
+        // A write that stopped on the way leaves program mode, or says it could not.
+        const bool wrote = std::any_of(requests.begin(), requests.end(), [](const std::string& q) {
+            return (q.starts_with("PC ") || q.starts_with("XC ")) && !(q.starts_with("PC SY 111 ") && q.size() == 11);
+        });
+        if (c_.op != Op::Read && r.exit == 1 && wrote && requests.back() != "LO" &&
+            !Has(r.err, "stays in program mode"))
+            problem("stopped after writing, without LO and without saying the controller stays in program mode");
 
         const auto controller = Load(controllerFile);
         std::vector<Difference> differences;
@@ -313,8 +324,11 @@ std::string Describe(const SoakCase& c)
     std::string faults;
     for (const std::string& f : c.line->faults)
         faults += " " + f;
-    return CFormat("%s over %s, seed %llu (pellion-sim --seed %llu%s)", OpName(c.op), c.line->name,
-                   static_cast<unsigned long long>(c.seed), static_cast<unsigned long long>(c.seed), faults.c_str());
+    const std::string interrupt =
+        c.interruptAfterMs < 0 ? std::string() : CFormat(", Ctrl+C after %d ms", c.interruptAfterMs);
+    return CFormat("%s over %s, seed %llu (pellion-sim --seed %llu%s)%s", OpName(c.op), c.line->name,
+                   static_cast<unsigned long long>(c.seed), static_cast<unsigned long long>(c.seed), faults.c_str(),
+                   interrupt.c_str());
 }
 
 void Check(const SoakCase& c)
@@ -385,6 +399,7 @@ struct FixedSeed {
     std::size_t line;
     Op op;
     std::uint64_t seed;
+    int interruptAfterMs = -1;
 };
 
 class LineSoak : public ::testing::TestWithParam<FixedSeed> {};
@@ -393,20 +408,22 @@ TEST_P(LineSoak, FixedSeed)
 {
     if (std::getenv("SOAK_SECONDS"))
         GTEST_SKIP() << "random seeds instead";
-    Check({&Lines()[GetParam().line], GetParam().op, GetParam().seed});
+    Check({&Lines()[GetParam().line], GetParam().op, GetParam().seed, GetParam().interruptAfterMs});
 }
 
 std::string SeedName(const ::testing::TestParamInfo<FixedSeed>& seed)
 {
     static const char* const kLines[] = {"Tcp", "PtyTerminal", "PtyMini"};
-    return std::string(OpName(seed.param.op)) + kLines[seed.param.line];
+    return std::string(OpName(seed.param.op)) + kLines[seed.param.line] +
+           (seed.param.interruptAfterMs < 0 ? "" : "CtrlC");
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, LineSoak,
                          ::testing::Values(FixedSeed{0, Op::Read, 11}, FixedSeed{1, Op::Read, 12},
                                            FixedSeed{2, Op::Read, 13}, FixedSeed{0, Op::Dump, 21},
                                            FixedSeed{1, Op::Dump, 22}, FixedSeed{2, Op::Dump, 23},
-                                           FixedSeed{1, Op::Apply, 32}, FixedSeed{2, Op::Apply, 33}),
+                                           FixedSeed{1, Op::Apply, 32}, FixedSeed{2, Op::Apply, 33},
+                                           FixedSeed{2, Op::Dump, 24, 1500}, FixedSeed{1, Op::Apply, 34, 6500}),
                          SeedName);
 
 TEST(LineSoakRandom, Seeds)
@@ -419,7 +436,9 @@ TEST(LineSoakRandom, Seeds)
     std::mt19937_64 pick((static_cast<std::uint64_t>(device()) << 32) | device());
     const auto& lines = Lines();
     while (std::chrono::steady_clock::now() < until) {
-        const SoakCase c{&lines[pick() % lines.size()], static_cast<Op>(pick() % 3), pick() % 1000000};
+        SoakCase c{&lines[pick() % lines.size()], static_cast<Op>(pick() % 3), pick() % 1000000};
+        if (c.op != Op::Read && pick() % 3 == 0)
+            c.interruptAfterMs = static_cast<int>(300 + pick() % 6000);
         Check(c);
     }
 }

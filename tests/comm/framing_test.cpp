@@ -20,18 +20,8 @@ using testing::FakeInteraction;
 using testing::TestPty;
 
 constexpr int kCom = 210;
-constexpr char kStx = '\x02';
-constexpr char kEtx = '\x03';
 
-// A minicomputer reply frame; `lrcFlip` spoils the check byte.
-std::string MiniReply(std::string_view body, std::uint8_t lrcFlip = 0, char pad = '\x7f')
-{
-    std::string checked = std::string(body) + kEtx;
-    std::uint8_t lrc = 0;
-    for (char c : checked)
-        lrc ^= static_cast<std::uint8_t>(c);
-    return kStx + checked + static_cast<char>(lrc ^ lrcFlip) + pad;
-}
+using testing::MiniReply;
 
 class FramingOnPty : public ::testing::Test {
 protected:

@@ -14,6 +14,7 @@
 namespace corvane {
 namespace {
 
+using testing::MiniReply;
 using testing::TestPty;
 
 constexpr int kCom = 211;
@@ -82,12 +83,6 @@ protected:
     TestPty pty;
 };
 
-std::string Mini(std::string_view body)
-{
-    std::string checked = std::string(body) + '\x03';
-    return '\x02' + checked + static_cast<char>(MiniProtocol::Lrc(checked)) + '\x7f';
-}
-
 TEST_F(ReplyMatchOnPty, StrayFramesAreDroppedAndTheWaitGoesOn)
 {
     auto link = open<TerminalProtocol>();
@@ -113,18 +108,18 @@ TEST_F(ReplyMatchOnPty, ATwoWireEchoIsNeverTakenForTheReply)
     // The line sends every request back before the controller's reply.
     auto link = open<MiniProtocol>();
     send(*link, "PV SY 111");
-    pty.send(Mini("01PV SY 111") + Mini("01PV SY 111 5"));
+    pty.send(MiniReply("01PV SY 111") + MiniReply("01PV SY 111 5"));
     std::string reply;
     ASSERT_EQ(link->Receive(reply), StatusOk);
     EXPECT_EQ(reply, "PV SY 111 5");
 
     // A write's reply repeats the request whole: the line's copy comes first.
     send(*link, "PC SY 111 5");
-    pty.send(Mini("01PC SY 111 5") + Mini("01NO06"));
+    pty.send(MiniReply("01PC SY 111 5") + MiniReply("01NO06"));
     EXPECT_EQ(link->Receive(reply), StatusRejected);
     EXPECT_EQ(link->replyCode, 6);
     send(*link, "PC SY 111 5");
-    pty.send(Mini("01PC SY 111 5") + Mini("01PC SY 111 5"));
+    pty.send(MiniReply("01PC SY 111 5") + MiniReply("01PC SY 111 5"));
     EXPECT_EQ(link->Receive(reply), StatusOk);
     EXPECT_EQ(link->figures().droppedFrames, 3u);
 }
@@ -133,7 +128,7 @@ TEST_F(ReplyMatchOnPty, AWrongLrcIsABrokenFrame)
 {
     auto link = open<MiniProtocol>();
     send(*link, "GP");
-    std::string bad = Mini("01GP DF69BBA8");
+    std::string bad = MiniReply("01GP DF69BBA8");
     bad[bad.size() - 2] ^= 0x21;
     pty.send(bad);
     std::string reply;

@@ -10,6 +10,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <string>
+#include <string_view>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -35,6 +36,17 @@ inline std::string ReadFd(int fd, std::size_t count, int ms = 2000)
         got.append(buf, static_cast<std::size_t>(n));
     }
     return got;
+}
+
+// A minicomputer reply frame: STX, `body`, ETX, the LRC and a pad byte;
+// `lrcFlip` spoils the check byte.
+inline std::string MiniReply(std::string_view body, std::uint8_t lrcFlip = 0, char pad = '\x7f')
+{
+    std::string checked = std::string(body) + '\x03';
+    std::uint8_t lrc = 0;
+    for (char c : checked)
+        lrc ^= static_cast<std::uint8_t>(c);
+    return '\x02' + checked + static_cast<char>(lrc ^ lrcFlip) + pad;
 }
 
 inline void WriteFd(int fd, std::string_view bytes)

@@ -35,7 +35,10 @@ void StartCli(QProcess& process, const std::vector<std::string>& args, const Cli
 
 CliRun Finished(QProcess& process, const CliOptions& options)
 {
-    EXPECT_TRUE(process.waitForFinished(options.timeoutMs));
+    // A process that ended before an interrupt was due has finished already.
+    if (process.state() != QProcess::NotRunning) {
+        EXPECT_TRUE(process.waitForFinished(options.timeoutMs));
+    }
     CliRun r;
     r.exit = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     r.out = process.readAllStandardOutput().toStdString();

@@ -67,4 +67,21 @@ protected:
     std::string systemError_;
 };
 
+// Sets a port's wait limit for a scope and puts the one before back after it.
+class ScopedWaitLimit {
+public:
+    ScopedWaitLimit(ComStream& port, std::optional<std::chrono::steady_clock::time_point> limit)
+        : port_(port), saved_(port.waitLimit)
+    {
+        port_.waitLimit = limit;
+    }
+    ~ScopedWaitLimit() { port_.waitLimit = saved_; }
+    ScopedWaitLimit(const ScopedWaitLimit&) = delete;
+    ScopedWaitLimit& operator=(const ScopedWaitLimit&) = delete;
+
+private:
+    ComStream& port_;
+    std::optional<std::chrono::steady_clock::time_point> saved_;
+};
+
 } // namespace corvane

@@ -3,7 +3,6 @@
 #include "comm/portstatus.h"
 #include "comm/serialport.h"
 
-#include <utility>
 #include <vector>
 
 namespace corvane {
@@ -43,9 +42,11 @@ PortStatus MiniProtocol::readText(std::string& reply)
     if (PortStatus status = readFrame(frame); status != StatusOk)
         return status;
     std::uint8_t tail[2] = {};
-    const auto limit = std::exchange(port_->waitLimit, std::nullopt);
-    const int got = port_->Read(tail, 2, kNoTerminator);
-    port_->waitLimit = limit;
+    // The check bytes belong to the frame under way: read with the port's own byte deadlines.
+    const int got = [&] {
+        ScopedWaitLimit whole(*port_, std::nullopt);
+        return port_->Read(tail, 2, kNoTerminator);
+    }();
     if (got == 0)
         return port_->status != StatusOk ? port_->status : StatusProtocolError;
     std::string_view text(frame);

@@ -14,22 +14,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The port's wait limit, set for a scope and put back after it.
-class WaitLimit {
-public:
-    WaitLimit(ComStream& port, std::optional<Clock::time_point> limit) : port_(port), saved_(port.waitLimit)
-    {
-        port_.waitLimit = limit;
-    }
-    ~WaitLimit() { port_.waitLimit = saved_; }
-    WaitLimit(const WaitLimit&) = delete;
-    WaitLimit& operator=(const WaitLimit&) = delete;
-
-private:
-    ComStream& port_;
-    std::optional<Clock::time_point> saved_;
-};
-
 } // namespace
 
 TerminalProtocol::TerminalProtocol(int comNumber, const LineSettings& line, const std::string& devicePath)
@@ -95,8 +79,7 @@ void TerminalProtocol::drain()
     const auto giveUp = Clock::now() + std::chrono::milliseconds(port_->ReplyWaitMs());
     bool inFrame = false;
     for (;;) {
-        const auto now = Clock::now();
-        WaitLimit limit(*port_, std::min(now + settle, std::max(giveUp, now)));
+        ScopedWaitLimit limit(*port_, std::min(Clock::now() + settle, giveUp));
         std::uint8_t byte = 0;
         if (port_->Read(&byte, 1, kNoTerminator) == 0 || Clock::now() >= giveUp)
             break;
@@ -141,7 +124,7 @@ PortStatus TerminalProtocol::readFrame(std::string& frame)
     if (PortStatus status = skipToStart(); status != StatusOk)
         return status;
     // A frame under way is read to its end with the port's own byte deadlines.
-    WaitLimit whole(*port_, std::nullopt);
+    ScopedWaitLimit whole(*port_, std::nullopt);
     std::vector<std::uint8_t> buffer(kMaxReplyLength);
     const int n = port_->Read(buffer.data(), buffer.size(), replyEnd);
     if (n == 0)
