@@ -7,7 +7,7 @@ PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-serialport-dev libgl-dev
-  libcurl4-openssl-dev zlib1g-dev
+  libcurl4-openssl-dev zlib1g-dev libdtl-dev
   xvfb xauth python3-pyftpdlib poppler-utils libqt6svg6
   # the Ansible collection (ansible/) and its fleet test
   ansible-core
