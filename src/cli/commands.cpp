@@ -27,6 +27,7 @@
 #include "configdoc/paramlisting.h"
 #include "configdoc/valuerecords.h"
 #include "configdoc/valueedit.h"
+#include "controllerfiles/compare.h"
 #include "dictionary/directories.h"
 
 #include <QJsonArray>
@@ -414,7 +415,7 @@ int RunDiff(std::span<const std::string> args)
             continue;
         const bool valueDiffers =
             pa.hasValue() != pb.hasValue() ||
-            (pa.hasValue() && ExactValueText(pa, left->images()) != ExactValueText(pb, right->images()));
+            (pa.hasValue() && !SameValue(pa, left->images(), pb, right->images(), ValueMatch::Stored));
         const bool levelDiffers = pa.SecurityLevel(left->images()) != pb.SecurityLevel(right->images());
         if (!valueDiffers && !levelDiffers)
             continue;

@@ -27,6 +27,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace corvane::cli {
@@ -111,7 +112,8 @@ std::optional<int> OpenLink(const ParsedArgs& a, const CCorvaneDoc* base, std::u
 
 QJsonObject DifferenceJson(const Difference& d)
 {
-    QJsonObject o{{"document", PartInfo(d.document).name}, {"field", Q(d.field)}, {"a", Q(d.a)}, {"b", Q(d.b)}};
+    QJsonObject o{{"document", PartInfo(d.document).name}, {"field", Q(d.field)}, {"a", Q(d.a)}, {"b", Q(d.b)},
+                  {"change", Q(d.change)}, {"writable", d.writable()}};
     if (d.document == SnapshotPart::Config) {
         o.insert("directory", d.directory);
         o.insert("code", d.code);
@@ -120,7 +122,11 @@ QJsonObject DifferenceJson(const Difference& d)
     } else {
         o.insert("controllerFile", ControllerFileOf(*PartInfo(d.document).fileId).kind.remoteName);
         o.insert("key", Q(d.key));
+        o.insert("keyA", d.keyA.empty() ? QJsonValue() : QJsonValue(Q(d.keyA)));
+        o.insert("keyB", d.keyB.empty() ? QJsonValue() : QJsonValue(Q(d.keyB)));
     }
+    if (!d.writable())
+        o.insert("notWritable", Q(d.notWritable));
     return o;
 }
 
@@ -259,16 +265,36 @@ int RunCompare(std::span<const std::string> args)
                         kDiffFailure);
         sides[controllerSide].loaded = std::move(static_cast<OutcomeWith<Snapshot>&>(taken));
     }
-    // --only narrows both sides.
+    // --only narrows both sides, and a document file alone narrows the other
+    // side to its part: the parts left are compared, and one that only one
+    // side holds is not compared.
+    SnapshotParts compared = *only;
+    for (int i = 0; i < 2; ++i)
+        if (i != controllerSide && !IsSnapshotFolder(sides[i].name)) {
+            SnapshotParts narrowed;
+            for (const SnapshotPartInfo& info : kSnapshotParts)
+                if (compared.has(info.part) && sides[i].loaded.value.parts.has(info.part))
+                    narrowed.add(info.part);
+            compared = narrowed;
+        }
     for (Side& side : sides) {
         Snapshot& snapshot = side.loaded.value;
-        if (!only->has(SnapshotPart::Config))
+        if (!compared.has(SnapshotPart::Config))
             snapshot.config.reset();
-        std::erase_if(snapshot.files, [&](const SnapshotFile& f) { return !only->has(PartOfFile(f.id).part); });
+        std::erase_if(snapshot.files, [&](const SnapshotFile& f) { return !compared.has(PartOfFile(f.id).part); });
+        SnapshotParts held;
+        for (const SnapshotPartInfo& info : kSnapshotParts)
+            if (snapshot.parts.has(info.part) && compared.has(info.part))
+                held.add(info.part);
+        snapshot.parts = held;
     }
 
-    const Comparison comparison = CompareSnapshots(sides[0].loaded.value, sides[1].loaded.value,
-                                                   {a.has("include-read-only")}, quiet);
+    CompareOptions options;
+    options.includeReadOnly = a.has("include-read-only");
+    options.parts = compared;
+    // The controller's side is what apply would write over.
+    options.sourceIsB = controllerSide == 0;
+    const Comparison comparison = CompareSnapshots(sides[0].loaded.value, sides[1].loaded.value, options, quiet);
     if (a.has("json")) {
         QJsonArray differences;
         for (const Difference& d : comparison.differences)
@@ -291,7 +317,11 @@ int RunCompare(std::span<const std::string> args)
     }
     for (const std::string& p : comparison.problems)
         PrintError("Not compared: " + p);
-    PrintError(CFormat("%zu difference(s), %d the same.", comparison.differences.size(), comparison.equalCount));
+    const auto unwritable = std::count_if(comparison.differences.begin(), comparison.differences.end(),
+                                          [](const Difference& d) { return d.writability == Writability::Impossible; });
+    PrintError(CFormat("%zu difference(s), %d the same.", comparison.differences.size(), comparison.equalCount) +
+               (unwritable > 0 ? CFormat(" %d cannot be written to a controller.", static_cast<int>(unwritable))
+                                : std::string()));
     if (!comparison.problems.empty())
         return kDiffFailure;
     return comparison.differences.empty() ? kExitOk : kDiffDifferent;
@@ -350,6 +380,7 @@ QJsonObject PlanJson(const ApplyResult& result, bool check)
             {"writes", writes},
             {"differences", differences},
             {"leftAlone", strings(result.plan.leftAlone)},
+            {"unwritable", strings(result.plan.unwritable)},
             {"exceptions", strings(result.exceptions)}};
 }
 
@@ -423,20 +454,29 @@ int RunApply(std::span<const std::string> args)
                                             : "The apply stopped before its end; the controller holds part of it.");
         return kExitFailure;
     }
+    // What the source asks for and no write can give: the controller goes on differing.
+    const std::vector<std::string>& unwritable = result.plan.unwritable;
+    const char* unwritableSummary = "The controller cannot take %zu difference(s); it still differs from the source:";
     if (result.plan.empty()) {
+        if (!unwritable.empty()) {
+            PrintExceptions(unwritable, unwritableSummary);
+            return kExitExceptions;
+        }
         PrintError("Nothing to write: the controller already matches " + sourcePath + ".");
         return kExitOk;
     }
     if (request.check) {
         PrintError(CFormat("Would write %zu code(s) and %zu file(s); nothing was written (--check).",
                            result.plan.codes.size(), result.plan.files.size()));
-        return kExitOk;
+        PrintExceptions(unwritable, unwritableSummary);
+        return unwritable.empty() ? kExitOk : kExitExceptions;
     }
     PrintError(CFormat("Wrote %d code(s) and %d file(s).", result.codesWritten, result.filesWritten));
     if (!request.options.verify && result.codesWritten > 0)
         PrintError("The code writes were not read back (--no-verify).");
     PrintExceptions(result.exceptions, "The controller refused or changed %zu write(s):");
-    return result.exceptions.empty() ? kExitOk : kExitExceptions;
+    PrintExceptions(unwritable, unwritableSummary);
+    return result.exceptions.empty() && unwritable.empty() ? kExitOk : kExitExceptions;
 }
 
 constexpr Command kSnapshotCommands[] = {
@@ -469,16 +509,27 @@ constexpr Command kSnapshotCommands[] = {
      ".rpb with --type, .dpb, .lgb, cards.txt, or a controller file such as\n"
      "EQUATION.CFG), or the word \"controller\": the controller of the link options (or\n"
      "of the other side's config.mlb), read into memory as snapshot reads it, the parts\n"
-     "the other side holds. Prints one line per difference, in each editor's terms:\n"
-     "\"config | DIR NAME | CODE DESCRIPTION | value|level | A: ... | B: ...\" (identity\n"
-     "codes marked \"(identity)\"), \"equations | line 3 | A: ... | B: ...\", report and\n"
-     "display items by line and column, translation texts by index, cards by ID.\n"
-     "Two controller files are the same when their images are the same bytes, or\n"
-     "else when their content is. Read-only codes (101 Date, 102 Time ...) tell the\n"
-     "controller's state and are left out unless --include-read-only.\n"
-     "Exits 0 when equal, 1 when different, 2 on trouble (a side that cannot be read).\n"
+     "the other side holds; a document file alone compares its part only. Prints one\n"
+     "line per difference, in each editor's terms: \"config | DIR NAME | CODE\n"
+     "DESCRIPTION | value|level | A: ... | B: ...\" (identity codes marked\n"
+     "\"(identity)\"), \"equations | line 3 | added|removed|changed | A: ... | B: ...\",\n"
+     "report and display items by line and column, translation texts by index, cards\n"
+     "by ID; lines are aligned as a text diff aligns them, so an inserted line is one\n"
+     "\"added\" row. Values are compared as the controller holds them: a text without\n"
+     "the blanks a dump pads it with, a number at its code's precision (shown as \"PC\"\n"
+     "would send it). A difference apply cannot write to the controller (a security\n"
+     "level 0, a read-only code) ends in \"| not written: REASON\"; the other side of\n"
+     "\"controller\", or else A, is the one apply would write. Two controller files are\n"
+     "the same when their images are the same bytes, or else when their content is.\n"
+     "Read-only codes (101 Date, 102 Time ...) tell the controller's state and are left\n"
+     "out unless --include-read-only. A part only one side holds is not compared\n"
+     "(\"Not compared: display: only in A\").\n"
+     "Exits 0 when equal, 1 when different, 2 on trouble (a side that cannot be read,\n"
+     "a part not compared).\n"
      "  --json               {\"equal\": bool, \"differences\": [...], \"equalCount\": N,\n"
-     "                       \"problems\": [...], \"line\" when a side is the controller}\n"
+     "                       \"problems\": [...], \"line\" when a side is the controller};\n"
+     "                       a difference has \"change\", \"writable\" (\"notWritable\": why\n"
+     "                       not), and for a file's line \"keyA\" and \"keyB\"\n"
      "  --only LIST          compare only these parts\n"
      "  --type T             a report layout (.rpb) is the transaction or prove report\n"
      "  --include-read-only  compare the read-only codes as well\n"
@@ -503,14 +554,16 @@ constexpr Command kSnapshotCommands[] = {
      "already matches gets nothing written (\"Nothing to write\"). Prints one line per\n"
      "write. The link is SOURCE's config.mlb's, replaced by the link options.\n"
      "Exits 0 when done or nothing to do, 1 when it failed, 3 when the controller\n"
-     "refused some codes or read them back otherwise (named on stderr).\n"
+     "refused some codes or read them back otherwise, or when the source asks for what\n"
+     "the controller cannot take, such as a security level 0 (named on stderr).\n"
      "  --check            write nothing: print what would be written\n"
      "  --only LIST        apply only these parts\n"
      "  --backup DIR       where the controller's state is kept first\n"
      "  --include-identity write the identity codes as well\n"
      "  --no-verify        write the codes without reading them back\n"
      "  --json             {\"changed\", \"check\", \"written\", \"backup\", \"writes\",\n"
-     "                     \"differences\", \"leftAlone\", \"exceptions\", \"line\"}\n"
+     "                     \"differences\", \"leftAlone\", \"unwritable\", \"exceptions\",\n"
+     "                     \"line\"}\n"
      "  --type T           a report layout (.rpb) is the transaction or prove report\n"
      "  --ftp-port N          the controller's FTP port (default: the settings' FtpPort, 21)\n"
      "  --access-code-file F  read the access code from the first line of F (\"/dev/stdin\"\n"

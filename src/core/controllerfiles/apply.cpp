@@ -20,47 +20,63 @@
 
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <chrono>
+#include <map>
 
 namespace corvane {
 namespace {
 
 std::string Side(const DBParam& p, const CCorvaneDoc& doc, bool withLevel)
 {
-    std::string text = p.hasValue() ? "\"" + ExportValueText(p, doc) + "\"" : std::string("(no value)");
+    std::string text = p.hasValue() ? "\"" + HeldValueText(p, doc) + "\"" : std::string("(no value)");
     if (withLevel)
-        text += ", level " + ExactLevelText(p.SecurityLevel(doc.images()));
+        text += CFormat(", level %d", p.SecurityLevel(doc.images()));
     return text;
 }
 
+std::string CodeName(const Difference& d)
+{
+    return CFormat("%d %s | %s", d.directory, std::string(DirectoryName(d.directory)).c_str(), d.description.c_str());
+}
+
+// The code writes of the comparison's configuration rows (source as A), in
+// chain order: a code's value row and level row make one write.
 void PlanCodes(const CCorvaneDoc& source, const CCorvaneDoc& current, const ApplyOptions& options, ApplyPlan& plan)
 {
     const auto codes = source.chain().all();
     const auto now = current.chain().all();
-    for (std::size_t i = 0; i < codes.size() && i < now.size(); ++i) {
-        const DBParam& p = codes[i];
-        const DBParam& q = now[i];
-        // Nothing to write for a code the source holds no value of; the controller's state is not written.
-        if (!p.hasValue() || IsStateCode(p))
+    std::map<std::size_t, CodeWrite> writes;
+    std::map<std::size_t, const Difference*> identities;
+    int noValue = 0;
+    for (const Difference& d : plan.comparison.differences) {
+        if (d.document != SnapshotPart::Config || d.chainIndex >= codes.size() || d.chainIndex >= now.size())
             continue;
-        const bool value = !q.hasValue() || ExactValueText(p, source.images()) != ExactValueText(q, current.images());
-        const bool hasLevel = p.hasSecurityLevel() && p.instance() <= 1;
-        const int sourceLevel = p.SecurityLevel(source.images());
-        bool level = hasLevel && sourceLevel != q.SecurityLevel(current.images());
-        CodeWrite write{i, p.directory(), p.CommandCode(), ShownDescription(p), value, level,
-                        Side(q, current, hasLevel), Side(p, source, hasLevel)};
-        // "XC" sets levels 1 to 3; a code back at level 0 is not something it can write.
-        if (level && (sourceLevel < 1 || sourceLevel > 3)) {
-            plan.leftAlone.push_back(CFormat("%d %s | %s keeps its security level %d: the controller sets levels "
-                                             "1-3 only, and the source has %d",
-                                             write.directory, std::string(DirectoryName(write.directory)).c_str(),
-                                             write.description.c_str(), q.SecurityLevel(current.images()),
-                                             sourceLevel));
-            write.level = level = false;
+        const DBParam& p = codes[d.chainIndex];
+        const DBParam& q = now[d.chainIndex];
+        if (d.writability == Writability::NotAsked) {
+            ++noValue;
+            continue;
         }
-        if (!value && !level)
+        if (d.writability == Writability::Impossible) {
+            plan.unwritable.push_back(
+                d.field == "level"
+                    ? CFormat("%s keeps its security level %s: %s, and the source has %s", CodeName(d).c_str(),
+                              d.b.c_str(), d.notWritable.c_str(), d.a.c_str())
+                    : CFormat("%s keeps its value %s: %s", CodeName(d).c_str(), d.b.c_str(), d.notWritable.c_str()));
             continue;
-        if (IsIdentityCode(p) && !options.includeIdentity) {
+        }
+        const bool hasLevel = p.hasSecurityLevel() && p.instance() <= 1;
+        auto [write, added] = writes.try_emplace(d.chainIndex);
+        if (added)
+            write->second = {d.chainIndex, d.directory, d.code, d.description, false, false,
+                             Side(q, current, hasLevel), Side(p, source, hasLevel)};
+        (d.field == "level" ? write->second.level : write->second.value) = true;
+        if (d.identity)
+            identities[d.chainIndex] = &d;
+    }
+    for (auto& [index, write] : writes) {
+        if (identities.count(index) && !options.includeIdentity) {
             plan.leftAlone.push_back(CFormat("%d %s | %s is left as it is (it identifies the controller): %s; "
                                              "the source has %s",
                                              write.directory, std::string(DirectoryName(write.directory)).c_str(),
@@ -69,6 +85,18 @@ void PlanCodes(const CCorvaneDoc& source, const CCorvaneDoc& current, const Appl
         }
         plan.codes.push_back(std::move(write));
     }
+    if (noValue > 0)
+        plan.leftAlone.push_back(CFormat("%d code(s) the source holds no value of are left as they are.", noValue));
+}
+
+// The parts a snapshot holds.
+SnapshotParts HeldParts(const Snapshot& snapshot)
+{
+    SnapshotParts parts;
+    for (const SnapshotPartInfo& info : kSnapshotParts)
+        if (info.fileId ? snapshot.file(*info.fileId) != nullptr : snapshot.config != nullptr)
+            parts.add(info.part);
+    return parts;
 }
 
 // Waits for a started job, Cancel of the progress cancelling it.
@@ -161,25 +189,36 @@ OutcomeWith<ApplyPlan> PlanApply(const Snapshot& source, const Snapshot& current
 {
     OutcomeWith<ApplyPlan> planned;
     ApplyPlan& plan = planned.value;
-    plan.comparison = CompareSnapshots(source, current, {}, ui);
+    // The controller was read for the source's parts: those both hold are compared.
+    CompareOptions compared;
+    compared.parts = SnapshotParts::None();
+    const SnapshotParts inSource = HeldParts(source);
+    const SnapshotParts inCurrent = HeldParts(current);
+    for (const SnapshotPartInfo& info : kSnapshotParts)
+        if (inSource.has(info.part) && inCurrent.has(info.part))
+            compared.parts.add(info.part);
+    plan.comparison = CompareSnapshots(source, current, compared, ui);
     if (source.config && current.config)
         PlanCodes(*source.config, *current.config, options, plan);
     for (const SnapshotFile& wanted : source.files) {
-        const SnapshotFile* now = current.file(wanted.id);
-        if (!now)
+        const SnapshotPart part = PartOfFile(wanted.id).part;
+        if (!compared.parts.has(part))
             continue;
         const ControllerFileEntry& entry = ControllerFileOf(wanted.id);
+        const auto& differences = plan.comparison.differences;
+        const bool differs =
+            std::any_of(differences.begin(), differences.end(),
+                        [&](const Difference& d) { return d.document == part && d.writable(); }) ||
+            std::ranges::find(plan.comparison.filesNotCompared, wanted.id) != plan.comparison.filesNotCompared.end();
         if (!wanted.present) {
-            if (now->present)
+            if (std::any_of(differences.begin(), differences.end(),
+                            [&](const Difference& d) { return d.document == part && d.field == "file"; }))
                 plan.leftAlone.push_back(std::string("The controller has ") + entry.kind.remoteName +
                                          ", which the source has not; it is left as it is.");
             continue;
         }
-        if (now->present) {
-            const Comparison same = CompareFiles(wanted, *now, ui);
-            if (same.differences.empty() && same.problems.empty())
-                continue;
-        }
+        if (!differs)
+            continue;
         FileWrite write{wanted.id, wanted.image, wanted.fromDocument()};
         if (wanted.fromDocument()) {
             NullProgress quiet;

@@ -38,8 +38,11 @@ struct ApplyPlan {
     std::vector<CodeWrite> codes;
     std::vector<FileWrite> files;
     // What differs but is left as it is: identity codes, files the controller
-    // has and the source has not.
+    // has and the source has not, codes the source holds no value of.
     std::vector<std::string> leftAlone;
+    // What the source asks for and the controller cannot take (a security
+    // level 0): the controller goes on differing from the source there.
+    std::vector<std::string> unwritable;
     // The differences the plan came from, for a review or a diff.
     Comparison comparison;
 
@@ -51,9 +54,10 @@ struct ApplyOptions {
     bool verify = true; // read back each accepted code write before "LO"
 };
 
-// What writing `source` over `current` takes. A file whose source is its
-// snapshot image goes back as those bytes; an edited document is built anew
-// with the dump's checks (refused with the reason when it cannot be).
+// What writing `source` over `current` takes: the writes of the comparison
+// of the parts both hold, `source` as A. A file whose source is its snapshot
+// image goes back as those bytes; an edited document is built anew with the
+// dump's checks (refused with the reason when it cannot be).
 [[nodiscard]] OutcomeWith<ApplyPlan> PlanApply(const Snapshot& source, const Snapshot& current,
                                                const ApplyOptions& options, Interaction& ui);
 

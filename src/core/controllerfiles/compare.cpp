@@ -2,14 +2,18 @@
 
 #include "common/cformat.h"
 #include "common/progress.h"
+#include "configdoc/configview.h"
 #include "configdoc/corvanedoc.h"
 #include "configdoc/valuerecords.h"
 #include "controllerfiles/registry.h"
 #include "dictionary/dbparam.h"
 #include "dictionary/directories.h"
 
+#include <dtl/dtl.hpp>
+
 #include <algorithm>
 #include <map>
+#include <memory>
 
 namespace corvane {
 namespace {
@@ -26,9 +30,24 @@ constexpr CodeOfClass kIdentityCodes[] = {
     {1, 723}, // Gateway
 };
 
+constexpr int kLowestSettableLevel = 1;
+constexpr int kHighestSettableLevel = 3;
+
+// The characters a controller holds after a dump of a text code holding
+// `text`: the dump sends the code's ValueText, which pads it with blanks to
+// the code's width, and the controller keeps them.
+std::string DumpedText(const DBParam& param, const std::string& text)
+{
+    auto scratch = std::make_unique<ValueImages>();
+    (void)param.SetValueFromText(*scratch, text);
+    const std::string sent = param.ValueText(*scratch);
+    (void)param.SetValueFromText(*scratch, sent);
+    return ExactValueText(param, *scratch);
+}
+
 std::string ValueSide(const DBParam& p, const CCorvaneDoc& doc)
 {
-    return p.hasValue() ? ExportValueText(p, doc) : std::string("(no value)");
+    return p.hasValue() ? HeldValueText(p, doc) : std::string("(no value)");
 }
 
 void CompareConfig(const CCorvaneDoc& a, const CCorvaneDoc& b, const CompareOptions& options, Comparison& result)
@@ -40,26 +59,46 @@ void CompareConfig(const CCorvaneDoc& a, const CCorvaneDoc& b, const CompareOpti
         const DBParam& pb = codesB[i];
         if ((IsStateCode(pa) && !options.includeReadOnly) || (!pa.hasValue() && !pb.hasValue()))
             continue;
+        const DBParam& source = options.sourceIsB ? pb : pa;
+        const CCorvaneDoc& sourceDoc = options.sourceIsB ? b : a;
         Difference d;
         d.directory = pa.directory();
         d.code = pa.CommandCode();
         d.description = ShownDescription(pa);
         d.identity = IsIdentityCode(pa);
+        d.chainIndex = i;
+        const auto notWritable = [&](Writability why, std::string reason) {
+            d.writability = why;
+            d.notWritable = std::move(reason);
+        };
         bool same = true;
         if (pa.hasValue() != pb.hasValue() ||
-            (pa.hasValue() && ExactValueText(pa, a.images()) != ExactValueText(pb, b.images()))) {
+            (pa.hasValue() && !SameValue(pa, a.images(), pb, b.images(), ValueMatch::Held))) {
             d.field = "value";
+            d.change = !pa.hasValue() ? "added" : !pb.hasValue() ? "removed" : "changed";
             d.a = ValueSide(pa, a);
             d.b = ValueSide(pb, b);
+            if (IsStateCode(pa))
+                notWritable(Writability::Impossible, "it is read-only: the controller keeps it itself");
+            else if (!source.hasValue())
+                notWritable(Writability::NotAsked, "the source holds no value of it");
             result.differences.push_back(d);
             same = false;
         }
         // Later instances share the first one's level.
         if (pa.hasValue() && pb.hasValue() && pa.hasSecurityLevel() && pa.instance() <= 1 &&
             pa.SecurityLevel(a.images()) != pb.SecurityLevel(b.images())) {
+            const int level = source.SecurityLevel(sourceDoc.images());
             d.field = "level";
-            d.a = ExactLevelText(pa.SecurityLevel(a.images()));
-            d.b = ExactLevelText(pb.SecurityLevel(b.images()));
+            d.change = "changed";
+            d.a = CFormat("%d", pa.SecurityLevel(a.images()));
+            d.b = CFormat("%d", pb.SecurityLevel(b.images()));
+            d.writability = Writability::Writable;
+            d.notWritable.clear();
+            if (IsStateCode(pa))
+                notWritable(Writability::Impossible, "it is read-only: the controller keeps it itself");
+            else if (level < kLowestSettableLevel || level > kHighestSettableLevel)
+                notWritable(Writability::Impossible, "the controller sets levels 1-3 only");
             result.differences.push_back(d);
             same = false;
         }
@@ -68,7 +107,21 @@ void CompareConfig(const CCorvaneDoc& a, const CCorvaneDoc& b, const CompareOpti
     }
 }
 
-void CompareFile(const SnapshotFile& a, const SnapshotFile& b, Interaction& ui, Comparison& result)
+// One content line in an alignment: lines keyed by their place match by
+// text, the others by key and text.
+struct AlignedLine {
+    const ContentLine* line = nullptr;
+
+    bool operator==(const AlignedLine& other) const
+    {
+        if (line->placed != other.line->placed || line->text != other.line->text)
+            return false;
+        return line->placed || line->key == other.line->key;
+    }
+};
+
+void CompareFile(const SnapshotFile& a, const SnapshotFile& b, const CompareOptions& options, Interaction& ui,
+                 Comparison& result)
 {
     const SnapshotPart part = PartOfFile(a.id).part;
     if (!a.present && !b.present) {
@@ -79,8 +132,13 @@ void CompareFile(const SnapshotFile& a, const SnapshotFile& b, Interaction& ui, 
         Difference d;
         d.document = part;
         d.key = d.field = "file";
+        d.change = a.present ? "removed" : "added";
         d.a = a.present ? "(present)" : "(absent)";
         d.b = b.present ? "(present)" : "(absent)";
+        if (!(options.sourceIsB ? b : a).present) {
+            d.writability = Writability::NotAsked;
+            d.notWritable = "the source has no such file, and apply removes none";
+        }
         result.differences.push_back(std::move(d));
         return;
     }
@@ -97,40 +155,20 @@ void CompareFile(const SnapshotFile& a, const SnapshotFile& b, Interaction& ui, 
     for (const auto* side : {&left, &right})
         if (!side->completed()) {
             result.problems.push_back(std::string(name) + ": " + side->outcome.message);
+            result.filesNotCompared.push_back(a.id);
             return;
         }
-    std::map<std::string, const std::string*> rightByKey;
-    for (const ContentLine& line : right.value)
-        rightByKey.emplace(line.key, &line.text);
-    const auto differ = [&](const std::string& key, std::string av, std::string bv) {
-        Difference d;
-        d.document = part;
-        d.key = key;
-        d.field = "line";
-        d.a = std::move(av);
-        d.b = std::move(bv);
-        result.differences.push_back(std::move(d));
-    };
-    bool same = true;
-    std::map<std::string, bool> seen;
-    for (const ContentLine& line : left.value) {
-        seen[line.key] = true;
-        const auto other = rightByKey.find(line.key);
-        if (other == rightByKey.end()) {
-            differ(line.key, line.text, "(none)");
-            same = false;
-        } else if (*other->second != line.text) {
-            differ(line.key, line.text, *other->second);
-            same = false;
-        }
-    }
-    for (const ContentLine& line : right.value)
-        if (!seen.count(line.key)) {
-            differ(line.key, "(none)", line.text);
-            same = false;
-        }
-    if (same)
+    std::vector<Difference> rows = AlignContent(part, left.value, right.value);
+    if (rows.empty())
         ++result.equalCount;
+    for (Difference& d : rows)
+        result.differences.push_back(std::move(d));
+}
+
+// What a snapshot holds of a part.
+bool Holds(const Snapshot& s, const SnapshotPartInfo& part)
+{
+    return part.fileId ? s.file(*part.fileId) != nullptr : s.config != nullptr;
 }
 
 } // namespace
@@ -152,10 +190,117 @@ std::string ShownDescription(const DBParam& param)
     return text;
 }
 
+bool SameValue(const DBParam& a, const ValueImages& imagesA, const DBParam& b, const ValueImages& imagesB,
+               ValueMatch match)
+{
+    const std::string textA = ExactValueText(a, imagesA);
+    const std::string textB = ExactValueText(b, imagesB);
+    if (textA == textB)
+        return true;
+    if (match == ValueMatch::Stored)
+        return false;
+    if (a.entry().type == ValueType::Text)
+        return DumpedText(a, textA) == textB || DumpedText(b, textB) == textA;
+    return a.ValueText(imagesA) == b.ValueText(imagesB);
+}
+
+std::string HeldValueText(const DBParam& param, const CCorvaneDoc& doc)
+{
+    if (param.entry().type == ValueType::Text)
+        return ControllerTextToUtf8(ExactValueText(param, doc.images()), doc.textCharSet);
+    std::string text = param.ValueText(doc.images());
+    if (param.entry().hasOptions())
+        text += " " + std::string(param.OptionText(doc.images()));
+    return ControllerTextToUtf8(text, doc.textCharSet);
+}
+
+std::vector<Difference> AlignContent(SnapshotPart document, const DocumentContent& a, const DocumentContent& b)
+{
+    std::vector<AlignedLine> left, right;
+    for (const ContentLine& line : a)
+        left.push_back({&line});
+    for (const ContentLine& line : b)
+        right.push_back({&line});
+    dtl::Diff<AlignedLine> diff(left, right);
+    diff.compose();
+    const auto ses = diff.getSes().getSequence();
+
+    // A line only A has and one only B has are one line changed: keyed lines
+    // of the same key wherever they are, lines keyed by their place in the
+    // order they come within a run of changes.
+    constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+    std::vector<std::size_t> partner(ses.size(), kNone);
+    std::multimap<std::string, std::size_t> addedByKey;
+    for (std::size_t i = 0; i < ses.size(); ++i)
+        if (ses[i].second.type == dtl::SES_ADD && !ses[i].first.line->placed)
+            addedByKey.emplace(ses[i].first.line->key, i);
+    for (std::size_t i = 0; i < ses.size(); ++i) {
+        const ContentLine& line = *ses[i].first.line;
+        if (ses[i].second.type != dtl::SES_DELETE || line.placed)
+            continue;
+        if (const auto match = addedByKey.find(line.key); match != addedByKey.end()) {
+            partner[i] = match->second;
+            partner[match->second] = i;
+            addedByKey.erase(match);
+        }
+    }
+    for (std::size_t start = 0; start < ses.size();) {
+        if (ses[start].second.type == dtl::SES_COMMON) {
+            ++start;
+            continue;
+        }
+        std::size_t end = start;
+        while (end < ses.size() && ses[end].second.type != dtl::SES_COMMON)
+            ++end;
+        std::vector<std::size_t> removed, added;
+        for (std::size_t i = start; i < end; ++i)
+            if (ses[i].first.line->placed && partner[i] == kNone)
+                (ses[i].second.type == dtl::SES_DELETE ? removed : added).push_back(i);
+        for (std::size_t k = 0; k < removed.size() && k < added.size(); ++k) {
+            partner[removed[k]] = added[k];
+            partner[added[k]] = removed[k];
+        }
+        start = end;
+    }
+
+    std::vector<Difference> rows;
+    for (std::size_t i = 0; i < ses.size(); ++i) {
+        const int type = ses[i].second.type;
+        if (type == dtl::SES_COMMON || (type == dtl::SES_ADD && partner[i] != kNone))
+            continue;
+        const ContentLine& line = *ses[i].first.line;
+        Difference d;
+        d.document = document;
+        d.field = "line";
+        if (type == dtl::SES_ADD) {
+            d.change = "added";
+            d.key = d.keyB = line.key;
+            d.a = "(none)";
+            d.b = line.text;
+        } else if (partner[i] == kNone) {
+            d.change = "removed";
+            d.key = d.keyA = line.key;
+            d.a = line.text;
+            d.b = "(none)";
+        } else {
+            const ContentLine& other = *ses[partner[i]].first.line;
+            // The same keyed line elsewhere in the order is no change.
+            if (other.text == line.text)
+                continue;
+            d.key = d.keyA = line.key;
+            d.keyB = other.key;
+            d.a = line.text;
+            d.b = other.text;
+        }
+        rows.push_back(std::move(d));
+    }
+    return rows;
+}
+
 Comparison CompareFiles(const SnapshotFile& a, const SnapshotFile& b, Interaction& ui)
 {
     Comparison result;
-    CompareFile(a, b, ui, result);
+    CompareFile(a, b, {}, ui, result);
     return result;
 }
 
@@ -175,22 +320,42 @@ OutcomeWith<DocumentContent> ContentOfSnapshotFile(const SnapshotFile& file, boo
 Comparison CompareSnapshots(const Snapshot& a, const Snapshot& b, const CompareOptions& options, Interaction& ui)
 {
     Comparison result;
-    if (a.config && b.config)
-        CompareConfig(*a.config, *b.config, options, result);
-    for (const SnapshotFile& left : a.files)
-        if (const SnapshotFile* right = b.file(left.id))
-            CompareFile(left, *right, ui, result);
+    for (const SnapshotPartInfo& part : kSnapshotParts) {
+        if (!options.parts.has(part.part))
+            continue;
+        const bool inA = Holds(a, part);
+        if (inA != Holds(b, part)) {
+            result.problems.push_back(CFormat("%s: only in %s", part.name, inA ? "A" : "B"));
+            continue;
+        }
+        if (!inA)
+            continue;
+        if (part.fileId)
+            CompareFile(*a.file(*part.fileId), *b.file(*part.fileId), options, ui, result);
+        else
+            CompareConfig(*a.config, *b.config, options, result);
+    }
     return result;
 }
 
 std::string DifferenceLine(const Difference& d)
 {
     const char* document = PartInfo(d.document).name;
-    if (d.document == SnapshotPart::Config)
-        return CFormat("%s | %d %s | %s%s | %s | A: %s | B: %s", document, d.directory,
+    std::string line;
+    if (d.document == SnapshotPart::Config) {
+        line = CFormat("%s | %d %s | %s%s | %s | A: %s | B: %s", document, d.directory,
                        std::string(DirectoryName(d.directory)).c_str(), d.description.c_str(),
                        d.identity ? " (identity)" : "", d.field.c_str(), d.a.c_str(), d.b.c_str());
-    return CFormat("%s | %s | A: %s | B: %s", document, d.key.c_str(), d.a.c_str(), d.b.c_str());
+    } else {
+        // A changed line that moved shows both its keys.
+        const std::string key = !d.keyA.empty() && !d.keyB.empty() && d.keyA != d.keyB ? d.keyA + " -> " + d.keyB
+                                                                                      : d.key;
+        line = CFormat("%s | %s | %s | A: %s | B: %s", document, key.c_str(), d.change.c_str(), d.a.c_str(),
+                       d.b.c_str());
+    }
+    if (d.writability == Writability::Impossible)
+        line += " | not written: " + d.notWritable;
+    return line;
 }
 
 } // namespace corvane

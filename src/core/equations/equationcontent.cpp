@@ -59,11 +59,11 @@ DocumentContent EquationContent(const CEquationDoc& doc)
     int comments = 0; // comments since the last of them
     for (const CEquation& line : doc.lines()) {
         if (line.isComment()) {
-            content.push_back({CFormat("comment %d.%d", records, ++comments), LineText(line, doc.lines())});
+            content.push_back({CFormat("comment %d.%d", records, ++comments), LineText(line, doc.lines()), true});
             continue;
         }
         comments = 0;
-        content.push_back({CFormat("line %d", ++records), LineText(line, doc.lines())});
+        content.push_back({CFormat("line %d", ++records), LineText(line, doc.lines()), true});
     }
     return content;
 }

@@ -106,6 +106,11 @@ left_alone:
   returned: success
   type: list
   elements: str
+unwritable:
+  description: Differences the controller cannot take (a security level 0); the run then warns.
+  returned: success
+  type: list
+  elements: str
 exceptions:
   description: Codes the controller refused; the run then warns instead of failing.
   returned: success
@@ -178,10 +183,13 @@ def main():
 
     rc, result, dummy = cli.run_json(args, allowed=(EXIT_OK, EXIT_EXCEPTIONS))
     warnings = []
-    if rc == EXIT_EXCEPTIONS:
+    if rc == EXIT_EXCEPTIONS and result['exceptions']:
         warnings.append('the controller refused some codes: %s' % '; '.join(result['exceptions']))
+    if result.get('unwritable'):
+        warnings.append('the controller cannot take: %s' % '; '.join(result['unwritable']))
     response = dict(changed=result['changed'], writes=result['writes'], differences=result['differences'],
-                    left_alone=result['leftAlone'], exceptions=result['exceptions'], warnings=warnings)
+                    left_alone=result['leftAlone'], unwritable=result.get('unwritable', []),
+                    exceptions=result['exceptions'], warnings=warnings)
     if module._diff:
         response['diff'] = diff_of(result['differences'])
     if result.get('backup'):
