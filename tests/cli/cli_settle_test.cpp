@@ -143,7 +143,7 @@ TEST_F(CliSettle, AnInsertedEquationLineIsOneRow)
     ASSERT_EQ(run({"equations", "build", "base.eqb", "-o", "BASE.CFG"}).exit, 0);
     ASSERT_EQ(remote({"file", "put", "unit.mlb", "BASE.CFG", "EQUATION.CFG"}).exit, 0);
     write("inserted.eqb", bytes("base.eqb"));
-    ASSERT_EQ(run({"equations", "add", "inserted.eqb", "TIMER9", "45", "--at", "2"}).exit, 0);
+    ASSERT_EQ(run({"equations", "add", "inserted.eqb", "TIMER5", "45", "--at", "2"}).exit, 0);
     ASSERT_EQ(run({"equations", "edit", "inserted.eqb", "5", "TIMER4", "6"}).exit, 0);
 
     const CliRun compared = remote({"compare", "inserted.eqb", "controller", "--json"});
@@ -153,7 +153,7 @@ TEST_F(CliSettle, AnInsertedEquationLineIsOneRow)
         const QJsonObject d = v.toObject();
         rows << QString("%1 %2 %3").arg(d["change"].toString(), d["keyA"].toString("-"), d["keyB"].toString("-"));
     }
-    // TIMER9 is in the file only: A's. TIMER4's line 4 became line 5 and changed.
+    // TIMER5 is in the file only: A's. TIMER4's line 4 became line 5 and changed.
     EXPECT_EQ(rows, (QStringList{"removed line 2 -", "changed line 5 line 4"})) << compared.out;
     EXPECT_EQ(remote({"compare", "base.eqb", "controller"}).exit, 0);
 }

@@ -120,12 +120,12 @@ TEST(CompareContent, LinesAlignAsATextDiffAlignsThem)
               (Rowset{"changed card 2/card 2 b > x", "removed card 3/ c > (none)", "added /card 4 (none) > d"}));
 }
 
-TEST(CompareSnapshots, APartOnlyOneSideHoldsIsNotCompared)
+TEST(CompareWhole, APartOnlyOneSideHoldsIsNotCompared)
 {
     Snapshot a = ConfigSnapshot(), b = ConfigSnapshot();
     b.parts.add(SnapshotPart::Display);
     b.files.push_back({ControllerFileId::UserDisplay, false, {}, {}, {}});
-    FakeInteraction ui;
+    testing::FakeInteraction ui;
     Comparison c = CompareSnapshots(a, b, {}, ui);
     EXPECT_FALSE(c.equal());
     EXPECT_EQ(c.problems, std::vector<std::string>{"display: only in B"});
@@ -139,7 +139,7 @@ TEST(CompareSnapshots, APartOnlyOneSideHoldsIsNotCompared)
     EXPECT_EQ(CompareSnapshots(a, b, configOnly, ui).problems, std::vector<std::string>{"config: only in A"});
 }
 
-TEST(CompareSnapshots, WhatApplyCannotWriteIsMarkedAndPlannedAsUnwritable)
+TEST(CompareWhole, WhatApplyCannotWriteIsMarkedAndPlannedAsUnwritable)
 {
     constexpr int kPulseOutputs = 1;
     Snapshot source = ConfigSnapshot(), controller = ConfigSnapshot();
@@ -148,7 +148,7 @@ TEST(CompareSnapshots, WhatApplyCannotWriteIsMarkedAndPlannedAsUnwritable)
     Store(*source.config, kPulseOutputs, 104, "5", 2);
     Store(*controller.config, kPulseOutputs, 104, "5", 1);
     Store(*controller.config, kPulseOutputs, 105, "1", 1); // the source holds no value of it
-    FakeInteraction ui;
+    testing::FakeInteraction ui;
 
     const auto writability = [](const Comparison& c) {
         std::vector<std::string> rows;
@@ -160,12 +160,12 @@ TEST(CompareSnapshots, WhatApplyCannotWriteIsMarkedAndPlannedAsUnwritable)
     using Rowset = std::vector<std::string>;
     EXPECT_EQ(writability(CompareSnapshots(source, controller, {}, ui)),
               (Rowset{"101 value 0 ", "101 level 2 the controller sets levels 1-3 only", "104 level 0 ",
-                      "105 value 1 the source holds no value of it"}));
+                      "105 value 1 the source holds no value of it", "105 level 1 the source holds no value of it"}));
     // The other way round, the controller's side is the one written.
     CompareOptions fromB;
     fromB.sourceIsB = true;
     EXPECT_EQ(writability(CompareSnapshots(source, controller, fromB, ui)),
-              (Rowset{"101 value 0 ", "101 level 0 ", "104 level 0 ", "105 value 0 "}));
+              (Rowset{"101 value 0 ", "101 level 0 ", "104 level 0 ", "105 value 0 ", "105 level 0 "}));
 
     auto planned = PlanApply(source, controller, {}, ui);
     ASSERT_TRUE(planned.completed());

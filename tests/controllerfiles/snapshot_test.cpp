@@ -173,7 +173,9 @@ TEST(SnapshotCompare, ConfigurationDifferencesByValueAndLevel)
     for (const Difference& d : c.differences)
         lines.push_back(DifferenceLine(d));
     EXPECT_EQ(lines, (std::vector<std::string>{
-                         "config | 1 Pulse Outputs | 102 Pulse Out 1 Pulses/Amount | level | A: 0 | B: 2",
+                         // A's level 0 is one no write can set.
+                         "config | 1 Pulse Outputs | 102 Pulse Out 1 Pulses/Amount | level | A: 0 | B: 2 | not "
+                         "written: the controller sets levels 1-3 only",
                          "config | 1 Pulse Outputs | 104 Pulse Out 1 Max Frequency | value | A: 0000 | B: 2500",
                          "config | 5 General Purpose | 121 Position ID (identity) | value | A:  | B: PUMP7",
                      }));

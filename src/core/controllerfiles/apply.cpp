@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <chrono>
 #include <map>
+#include <set>
 
 namespace corvane {
 namespace {
@@ -48,14 +49,14 @@ void PlanCodes(const CCorvaneDoc& source, const CCorvaneDoc& current, const Appl
     const auto now = current.chain().all();
     std::map<std::size_t, CodeWrite> writes;
     std::map<std::size_t, const Difference*> identities;
-    int noValue = 0;
+    std::set<std::size_t> noValue; // codes
     for (const Difference& d : plan.comparison.differences) {
         if (d.document != SnapshotPart::Config || d.chainIndex >= codes.size() || d.chainIndex >= now.size())
             continue;
         const DBParam& p = codes[d.chainIndex];
         const DBParam& q = now[d.chainIndex];
         if (d.writability == Writability::NotAsked) {
-            ++noValue;
+            noValue.insert(d.chainIndex);
             continue;
         }
         if (d.writability == Writability::Impossible) {
@@ -85,8 +86,9 @@ void PlanCodes(const CCorvaneDoc& source, const CCorvaneDoc& current, const Appl
         }
         plan.codes.push_back(std::move(write));
     }
-    if (noValue > 0)
-        plan.leftAlone.push_back(CFormat("%d code(s) the source holds no value of are left as they are.", noValue));
+    if (!noValue.empty())
+        plan.leftAlone.push_back(
+            CFormat("%zu code(s) the source holds no value of are left as they are.", noValue.size()));
 }
 
 // The parts a snapshot holds.

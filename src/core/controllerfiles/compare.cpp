@@ -86,7 +86,7 @@ void CompareConfig(const CCorvaneDoc& a, const CCorvaneDoc& b, const CompareOpti
             same = false;
         }
         // Later instances share the first one's level.
-        if (pa.hasValue() && pb.hasValue() && pa.hasSecurityLevel() && pa.instance() <= 1 &&
+        if (pa.hasSecurityLevel() && pa.instance() <= 1 &&
             pa.SecurityLevel(a.images()) != pb.SecurityLevel(b.images())) {
             const int level = source.SecurityLevel(sourceDoc.images());
             d.field = "level";
@@ -97,6 +97,8 @@ void CompareConfig(const CCorvaneDoc& a, const CCorvaneDoc& b, const CompareOpti
             d.notWritable.clear();
             if (IsStateCode(pa))
                 notWritable(Writability::Impossible, "it is read-only: the controller keeps it itself");
+            else if (!source.hasValue())
+                notWritable(Writability::NotAsked, "the source holds no value of it");
             else if (level < kLowestSettableLevel || level > kHighestSettableLevel)
                 notWritable(Writability::Impossible, "the controller sets levels 1-3 only");
             result.differences.push_back(d);
