@@ -3,10 +3,14 @@
 // back with only what differs.
 
 #include "common/crc32.h"
+#include "common/progress.h"
+#include "reports/report.h"
+#include "reports/reportimage.h"
 
 #include "support/clifixture.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -14,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -47,6 +52,18 @@ protected:
         return out;
     }
     std::vector<std::string> ftpLog() const { return Lines(bytes("ftp.log")); }
+
+    void copyFolder(const std::string& from, const std::string& to) const
+    {
+        const QDir source(QString::fromStdString(path(from)));
+        QDirIterator it(source.path(), QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString relative = source.relativeFilePath(it.next());
+            const QString target = QString::fromStdString(path(to)) + "/" + relative;
+            ASSERT_TRUE(QDir().mkpath(QFileInfo(target).path()));
+            ASSERT_TRUE(QFile::copy(it.filePath(), target)) << relative.toStdString();
+        }
+    }
 
     // The controller changed behind the snapshot's back, as a person at its keypad would.
     void change(const std::string& command) const
@@ -252,6 +269,127 @@ TEST_F(CliSnapshot, ApplyWritesOnlyWhatDiffersAndKeepsWhatItReplaced)
         << r.out;
     const CliRun after = remote({"compare", "snap", "controller"});
     EXPECT_EQ(after.exit, 0) << after.out << after.err;
+}
+
+TEST_F(CliSnapshot, ADamagedSnapshotIsRefusedBeforeAnythingIsSent)
+{
+    ASSERT_EQ(remote({"snapshot", "unit.mlb", "snap"}).exit, 0);
+    change("PC CF 101 1"); // so that a sound snapshot would have something to write
+    const auto flip = [this](const std::string& name, std::size_t offset) {
+        std::string content = bytes(name);
+        ASSERT_LT(offset, content.size());
+        content[offset] = static_cast<char>(content[offset] ^ 0x08);
+        write(name, content);
+    };
+    const auto image = [this](const std::string& name) { return bytes("bad/images/" + name); };
+    const auto editManifest = [this](const std::function<void(QJsonObject&)>& edit) {
+        QJsonObject m = manifest("bad");
+        edit(m);
+        write("bad/manifest.json", QJsonDocument(m).toJson().toStdString());
+    };
+    const auto setParts = [&](const QJsonValue& parts) { editManifest([&](QJsonObject& m) { m["parts"] = parts; }); };
+    const auto withoutProve = [](QJsonArray list) {
+        for (qsizetype i = list.size() - 1; i >= 0; --i)
+            if (list[i] == "prove" || list[i].toObject()["document"] == "prove")
+                list.removeAt(i);
+        return list;
+    };
+    const QJsonArray allParts = manifest("snap")["parts"].toArray();
+
+    struct Damage {
+        const char* what;
+        std::function<void()> make;
+        const char* named; // the file the refusal names
+    };
+    const Damage damages[] = {
+        {"image emptied", [&] { write("bad/images/EQUATION.CFG", ""); }, "bad/images/EQUATION.CFG"},
+        {"image cut in half", [&] { write("bad/images/EQUATION.CFG", image("EQUATION.CFG").substr(0, image("EQUATION.CFG").size() / 2)); },
+         "bad/images/EQUATION.CFG"},
+        {"image all 0xFF", [&] { write("bad/images/EQUATION.CFG", std::string(image("EQUATION.CFG").size(), '\xFF')); },
+         "bad/images/EQUATION.CFG"},
+        {"image one bit off", [&] { flip("bad/images/CARDDATA.CFG", image("CARDDATA.CFG").size() / 2); },
+         "bad/images/CARDDATA.CFG"},
+        {"image missing", [&] { ASSERT_TRUE(QFile::remove(QString::fromStdString(path("bad/images/PROVERPT.CFG")))); },
+         "images/PROVERPT.CFG"},
+        {"config.mlb one bit off", [&] { flip("bad/config.mlb", 40); }, "bad/config.mlb"},
+        {"parts empty", [&] { setParts(QJsonArray()); }, "bad/manifest.json"},
+        {"parts a string", [&] { setParts("config"); }, "bad/manifest.json"},
+        {"parts a number", [&] { setParts(7); }, "bad/manifest.json"},
+        {"parts unknown", [&] { setParts(QJsonArray{"config", "reports"}); }, "bad/manifest.json"},
+        {"a part left out of parts", [&] { setParts(withoutProve(allParts)); }, "bad/manifest.json"},
+        {"a part listed without its entry",
+         [&] { editManifest([&](QJsonObject& m) { m["files"] = withoutProve(m["files"].toArray()); }); },
+         "bad/manifest.json"},
+    };
+    for (const Damage& damage : damages) {
+        SCOPED_TRACE(damage.what);
+        ASSERT_TRUE(QDir(QString::fromStdString(path("bad"))).removeRecursively());
+        copyFolder("snap", "bad");
+        ASSERT_NO_FATAL_FAILURE(damage.make());
+        const std::size_t ftpLines = ftpLog().size();
+        sim.clearRequests();
+        for (const std::vector<std::string>& apply :
+             {std::vector<std::string>{"apply", "bad", "--backup", "kept"}, {"apply", "bad", "--check"}}) {
+            const CliRun r = remote(apply);
+            EXPECT_EQ(r.exit, 1) << r.err;
+            EXPECT_TRUE(Has(r.err, damage.named)) << r.err;
+        }
+        const CliRun compared = remote({"compare", "bad", "controller"});
+        EXPECT_EQ(compared.exit, 2) << compared.out << compared.err;
+        EXPECT_TRUE(Has(compared.err, damage.named)) << compared.err;
+        EXPECT_EQ(run({"compare", "snap", "bad"}).exit, 2);
+        EXPECT_EQ(sim.requests(), std::vector<std::string>{});
+        EXPECT_EQ(ftpLog().size(), ftpLines);
+        EXPECT_FALSE(exists("kept"));
+    }
+    // The sound folder is applied.
+    EXPECT_EQ(remote({"apply", "snap", "--backup", "kept"}).exit, 0);
+    EXPECT_EQ(writes(), (std::vector<std::string>{"PC CF 101 0", "LO"}));
+}
+
+TEST_F(CliSnapshot, ASnapshotNamesADocumentThatCannotHoldItsImage)
+{
+    // The controller's prove report has a text longer than a layout's item holds.
+    CReport prove;
+    prove.onNewDocument();
+    prove.addItem(prove.makeItem(0, 0, "Prove Meter Factor Flow Rate"));
+    NullProgress quiet;
+    const auto image = BuildReportImage(prove, quiet);
+    ASSERT_TRUE(image.completed());
+    WriteBytes(ftpRoot.filePath("CONFIG/PROVERPT.CFG"), std::string(image.value.begin(), image.value.end()));
+
+    CliRun r = remote({"snapshot", "unit.mlb", "snap"});
+    EXPECT_EQ(r.exit, 3) << r.err;
+    const std::string difference =
+        "item 1,1: the image holds \"Prove Meter Factor Flow Rate\", the document \"Prove Meter Factor Flow\"";
+    EXPECT_TRUE(Has(r.err, "1 document(s) cannot hold all of their images; the images are kept, and an edit of such "
+                           "a document loses the rest:\n  PROVERPT.CFG: prove.rpb does not build back to the image; " +
+                               difference + "\n"))
+        << r.err;
+    EXPECT_TRUE(Has(r.out, CFormat("prove        PROVERPT.CFG %zu bytes, its document does not build back\n",
+                                   image.value.size())))
+        << r.out;
+    for (const QJsonValue& v : manifest("snap")["files"].toArray()) {
+        const QJsonObject f = v.toObject();
+        if (f["document"] == "config")
+            continue;
+        SCOPED_TRACE(f["document"].toString().toStdString());
+        EXPECT_EQ(f["buildsBack"].toBool(), f["document"] != "prove");
+        EXPECT_EQ(f["buildDifference"].toString().toStdString(), f["document"] == "prove" ? difference : "");
+    }
+
+    // Unedited it is its image: nothing to write. Edited, the plan says what goes.
+    r = remote({"apply", "snap", "--check"});
+    EXPECT_EQ(r.exit, 0) << r.err;
+    EXPECT_TRUE(Has(r.err, "Nothing to write")) << r.err;
+    ok({"report", "add", "snap/prove.rpb", "3", "1", "--text", "Edited"});
+    r = remote({"apply", "snap", "--check", "--json"});
+    EXPECT_EQ(r.exit, 0) << r.err;
+    EXPECT_EQ(Json(r.out)["writes"].toArray()[0].toObject()["buildLoss"].toString().toStdString(), difference);
+    r = remote({"apply", "snap", "--check"});
+    EXPECT_TRUE(Has(r.out, "prove | PROVERPT.CFG | ")) << r.out;
+    EXPECT_TRUE(Has(r.out, "built from the edited document; it loses what the document cannot hold: " + difference))
+        << r.out;
 }
 
 TEST_F(CliSnapshot, CodesTheControllerRefusesAreNamedAndExitThree)
