@@ -3,9 +3,6 @@
 // back with only what differs.
 
 #include "common/crc32.h"
-#include "common/progress.h"
-#include "reports/report.h"
-#include "reports/reportimage.h"
 
 #include "support/clifixture.h"
 
@@ -27,6 +24,14 @@ namespace {
 
 const std::vector<std::string> kImages{"EQUATION.CFG", "TRANSRPT.CFG", "PROVERPT.CFG",
                                        "USERDISP.CFG", "LANGUAGE.CFG", "CARDDATA.CFG"};
+
+// The simulator's sample prove report has a description longer than a
+// layout's item holds: a snapshot of it names what its document loses.
+const std::string kProveLoss =
+    "item 6,1: the image has text \"Prove Meter Factor Flow Rate\", the document text \"Prove Meter Factor Flow\"";
+const std::string kSampleLosses =
+    "1 document(s) cannot hold all of their images; the images are kept, and an edit of such a document loses the "
+    "rest:\n  PROVERPT.CFG: prove.rpb does not build back to the image; " + kProveLoss + "\n";
 
 class CliSnapshot : public CliSimFixture {
 protected:
@@ -89,9 +94,9 @@ TEST_F(CliSnapshot, SnapshotKeepsEveryFileAsTheControllerGaveItInOneLogin)
     ASSERT_TRUE(QFile::remove(ftpRoot.filePath("CONFIG/CARDDATA.CFG")));
     const std::string site = bytes("unit.mlb");
     const CliRun r = remote({"snapshot", "unit.mlb", "snap"});
-    ASSERT_EQ(r.exit, 0) << r.err;
+    ASSERT_EQ(r.exit, 3) << r.err;
     EXPECT_TRUE(Has(r.out, "cards        CARDDATA.CFG absent")) << r.out;
-    EXPECT_EQ(r.err, "Snapshot written to snap.\n");
+    EXPECT_EQ(r.err, "Snapshot written to snap.\n" + kSampleLosses);
     EXPECT_EQ(bytes("unit.mlb"), site);
 
     // One login, then each file the controller has.
@@ -161,12 +166,12 @@ TEST_F(CliSnapshot, ASnapshotThatFailsLeavesNoFolder)
 
 TEST_F(CliSnapshot, CompareListsWhatChangedInEachEditorsTerms)
 {
-    ASSERT_EQ(remote({"snapshot", "unit.mlb", "snap"}).exit, 0);
+    ASSERT_EQ(remote({"snapshot", "unit.mlb", "snap"}).exit, 3);
     change("PC CF 101 1");
     change("XC CF 102 2");
     change("PC SY 121 PUMP7");
     changeEquations("snap");
-    ASSERT_EQ(remote({"snapshot", "unit.mlb", "later"}).exit, 0);
+    ASSERT_EQ(remote({"snapshot", "unit.mlb", "later"}).exit, 3);
 
     const CliRun r = remote({"compare", "snap", "controller", "--json"});
     EXPECT_EQ(r.exit, 1) << r.err;
@@ -211,7 +216,7 @@ TEST_F(CliSnapshot, ApplyWritesOnlyWhatDiffersAndKeepsWhatItReplaced)
 {
     change("XC CF 102 2");
     change("XC CF 104 1");
-    ASSERT_EQ(remote({"snapshot", "unit.mlb", "snap"}).exit, 0);
+    ASSERT_EQ(remote({"snapshot", "unit.mlb", "snap"}).exit, 3);
     const std::string equations = served("EQUATION.CFG");
     change("PC CF 101 1");
     change("PC CF 104 2500");
@@ -273,7 +278,7 @@ TEST_F(CliSnapshot, ApplyWritesOnlyWhatDiffersAndKeepsWhatItReplaced)
 
 TEST_F(CliSnapshot, ADamagedSnapshotIsRefusedBeforeAnythingIsSent)
 {
-    ASSERT_EQ(remote({"snapshot", "unit.mlb", "snap"}).exit, 0);
+    ASSERT_EQ(remote({"snapshot", "unit.mlb", "snap"}).exit, 3);
     change("PC CF 101 1"); // so that a sound snapshot would have something to write
     const auto flip = [this](const std::string& name, std::size_t offset) {
         std::string content = bytes(name);
@@ -349,46 +354,35 @@ TEST_F(CliSnapshot, ADamagedSnapshotIsRefusedBeforeAnythingIsSent)
 
 TEST_F(CliSnapshot, ASnapshotNamesADocumentThatCannotHoldItsImage)
 {
-    // The controller's prove report has a text longer than a layout's item holds.
-    CReport prove;
-    prove.onNewDocument();
-    prove.addItem(prove.makeItem(0, 0, "Prove Meter Factor Flow Rate"));
-    NullProgress quiet;
-    const auto image = BuildReportImage(prove, quiet);
-    ASSERT_TRUE(image.completed());
-    WriteBytes(ftpRoot.filePath("CONFIG/PROVERPT.CFG"), std::string(image.value.begin(), image.value.end()));
-
+    // The simulator's sample prove report (kProveLoss).
     CliRun r = remote({"snapshot", "unit.mlb", "snap"});
     EXPECT_EQ(r.exit, 3) << r.err;
-    const std::string difference =
-        "item 1,1: the image holds \"Prove Meter Factor Flow Rate\", the document \"Prove Meter Factor Flow\"";
-    EXPECT_TRUE(Has(r.err, "1 document(s) cannot hold all of their images; the images are kept, and an edit of such "
-                           "a document loses the rest:\n  PROVERPT.CFG: prove.rpb does not build back to the image; " +
-                               difference + "\n"))
-        << r.err;
-    EXPECT_TRUE(Has(r.out, CFormat("prove        PROVERPT.CFG %zu bytes, its document does not build back\n",
-                                   image.value.size())))
+    EXPECT_TRUE(Has(r.out, "prove        PROVERPT.CFG " + std::to_string(served("PROVERPT.CFG").size()) +
+                               " bytes, its document does not build back\n"))
         << r.out;
     for (const QJsonValue& v : manifest("snap")["files"].toArray()) {
         const QJsonObject f = v.toObject();
         if (f["document"] == "config")
             continue;
         SCOPED_TRACE(f["document"].toString().toStdString());
-        EXPECT_EQ(f["buildsBack"].toBool(), f["document"] != "prove");
-        EXPECT_EQ(f["buildDifference"].toString().toStdString(), f["document"] == "prove" ? difference : "");
+        // The equation set's header counts a comment line its image does not carry: bytes, not content.
+        const bool differs = f["document"] == "prove" || f["document"] == "equations";
+        EXPECT_EQ(f["buildsBack"].toBool(), !differs);
+        EXPECT_EQ(f["buildDifference"].toString().isEmpty(), !differs);
+        EXPECT_EQ(f["buildLosesContent"].toBool(), f["document"] == "prove");
     }
 
     // Unedited it is its image: nothing to write. Edited, the plan says what goes.
     r = remote({"apply", "snap", "--check"});
     EXPECT_EQ(r.exit, 0) << r.err;
     EXPECT_TRUE(Has(r.err, "Nothing to write")) << r.err;
-    ok({"report", "add", "snap/prove.rpb", "3", "1", "--text", "Edited"});
+    ok({"report", "add", "snap/prove.rpb", "2", "1", "--text", "Edited"});
     r = remote({"apply", "snap", "--check", "--json"});
     EXPECT_EQ(r.exit, 0) << r.err;
-    EXPECT_EQ(Json(r.out)["writes"].toArray()[0].toObject()["buildLoss"].toString().toStdString(), difference);
+    EXPECT_EQ(Json(r.out)["writes"].toArray()[0].toObject()["buildLoss"].toString().toStdString(), kProveLoss);
     r = remote({"apply", "snap", "--check"});
     EXPECT_TRUE(Has(r.out, "prove | PROVERPT.CFG | ")) << r.out;
-    EXPECT_TRUE(Has(r.out, "built from the edited document; it loses what the document cannot hold: " + difference))
+    EXPECT_TRUE(Has(r.out, "built from the edited document; it loses what the document cannot hold: " + kProveLoss))
         << r.out;
 }
 

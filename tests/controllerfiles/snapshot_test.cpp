@@ -228,17 +228,21 @@ TEST_F(SnapshotFolder, ADocumentThatDoesNotBuildBackIsMarkedAndItsEditSaysWhatIt
     const SavedSnapshot saved = SaveSnapshotFolder(taken, path("snap"), ui);
     ASSERT_TRUE(saved.completed()) << saved.message;
     const std::string difference =
-        "item 1,1: the image holds \"Prove Meter Factor Flow Rate\", the document \"Prove Meter Factor Flow\"";
+        "item 1,1: the image has text \"Prove Meter Factor Flow Rate\", the document text \"Prove Meter Factor Flow\"";
     EXPECT_EQ(saved.buildLosses,
               std::vector<std::string>{"PROVERPT.CFG: prove.rpb does not build back to the image; " + difference});
     const QJsonArray files =
         QJsonDocument::fromJson(QByteArray::fromStdString(ReadBytes(dir.filePath("snap/manifest.json"))))
             .object()["files"]
             .toArray();
-    EXPECT_TRUE(files[1].toObject()["buildsBack"].toBool()) << "the equation set builds back";
-    EXPECT_FALSE(files[1].toObject().contains("buildDifference"));
     EXPECT_EQ(files[2].toObject()["buildsBack"], QJsonValue(false));
     EXPECT_EQ(files[2].toObject()["buildDifference"].toString().toStdString(), difference);
+    EXPECT_EQ(files[2].toObject()["buildLosesContent"], QJsonValue(true));
+    // The equation set's header counts a comment line the image does not carry: bytes, not content.
+    EXPECT_EQ(files[1].toObject()["buildsBack"], QJsonValue(false));
+    EXPECT_EQ(files[1].toObject()["buildDifference"].toString(),
+              "byte offset 25: the image has 0x05, the document builds 0x04");
+    EXPECT_EQ(files[1].toObject()["buildLosesContent"], QJsonValue(false));
 
     // Unedited, it goes as its image; edited, the plan says what the edit loses.
     Snapshot current = Taken();

@@ -180,7 +180,7 @@ OutcomeWith<ApplyPlan> PlanApply(const Snapshot& source, const Snapshot& current
             if (same.differences.empty() && same.problems.empty())
                 continue;
         }
-        FileWrite write{wanted.id, wanted.image, wanted.fromDocument()};
+        FileWrite write{wanted.id, wanted.image, wanted.fromDocument(), {}};
         if (wanted.fromDocument()) {
             NullProgress quiet;
             auto built = entry.buildFromDocument(wanted.documentPath, ui, quiet);

@@ -79,47 +79,50 @@ std::string ImageProblem(ControllerFileId id, std::span<const std::uint8_t> imag
     return shown.lastMessage().empty() ? "it does not decode" : shown.lastMessage();
 }
 
-std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+// How a decoded document builds back to its image.
+struct BuildBack {
+    std::string difference; // the first, in words; empty when byte for byte the same
+    bool losesContent = false; // the difference is in the content, in the editor's terms
+};
 
 // The first place where the image `rebuilt` parts from `image`: a content
-// line when their content differs, else a byte offset.
-std::string FirstDifference(ControllerFileId id, std::span<const std::uint8_t> image,
-                            std::span<const std::uint8_t> rebuilt)
+// line when their content differs, else a byte offset (a header field the
+// read does not keep, such as an equation set's name).
+BuildBack FirstDifference(ControllerFileId id, std::span<const std::uint8_t> image,
+                          std::span<const std::uint8_t> rebuilt)
 {
     SilentInteraction quiet;
     const auto before = ContentOfImage(id, image, quiet);
     const auto after = ContentOfImage(id, rebuilt, quiet);
-    if (before.completed() && after.completed()) {
-        std::map<std::string, std::string> built;
-        for (const ContentLine& line : after.value)
-            built.emplace(line.key, line.text);
-        for (const ContentLine& line : before.value) {
-            const auto found = built.find(line.key);
-            if (found == built.end())
-                return line.key + ": the image holds " + Quoted(line.text) + ", the document nothing";
-            if (found->second != line.text)
-                return line.key + ": the image holds " + Quoted(line.text) + ", the document " +
-                       Quoted(found->second);
-            built.erase(found);
-        }
-        for (const ContentLine& line : after.value)
-            if (built.contains(line.key))
-                return line.key + ": the document adds " + Quoted(line.text);
+    if (!before.completed() || !after.completed())
+        return {"the document builds an image that cannot be read", true};
+    std::map<std::string, std::string> built;
+    for (const ContentLine& line : after.value)
+        built.emplace(line.key, line.text);
+    for (const ContentLine& line : before.value) {
+        const auto found = built.find(line.key);
+        if (found == built.end())
+            return {line.key + ": the image has " + line.text + ", the document nothing", true};
+        if (found->second != line.text)
+            return {line.key + ": the image has " + line.text + ", the document " + found->second, true};
+        built.erase(found);
     }
+    for (const ContentLine& line : after.value)
+        if (built.contains(line.key))
+            return {line.key + ": the document adds " + line.text, true};
     const std::size_t common = std::min(image.size(), rebuilt.size());
     const auto parted = std::mismatch(image.begin(), image.begin() + static_cast<std::ptrdiff_t>(common),
                                       rebuilt.begin());
     const std::size_t offset = static_cast<std::size_t>(parted.first - image.begin());
     if (offset == common)
-        return CFormat("the image is %zu bytes, the document builds %zu", image.size(), rebuilt.size());
-    return CFormat("byte %zu: the image holds 0x%02X, the document builds 0x%02X", offset, *parted.first,
-                   *parted.second);
+        return {CFormat("the image is %zu bytes, the document builds %zu", image.size(), rebuilt.size())};
+    return {CFormat("byte offset %zu: the image has 0x%02X, the document builds 0x%02X", offset, *parted.first,
+                    *parted.second)};
 }
 
-// What the document at `documentPath` loses of `image` when it is built
-// again; empty when it builds back byte for byte.
-std::string BuildBackLoss(const ControllerFileEntry& registered, std::span<const std::uint8_t> image,
-                          const std::string& documentPath)
+// How the document at `documentPath` builds back to `image`.
+BuildBack BuildBackOf(const ControllerFileEntry& registered, std::span<const std::uint8_t> image,
+                      const std::string& documentPath)
 {
     SilentInteraction quiet;
     TrackingInteraction shown(quiet);
@@ -127,7 +130,7 @@ std::string BuildBackLoss(const ControllerFileEntry& registered, std::span<const
     const auto built = registered.buildFromDocument(documentPath, shown, progress);
     if (!built.completed()) {
         const std::string why = built.outcome.message.empty() ? shown.lastMessage() : built.outcome.message;
-        return "it does not build" + (why.empty() ? std::string() : ": " + why);
+        return {"it does not build" + (why.empty() ? std::string() : ": " + why), true};
     }
     if (std::equal(built.value.begin(), built.value.end(), image.begin(), image.end()))
         return {};
@@ -250,12 +253,17 @@ SavedSnapshot SaveSnapshotFolder(Snapshot& snapshot, const std::string& dir, Int
                 registered.decodeToDocument(file.image, (root + "/" + info.documentFile).toStdString(), shown, quiet);
             if (decoded.completed()) {
                 Describe(entry, root, info.documentFile);
-                file.buildLoss = BuildBackLoss(registered, file.image, (root + "/" + info.documentFile).toStdString());
-                entry.insert("buildsBack", file.buildLoss.empty());
-                if (!file.buildLoss.empty()) {
-                    entry.insert("buildDifference", Q(file.buildLoss));
+                const BuildBack back =
+                    BuildBackOf(registered, file.image, (root + "/" + info.documentFile).toStdString());
+                entry.insert("buildsBack", back.difference.empty());
+                if (!back.difference.empty()) {
+                    entry.insert("buildDifference", Q(back.difference));
+                    entry.insert("buildLosesContent", back.losesContent);
+                }
+                if (back.losesContent) {
+                    file.buildLoss = back.difference;
                     saved.buildLosses.push_back(std::string(registered.kind.remoteName) + ": " + info.documentFile +
-                                                " does not build back to the image; " + file.buildLoss);
+                                                " does not build back to the image; " + back.difference);
                 }
             } else {
                 file.decodeProblem = decoded.message.empty() ? shown.lastMessage() : decoded.message;
@@ -463,7 +471,7 @@ OutcomeWith<Snapshot> LoadSnapshotSource(const std::string& path, const std::str
         // changed config.mlb is an edit; it must then be a data file as Corvane
         // writes one: loaded whole and saved again to the same bytes.
         const QJsonObject& entry = entries[SnapshotPart::Config];
-        const std::string relative = entry.value("file").toString("config.mlb").toStdString();
+        const std::string relative = PartInfo(SnapshotPart::Config).documentFile;
         const std::string file = folder + "/" + relative;
         std::vector<std::uint8_t> bytes;
         if (!QFileInfo::exists(Q(file)))
@@ -523,7 +531,7 @@ OutcomeWith<Snapshot> LoadSnapshotSource(const std::string& path, const std::str
                                                                   : content.outcome.message);
                 file.documentPath = documentPath;
                 file.present = true;
-                if (entry.value("buildsBack") == QJsonValue(false))
+                if (entry.value("buildsBack") == QJsonValue(false) && entry.value("buildLosesContent") != QJsonValue(false))
                     file.buildLoss = entry.value("buildDifference").toString("it does not build back").toStdString();
             }
         }

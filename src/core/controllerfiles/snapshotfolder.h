@@ -21,9 +21,10 @@ struct [[nodiscard]] SavedSnapshot : Outcome {
     // Images that could not be turned into their documents, "TRANSRPT.CFG: reason";
     // the images are kept all the same.
     std::vector<std::string> decodeProblems;
-    // Documents that do not build back to their images byte for byte,
-    // "PROVERPT.CFG: prove.rpb does not build back to the image; item 5,0: ...";
-    // the manifest marks them ("buildsBack": false, "buildDifference").
+    // Documents whose content differs from their images' when built again,
+    // "PROVERPT.CFG: prove.rpb does not build back to the image; item 6,1: ...".
+    // The manifest marks every document that does not build back byte for
+    // byte ("buildsBack": false, "buildDifference", "buildLosesContent").
     std::vector<std::string> buildLosses;
 };
 
@@ -36,7 +37,8 @@ struct [[nodiscard]] SavedSnapshot : Outcome {
 // failure leaves nothing under `dir`'s name. `dir` must not exist, or be an
 // empty folder, which is kept as it is (permissions, owner) and gets the
 // snapshot's entries. Each decoded document is built again and compared with
-// its image; one that does not build back is marked in the manifest.
+// its image; one that does not build back is marked in the manifest, and
+// named in `buildLosses` when what differs is content.
 SavedSnapshot SaveSnapshotFolder(Snapshot& snapshot, const std::string& dir, Interaction& ui);
 
 // What a document file given alone stands for; none when its name says
