@@ -188,7 +188,9 @@ int RunSnapshot(std::span<const std::string> args)
         for (const SnapshotFile& f : taken.value.files) {
             const char* name = ControllerFileOf(f.id).kind.remoteName;
             out += f.present ? CFormat("%-12s %-12s %zu bytes%s\n", PartOfFile(f.id).name, name, f.image.size(),
-                                       f.decodeProblem.empty() ? "" : ", not decoded")
+                                       !f.decodeProblem.empty() ? ", not decoded"
+                                       : !f.buildLoss.empty()   ? ", its document does not build back"
+                                                                : "")
                              : CFormat("%-12s %-12s absent\n", PartOfFile(f.id).name, name);
         }
         PrintOut(out);
@@ -196,7 +198,10 @@ int RunSnapshot(std::span<const std::string> args)
     PrintError("Snapshot written to " + dir + ".");
     PrintExceptions(taken.exceptions, "The controller did not give %zu code(s):");
     PrintExceptions(saved.decodeProblems, "%zu image(s) could not be turned into documents; the images are kept:");
-    return taken.exceptions.empty() && saved.decodeProblems.empty() ? kExitOk : kExitExceptions;
+    PrintExceptions(saved.buildLosses, "%zu document(s) cannot hold all of their images; the images are kept, "
+                                       "and an edit of such a document loses the rest:");
+    return taken.exceptions.empty() && saved.decodeProblems.empty() && saved.buildLosses.empty() ? kExitOk
+                                                                                                  : kExitExceptions;
 }
 
 // ---- compare
@@ -359,11 +364,15 @@ QJsonObject PlanJson(const ApplyResult& result, bool check)
                                   {"level", w.level},
                                   {"before", Q(w.before)},
                                   {"after", Q(w.after)}});
-    for (const FileWrite& f : result.plan.files)
-        writes.append(QJsonObject{{"document", PartOfFile(f.id).name},
-                                  {"controllerFile", ControllerFileOf(f.id).kind.remoteName},
-                                  {"size", static_cast<qint64>(f.image.size())},
-                                  {"rebuilt", f.rebuilt}});
+    for (const FileWrite& f : result.plan.files) {
+        QJsonObject write{{"document", PartOfFile(f.id).name},
+                          {"controllerFile", ControllerFileOf(f.id).kind.remoteName},
+                          {"size", static_cast<qint64>(f.image.size())},
+                          {"rebuilt", f.rebuilt}};
+        if (!f.buildLoss.empty())
+            write.insert("buildLoss", Q(f.buildLoss));
+        writes.append(write);
+    }
     QJsonArray differences;
     for (const Difference& d : result.plan.comparison.differences)
         differences.append(DifferenceJson(d));
@@ -489,12 +498,17 @@ constexpr Command kSnapshotCommands[] = {
      "CARDDATA.CFG), each decoded into its document (equations.eqb, transaction.rpb,\n"
      "prove.rpb, display.dpb, translation.lgb, cards.txt), and manifest.json: the tool\n"
      "revision, the time, the link, the firmware CRC \"GP\" gives, and each file's size\n"
-     "and CRC-32; a file the controller does not have is recorded as absent. FILE.mlb\n"
-     "is not changed. The folder is written under a temporary name and renamed into\n"
-     "place, so a snapshot that fails leaves nothing under DIR's name; DIR must not\n"
-     "exist, or be empty. Prints one line per part (--json: the manifest and\n"
-     "\"folder\"). Exits 3 when the controller did not give some codes or an image\n"
-     "could not be decoded (named on stderr; the images are kept).\n"
+     "and CRC-32; a file the controller does not have is recorded as absent. Each\n"
+     "document is built again and compared with its image: one that does not build\n"
+     "back byte for byte is marked in the manifest (\"buildsBack\": false,\n"
+     "\"buildDifference\", and \"buildLosesContent\" when the content differs, as for\n"
+     "a text longer than the document holds). FILE.mlb is not changed.\n"
+     "The folder is written under a temporary name and moved into place, so a\n"
+     "snapshot that fails leaves nothing under DIR's name; DIR must not exist, or be\n"
+     "an empty folder that can be written to (it is kept, with its permissions).\n"
+     "Prints one line per part (--json: the manifest and \"folder\"). Exits 3 when\n"
+     "the controller did not give some codes, an image could not be decoded or a\n"
+     "document loses content when built back (named on stderr; the images are kept).\n"
      "  --only LIST    a comma list of config, equations, transaction, prove, display,\n"
      "                 translation, cards (default all)\n"
      "  --create       start from a new data file when FILE.mlb does not exist\n"
@@ -541,7 +555,9 @@ constexpr Command kSnapshotCommands[] = {
      "apply SOURCE [LINK OPTIONS] [--check] [--only LIST] [--backup DIR] [--include-identity] [--no-verify] [--json] "
      "[--deadline SECONDS]",
      "make the controller match a snapshot, writing only what differs",
-     "SOURCE is a snapshot folder or one document file. Reads the controller's current\n"
+     "SOURCE is a snapshot folder or one document file. A folder's files are checked\n"
+     "first against its manifest (size and CRC-32) and read through; a damaged one\n"
+     "refuses the apply before anything is sent. Reads the controller's current\n"
      "state (the parts SOURCE holds), then writes only what differs: the codes whose\n"
      "value differs (\"PC\", and \"XC\" where the security level differs), read back,\n"
      "then \"LO\"; then the controller files whose content differs. A file not edited\n"

@@ -7,6 +7,7 @@
 #include "support/clifixture.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,6 +24,14 @@ namespace {
 
 const std::vector<std::string> kImages{"EQUATION.CFG", "TRANSRPT.CFG", "PROVERPT.CFG",
                                        "USERDISP.CFG", "LANGUAGE.CFG", "CARDDATA.CFG"};
+
+// The simulator's sample prove report has a description longer than a
+// layout's item holds: a snapshot of it names what its document loses.
+const std::string kProveLoss =
+    "item 6,1: the image has text \"Prove Meter Factor Flow Rate\", the document text \"Prove Meter Factor Flow\"";
+const std::string kSampleLosses =
+    "1 document(s) cannot hold all of their images; the images are kept, and an edit of such a document loses the "
+    "rest:\n  PROVERPT.CFG: prove.rpb does not build back to the image; " + kProveLoss + "\n";
 
 class CliSnapshot : public CliSimFixture {
 protected:
@@ -48,6 +58,18 @@ protected:
     }
     std::vector<std::string> ftpLog() const { return Lines(bytes("ftp.log")); }
 
+    void copyFolder(const std::string& from, const std::string& to) const
+    {
+        const QDir source(QString::fromStdString(path(from)));
+        QDirIterator it(source.path(), QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString relative = source.relativeFilePath(it.next());
+            const QString target = QString::fromStdString(path(to)) + "/" + relative;
+            ASSERT_TRUE(QDir().mkpath(QFileInfo(target).path()));
+            ASSERT_TRUE(QFile::copy(it.filePath(), target)) << relative.toStdString();
+        }
+    }
+
     // The controller changed behind the snapshot's back, as a person at its keypad would.
     void change(const std::string& command) const
     {
@@ -72,9 +94,9 @@ TEST_F(CliSnapshot, SnapshotKeepsEveryFileAsTheControllerGaveItInOneLogin)
     ASSERT_TRUE(QFile::remove(ftpRoot.filePath("CONFIG/CARDDATA.CFG")));
     const std::string site = bytes("unit.mlb");
     const CliRun r = remote({"snapshot", "unit.mlb", "snap"});
-    ASSERT_EQ(r.exit, 0) << r.err;
+    ASSERT_EQ(r.exit, 3) << r.err;
     EXPECT_TRUE(Has(r.out, "cards        CARDDATA.CFG absent")) << r.out;
-    EXPECT_EQ(r.err, "Snapshot written to snap.\n");
+    EXPECT_EQ(r.err, "Snapshot written to snap.\n" + kSampleLosses);
     EXPECT_EQ(bytes("unit.mlb"), site);
 
     // One login, then each file the controller has.
@@ -144,12 +166,12 @@ TEST_F(CliSnapshot, ASnapshotThatFailsLeavesNoFolder)
 
 TEST_F(CliSnapshot, CompareListsWhatChangedInEachEditorsTerms)
 {
-    ASSERT_EQ(remote({"snapshot", "unit.mlb", "snap"}).exit, 0);
+    ASSERT_EQ(remote({"snapshot", "unit.mlb", "snap"}).exit, 3);
     change("PC CF 101 1");
     change("XC CF 102 2");
     change("PC SY 121 PUMP7");
     changeEquations("snap");
-    ASSERT_EQ(remote({"snapshot", "unit.mlb", "later"}).exit, 0);
+    ASSERT_EQ(remote({"snapshot", "unit.mlb", "later"}).exit, 3);
 
     const CliRun r = remote({"compare", "snap", "controller", "--json"});
     EXPECT_EQ(r.exit, 1) << r.err;
@@ -194,7 +216,7 @@ TEST_F(CliSnapshot, ApplyWritesOnlyWhatDiffersAndKeepsWhatItReplaced)
 {
     change("XC CF 102 2");
     change("XC CF 104 1");
-    ASSERT_EQ(remote({"snapshot", "unit.mlb", "snap"}).exit, 0);
+    ASSERT_EQ(remote({"snapshot", "unit.mlb", "snap"}).exit, 3);
     const std::string equations = served("EQUATION.CFG");
     change("PC CF 101 1");
     change("PC CF 104 2500");
@@ -252,6 +274,116 @@ TEST_F(CliSnapshot, ApplyWritesOnlyWhatDiffersAndKeepsWhatItReplaced)
         << r.out;
     const CliRun after = remote({"compare", "snap", "controller"});
     EXPECT_EQ(after.exit, 0) << after.out << after.err;
+}
+
+TEST_F(CliSnapshot, ADamagedSnapshotIsRefusedBeforeAnythingIsSent)
+{
+    ASSERT_EQ(remote({"snapshot", "unit.mlb", "snap"}).exit, 3);
+    change("PC CF 101 1"); // so that a sound snapshot would have something to write
+    const auto flip = [this](const std::string& name, std::size_t offset) {
+        std::string content = bytes(name);
+        ASSERT_LT(offset, content.size());
+        content[offset] = static_cast<char>(content[offset] ^ 0x08);
+        write(name, content);
+    };
+    const auto image = [this](const std::string& name) { return bytes("bad/images/" + name); };
+    const auto editManifest = [this](const std::function<void(QJsonObject&)>& edit) {
+        QJsonObject m = manifest("bad");
+        edit(m);
+        write("bad/manifest.json", QJsonDocument(m).toJson().toStdString());
+    };
+    const auto setParts = [&](const QJsonValue& parts) { editManifest([&](QJsonObject& m) { m["parts"] = parts; }); };
+    const auto withoutProve = [](QJsonArray list) {
+        for (qsizetype i = list.size() - 1; i >= 0; --i)
+            if (list[i] == "prove" || list[i].toObject()["document"] == "prove")
+                list.removeAt(i);
+        return list;
+    };
+    const QJsonArray allParts = manifest("snap")["parts"].toArray();
+
+    struct Damage {
+        const char* what;
+        std::function<void()> make;
+        const char* named; // the file the refusal names
+    };
+    const Damage damages[] = {
+        {"image emptied", [&] { write("bad/images/EQUATION.CFG", ""); }, "bad/images/EQUATION.CFG"},
+        {"image cut in half", [&] { write("bad/images/EQUATION.CFG", image("EQUATION.CFG").substr(0, image("EQUATION.CFG").size() / 2)); },
+         "bad/images/EQUATION.CFG"},
+        {"image all 0xFF", [&] { write("bad/images/EQUATION.CFG", std::string(image("EQUATION.CFG").size(), '\xFF')); },
+         "bad/images/EQUATION.CFG"},
+        {"image one bit off", [&] { flip("bad/images/CARDDATA.CFG", image("CARDDATA.CFG").size() / 2); },
+         "bad/images/CARDDATA.CFG"},
+        {"image missing", [&] { ASSERT_TRUE(QFile::remove(QString::fromStdString(path("bad/images/PROVERPT.CFG")))); },
+         "images/PROVERPT.CFG"},
+        {"config.mlb one bit off", [&] { flip("bad/config.mlb", 40); }, "bad/config.mlb"},
+        {"parts empty", [&] { setParts(QJsonArray()); }, "bad/manifest.json"},
+        {"parts a string", [&] { setParts("config"); }, "bad/manifest.json"},
+        {"parts a number", [&] { setParts(7); }, "bad/manifest.json"},
+        {"parts unknown", [&] { setParts(QJsonArray{"config", "reports"}); }, "bad/manifest.json"},
+        {"a part left out of parts", [&] { setParts(withoutProve(allParts)); }, "bad/manifest.json"},
+        {"a part listed without its entry",
+         [&] { editManifest([&](QJsonObject& m) { m["files"] = withoutProve(m["files"].toArray()); }); },
+         "bad/manifest.json"},
+    };
+    for (const Damage& damage : damages) {
+        SCOPED_TRACE(damage.what);
+        ASSERT_TRUE(QDir(QString::fromStdString(path("bad"))).removeRecursively());
+        copyFolder("snap", "bad");
+        ASSERT_NO_FATAL_FAILURE(damage.make());
+        const std::size_t ftpLines = ftpLog().size();
+        sim.clearRequests();
+        for (const std::vector<std::string>& apply :
+             {std::vector<std::string>{"apply", "bad", "--backup", "kept"}, {"apply", "bad", "--check"}}) {
+            const CliRun r = remote(apply);
+            EXPECT_EQ(r.exit, 1) << r.err;
+            EXPECT_TRUE(Has(r.err, damage.named)) << r.err;
+        }
+        const CliRun compared = remote({"compare", "bad", "controller"});
+        EXPECT_EQ(compared.exit, 2) << compared.out << compared.err;
+        EXPECT_TRUE(Has(compared.err, damage.named)) << compared.err;
+        EXPECT_EQ(run({"compare", "snap", "bad"}).exit, 2);
+        EXPECT_EQ(sim.requests(), std::vector<std::string>{});
+        EXPECT_EQ(ftpLog().size(), ftpLines);
+        EXPECT_FALSE(exists("kept"));
+    }
+    // The sound folder is applied.
+    EXPECT_EQ(remote({"apply", "snap", "--backup", "kept"}).exit, 0);
+    EXPECT_EQ(writes(), (std::vector<std::string>{"PC CF 101 0", "LO"}));
+}
+
+TEST_F(CliSnapshot, ASnapshotNamesADocumentThatCannotHoldItsImage)
+{
+    // The simulator's sample prove report (kProveLoss).
+    CliRun r = remote({"snapshot", "unit.mlb", "snap"});
+    EXPECT_EQ(r.exit, 3) << r.err;
+    EXPECT_TRUE(Has(r.out, "prove        PROVERPT.CFG " + std::to_string(served("PROVERPT.CFG").size()) +
+                               " bytes, its document does not build back\n"))
+        << r.out;
+    for (const QJsonValue& v : manifest("snap")["files"].toArray()) {
+        const QJsonObject f = v.toObject();
+        if (f["document"] == "config")
+            continue;
+        SCOPED_TRACE(f["document"].toString().toStdString());
+        // The equation set's header counts a comment line its image does not carry: bytes, not content.
+        const bool differs = f["document"] == "prove" || f["document"] == "equations";
+        EXPECT_EQ(f["buildsBack"].toBool(), !differs);
+        EXPECT_EQ(f["buildDifference"].toString().isEmpty(), !differs);
+        EXPECT_EQ(f["buildLosesContent"].toBool(), f["document"] == "prove");
+    }
+
+    // Unedited it is its image: nothing to write. Edited, the plan says what goes.
+    r = remote({"apply", "snap", "--check"});
+    EXPECT_EQ(r.exit, 0) << r.err;
+    EXPECT_TRUE(Has(r.err, "Nothing to write")) << r.err;
+    ok({"report", "add", "snap/prove.rpb", "2", "1", "--text", "Edited"});
+    r = remote({"apply", "snap", "--check", "--json"});
+    EXPECT_EQ(r.exit, 0) << r.err;
+    EXPECT_EQ(Json(r.out)["writes"].toArray()[0].toObject()["buildLoss"].toString().toStdString(), kProveLoss);
+    r = remote({"apply", "snap", "--check"});
+    EXPECT_TRUE(Has(r.out, "prove | PROVERPT.CFG | ")) << r.out;
+    EXPECT_TRUE(Has(r.out, "built from the edited document; it loses what the document cannot hold: " + kProveLoss))
+        << r.out;
 }
 
 TEST_F(CliSnapshot, CodesTheControllerRefusesAreNamedAndExitThree)

@@ -2,23 +2,32 @@
 // the --only words, a folder written whole or not at all and read back with
 // edited documents standing for their images, and comparisons of values.
 
+#include "common/progress.h"
 #include "configdoc/corvanedoc.h"
+#include "configdoc/datafile.h"
 #include "controllerfiles/apply.h"
 #include "controllerfiles/compare.h"
 #include "controllerfiles/snapshotfolder.h"
 #include "controllerfiles/registry.h"
 #include "controllerfiles/review.h"
+#include "reports/report.h"
+#include "reports/reportfile.h"
+#include "reports/reportimage.h"
 
 #include "support/fakeinteraction.h"
 #include "support/testfiles.h"
 
 #include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <set>
 #include <string>
+#include <sys/stat.h>
 
 namespace corvane::testing {
 namespace {
@@ -68,6 +77,20 @@ TEST(SnapshotCodes, OnlyTakesThePartsNamed)
     }
 }
 
+// A folder's identity and permissions.
+struct Stat {
+    ino_t inode = 0;
+    unsigned mode = 0;
+    bool operator==(const Stat&) const = default;
+};
+
+Stat StatOf(const std::string& path)
+{
+    struct stat st {};
+    EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+    return {st.st_ino, static_cast<unsigned>(st.st_mode & 07777)};
+}
+
 class SnapshotFolder : public ::testing::Test {
 protected:
     QTemporaryDir dir;
@@ -83,9 +106,9 @@ protected:
             s.parts.add(part);
         s.config = std::make_unique<CCorvaneDoc>();
         EXPECT_TRUE(s.config->setValue(Code(*s.config, 1, 104), "2500", 2));
-        s.files.push_back({ControllerFileId::Equation, true, Fixture("EQUATION"), {}, {}});
-        s.files.push_back({ControllerFileId::ProveReport, true, Fixture("PROVERPT"), {}, {}});
-        s.files.push_back({ControllerFileId::CardData, false, {}, {}, {}});
+        s.files.push_back({ControllerFileId::Equation, true, Fixture("EQUATION"), {}, {}, {}});
+        s.files.push_back({ControllerFileId::ProveReport, true, Fixture("PROVERPT"), {}, {}, {}});
+        s.files.push_back({ControllerFileId::CardData, false, {}, {}, {}, {}});
         s.time = "2026-12-13T11:40:05Z";
         s.firmwareCrc = "DF69BBA8";
         return s;
@@ -123,16 +146,129 @@ TEST_F(SnapshotFolder, AnEditedDocumentStandsForItsImage)
 
     WriteBytes(dir.filePath("snap/prove.rpb"),
                ReadBytes(QString(CORVANE_FIXTURES "/controllerfiles/PROVERPT/document.rpb")));
-    ASSERT_TRUE(QFile::remove(dir.filePath("snap/images/EQUATION.CFG")));
+    ASSERT_TRUE(QFile::remove(dir.filePath("snap/equations.eqb")));
     auto loaded = LoadSnapshotSource(path("snap"), "", ui);
     ASSERT_TRUE(loaded.completed()) << loaded.outcome.message;
-    EXPECT_EQ(loaded.value.files[0].documentPath, path("snap/equations.eqb")); // all there is
-    EXPECT_EQ(loaded.value.files[1].documentPath, path("snap/prove.rpb"));     // edited
+    EXPECT_FALSE(loaded.value.files[0].fromDocument());                    // the image, its document gone
+    EXPECT_EQ(loaded.value.files[1].documentPath, path("snap/prove.rpb")); // edited
 
-    ASSERT_TRUE(QFile::remove(dir.filePath("snap/equations.eqb")));
+    // A lost image is a damaged folder, not a cue to build its document instead.
+    ASSERT_TRUE(QFile::remove(dir.filePath("snap/images/EQUATION.CFG")));
     loaded = LoadSnapshotSource(path("snap"), "", ui);
     EXPECT_TRUE(loaded.outcome.refused());
-    EXPECT_NE(loaded.outcome.message.find("has lost EQUATION.CFG"), std::string::npos) << loaded.outcome.message;
+    EXPECT_NE(loaded.outcome.message.find("has lost images/EQUATION.CFG"), std::string::npos)
+        << loaded.outcome.message;
+}
+
+TEST_F(SnapshotFolder, AnEditedConfigurationMustBeADataFileAsSaved)
+{
+    Snapshot taken = Taken();
+    ASSERT_TRUE(SaveSnapshotFolder(taken, path("snap"), ui).completed());
+    const QString config = dir.filePath("snap/config.mlb");
+    const std::string original = ReadBytes(config);
+
+    // An edit saved by the tool stands.
+    ASSERT_TRUE(taken.config->setValue(Code(*taken.config, 1, 104), "3000", 2));
+    ASSERT_TRUE(SaveDataFile(*taken.config, config.toStdString()).ok());
+    auto loaded = LoadSnapshotSource(path("snap"), "", ui);
+    ASSERT_TRUE(loaded.completed()) << loaded.outcome.message;
+    EXPECT_EQ(loaded.value.config->valueText(Code(*loaded.value.config, 1, 104)), "3000");
+
+    // One bit off in the header's padding: no save writes that.
+    std::string flipped = original;
+    flipped[40] = static_cast<char>(flipped[40] ^ 0x10);
+    WriteBytes(config, flipped);
+    loaded = LoadSnapshotSource(path("snap"), "", ui);
+    EXPECT_TRUE(loaded.outcome.refused());
+    EXPECT_NE(loaded.outcome.message.find(path("snap/config.mlb") + " is not the file the snapshot took"),
+              std::string::npos)
+        << loaded.outcome.message;
+}
+
+TEST_F(SnapshotFolder, AnOlderManifestWithoutCrcIsTakenWithAWarning)
+{
+    Snapshot taken = Taken();
+    ASSERT_TRUE(SaveSnapshotFolder(taken, path("snap"), ui).completed());
+    QJsonObject manifest = QJsonDocument::fromJson(QByteArray::fromStdString(ReadBytes(dir.filePath("snap/manifest.json")))).object();
+    QJsonArray files = manifest["files"].toArray();
+    QJsonObject equations = files[1].toObject();
+    equations.remove("image");
+    files[1] = equations;
+    manifest["files"] = files;
+    WriteBytes(dir.filePath("snap/manifest.json"), QJsonDocument(manifest).toJson().toStdString());
+
+    FakeInteraction warned;
+    auto loaded = LoadSnapshotSource(path("snap"), "", warned);
+    ASSERT_TRUE(loaded.completed()) << loaded.outcome.message;
+    ASSERT_EQ(warned.texts().size(), 1u);
+    EXPECT_NE(warned.texts()[0].find("gives no size and CRC-32 for images/EQUATION.CFG; it is taken as it is."),
+              std::string::npos)
+        << warned.texts()[0];
+    // Its own CRC still guards it.
+    std::string image = ReadBytes(dir.filePath("snap/images/EQUATION.CFG"));
+    image[image.size() / 2] = static_cast<char>(image[image.size() / 2] ^ 0x01);
+    WriteBytes(dir.filePath("snap/images/EQUATION.CFG"), image);
+    loaded = LoadSnapshotSource(path("snap"), "", ui);
+    EXPECT_TRUE(loaded.outcome.refused());
+    EXPECT_NE(loaded.outcome.message.find("EQUATION.CFG cannot be read"), std::string::npos) << loaded.outcome.message;
+}
+
+TEST_F(SnapshotFolder, ADocumentThatDoesNotBuildBackIsMarkedAndItsEditSaysWhatItLoses)
+{
+    // A prove report text longer than a layout's item holds.
+    CReport prove;
+    prove.onNewDocument();
+    prove.addItem(prove.makeItem(0, 0, "Prove Meter Factor Flow Rate"));
+    NullProgress quiet;
+    auto image = BuildReportImage(prove, quiet);
+    ASSERT_TRUE(image.completed()) << image.outcome.message;
+    Snapshot taken = Taken();
+    taken.files[1].image = image.value;
+
+    const SavedSnapshot saved = SaveSnapshotFolder(taken, path("snap"), ui);
+    ASSERT_TRUE(saved.completed()) << saved.message;
+    const std::string difference =
+        "item 1,1: the image has text \"Prove Meter Factor Flow Rate\", the document text \"Prove Meter Factor Flow\"";
+    EXPECT_EQ(saved.buildLosses,
+              std::vector<std::string>{"PROVERPT.CFG: prove.rpb does not build back to the image; " + difference});
+    const QJsonArray files =
+        QJsonDocument::fromJson(QByteArray::fromStdString(ReadBytes(dir.filePath("snap/manifest.json"))))
+            .object()["files"]
+            .toArray();
+    EXPECT_EQ(files[2].toObject()["buildsBack"], QJsonValue(false));
+    EXPECT_EQ(files[2].toObject()["buildDifference"].toString().toStdString(), difference);
+    EXPECT_EQ(files[2].toObject()["buildLosesContent"], QJsonValue(true));
+    // The equation set's header counts a comment line the image does not carry: bytes, not content.
+    EXPECT_EQ(files[1].toObject()["buildsBack"], QJsonValue(false));
+    EXPECT_EQ(files[1].toObject()["buildDifference"].toString(),
+              "byte offset 25: the image has 0x05, the document builds 0x04");
+    EXPECT_EQ(files[1].toObject()["buildLosesContent"], QJsonValue(false));
+
+    // Unedited, it goes as its image; edited, the plan says what the edit loses.
+    Snapshot current = Taken();
+    auto loaded = LoadSnapshotSource(path("snap"), "", ui);
+    ASSERT_TRUE(loaded.completed()) << loaded.outcome.message;
+    EXPECT_EQ(loaded.value.files[1].buildLoss, "");
+    auto planned = PlanApply(loaded.value, current, {}, ui);
+    ASSERT_TRUE(planned.completed()) << planned.outcome.message;
+    ASSERT_EQ(planned.value.files.size(), 1u);
+    EXPECT_EQ(planned.value.files[0].image, image.value);
+
+    CReport edited;
+    ASSERT_TRUE(LoadReportFile(edited, path("snap/prove.rpb")).ok());
+    edited.addItem(edited.makeItem(2, 0, "Edited"));
+    ASSERT_TRUE(SaveReportFile(edited, path("snap/prove.rpb")).ok());
+    loaded = LoadSnapshotSource(path("snap"), "", ui);
+    ASSERT_TRUE(loaded.completed()) << loaded.outcome.message;
+    EXPECT_EQ(loaded.value.files[1].buildLoss, difference);
+    planned = PlanApply(loaded.value, current, {}, ui);
+    ASSERT_TRUE(planned.completed()) << planned.outcome.message;
+    const std::vector<std::string> lines = PlanLines(planned.value);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_TRUE(lines[0].starts_with("prove | PROVERPT.CFG | ")) << lines[0];
+    EXPECT_TRUE(lines[0].ends_with("built from the edited document; it loses what the document cannot hold: " +
+                                   difference))
+        << lines[0];
 }
 
 TEST_F(SnapshotFolder, RefusesWhatIsNotANewFolderOrASnapshot)
@@ -142,8 +278,26 @@ TEST_F(SnapshotFolder, RefusesWhatIsNotANewFolderOrASnapshot)
     WriteBytes(dir.filePath("full/mine.txt"), "mine");
     EXPECT_TRUE(SaveSnapshotFolder(taken, path("full"), ui).refused());
     EXPECT_EQ(ReadBytes(dir.filePath("full/mine.txt")), "mine");
+    // An empty folder is kept, the same folder with its permissions, and gets the entries.
     ASSERT_TRUE(QDir(dir.path()).mkpath("empty"));
+    ASSERT_EQ(::chmod(path("empty").c_str(), 0750), 0);
+    const Stat before = StatOf(path("empty"));
     EXPECT_TRUE(SaveSnapshotFolder(taken, path("empty"), ui).completed());
+    EXPECT_EQ(StatOf(path("empty")), before);
+    EXPECT_EQ(QDir(dir.filePath("empty")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              (QStringList{"config.mlb", "equations.eqb", "images", "manifest.json", "prove.rpb"}));
+    EXPECT_TRUE(LoadSnapshotSource(path("empty"), "", ui).completed());
+    // A read-only one is refused and left as it was, even for root.
+    ASSERT_TRUE(QDir(dir.path()).mkpath("locked"));
+    ASSERT_EQ(::chmod(path("locked").c_str(), 0555), 0);
+    const SavedSnapshot locked = SaveSnapshotFolder(taken, path("locked"), ui);
+    EXPECT_TRUE(locked.refused());
+    EXPECT_EQ(locked.message, path("locked") + " is a read-only folder; give a new folder for the snapshot, or an "
+                                               "empty one that can be written to.");
+    EXPECT_EQ(StatOf(path("locked")).mode, 0555u);
+    EXPECT_TRUE(QDir(dir.filePath("locked")).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              (QStringList{"empty", "full", "locked"}));
 
     EXPECT_TRUE(LoadSnapshotSource(path("full"), "", ui).outcome.refused());
     WriteBytes(dir.filePath("full/manifest.json"), "{\"format\": \"something else\"}");

@@ -51,7 +51,7 @@ public:
             return side;
         }
         side.value.parts.add(part());
-        side.value.files.push_back({file_.id, true, {}, path, {}});
+        side.value.files.push_back({file_.id, true, {}, path, {}, {}});
         return side;
     }
 

@@ -221,7 +221,7 @@ OutcomeWith<ApplyPlan> PlanApply(const Snapshot& source, const Snapshot& current
         }
         if (!differs)
             continue;
-        FileWrite write{wanted.id, wanted.image, wanted.fromDocument()};
+        FileWrite write{wanted.id, wanted.image, wanted.fromDocument(), {}};
         if (wanted.fromDocument()) {
             NullProgress quiet;
             auto built = entry.buildFromDocument(wanted.documentPath, ui, quiet);
@@ -231,6 +231,7 @@ OutcomeWith<ApplyPlan> PlanApply(const Snapshot& source, const Snapshot& current
                 return planned;
             }
             write.image = std::move(built.value);
+            write.buildLoss = wanted.buildLoss;
         }
         plan.files.push_back(std::move(write));
     }
@@ -246,8 +247,10 @@ std::vector<std::string> PlanLines(const ApplyPlan& plan)
                                 w.value ? "value" : "", w.value && w.level ? " and " : "", w.level ? "level" : "",
                                 w.before.c_str(), w.after.c_str()));
     for (const FileWrite& f : plan.files)
-        lines.push_back(CFormat("%s | %s | %zu bytes, %s", PartOfFile(f.id).name, ControllerFileOf(f.id).kind.remoteName,
-                                f.image.size(), f.rebuilt ? "built from the edited document" : "the snapshot's image"));
+        lines.push_back(CFormat("%s | %s | %zu bytes, %s%s", PartOfFile(f.id).name,
+                                ControllerFileOf(f.id).kind.remoteName, f.image.size(),
+                                f.rebuilt ? "built from the edited document" : "the snapshot's image",
+                                f.buildLoss.empty() ? "" : ("; it loses what the document cannot hold: " + f.buildLoss).c_str()));
     return lines;
 }
 

@@ -32,6 +32,7 @@ struct FileWrite {
     ControllerFileId id = ControllerFileId::Equation;
     std::vector<std::uint8_t> image; // what goes to the controller
     bool rebuilt = false;             // built anew from an edited document, not the snapshot's exact bytes
+    std::string buildLoss;            // what that document could not hold of its image; empty when nothing
 };
 
 struct ApplyPlan {

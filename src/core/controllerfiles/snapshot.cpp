@@ -131,7 +131,7 @@ TakenSnapshot TakeSnapshot(CCorvaneDoc& doc, ControllerLink& link, const Snapsho
         }
         for (FetchedFile& f : fetched.value) {
             const ControllerFileEntry* entry = FindControllerFile(f.name);
-            snapshot.files.push_back({entry->kind.id, f.present, std::move(f.bytes), {}, {}});
+            snapshot.files.push_back({entry->kind.id, f.present, std::move(f.bytes), {}, {}, {}});
         }
     }
     progress.close();

@@ -30,6 +30,10 @@ struct SnapshotFile {
     std::string documentPath;
     // Why the image could not be turned into its document; empty when it could.
     std::string decodeProblem;
+    // What the snapshot's document could not hold of the image, "item 5,0:
+    // ..."; empty when it builds back to the image byte for byte. Matters
+    // when the document stands for the file: building it loses that.
+    std::string buildLoss;
 
     bool fromDocument() const { return !documentPath.empty(); }
 };

@@ -21,16 +21,24 @@ struct [[nodiscard]] SavedSnapshot : Outcome {
     // Images that could not be turned into their documents, "TRANSRPT.CFG: reason";
     // the images are kept all the same.
     std::vector<std::string> decodeProblems;
+    // Documents whose content differs from their images' when built again,
+    // "PROVERPT.CFG: prove.rpb does not build back to the image; item 6,1: ...".
+    // The manifest marks every document that does not build back byte for
+    // byte ("buildsBack": false, "buildDifference", "buildLosesContent").
+    std::vector<std::string> buildLosses;
 };
 
-// A snapshot may go to `dir` when nothing is there or an empty folder is;
-// refused with the message otherwise. Checked before a snapshot is taken, so
+// A snapshot may go to `dir` when nothing is there or an empty folder that
+// can be written to is; refused with the message otherwise. Checked before a snapshot is taken, so
 // that the controller is not read for nothing, and again when it is saved.
 [[nodiscard]] Checked CheckSnapshotTarget(const std::string& dir);
 
-// Writes the folder whole under a temporary name beside `dir` and renames it
-// into place: a failure leaves nothing under `dir`'s name. `dir` must not
-// exist, or be an empty folder.
+// Writes the folder whole under a temporary name and moves it into place: a
+// failure leaves nothing under `dir`'s name. `dir` must not exist, or be an
+// empty folder, which is kept as it is (permissions, owner) and gets the
+// snapshot's entries. Each decoded document is built again and compared with
+// its image; one that does not build back is marked in the manifest, and
+// named in `buildLosses` when what differs is content.
 SavedSnapshot SaveSnapshotFolder(Snapshot& snapshot, const std::string& dir, Interaction& ui);
 
 // What a document file given alone stands for; none when its name says
