@@ -124,7 +124,7 @@ TEST(CompareWhole, APartOnlyOneSideHoldsIsNotCompared)
 {
     Snapshot a = ConfigSnapshot(), b = ConfigSnapshot();
     b.parts.add(SnapshotPart::Display);
-    b.files.push_back({ControllerFileId::UserDisplay, false, {}, {}, {}});
+    b.files.push_back({ControllerFileId::UserDisplay, false, {}, {}, {}, {}});
     testing::FakeInteraction ui;
     Comparison c = CompareSnapshots(a, b, {}, ui);
     EXPECT_FALSE(c.equal());
