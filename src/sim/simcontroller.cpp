@@ -380,6 +380,8 @@ std::string SimController::writeLevel(std::string_view command, std::string_view
     if (!level || *level < 1 || *level > 3)
         return kOutOfRange;
     found.param->SetSecurityLevel(doc_.images(), static_cast<int>(*level));
+    // The code holds the value PV answers; saved with it, the level is kept.
+    found.param->setHasValue(true);
     return std::string(command);
 }
 
