@@ -183,7 +183,7 @@ TEST_F(FtpCliTest, CtrlCAtAnyMomentOfALargePutLeavesThePreviousFile)
     // No fault: the put runs at full speed, and Ctrl+C comes at a random
     // moment of it (the connection, the copy of the previous file, the blocks).
     startSim();
-    WriteBytes(dir.filePath("report.bin"), Pattern(64 << 20));
+    WriteBytes(dir.filePath("report.bin"), Pattern(96 << 20)); // about a second on loopback
     const QString controllerFile = ftpRoot.filePath("CONFIG/TRANSRPT.CFG");
     const std::string previous = "previous " + Pattern(20000);
     const unsigned seed = std::random_device{}();
@@ -194,7 +194,7 @@ TEST_F(FtpCliTest, CtrlCAtAnyMomentOfALargePutLeavesThePreviousFile)
                                         CFormat("127.0.0.1:%u", sim.tcpPort()), "--ftp-port",
                                         std::to_string(sim.ftpPort())};
     for (int run = 0; run < 4; ++run) {
-        const int after = 250 + static_cast<int>(pick() % 600);
+        const int after = 200 + static_cast<int>(pick() % 400);
         SCOPED_TRACE(CFormat("seed %u, Ctrl+C after %d ms", seed, after));
         WriteBytes(controllerFile, previous);
         const CliRun r =

@@ -84,7 +84,7 @@ struct [[nodiscard]] AppliedWrites : Outcome {
 struct FileDestination {
     std::uint16_t ftpPort = 21;
     std::string accessCode;
-    TransferRunOptions transfers; // how each upload is watched while it runs
+    TransferRunOptions transfers{}; // how each upload is watched while it runs
 };
 
 // Sends the plan: each code's "PC" (and "XC" where the level differs), a
@@ -108,7 +108,7 @@ struct ApplyRequest {
     std::string backupDir;                      // where the controller's state is kept first
     std::uint16_t ftpPort = 21;
     FtpClientFactory ftpClient;
-    TransferRunOptions transfers; // how each upload is watched while it runs
+    TransferRunOptions transfers{}; // how each upload is watched while it runs
 };
 
 struct [[nodiscard]] ApplyResult : AppliedWrites {

@@ -21,7 +21,7 @@ class Progress;
 struct TransferRunOptions {
     // Called with the job once it runs, and with nullptr once it ended: a
     // front end points its second Cancel at the job's abandonRestore.
-    std::function<void(CTransferThread*)> watch;
+    std::function<void(CTransferThread*)> watch{};
 };
 
 // Starts `job` with the commit question on and waits for it (WaitForTransfer).
