@@ -307,7 +307,7 @@ protected:
                                       CFormat("127.0.0.1:%u", sim.tcpPort()), "--ftp-port",
                                       std::to_string(sim.ftpPort()), "--timeout", "3000", "--access-code-file",
                                       "code.txt"};
-        QDir(path("before")).removeRecursively();
+        QDir(QString::fromStdString(path("before"))).removeRecursively();
         return RunCli(args, {.workingDirectory = dir.path(), .configHome = dir.path(), .interruptWhen = when});
     }
 };
@@ -348,7 +348,7 @@ TEST_F(CliApplyStops, CtrlCStopsAtItsMomentAndSaysWhatWasWritten)
     struct Case {
         const char* name;
         Moment moment;
-        std::vector<std::string> said; // on stderr
+        std::vector<std::string> said; // on stderr, where a message's lines are joined
         std::size_t done;              // entries of "done"
         bool loggedOff;                // the last request is "LO"
     };
@@ -356,19 +356,19 @@ TEST_F(CliApplyStops, CtrlCStopsAtItsMomentAndSaysWhatWasWritten)
         {"while it reads", Moment::Reading, {"The apply stopped; nothing was written.\n"}, 0, false},
         {"between the codes, before LO",
          Moment::BeforeLO,
-         {"The apply was cancelled.\nWritten: 1 of 2 code(s). Not written: 1 code(s), EQUATION.CFG.\n",
+         {"The apply was cancelled. Written: 1 of 2 code(s). Not written: 1 code(s), EQUATION.CFG. ",
           kLeftProgramMode, "The apply stopped before its end; the controller holds part of it.\n"},
          1,
          true},
         {"after LO, before the file",
          Moment::AfterLO,
-         {"The apply was cancelled before EQUATION.CFG was sent.\nWritten: 2 code(s). Not written: EQUATION.CFG.\n"},
+         {"The apply was cancelled before EQUATION.CFG was sent. Written: 2 code(s). Not written: EQUATION.CFG.\n"},
          2,
          true},
         {"during the upload",
          Moment::Uploading,
          {"\"CONFIG/EQUATION.CFG\" upload cancelled. The upload of EQUATION.CFG was cancelled; the controller's "
-          "previous EQUATION.CFG was put back.\nWritten: 2 code(s). Not written: EQUATION.CFG.\n"},
+          "previous EQUATION.CFG was put back. Written: 2 code(s). Not written: EQUATION.CFG.\n"},
          2,
          true},
     };
