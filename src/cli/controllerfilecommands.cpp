@@ -132,7 +132,7 @@ int ReadFromController(const Command& command, const ParsedArgs& a, Session& s, 
     auto started = read.start(s.doc.get(), &owner, ui, s.progress, ftp->store);
     if (!started.completed())
         return ExitCode(started.outcome); // its message is shown
-    WaitForJob(*started.value);
+    (void)WaitForTransfer(*started.value, s.progress, WatchedByCtrlC()); // FinishRead takes the outcome
     const Outcome finished = read.finish(started.value.release(), ui, s.progress);
     if (!finished.completed())
         return ExitCode(finished);
@@ -163,7 +163,7 @@ int DumpToController(const Command& command, const ParsedArgs& a, Session& s, co
                               scratch.filePath(QString::fromStdString(imageName)).toStdString());
     if (!started.completed())
         return ExitCode(started.outcome); // its message is shown
-    WaitForJob(*started.value);
+    (void)WaitForTransfer(*started.value, s.progress, WatchedByCtrlC()); // FinishDump takes the outcome
     return ExitCode(dump.finish(started.value.release(), ui));
 }
 

@@ -49,18 +49,14 @@ std::optional<int> PositiveOption(const ParsedArgs& a, const char* name, int fal
     return v;
 }
 
-// Runs a job to its end on this thread; the result text and error flag are then final.
-void RunJob(CTransferThread& job)
+// Runs a job to its end on this thread, Ctrl+C cancelling it; the result
+// text and error flag are then final.
+Outcome RunJob(CTransferThread& job, Progress& progress)
 {
     PrintingOwner owner;
     job.owner = &owner;
     job.dialogFactory = [](CTransferThread&) { return std::make_unique<PrintingDialog>(); };
-    if (job.Start()) {
-        WaitForJob(job);
-    } else {
-        job.resultText = "Unable to create thread for transfer";
-        job.errorFlag = 1;
-    }
+    return RunTransfer(job, progress, WatchedByCtrlC());
 }
 
 // ---- file get / put
@@ -120,12 +116,13 @@ int RunFile(std::span<const std::string> args)
         job = MakeDumpJob(target, "CONFIG/" + name, localFile, 0);
     job->attempts = std::max(1, *attempts);
     job->retryDelay = *delay;
-    RunJob(*job);
-    const Outcome outcome = job->outcome();
+    const Outcome outcome = RunJob(*job, s->progress);
     PrintError(outcome.message);
     // How a failed or cancelled upload left the controller's file.
     if (!job->restoreText.empty())
         PrintError(job->restoreText);
+    if (get && outcome.cancelled())
+        PrintError(localFile + " is as it was.");
     return ExitCode(outcome);
 }
 
@@ -283,7 +280,9 @@ const Command kFileCommands[] = {
      "where it is kept when it cannot. The controller is the TCP/IP address\n"
      "FILE.mlb stores (or --tcp). The connection is tried --attempts times (default 3),\n"
      "--retry-delay seconds apart (default 3); a refused access code is not retried.\n"
-     "Ctrl+C cancels between blocks; a second Ctrl+C stops putting the previous file back.\n"
+     "Ctrl+C cancels until the transfer has ended (exit 1): a put then sends the previous\n"
+     "file back, a get leaves LOCAL as it was; a second Ctrl+C stops putting the previous\n"
+     "file back.\n"
      "Exits 0 when the file went through.\n",
      RunFile},
     {"upgrade", "upgrade FILE.mlb [IMAGE]", "replace the controller's firmware",

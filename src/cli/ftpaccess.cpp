@@ -6,7 +6,6 @@
 #include "common/numbertext.h"
 #include "transfer/transfersettings.h"
 
-#include <chrono>
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
@@ -84,15 +83,12 @@ void PrintingDialog::setLine(int line, const std::string& text)
         PrintError(text);
 }
 
-void WaitForJob(CTransferThread& job)
+TransferRunOptions WatchedByCtrlC()
 {
-    if (job.direction() == TransferDirection::Upload)
-        SetSecondInterruptTarget(&job.abandonRestore);
-    while (!job.finishedEvent.waitFor(std::chrono::milliseconds(100)))
-        if (StopRequested())
-            job.cancelEvent.set();
-    SetSecondInterruptTarget(nullptr);
-    job.DeliverNotifications();
+    return {[](CTransferThread* job) {
+        SetSecondInterruptTarget(job && job->direction() == TransferDirection::Upload ? &job->abandonRestore
+                                                                                      : nullptr);
+    }};
 }
 
 std::optional<std::string> AccessCodeInteraction::askAccessCode()

@@ -6,6 +6,7 @@
 
 #include "common/checked.h"
 #include "common/interaction.h"
+#include "transfer/transferrun.h"
 #include "transfer/transferthread.h"
 
 #include <cstdint>
@@ -28,10 +29,12 @@ CheckedWith<std::string> ReadAccessCode(const ParsedArgs& a);
 std::optional<std::uint16_t> FtpPortOption(const ParsedArgs& a, const Settings& store, std::string& error);
 
 // Prints the status word "Retrying" on stderr and notes the done notification.
+// Its jobs are waited for with WaitForTransfer.
 class PrintingOwner : public TransferOwner {
 public:
     void transferStatus(CTransferThread&, const std::string& word) override;
     void transferDone(CTransferThread&, int, int) override { done = true; }
+    bool waitsForJobs() const override { return true; }
     bool done = false;
 };
 
@@ -44,10 +47,10 @@ public:
     void setPosition(int) override {}
 };
 
-// Waits on this thread for a started job to end, a stop request (Ctrl+C, the
-// deadline) setting its cancel event (a second Ctrl+C an upload's
-// abandonRestore), then delivers its notifications to its owner.
-void WaitForJob(CTransferThread& job);
+// How a command watches its transfers: while an upload runs, a second Ctrl+C
+// sets its abandonRestore instead of ending the process. The first Ctrl+C
+// (or the deadline) reaches the job through the command's progress.
+TransferRunOptions WatchedByCtrlC();
 
 // Messages and questions go to the link's interaction; the access code is
 // read as ReadAccessCode does (a failure is printed and cancels).

@@ -352,27 +352,42 @@ std::string DefaultBackupDir(const std::string& source, const CCorvaneDoc& doc)
     return chosen.toStdString();
 }
 
+QJsonObject CodeWriteJson(const CodeWrite& w, bool value, bool level)
+{
+    return {{"document", "config"},
+            {"directory", w.directory},
+            {"code", w.code},
+            {"description", Q(w.description)},
+            {"value", value},
+            {"level", level},
+            {"before", Q(w.before)},
+            {"after", Q(w.after)}};
+}
+
+QJsonObject FileWriteJson(const FileWrite& f)
+{
+    QJsonObject write{{"document", PartOfFile(f.id).name},
+                      {"controllerFile", ControllerFileOf(f.id).kind.remoteName},
+                      {"size", static_cast<qint64>(f.image.size())},
+                      {"rebuilt", f.rebuilt}};
+    if (!f.buildLoss.empty())
+        write.insert("buildLoss", Q(f.buildLoss));
+    return write;
+}
+
+// "writes" is the plan; "done" what of it reached the controller (a code
+// with what the controller took of it: its value, its level).
 QJsonObject PlanJson(const ApplyResult& result, bool check)
 {
     QJsonArray writes;
     for (const CodeWrite& w : result.plan.codes)
-        writes.append(QJsonObject{{"document", "config"},
-                                  {"directory", w.directory},
-                                  {"code", w.code},
-                                  {"description", Q(w.description)},
-                                  {"value", w.value},
-                                  {"level", w.level},
-                                  {"before", Q(w.before)},
-                                  {"after", Q(w.after)}});
-    for (const FileWrite& f : result.plan.files) {
-        QJsonObject write{{"document", PartOfFile(f.id).name},
-                          {"controllerFile", ControllerFileOf(f.id).kind.remoteName},
-                          {"size", static_cast<qint64>(f.image.size())},
-                          {"rebuilt", f.rebuilt}};
-        if (!f.buildLoss.empty())
-            write.insert("buildLoss", Q(f.buildLoss));
-        writes.append(write);
-    }
+        writes.append(CodeWriteJson(w, w.value, w.level));
+    for (const FileWrite& f : result.plan.files)
+        writes.append(FileWriteJson(f));
+    QJsonArray done;
+    for (const DoneWrite& d : result.done)
+        done.append(d.file ? FileWriteJson(result.plan.files[d.index])
+                           : CodeWriteJson(result.plan.codes[d.index], d.value, d.level));
     QJsonArray differences;
     for (const Difference& d : result.plan.comparison.differences)
         differences.append(DifferenceJson(d));
@@ -382,11 +397,12 @@ QJsonObject PlanJson(const ApplyResult& result, bool check)
             array.append(Q(line));
         return array;
     };
-    return {{"changed", !result.plan.empty()},
+    return {{"changed", check ? !result.plan.empty() : result.changed},
             {"check", check},
             {"written", !check && result.completed() && !result.plan.empty()},
             {"backup", result.backupDir.empty() ? QJsonValue() : QJsonValue(Q(result.backupDir))},
             {"writes", writes},
+            {"done", done},
             {"differences", differences},
             {"leftAlone", strings(result.plan.leftAlone)},
             {"unwritable", strings(result.plan.unwritable)},
@@ -436,6 +452,8 @@ int RunApply(std::span<const std::string> args)
     request.backupDir = a.value("backup").value_or(DefaultBackupDir(sourcePath, *s->doc));
     request.ftpPort = *ftpPort;
 
+    request.transfers = WatchedByCtrlC();
+
     AccessCodeInteraction ui(s->ui, a);
     const ApplyResult result = ApplySnapshot(source.value, *s->doc, s->link, request, ui, s->progress);
     if (a.has("json")) {
@@ -459,8 +477,10 @@ int RunApply(std::span<const std::string> args)
     if (!result.completed()) {
         if (!result.message.empty())
             PrintError(result.message);
-        PrintError(result.backupDir.empty() ? "The apply stopped; nothing was written."
-                                            : "The apply stopped before its end; the controller holds part of it.");
+        // A refusal once the writes were due (no program-mode access) says so itself.
+        if (!result.refused() || result.backupDir.empty())
+            PrintError(result.changed ? "The apply stopped before its end; the controller holds part of it."
+                                      : "The apply stopped; nothing was written.");
         return kExitFailure;
     }
     // What the source asks for and no write can give: the controller goes on differing.
@@ -577,9 +597,11 @@ constexpr Command kSnapshotCommands[] = {
      "  --backup DIR       where the controller's state is kept first\n"
      "  --include-identity write the identity codes as well\n"
      "  --no-verify        write the codes without reading them back\n"
-     "  --json             {\"changed\", \"check\", \"written\", \"backup\", \"writes\",\n"
+     "  --json             {\"changed\", \"check\", \"written\", \"backup\", \"writes\", \"done\",\n"
      "                     \"differences\", \"leftAlone\", \"unwritable\", \"exceptions\",\n"
-     "                     \"line\"}\n"
+     "                     \"line\"}: \"writes\" is the plan, \"done\" the writes that\n"
+     "                     reached the controller (also after a stop); \"changed\"\n"
+     "                     whether anything on it changed\n"
      "  --type T           a report layout (.rpb) is the transaction or prove report\n"
      "  --ftp-port N          the controller's FTP port (default: the settings' FtpPort, 21)\n"
      "  --access-code-file F  read the access code from the first line of F (\"/dev/stdin\"\n"

@@ -3,11 +3,13 @@
 // back with only what differs.
 
 #include "common/crc32.h"
+#include "device/writeback.h"
 
 #include "support/clifixture.h"
 
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -398,6 +400,153 @@ TEST_F(CliSnapshot, CodesTheControllerRefusesAreNamedAndExitThree)
     EXPECT_TRUE(Has(r.err, "The controller refused or changed 1 write(s):\n  Unable to write 104 Pulse Out 1 Max Frequency"))
         << r.err;
     EXPECT_TRUE(Has(r.out, "101 Pulse Output Function")) << r.out;
+}
+
+// A snapshot of the simulator as it starts, edited so that an apply writes
+// two codes, "LO", then a larger EQUATION.CFG; the controller's own is kept.
+class CliApplyStops : public CliSnapshot {
+protected:
+    std::string equations; // the controller's EQUATION.CFG
+
+    void SetUp() override
+    {
+        CliSnapshot::SetUp();
+        ASSERT_EQ(remote({"snapshot", "unit.mlb", "snap"}).exit, 0);
+        equations = served("EQUATION.CFG");
+        ASSERT_EQ(run({"set", "snap/config.mlb", "Pulse Outputs", "101", "1"}).exit, 0);
+        ASSERT_EQ(run({"set", "snap/config.mlb", "Pulse Outputs", "104", "2500"}).exit, 0);
+        ASSERT_EQ(run({"equations", "add", "snap/equations.eqb", "TIMER2", "45"}).exit, 0);
+    }
+
+    // A fresh simulator with `extra`; the controller's EQUATION.CFG as it was.
+    void restart(std::vector<std::string> extra = {})
+    {
+        sim.stop();
+        WriteBytes(ftpRoot.filePath("CONFIG/EQUATION.CFG"), equations);
+        extra.insert(extra.begin(), {"--ftp-log", path("ftp.log")});
+        startSim(extra);
+    }
+
+    std::size_t count(const std::vector<std::string>& lines, const std::string& line) const
+    {
+        return static_cast<std::size_t>(std::count(lines.begin(), lines.end(), line));
+    }
+
+    CliRun applyInterrupted(const std::function<bool()>& when) const
+    {
+        std::vector<std::string> args{"apply", "snap", "--backup", "before", "--json", "--tcp",
+                                      CFormat("127.0.0.1:%u", sim.tcpPort()), "--ftp-port",
+                                      std::to_string(sim.ftpPort()), "--timeout", "3000", "--access-code-file",
+                                      "code.txt"};
+        QDir(QString::fromStdString(path("before"))).removeRecursively();
+        return RunCli(args, {.workingDirectory = dir.path(), .configHome = dir.path(), .interruptWhen = when});
+    }
+};
+
+TEST_F(CliApplyStops, WithoutProgramModeAccessNothingIsWrittenOrSent)
+{
+    restart({"--refuse-program"});
+    const std::size_t stored = count(ftpLog(), "STOR CONFIG/EQUATION.CFG");
+    const CliRun r = remote({"apply", "snap", "--backup", "before", "--json"});
+    EXPECT_EQ(r.exit, 1) << r.err;
+    EXPECT_TRUE(Has(r.err, "Pellion.net answers but grants no program-mode access (")) << r.err;
+    EXPECT_TRUE(Has(r.err, "); nothing was written.\n")) << r.err;
+    EXPECT_FALSE(Has(r.err, "holds part of it")) << r.err;
+    // The first write is the test: refused, it is the only one, and no "LO" follows.
+    const auto sent = writes();
+    EXPECT_LE(sent.size(), 1u) << sent.back();
+    EXPECT_EQ(count(ftpLog(), "STOR CONFIG/EQUATION.CFG"), stored);
+    EXPECT_EQ(served("EQUATION.CFG"), equations);
+    const QJsonObject json = Json(r.out);
+    EXPECT_FALSE(json["changed"].toBool()) << r.out;
+    EXPECT_TRUE(json["done"].toArray().isEmpty()) << r.out;
+    EXPECT_EQ(json["writes"].toArray().size(), 3) << r.out;
+}
+
+TEST_F(CliApplyStops, CtrlCStopsAtItsMomentAndSaysWhatWasWritten)
+{
+    // How many requests the read before the writes takes: the first write comes after them.
+    restart();
+    ASSERT_EQ(remote({"apply", "snap", "--check"}).exit, 0);
+    const std::size_t reads = sim.requests().size();
+    ASSERT_GT(reads, 3u);
+    std::vector<std::string> slowWrites; // every write and read back answered late
+    for (std::size_t n = reads + 1; n <= reads + 20; ++n)
+        slowWrites.insert(slowWrites.end(), {"--late-reply", CFormat("%zu:300", n)});
+    const std::string stored = "STOR CONFIG/EQUATION.CFG";
+    const std::string fetched = "RETR CONFIG/EQUATION.CFG";
+    enum class Moment { Reading, BeforeLO, AfterLO, Uploading };
+    struct Case {
+        const char* name;
+        Moment moment;
+        std::vector<std::string> said; // on stderr, where a message's lines are joined
+        std::size_t done;              // entries of "done"
+        bool loggedOff;                // the last request is "LO"
+    };
+    const Case cases[] = {
+        {"while it reads", Moment::Reading, {"The apply stopped; nothing was written.\n"}, 0, false},
+        {"between the codes, before LO",
+         Moment::BeforeLO,
+         {"The apply was cancelled. Written: 1 of 2 code(s). Not written: 1 code(s), EQUATION.CFG. ",
+          kLeftProgramMode, "The apply stopped before its end; the controller holds part of it.\n"},
+         1,
+         true},
+        {"after LO, before the file",
+         Moment::AfterLO,
+         {"The apply was cancelled before EQUATION.CFG was sent. Written: 2 code(s). Not written: EQUATION.CFG.\n"},
+         2,
+         true},
+        {"during the upload",
+         Moment::Uploading,
+         {"\"CONFIG/EQUATION.CFG\" upload cancelled. The upload of EQUATION.CFG was cancelled; the controller's "
+          "previous EQUATION.CFG was put back. Written: 2 code(s). Not written: EQUATION.CFG.\n"},
+         2,
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.moment == Moment::BeforeLO || c.moment == Moment::AfterLO)
+            restart(slowWrites);
+        else if (c.moment == Moment::Uploading)
+            // The controller stops reading the new, larger file part-way; the previous one goes back whole.
+            restart({"--ftp-stall-upload-after", std::to_string(equations.size() + 1)});
+        else
+            restart();
+        const std::size_t fetchedBefore = count(ftpLog(), fetched);
+        const std::size_t storedBefore = count(ftpLog(), stored);
+        QElapsedTimer sinceKept;
+        const CliRun r = applyInterrupted([&] {
+            const auto sent = writes();
+            switch (c.moment) {
+            case Moment::Reading: return sim.requests().size() > 20;
+            case Moment::BeforeLO: return !sent.empty() && sent.front().starts_with("PC ");
+            case Moment::AfterLO: return !sent.empty() && sent.back() == "LO";
+            case Moment::Uploading:
+                // The previous file was kept (the run's second fetch); the upload stalls after it.
+                if (count(ftpLog(), fetched) < fetchedBefore + 2)
+                    return false;
+                if (!sinceKept.isValid())
+                    sinceKept.start();
+                return sinceKept.elapsed() > 500;
+            }
+            return false;
+        });
+        EXPECT_EQ(r.exit, 1) << r.err;
+        for (const std::string& line : c.said)
+            EXPECT_TRUE(Has(r.err, line)) << line << "\n---\n" << r.err;
+        EXPECT_EQ(served("EQUATION.CFG"), equations);
+        // Only the previous file went back.
+        EXPECT_EQ(count(ftpLog(), stored), storedBefore + (c.moment == Moment::Uploading ? 1 : 0));
+        const auto sent = writes();
+        EXPECT_EQ(!sent.empty() && sent.back() == "LO", c.loggedOff);
+        if (c.moment != Moment::Reading) {
+            const QJsonObject json = Json(r.out);
+            EXPECT_EQ(json["done"].toArray().size(), static_cast<qsizetype>(c.done)) << r.out;
+            EXPECT_TRUE(json["changed"].toBool()) << r.out;
+            EXPECT_FALSE(json["written"].toBool());
+            EXPECT_EQ(json["writes"].toArray().size(), 3) << r.out;
+        }
+    }
 }
 
 TEST_F(CliSnapshot, ReadAndSnapshotStartFromANewDataFileWithCreate)

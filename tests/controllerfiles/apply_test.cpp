@@ -91,9 +91,11 @@ TEST_F(ApplyWrites, AStopInProgramModeSendsLOWhenTheLineAnswers)
     };
     const Case cases[] = {
         {"100", 1, OutcomeKind::Cancelled,
-         std::string("The apply was cancelled; the controller holds part of the values.\n") + kLeftProgramMode},
+         std::string("The apply was cancelled.\nWritten: 1 of 2 code(s). Not written: 1 code(s).\n") +
+             kLeftProgramMode},
         {"5", std::nullopt, OutcomeKind::Failed,
-         std::string("Timeout waiting for response while writing 104 Pulse Out 1 Max Frequency\n") +
+         std::string("Timeout waiting for response while writing 104 Pulse Out 1 Max Frequency\n"
+                     "Written: 1 of 2 code(s). Not written: 1 code(s).\n") +
              kStaysInProgramMode},
     };
     for (const Case& c : cases) {
@@ -106,11 +108,30 @@ TEST_F(ApplyWrites, AStopInProgramModeSendsLOWhenTheLineAnswers)
         EXPECT_EQ(written.kind, c.kind);
         EXPECT_EQ(written.message, c.message);
         EXPECT_EQ(written.codesWritten, 1);
+        ASSERT_EQ(written.done.size(), 1u);
+        EXPECT_EQ(written.done[0].index, 0u);
+        EXPECT_TRUE(written.changed);
         EXPECT_TRUE(progress.closed);
         const auto sent = requests();
         EXPECT_EQ(sent.back(), "LO");
         EXPECT_EQ(std::count(sent.begin(), sent.end(), "PV CF 101"), 0) << "no read back after a stop";
     }
+}
+
+TEST_F(ApplyWrites, NoProgramModeAccessRefusesAtTheFirstWrite)
+{
+    startTcp({"--refuse-program"});
+    connect(ConnectionState::ReadAccess);
+    progress = FakeProgress();
+    const AppliedWrites written = write();
+    EXPECT_EQ(written.kind, OutcomeKind::Refused);
+    EXPECT_TRUE(written.message.starts_with("Pellion.net answers but grants no program-mode access (")) << written.message;
+    EXPECT_TRUE(written.message.ends_with("); nothing was written.")) << written.message;
+    EXPECT_THAT(written.done, IsEmpty());
+    EXPECT_FALSE(written.changed);
+    EXPECT_THAT(written.exceptions, IsEmpty());
+    // The refused first write is all: no second code, no read back, no "LO".
+    EXPECT_EQ(requests(), std::vector<std::string>{pc(101)});
 }
 
 TEST_F(ApplyWrites, AWriteWithoutItsReplyAsksAbortRetryIgnore)

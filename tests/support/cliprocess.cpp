@@ -1,5 +1,6 @@
 #include "support/cliprocess.h"
 
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStringList>
@@ -59,6 +60,15 @@ CliRun RunCli(const std::vector<std::string>& args, const CliOptions& options)
     process.closeWriteChannel();
     if (options.interruptAfterMs >= 0 && !process.waitForFinished(options.interruptAfterMs))
         ::kill(static_cast<pid_t>(process.processId()), SIGINT);
+    if (options.interruptWhen) {
+        QElapsedTimer timer;
+        timer.start();
+        while (!process.waitForFinished(5) && timer.elapsed() < options.timeoutMs)
+            if (options.interruptWhen()) {
+                ::kill(static_cast<pid_t>(process.processId()), SIGINT);
+                break;
+            }
+    }
     return Finished(process, options);
 }
 

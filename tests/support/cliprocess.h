@@ -3,6 +3,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,8 @@ struct CliOptions {
     std::string input{};       // written to stdin, which is then closed
     int interruptAfterMs = -1; // SIGINT after this long, when not ended by then
     int timeoutMs = 60000;
+    // SIGINT as soon as this holds (looked at every few ms), when not ended by then.
+    std::function<bool()> interruptWhen{};
 };
 
 CliRun RunCli(const std::vector<std::string>& args, const CliOptions& options);

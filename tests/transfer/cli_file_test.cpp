@@ -7,6 +7,9 @@
 #include "support/clifixture.h"
 #include "support/filesizelimit.h"
 
+#include <cstdio>
+#include <random>
+
 namespace corvane::testing {
 namespace {
 
@@ -173,6 +176,36 @@ TEST_F(FtpCliTest, CtrlCDuringAPutPutsThePreviousFileBack)
                            "back.\n"))
         << r.err;
     EXPECT_EQ(ReadBytes(controllerFile), "previous");
+}
+
+TEST_F(FtpCliTest, CtrlCAtAnyMomentOfALargePutLeavesThePreviousFile)
+{
+    // No fault: the put runs at full speed, and Ctrl+C comes at a random
+    // moment of it (the connection, the copy of the previous file, the blocks).
+    startSim();
+    WriteBytes(dir.filePath("report.bin"), Pattern(96 << 20)); // about a second on loopback
+    const QString controllerFile = ftpRoot.filePath("CONFIG/TRANSRPT.CFG");
+    const std::string previous = "previous " + Pattern(20000);
+    const unsigned seed = std::random_device{}();
+    std::printf("CtrlCAtAnyMomentOfALargePutLeavesThePreviousFile: seed %u\n", seed);
+    std::mt19937 pick(seed);
+    const std::vector<std::string> args{"file", "put", path("unit.mlb"), "report.bin", "TRANSRPT.CFG",
+                                        "--access-code-file", "code.txt", "--tcp",
+                                        CFormat("127.0.0.1:%u", sim.tcpPort()), "--ftp-port",
+                                        std::to_string(sim.ftpPort())};
+    for (int run = 0; run < 4; ++run) {
+        const int after = 200 + static_cast<int>(pick() % 400);
+        SCOPED_TRACE(CFormat("seed %u, Ctrl+C after %d ms", seed, after));
+        WriteBytes(controllerFile, previous);
+        const CliRun r =
+            RunCli(args, {.workingDirectory = dir.path(), .configHome = dir.path(), .interruptAfterMs = after});
+        EXPECT_EQ(r.exit, 1) << r.err;
+        EXPECT_TRUE(Has(r.err, "\"CONFIG/TRANSRPT.CFG\" upload cancelled.\n")) << r.err;
+        EXPECT_TRUE(Has(r.err, "the controller's previous TRANSRPT.CFG was put back.\n") ||
+                    Has(r.err, "before anything was sent; the controller's TRANSRPT.CFG is as it was.\n"))
+            << r.err;
+        EXPECT_TRUE(ReadBytes(controllerFile) == previous) << "the controller's file is not the previous one";
+    }
 }
 
 TEST_F(FtpCliTest, UpgradeWhoseImageBreaksOffFails)

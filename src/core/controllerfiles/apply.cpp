@@ -17,11 +17,11 @@
 #include "dictionary/dbparam.h"
 #include "dictionary/directories.h"
 #include "transfer/controllerfile.h"
+#include "transfer/transferrun.h"
 
 #include <QTemporaryDir>
 
 #include <algorithm>
-#include <chrono>
 #include <map>
 #include <set>
 
@@ -101,18 +101,11 @@ SnapshotParts HeldParts(const Snapshot& snapshot)
     return parts;
 }
 
-// Waits for a started job, Cancel of the progress cancelling it.
-void WaitForJob(CTransferThread& job, Progress& progress)
-{
-    while (!job.finishedEvent.waitFor(std::chrono::milliseconds(50))) {
-        progress.breathe();
-        if (progress.cancelled())
-            job.cancelEvent.set();
-    }
-    job.DeliverNotifications();
-}
-
-Outcome SendFile(const FileWrite& write, const ControllerFileTarget& target, Progress& progress)
+// The file goes as a dump's image, kept and put back when its upload does not
+// complete. `changed`: the controller's file is not as it was after a failed
+// or cancelled upload.
+Outcome SendFile(const FileWrite& write, const ControllerFileTarget& target, Progress& progress,
+                 const TransferRunOptions& transfers, bool& changed)
 {
     const ControllerFileKind& kind = ControllerFileOf(write.id).kind;
     QTemporaryDir scratch;
@@ -124,11 +117,9 @@ Outcome SendFile(const FileWrite& write, const ControllerFileTarget& target, Pro
         return written;
     progress.setText(CFormat("Sending %s", kind.remoteName));
     auto job = MakeDumpJob(target, kind.remotePath(), path, static_cast<std::uint32_t>(write.image.size()));
-    if (!job->Start())
-        return Outcome::Failed("Unable to create thread for transfer");
-    WaitForJob(*job, progress);
-    Outcome outcome = job->outcome();
+    Outcome outcome = RunTransfer(*job, progress, transfers);
     const std::string restored = job->restoreText;
+    changed = job->remoteChanged;
     StopAndDispose(job.release());
     if (!outcome.completed() && !restored.empty())
         outcome.message += (outcome.message.empty() ? "" : " ") + restored;
@@ -136,6 +127,51 @@ Outcome SendFile(const FileWrite& write, const ControllerFileTarget& target, Pro
         outcome.message = std::string(kind.remoteName) + ": " + outcome.message;
     return outcome;
 }
+
+// "Written: 2 of 5 codes, EQUATION.CFG. Not written: 3 codes, TRANSRPT.CFG."
+// for a run that stopped; the first sentence alone when all went, the
+// second when nothing did.
+std::string WrittenAndNot(const ApplyPlan& plan, const std::vector<DoneWrite>& done)
+{
+    std::size_t codes = 0;
+    std::vector<bool> fileDone(plan.files.size(), false);
+    for (const DoneWrite& d : done) {
+        if (d.file)
+            fileDone[d.index] = true;
+        else
+            ++codes;
+    }
+    const auto list = [&](bool written) {
+        std::vector<std::string> parts;
+        const std::size_t count = written ? codes : plan.codes.size() - codes;
+        if (count > 0)
+            parts.push_back(written && count < plan.codes.size()
+                                ? CFormat("%zu of %zu code(s)", count, plan.codes.size())
+                                : CFormat("%zu code(s)", count));
+        for (std::size_t i = 0; i < plan.files.size(); ++i)
+            if (fileDone[i] == written)
+                parts.emplace_back(ControllerFileOf(plan.files[i].id).kind.remoteName);
+        std::string text;
+        for (const std::string& part : parts)
+            text += (text.empty() ? "" : ", ") + part;
+        return text;
+    };
+    const std::string written = list(true);
+    const std::string left = list(false);
+    if (written.empty())
+        return "Nothing was written; the controller is as it was.";
+    return "Written: " + written + "." + (left.empty() ? std::string() : " Not written: " + left + ".");
+}
+
+// The reply code of the last rejection; 0 when the framing keeps none.
+int RejectionCode(const ComProtocol& protocol)
+{
+    const auto* halvard = dynamic_cast<const HalvardProtocol*>(&protocol);
+    return halvard ? halvard->replyCode : 0;
+}
+
+// "NO95": the link has no program-mode access.
+constexpr int kSecurityAccessNotAvailable = 95;
 
 // An apply asks nothing: a refusal is an exception, any other failure stops it.
 // A refusal is an exception and the apply goes on; a port failure asks
@@ -145,10 +181,19 @@ public:
     ApplyRules(const ComProtocol& protocol, Interaction& ui) : protocol_(protocol), ui_(ui) {}
 
     std::string stopMessage; // why the last failure stopped the run
+    // Until the controller took a write: a refusal for want of program-mode
+    // access stops the run (noAccess) before anything is written.
+    bool firstWrite = true;
+    bool noAccess = false;
 
     WriteStep failed(const WriteFailure& failure, std::vector<std::string>& exceptions) override
     {
         const CodeToWrite& code = failure.code;
+        if (firstWrite && failure.sent && failure.status == StatusRejected &&
+            RejectionCode(protocol_) == kSecurityAccessNotAvailable) {
+            noAccess = true;
+            return WriteStep::Stop;
+        }
         const bool readBack =
             failure.exchange == WriteExchange::ReadBackValue || failure.exchange == WriteExchange::ReadBackLevel;
         const std::string levelText = CFormat("Unable to set security level %d for %s %s", code.level,
@@ -260,9 +305,12 @@ AppliedWrites WritePlan(const Snapshot& source, const ApplyPlan& plan, CCorvaneD
 {
     AppliedWrites applied;
     bool inProgramMode = false;
+    // A stop says what was written and what not, then what became of program mode.
     const auto stop = [&](Outcome outcome) {
+        outcome.message = WithNote(outcome.message, WrittenAndNot(plan, applied.done));
         if (inProgramMode)
             outcome.message = WithNote(outcome.message, LeaveProgramMode(doc, link));
+        applied.changed = applied.changed || !applied.done.empty();
         static_cast<Outcome&>(applied) = std::move(outcome);
         progress.close();
         return applied;
@@ -288,9 +336,10 @@ AppliedWrites WritePlan(const Snapshot& source, const ApplyPlan& plan, CCorvaneD
             inProgramMode = inProgramMode || writer.sentAny();
             return stop(std::move(outcome));
         };
-        for (const CodeWrite& w : plan.codes) {
+        for (std::size_t i = 0; i < plan.codes.size(); ++i) {
+            const CodeWrite& w = plan.codes[i];
             if (progress.cancelled())
-                return ended(Outcome::Cancelled("The apply was cancelled; the controller holds part of the values."));
+                return ended(Outcome::Cancelled("The apply was cancelled."));
             const DBParam& p = codes[w.index];
             CodeToWrite code{&p, std::nullopt, 0, w.description};
             // A text goes as its stored characters: the listing's padding would be stored with it.
@@ -299,7 +348,19 @@ AppliedWrites WritePlan(const Snapshot& source, const ApplyPlan& plan, CCorvaneD
                                                                : p.ValueText(values.images());
             if (w.level)
                 code.level = p.SecurityLevel(values.images());
-            if (writer.write(code) != WriteStep::Next)
+            const WriteStep step = writer.write(code);
+            if (const CodeWriter::Taken taken = writer.lastTaken(); taken.value || taken.level)
+                applied.done.push_back({false, i, taken.value, taken.level});
+            if (rules.noAccess) {
+                // Refused, so nothing was written and program mode was never entered.
+                static_cast<Outcome&>(applied) = Outcome::Refused(
+                    "Pellion.net answers but grants no program-mode access (" + protocol->LinkText() +
+                    "); nothing was written.");
+                progress.close();
+                return applied;
+            }
+            rules.firstWrite = false;
+            if (step != WriteStep::Next)
                 return ended(Outcome::Failed(rules.stopMessage));
             progress.stepIt();
             progress.breathe();
@@ -324,14 +385,23 @@ AppliedWrites WritePlan(const Snapshot& source, const ApplyPlan& plan, CCorvaneD
                                                  kStaysInProgramMode)));
     }
     const ControllerFileTarget target{DottedQuad(doc.controllerAddress), destination.ftpPort, destination.accessCode};
-    for (const FileWrite& f : plan.files) {
-        const Outcome sent = SendFile(f, target, progress);
+    for (std::size_t i = 0; i < plan.files.size(); ++i) {
+        const FileWrite& f = plan.files[i];
+        progress.breathe();
+        if (progress.cancelled())
+            return stop(Outcome::Cancelled(CFormat("The apply was cancelled before %s was sent.",
+                                                   ControllerFileOf(f.id).kind.remoteName)));
+        bool cut = false;
+        const Outcome sent = SendFile(f, target, progress, destination.transfers, cut);
+        applied.changed = applied.changed || cut;
         if (!sent.completed())
             return stop(sent);
+        applied.done.push_back({true, i});
         ++applied.filesWritten;
         progress.stepIt();
     }
     progress.close();
+    applied.changed = applied.changed || !applied.done.empty();
     static_cast<Outcome&>(applied) = Outcome::Completed();
     return applied;
 }
@@ -384,12 +454,15 @@ ApplyResult ApplySnapshot(const Snapshot& source, CCorvaneDoc& doc, ControllerLi
                                    saved.message));
     result.backupDir = request.backupDir;
 
-    AppliedWrites written = WritePlan(source, result.plan, doc, link,
-                                      {request.ftpPort, read.accessCode.value_or(std::string())}, ui, progress,
-                                      request.options);
+    AppliedWrites written =
+        WritePlan(source, result.plan, doc, link,
+                  {request.ftpPort, read.accessCode.value_or(std::string()), request.transfers}, ui, progress,
+                  request.options);
     result.exceptions = std::move(written.exceptions);
     result.codesWritten = written.codesWritten;
     result.filesWritten = written.filesWritten;
+    result.done = std::move(written.done);
+    result.changed = written.changed;
     return end(static_cast<Outcome&>(written));
 }
 

@@ -5,6 +5,7 @@
 
 #include "controllerfiles/compare.h"
 #include "controllerfiles/snapshot.h"
+#include "transfer/transferrun.h"
 
 #include <cstdint>
 #include <string>
@@ -66,24 +67,41 @@ struct ApplyOptions {
 // "EQUATION.CFG | 812 bytes, the snapshot's image".
 std::vector<std::string> PlanLines(const ApplyPlan& plan);
 
+// A write of the plan that reached the controller.
+struct DoneWrite {
+    bool file = false;
+    std::size_t index = 0; // in the plan's codes, or its files
+    bool value = false;    // a code: the controller took its value
+    bool level = false;    // a code: the controller took its level
+};
+
 struct [[nodiscard]] AppliedWrites : Outcome {
     std::vector<std::string> exceptions; // codes the controller refused or read back other than written
     int codesWritten = 0;
     int filesWritten = 0;
+    std::vector<DoneWrite> done; // in the order sent
+    // Something on the controller is not as it was: a write done, or a file
+    // whose upload broke off and could not be put back.
+    bool changed = false;
 };
 
 // Where the files go: the link's address, the FTP port and the access code.
 struct FileDestination {
     std::uint16_t ftpPort = 21;
     std::string accessCode;
+    TransferRunOptions transfers{}; // how each upload is watched while it runs
 };
 
 // Sends the plan: each code's "PC" (and "XC" where the level differs), a
 // read back of what the controller accepted (unless options say not to), one
 // "LO", then each file by FTP, kept and put back when its upload does not
-// complete. Stops at the first link or transfer failure; a stop while the
-// controller is in program mode sends "LO" when the line still answers and
-// says so in the message.
+// complete. The first write is the test of program-mode access: refused with
+// "Security Access Not Available", the run is refused with nothing written
+// and no file sent. Stops at the first link or transfer failure, and at a
+// Cancel before each code and each file (and within an upload, which then
+// puts the previous file back); a stop while the controller is in program
+// mode sends "LO" when the line still answers and says so in the message. A
+// stop's message names what was written and what was not.
 AppliedWrites WritePlan(const Snapshot& source, const ApplyPlan& plan, CCorvaneDoc& doc, ControllerLink& link,
                         const FileDestination& destination, Interaction& ui, Progress& progress,
                         const ApplyOptions& options = {});
@@ -95,6 +113,7 @@ struct ApplyRequest {
     std::string backupDir;                      // where the controller's state is kept first
     std::uint16_t ftpPort = 21;
     FtpClientFactory ftpClient;
+    TransferRunOptions transfers{}; // how each upload is watched while it runs
 };
 
 struct [[nodiscard]] ApplyResult : AppliedWrites {

@@ -51,6 +51,7 @@ WriteStep CodeWriter::write(const CodeToWrite& code)
 {
     WriteStep step;
     do {
+        lastTaken_ = {};
         step = writeOnce(code);
     } while (step == WriteStep::Retry);
     return step;
@@ -67,6 +68,7 @@ WriteStep CodeWriter::writeOnce(const CodeToWrite& code)
         sentAny_ = sentAny_ || sent;
         const PortStatus status = sent ? protocol_.Receive(reply) : StatusCannotOpen;
         taken = sent && status == StatusOk;
+        (exchange == WriteExchange::Value ? lastTaken_.value : lastTaken_.level) = taken;
         return taken ? WriteStep::Next : rules_.failed({exchange, code, sent, status}, exceptions_);
     };
     if (code.value) {

@@ -85,6 +85,12 @@ public:
     bool sentAny() const { return sentAny_; }
     // Values the controller accepted.
     int valuesWritten() const { return valuesWritten_; }
+    // What the controller took of the code last written.
+    struct Taken {
+        bool value = false;
+        bool level = false;
+    };
+    Taken lastTaken() const { return lastTaken_; }
     std::vector<std::string>& exceptions() { return exceptions_; }
 
 private:
@@ -113,6 +119,7 @@ private:
     std::unique_ptr<ValueImages> scratch_; // read-back values go here, never into a document
     bool sentAny_ = false;
     int valuesWritten_ = 0;
+    Taken lastTaken_;
 };
 
 // After a run that stopped in program mode: "LO" when the line still answers.

@@ -45,8 +45,10 @@ template <class Job>
 void GiveTo(Job& job, TransferOwner* owner)
 {
     job.owner = owner;
-    if (owner)
+    if (owner) {
         job.ownerDialogFactory = owner->progressWindow();
+        job.askBeforeCommit = owner->waitsForJobs();
+    }
 }
 
 std::optional<std::string> AskAccessCode(Interaction& ui) { return ui.askAccessCode(); }

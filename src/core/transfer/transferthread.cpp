@@ -264,13 +264,19 @@ void CTransferThread::run()
                                            failure.clientCause);
         break;
     }
+    const bool undone = failure.kind != Failure::Kind::None || stopped;
     if (kept_.state != Kept::State::Nothing) {
-        if (failure.kind != Failure::Kind::None || stopped) {
+        if (undone) {
             putBack(*ftp, *dialog, failure.kind == Failure::Kind::None);
         } else if (!kept_.path.empty()) {
             std::remove(kept_.path.c_str()); // the new file is in place
             backupPath.clear();
         }
+    } else if (direction_ == TransferDirection::Upload && undone) {
+        // Nothing kept to put back: say whether the controller's file was reached.
+        remoteChanged = writeOpened_;
+        if (stopped || writeOpened_)
+            restoreText = UntouchedOrCutText(remoteName(), !stopped, writeOpened_);
     }
     resultText = CleanResultText(resultText);
     if (!resultText.empty())
@@ -393,6 +399,7 @@ bool CTransferThread::work(FtpClient& ftp, TransferDialog& dialog, Failure& fail
     }
 
     dialog.setLine(0, "Opening " + name);
+    writeOpened_ = !download; // a STOR that fails may still have cut the file
     if (ftp.openFile(name, download ? FtpOpenMode::Read : FtpOpenMode::Write) != 0) {
         failure.message("Unable to open remote file " + name);
         return false;
@@ -469,7 +476,13 @@ bool CTransferThread::work(FtpClient& ftp, TransferDialog& dialog, Failure& fail
         failure.internet(ftp, rc);
         return false;
     }
+    // The new file is whole on the controller; with the previous one kept, a
+    // cancel that came before the owner's answer still puts that back.
+    if (!download && kept_.state != Kept::State::Nothing && cancelledAtCommit())
+        return true;
     if (download && !stopped) {
+        if (cancelledAtCommit())
+            return true; // the local file stays as it was
         if (const FileResult written = out->commit(); !written.ok()) {
             failure.file(out->errorCode(), localPath);
             return false;
@@ -478,6 +491,17 @@ bool CTransferThread::work(FtpClient& ftp, TransferDialog& dialog, Failure& fail
     dialog.setLine(0, CFormat("Closing connection to %s", server.c_str()));
     post(WM_TRANSFER_STATUS, 0, "Finished");
     return stopped;
+}
+
+bool CTransferThread::cancelledAtCommit()
+{
+    if (askBeforeCommit) {
+        commitAsked.set();
+        while (!commitAnswered.waitFor(kWaitSlice))
+            if (cancelEvent.isSet())
+                break;
+    }
+    return cancelEvent.isSet();
 }
 
 std::string CTransferThread::remoteName() const
@@ -552,6 +576,7 @@ void CTransferThread::putBack(FtpClient& ftp, TransferDialog& dialog, bool wasCa
     const bool copy = kept_.state == Kept::State::Copy;
     const PutBack how = copy ? (done ? PutBack::Restored : PutBack::NotRestored)
                              : (done ? PutBack::Deleted : PutBack::NotDeleted);
+    remoteChanged = !done;
     restoreText = CleanResultText(PutBackText(how, name, wasCancelled, reason, kept_.path));
     if (done && copy) {
         std::remove(kept_.path.c_str());

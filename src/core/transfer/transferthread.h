@@ -48,6 +48,9 @@ public:
     // The window a job started for this owner shows its progress in, made on
     // the owner's thread; none: the job shows nothing.
     virtual TransferDialogFactory progressWindow() const { return {}; }
+    // True when the owner waits for its jobs with WaitForTransfer
+    // (transfer/transferrun.h), which answers a job's question before it commits.
+    virtual bool waitsForJobs() const { return false; }
 };
 
 enum class TransferDirection { Download, Upload };
@@ -88,6 +91,19 @@ public:
     std::string backupPath;
     // Set (by a second Ctrl+C, say) to give up putting the previous file back.
     std::atomic<bool> abandonRestore{false};
+    // After a failed or cancelled upload: the controller's file is no longer
+    // what it was (cut off, or the previous one not put back).
+    bool remoteChanged = false;
+
+    // The owner's last word before the job commits (an upload once the server
+    // took the whole file, with a kept copy to put back; a download before the
+    // local file is replaced): the worker sets commitAsked and waits until the
+    // owner sets commitAnswered, having set the cancel event first if the
+    // person cancelled. A cancel that came before the answer so always wins.
+    // Off (the default): the worker commits without asking. Set before Start.
+    bool askBeforeCommit = false;
+    ManualResetEvent commitAsked;
+    ManualResetEvent commitAnswered;
 
     // How the job ended, with its result text; valid after the done notification.
     Outcome outcome() const;
@@ -134,6 +150,8 @@ private:
     enum DialogCall { DialogCreate, DialogCaption, DialogLine0, DialogLine1, DialogRange, DialogPosition, DialogDestroy };
 
     void run();
+    // Asks the owner before committing (askBeforeCommit); true when cancelled.
+    bool cancelledAtCommit();
     // True when Cancel stopped it (a download then leaves the local file as it was).
     bool work(FtpClient& ftp, TransferDialog& dialog, Failure& failure);
     bool connectWithRetries(FtpClient& ftp, TransferDialog& dialog, Failure& failure);
@@ -158,6 +176,7 @@ private:
     // The owner-thread dialog; touched on the owner's thread only.
     std::unique_ptr<TransferDialog> ownerDialog_;
     Kept kept_; // the worker's
+    bool writeOpened_ = false; // the worker's: the upload opened the remote file (and so cut it)
 };
 
 class CDownloadThread : public CTransferThread {

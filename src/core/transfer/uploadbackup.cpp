@@ -94,6 +94,17 @@ std::string PutBackText(PutBack how, const std::string& name, bool cancelled, co
     return {};
 }
 
+std::string UntouchedOrCutText(const std::string& name, bool failed, bool cut)
+{
+    const char* ended = failed ? "failed" : "was cancelled";
+    if (!cut)
+        return CFormat("The upload of %s %s before anything was sent; the controller's %s is as it was.", name.c_str(),
+                       ended, name.c_str());
+    return CFormat("The controller's %s may be incomplete: the upload %s and no copy of the previous one was kept "
+                   "to put back.",
+                   name.c_str(), ended);
+}
+
 std::string KeepFailedText(const std::string& name, const std::string& reason)
 {
     return CFormat("The controller's %s could not be copied before overwriting it (%s); nothing was sent, try again.",

@@ -36,6 +36,10 @@ enum class PutBack {
 std::string PutBackText(PutBack how, const std::string& name, bool cancelled, const std::string& reason,
                         const std::string& copy);
 
+// How an upload that kept no copy left the controller's file: `failed` tells
+// a failure from a cancel, `cut` says whether the upload had opened the file.
+std::string UntouchedOrCutText(const std::string& name, bool failed, bool cut);
+
 // The upload did not start: the controller's file could not be copied first.
 std::string KeepFailedText(const std::string& name, const std::string& reason);
 
