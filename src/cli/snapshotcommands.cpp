@@ -365,6 +365,7 @@ int RunApply(std::span<const std::string> args)
                                              {"backup", true},
                                              {"include-identity", false},
                                              {"no-verify", false},
+                                             kWaitOption,
                                              kJsonOption,
                                              kDeadlineOption});
     if (auto exit = BeginCommand(command, args, definitions, 1, 1, a, LinkOptionsHelp(definitions)))
@@ -388,6 +389,9 @@ int RunApply(std::span<const std::string> args)
     const auto ftpPort = FtpPortOption(a, s->settings, error);
     if (!ftpPort)
         return UsageError(command, error);
+    // --check writes nothing: a read, which takes no lock.
+    if (!a.has("check") && !HoldController(*s, a, "apply"))
+        return kExitFailure;
     ApplyRequest request;
     request.options.includeIdentity = a.has("include-identity");
     request.options.verify = !a.has("no-verify");
@@ -487,8 +491,8 @@ constexpr Command kSnapshotCommands[] = {
      "                        for a pipe); else it is typed at the terminal, unseen\n",
      RunCompare},
     {"apply",
-     "apply SOURCE [LINK OPTIONS] [--check] [--only LIST] [--backup DIR] [--include-identity] [--no-verify] [--json] "
-     "[--deadline SECONDS]",
+     "apply SOURCE [LINK OPTIONS] [--check] [--only LIST] [--backup DIR] [--include-identity] [--no-verify] [--wait "
+     "SECONDS] [--json] [--deadline SECONDS]",
      "make the controller match a snapshot, writing only what differs",
      "SOURCE is a snapshot folder or one document file. Reads the controller's current\n"
      "state (the parts SOURCE holds), then writes only what differs: the codes whose\n"

@@ -21,6 +21,7 @@ struct CliOptions {
     QString configHome{};
     std::string input{};       // written to stdin, which is then closed
     int interruptAfterMs = -1; // SIGINT after this long, when not ended by then
+    QString standardOutputFile{}; // stdout goes there ("/dev/full") instead of into CliRun::out
     int timeoutMs = 60000;
 };
 

@@ -3,6 +3,7 @@
 #include "configdoc/corvanedoc.h"
 #include "corvaneapp.h"
 #include "designer/partframe.h"
+#include "device/commcommands.h"
 #include "device/progresswnd.h"
 #include "transfer/viewtransferowner.h"
 
@@ -30,6 +31,9 @@ void PartTransfer::run(const ControllerFileKind& kind, std::unique_ptr<State> st
     CCorvaneApp& app = host_.app();
     CCorvaneDoc* target = app.SelectConfigurationDocument();
     if (!target)
+        return;
+    if (state->writes && !HoldController(state->controllerLock, *target, app.settings(),
+                                         std::string("Dump ") + kind.remoteName, host_.interaction(), "Corvane"))
         return;
     state_ = std::move(state);
     state_->source = ControllerSourceName(target->commPort, target->controllerAddress);

@@ -2,6 +2,7 @@
 
 #include "common/cformat.h"
 #include "common/progress.h"
+#include "common/visibletext.h"
 #include "configdoc/corvanedoc.h"
 #include "configdoc/valuerecords.h"
 #include "controllerfiles/registry.h"
@@ -189,7 +190,8 @@ std::string DifferenceLine(const Difference& d)
     if (d.document == SnapshotPart::Config)
         return CFormat("%s | %d %s | %s%s | %s | A: %s | B: %s", document, d.directory,
                        std::string(DirectoryName(d.directory)).c_str(), d.description.c_str(),
-                       d.identity ? " (identity)" : "", d.field.c_str(), d.a.c_str(), d.b.c_str());
+                       d.identity ? " (identity)" : "", d.field.c_str(), VisibleText(d.a).c_str(),
+                       VisibleText(d.b).c_str());
     return CFormat("%s | %s | A: %s | B: %s", document, d.key.c_str(), d.a.c_str(), d.b.c_str());
 }
 
