@@ -42,8 +42,11 @@ TEST_F(CliOutput, AResultThatCannotBeWrittenFails)
         const CliRun full = RunCli(
             c.args, {.workingDirectory = dir.path(), .configHome = dir.path(), .standardOutputFile = "/dev/full"});
         EXPECT_EQ(full.exit, c.exit);
-        EXPECT_EQ(full.err, "corvane-cli: cannot write the standard output: No space left on device; the output is "
-                            "incomplete.\n");
+        // The reason is known when the last write failed, not always when an earlier one did.
+        EXPECT_TRUE(full.err == "corvane-cli: cannot write the standard output: No space left on device; the output "
+                                "is incomplete.\n" ||
+                    full.err == "corvane-cli: cannot write the standard output; the output is incomplete.\n")
+            << full.err;
         // Where it can be written, the same command does as always.
         const CliRun written = run(c.args);
         EXPECT_EQ(written.exit, c.exit == 2 ? 1 : 0) << written.err;

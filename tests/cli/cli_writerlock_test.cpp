@@ -94,6 +94,7 @@ protected:
 TEST_F(CliWriterLock, EveryWriterIsRefusedNamingTheOneThatWritesAndAnotherControllerIsFree)
 {
     ok({"equations", "new", "eq.eqb"});
+    ok({"equations", "add", "eq.eqb", "TEMPBOOL1", "@68091905 > 5"});
     SimProcess other;
     ASSERT_TRUE(other.start({"--tcp", "0"})) << other.error();
     QProcess holder;

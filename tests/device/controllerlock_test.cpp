@@ -74,12 +74,15 @@ TEST_F(ControllerLockTest, AControllerIsNamedByWhereItIsReached)
     doc.commPort = 0;
     doc.controllerAddress = 0x7F000001;
     EXPECT_EQ(ControllerAddressOf(doc, settings).text, "127.0.0.1:9000");
-    EXPECT_EQ(ControllerAddressOf(doc, settings, {.tcpPort = 7734}).text, "127.0.0.1:7734");
+    LinkOverrides overrides;
+    overrides.tcpPort = 7734;
+    EXPECT_EQ(ControllerAddressOf(doc, settings, overrides).text, "127.0.0.1:7734");
     doc.commPort = 2;
     doc.controllerAddress = 12;
     EXPECT_EQ(ControllerAddressOf(doc, settings).text, "/dev/null address 12");
-    EXPECT_EQ(ControllerAddressOf(doc, settings, {.devicePath = path("port"), .frameAddress = 3}).text,
-              "/dev/null address 3");
+    overrides.devicePath = path("port");
+    overrides.frameAddress = 3;
+    EXPECT_EQ(ControllerAddressOf(doc, settings, overrides).text, "/dev/null address 3");
 }
 
 TEST_F(ControllerLockTest, OneWriterPerControllerAndTheRefusalSaysWhoWrites)
