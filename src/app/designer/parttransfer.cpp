@@ -47,8 +47,10 @@ void PartTransfer::run(const ControllerFileKind& kind, std::unique_ptr<State> st
 
 void PartTransfer::end()
 {
-    // The owner is still in its own call: it goes once that returned.
+    // The owner is still in its own call: it goes once that returned. The
+    // controller is free at once.
     if (state_) {
+        state_->controllerLock.unlock();
         auto* done = state_.release();
         QTimer::singleShot(0, [done] { delete done; });
     }
