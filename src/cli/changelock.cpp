@@ -3,7 +3,9 @@
 #include "clidoc.h"
 #include "interrupt.h"
 
+#include "common/cformat.h"
 #include "common/numbertext.h"
+#include "device/connection.h"
 
 #include <chrono>
 #include <cmath>
@@ -14,19 +16,21 @@ namespace {
 // A day: longer waits are more likely a typing mistake than a plan.
 constexpr double kLongestWaitSeconds = 86400;
 
-std::chrono::milliseconds WaitOf(const ParsedArgs& a)
+// --wait, or `fallback` seconds when it is not given.
+std::chrono::milliseconds WaitOf(const ParsedArgs& a, double fallback = kDefaultWaitSeconds)
 {
     const auto text = a.value(kWaitOption.name);
-    const double seconds =
-        text ? ParseDecimal(*text, 0, kLongestWaitSeconds).number().value_or(0) : double(kDefaultWaitSeconds);
+    const double seconds = text ? ParseDecimal(*text, 0, kLongestWaitSeconds).number().value_or(0) : fallback;
     return std::chrono::milliseconds(static_cast<long long>(std::llround(seconds * 1000)));
 }
 
 } // namespace
 
 const char* const kWaitHelp =
-    "  --wait SECONDS  while another program changes the file, wait at most this long\n"
-    "                  for it (default 10; 0: do not wait), then give up with exit 1\n";
+    "  --wait SECONDS  while another program changes the file or writes to the\n"
+    "                  controller, wait at most this long for it, then give up with\n"
+    "                  exit 1 (0: do not wait; default 10 for a file, 0 for the\n"
+    "                  controller)\n";
 
 std::string WaitProblem(const ParsedArgs& a)
 {
@@ -47,6 +51,8 @@ Checked LockForChange(const ParsedArgs& a, const std::string& path, FileLock& lo
                                " is in use by another program; try again when it is done, or give --wait SECONDS.");
     case FileLockStatus::Cancelled:
         return Checked::refuse("Cancelled while waiting for " + path + "; it was not changed.");
+    case FileLockStatus::NotAFile:
+        return Checked::refuse(path + " is " + locked.detail + ", not a regular file; it was not changed.");
     case FileLockStatus::Failed: break;
     }
     return Checked::refuse("Cannot lock " + path + " against other programs (" + locked.detail +
@@ -58,6 +64,22 @@ Checked LockAndLoadForRewrite(const ParsedArgs& a, const std::string& path, CCor
     if (Checked locked = LockForChange(a, path, lock); !locked.ok())
         return locked;
     return LoadFileForRewrite(path, doc);
+}
+
+Checked LockController(const ParsedArgs& a, const CCorvaneDoc& doc, const ControllerLink& link,
+                       const std::string& command, ControllerLock& lock)
+{
+    const std::chrono::milliseconds wait = WaitOf(a, 0);
+    const ControllerLockResult locked = lock.lock(ControllerAddressOf(doc, link.settings(), link.overrides),
+                                                  {"corvane-cli", command}, wait, StopRequested);
+    if (locked.held())
+        return Checked::pass();
+    if (locked.status != ControllerLockStatus::InUse)
+        return Checked::refuse(locked.message);
+    if (wait.count() == 0)
+        return Checked::refuse(locked.message + " Give --wait SECONDS to wait for it.");
+    return Checked::refuse(locked.message + CFormat(" It was still held after waiting %s s.",
+                                                    a.value(kWaitOption.name).value_or("").c_str()));
 }
 
 } // namespace corvane::cli

@@ -3,16 +3,23 @@
 // the file to after it saves it, so that programs changing the same file take
 // turns instead of saving over each other's change. A command that finds the
 // file locked waits for --wait SECONDS (default 10), then gives up.
+//
+// The lock a command holds on the controller it writes to, from before the
+// first contact to its end: one writer per controller. A command that finds
+// the controller locked waits for the same --wait SECONDS (default 0), then
+// gives up.
 
 #include "args.h"
 
 #include "common/checked.h"
 #include "common/filelock.h"
+#include "device/controllerlock.h"
 
 #include <string>
 
 namespace corvane {
 class CCorvaneDoc;
+class ControllerLink;
 } // namespace corvane
 
 namespace corvane::cli {
@@ -36,5 +43,13 @@ Checked LockForChange(const ParsedArgs& a, const std::string& path, FileLock& lo
 
 // LockForChange, then LoadFileForRewrite: a data file held for its change.
 Checked LockAndLoadForRewrite(const ParsedArgs& a, const std::string& path, CCorvaneDoc& doc, FileLock& lock);
+
+// Locks the controller the document's link reaches for the write of
+// `command`, waiting as --wait says (no wait when not given; Ctrl+C stops the
+// wait). Refused with the line to show when another writer holds it:
+// "Another writer holds the controller 127.0.0.1:7734: corvane-cli apply (pid
+// 4242) since 17:40:05; nothing was written. Give --wait SECONDS to wait for it."
+Checked LockController(const ParsedArgs& a, const CCorvaneDoc& doc, const ControllerLink& link,
+                       const std::string& command, ControllerLock& lock);
 
 } // namespace corvane::cli

@@ -101,7 +101,8 @@ std::optional<int> BeginWithOutput(const Command& command, std::span<const std::
 
 std::string RemoteHelpTail(std::string_view subcommand)
 {
-    return std::string(subcommand == "read" ? kWaitHelp : "") + kAccessCodeHelp + kLinkOptionsHelp;
+    return std::string(subcommand == "read" || subcommand == "dump" ? kWaitHelp : "") + kAccessCodeHelp +
+           kLinkOptionsHelp;
 }
 
 namespace {

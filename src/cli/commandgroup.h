@@ -73,7 +73,8 @@ struct CommandGroup {
 int RunCommandGroup(const CommandGroup& group, std::span<const std::string> args);
 
 // The help tail of the subcommands that reach a controller: the access code
-// and the link options, after --wait for "read", which writes its -o FILE.
+// and the link options, after --wait for "read", which writes its -o FILE,
+// and for "dump", which writes to the controller.
 std::string RemoteHelpTail(std::string_view subcommand);
 
 } // namespace corvane::cli

@@ -23,6 +23,7 @@
 #include "common/ipv4.h"
 #include "common/numbertext.h"
 #include "common/settings.h"
+#include "common/visibletext.h"
 #include "configdoc/configview.h"
 #include "configdoc/paramlisting.h"
 #include "configdoc/valuerecords.h"
@@ -202,7 +203,7 @@ int RunList(std::span<const std::string> args)
     }
     std::string out;
     for (const std::string& line : ListingLines(doc->chain(), doc->images(), ListingDirectories(selection), options))
-        out += Shown(*doc, line) + "\n";
+        out += VisibleText(Shown(*doc, line)) + "\n";
     PrintOut(out);
     return kExitOk;
 }
@@ -228,7 +229,8 @@ int RunGet(std::span<const std::string> args)
     if (a.has("json"))
         PrintJson(CodeJson(*doc, *p));
     else
-        PrintOut((a.has("level") ? SecurityLevelText(*p, doc->images()) : ShownValue(*doc, *p).value_or("")) + "\n");
+        PrintOut(VisibleText(a.has("level") ? SecurityLevelText(*p, doc->images()) : ShownValue(*doc, *p).value_or("")) +
+                 "\n");
     return kExitOk;
 }
 
@@ -419,10 +421,12 @@ int RunDiff(std::span<const std::string> args)
         const bool levelDiffers = pa.SecurityLevel(left->images()) != pb.SecurityLevel(right->images());
         if (!valueDiffers && !levelDiffers)
             continue;
-        out += Shown(*left, CFormat("%d %s | %s | A: %s | B: %s\n", pa.directory(),
-                                    std::string(DirectoryName(pa.directory())).c_str(),
-                                    std::string(pa.description()).c_str(), DiffSide(pa, left->images()).c_str(),
-                                    DiffSide(pb, right->images()).c_str()));
+        out += VisibleText(Shown(*left, CFormat("%d %s | %s | A: %s | B: %s", pa.directory(),
+                                                std::string(DirectoryName(pa.directory())).c_str(),
+                                                std::string(pa.description()).c_str(),
+                                                DiffSide(pa, left->images()).c_str(),
+                                                DiffSide(pb, right->images()).c_str()))) +
+               "\n";
         if (valueDiffers)
             differences.append(CodeDifference(*left, pa, "value", DiffValue(*left, pa), DiffValue(*right, pb)));
         if (levelDiffers)
@@ -452,7 +456,8 @@ constexpr Command kCommands[] = {
      "Prints the parameter listing: per directory a title \"NAME Directory\", one blank\n"
      "line, one line per code (description in 40 columns, value in 32), then two blank\n"
      "lines. Without --dir: directories 1 to 10, then 12 to 23; --dir Configuration\n"
-     "gives 1 to 4 and --dir Recipe 12 to 23.\n"
+     "gives 1 to 4 and --dir Recipe 12 to 23. Control characters show as escapes\n"
+     "(\\x1B, \\n), a backslash doubled.\n"
      "  --levels       append each code's security level (N/A when not set)\n"
      "  --min-level S  leave out codes of level S or lower: 0 prints all, 1 level 2\n"
      "                 and above, 2 level 3 only\n"
@@ -463,6 +468,8 @@ constexpr Command kCommands[] = {
      "Shows the value of a code as the parameter list does: empty when the code holds\n"
      "no value; list codes show the value, a blank and the option text; text codes\n"
      "show their characters as stored, without blanks added to the code's width.\n"
+     "Control characters show as escapes (\\x1B, \\n), a backslash doubled; --json\n"
+     "gives the text as it is.\n"
      "  --level  show the security level instead (N/A when not set)\n"
      "  --json   print {\"directory\", \"directoryName\", \"code\", \"description\",\n"
      "           \"value\", \"level\"}: the value null while the code holds none, the\n"

@@ -153,6 +153,8 @@ int DumpToController(const Command& command, const ParsedArgs& a, Session& s, co
         return UsageError(command, error);
     if (const Checked loaded = load(a.positional[1]); !loaded.ok())
         return Fail(loaded.message);
+    if (!HoldController(s, a, std::string(command.name)))
+        return kExitFailure;
     // The image is built beside nothing of the person's: in a folder of its own.
     QTemporaryDir scratch;
     if (!scratch.isValid())
@@ -170,7 +172,7 @@ int DumpToController(const Command& command, const ParsedArgs& a, Session& s, co
 std::optional<int> OpenDump(const Command& command, std::span<const std::string> args, ParsedArgs& a,
                             std::unique_ptr<Session>& s)
 {
-    return Open(command, args, {{"ftp-port", true}, {"access-code-file", true}}, 2, 0, false, a, s);
+    return Open(command, args, {{"ftp-port", true}, {"access-code-file", true}, kWaitOption}, 2, 0, false, a, s);
 }
 
 } // namespace corvane::cli

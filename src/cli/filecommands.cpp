@@ -69,7 +69,7 @@ int RunFile(std::span<const std::string> args)
     if (!get && !put) {
         if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {
             std::fputs(("Usage: corvane-cli " + std::string(command.synopsis) + "\n\n" + std::string(command.help) +
-                        kAccessCodeHelp + kLinkOptionsHelp)
+                        kWaitHelp + kAccessCodeHelp + kLinkOptionsHelp)
                            .c_str(),
                        stdout);
             return kExitOk;
@@ -80,8 +80,9 @@ int RunFile(std::span<const std::string> args)
     ParsedArgs a;
     std::unique_ptr<Session> s;
     if (auto exit = Open(command, args.subspan(1),
-                         {{"ftp-port", true}, {"access-code-file", true}, {"attempts", true}, {"retry-delay", true}}, 3,
-                         0, false, a, s))
+                         {{"ftp-port", true}, {"access-code-file", true}, {"attempts", true}, {"retry-delay", true},
+                          kWaitOption},
+                         3, 0, false, a, s))
         return *exit;
     const std::string name = a.positional[get ? 1 : 2];
     const std::string localFile = a.positional[get ? 2 : 1];
@@ -107,6 +108,8 @@ int RunFile(std::span<const std::string> args)
     if (!code.ok())
         return Fail(code.message);
     const ControllerFileTarget target{DottedQuad(s->doc->controllerAddress), *port, code.value};
+    if (put && !HoldController(*s, a, "file put"))
+        return kExitFailure;
 
     // A download replaces LOCAL only when the whole file arrived.
     std::unique_ptr<CTransferThread> job;
@@ -168,7 +171,8 @@ int RunUpgrade(std::span<const std::string> args)
     std::unique_ptr<Session> s;
     const std::size_t positionals = args.size() >= 2 && !args[1].starts_with("--") ? 2 : 1;
     if (auto exit = Open(FileCommandNamed("upgrade"), args,
-                         {{"ftp-port", true}, {"access-code-file", true}, {"yes", false}, {"reboot-wait", true}},
+                         {{"ftp-port", true}, {"access-code-file", true}, {"yes", false}, {"reboot-wait", true},
+                          kWaitOption},
                          positionals, 0, false, a, s))
         return *exit;
     if (!CanUpgradeFirmware(*s->doc))
@@ -178,6 +182,8 @@ int RunUpgrade(std::span<const std::string> args)
     const auto wait = PositiveOption(a, "reboot-wait", 3, error);
     if (!port || !wait)
         return Fail(error);
+    if (!HoldController(*s, a, "upgrade"))
+        return kExitFailure;
     auto internet = InternetSession::Create();
     if (!internet)
         return Fail(kNetworkInitError);

@@ -165,7 +165,8 @@ int RunDump(std::span<const std::string> args)
     ParsedArgs a;
     std::unique_ptr<Session> s;
     if (auto exit = Open(LinkCommandNamed("dump"), args,
-                         {{"dir", true}, {"no-verify", false}, kJsonOption, kDeadlineOption}, 1, 0, false, a, s))
+                         {{"dir", true}, {"no-verify", false}, kWaitOption, kJsonOption, kDeadlineOption}, 1, 0,
+                         false, a, s))
         return *exit;
     LineReport lineReport(s->link);
     CCorvaneDoc& doc = *s->doc;
@@ -175,6 +176,8 @@ int RunDump(std::span<const std::string> args)
     // Refused before the contact: nothing at all goes to the controller.
     if (const std::string refusal = ControlTextRefusal(doc); !refusal.empty())
         return Fail(refusal);
+    if (!HoldController(*s, a, "dump"))
+        return kExitFailure;
     if (!Reach(*s, false))
         return kExitFailure;
     if (!ControllerLink::CanDump(doc))
@@ -388,7 +391,7 @@ constexpr Command kLinkCommands[] = {
      "  --create   start from a new data file when FILE.mlb does not exist\n"
      "  --json     print {\"file\", \"values\", \"exceptions\", \"line\"} when the read completed\n",
      RunRead},
-    {"dump", "dump FILE.mlb [--dir DIR] [--no-verify] [--json] [--deadline SECONDS] [LINK OPTIONS]",
+    {"dump", "dump FILE.mlb [--dir DIR] [--no-verify] [--wait SECONDS] [--json] [--deadline SECONDS] [LINK OPTIONS]",
      "write the file's values to the controller",
      "Writes every code holding a value, and its security level, to the controller\n"
      "(with --dir only those of that directory; read-only codes are left out there),\n"

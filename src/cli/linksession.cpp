@@ -66,6 +66,14 @@ std::optional<int> Open(const Command& command, std::span<const std::string> arg
     return std::nullopt;
 }
 
+bool HoldController(Session& s, const ParsedArgs& a, const std::string& command)
+{
+    const Checked locked = LockController(a, *s.doc, s.link, command, s.controllerLock);
+    if (!locked.ok())
+        PrintError(locked.message);
+    return locked.ok();
+}
+
 // The first contact, as after loading the file; false (and the reason printed)
 // when the controller does not answer.
 bool Reach(Session& s, bool skipAccessTest)

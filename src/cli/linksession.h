@@ -10,6 +10,7 @@
 #include "common/settings.h"
 #include "configdoc/corvanedoc.h"
 #include "device/connection.h"
+#include "device/controllerlock.h"
 
 #include <initializer_list>
 #include <memory>
@@ -28,6 +29,9 @@ struct Session {
     {
     }
 
+    // Held by a command that writes to the controller; declared first so that
+    // it goes last, after the link has closed.
+    ControllerLock controllerLock;
     Settings settings;
     LinkInteraction ui;
     QuietProgress progress;
@@ -49,6 +53,11 @@ std::unique_ptr<Session> BeginSession(const LinkOptions& options);
 std::optional<int> Open(const Command& command, std::span<const std::string> args,
                         std::initializer_list<OptionDef> extra, std::size_t positionals, std::size_t fileIndex,
                         bool forRewrite, ParsedArgs& parsed, std::unique_ptr<Session>& session);
+
+// Locks the controller for the write of `command` (LockController in
+// changelock.h), before the first contact; false (and the line printed) when
+// another writer holds it.
+bool HoldController(Session& s, const ParsedArgs& a, const std::string& command);
 
 // The first contact, as after loading the file; false (and the line printed)
 // when the controller does not answer.

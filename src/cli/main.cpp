@@ -7,7 +7,9 @@
 
 #include "common/revision.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -30,15 +32,13 @@ void PrintUsage()
             "Run \"corvane-cli COMMAND --help\" for the details of a command.\n"
             "\nExit codes: 0 done; 1 refused, failed or cancelled; 2 usage (a bad argument or option);\n"
             "3 completed with exceptions (codes the controller refused or that were ignored, named on\n"
-            "stderr). Results go to stdout, messages for people to stderr.\n";
+            "stderr). Results go to stdout, messages for people to stderr; a result that cannot be\n"
+            "written in full (a full disk) exits 1 (diff and compare: 2).\n";
     std::fputs(text.c_str(), stdout);
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+int Run(const std::vector<std::string>& args)
 {
-    std::vector<std::string> args(argv + 1, argv + argc);
     if (args.empty()) {
         corvane::cli::PrintError("corvane-cli needs a COMMAND; run corvane-cli --help for the list of commands.");
         return corvane::cli::kExitUsage;
@@ -57,4 +57,31 @@ int main(int argc, char** argv)
             return command.run(std::span<const std::string>(args).subspan(1));
     corvane::cli::PrintError("Unknown command \"" + args[0] + "\"; run corvane-cli --help for the list of commands.");
     return corvane::cli::kExitUsage;
+}
+
+// A result that did not reach its reader in full (a full disk, /dev/full) is
+// no result: exit 1 instead of 0 or 3, and for diff and compare, whose 1 says
+// "different", 2 as their other failures.
+int CheckedOutput(const std::vector<std::string>& args, int exit)
+{
+    errno = 0;
+    const bool flushFailed = std::fflush(stdout) != 0;
+    const int error = errno;
+    if (!flushFailed && !std::ferror(stdout))
+        return exit;
+    corvane::cli::PrintError(std::string("corvane-cli: cannot write the standard output") +
+                             (flushFailed && error != 0 ? std::string(": ") + std::strerror(error) : std::string()) +
+                             "; the output is incomplete.");
+    if (exit == corvane::cli::kExitUsage)
+        return exit;
+    const bool differs = !args.empty() && (args[0] == "diff" || args[0] == "compare");
+    return differs ? corvane::cli::kDiffFailure : corvane::cli::kExitFailure;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    return CheckedOutput(args, Run(args));
 }

@@ -697,9 +697,10 @@ int RunDump(std::span<const std::string> args)
     std::unique_ptr<Session> s;
     std::optional<ReportDestination> destination;
     const auto exit =
-        kDisplay ? OpenRemote(command, args, {{"ftp-port", true}, {"access-code-file", true}}, 2, kDisplay, a, s,
-                              destination)
-                 : OpenRemote(command, args, {{"ftp-port", true}, {"access-code-file", true}, {"type", true}}, 2,
+        kDisplay ? OpenRemote(command, args, {{"ftp-port", true}, {"access-code-file", true}, kWaitOption}, 2,
+                              kDisplay, a, s, destination)
+                 : OpenRemote(command, args,
+                              {{"ftp-port", true}, {"access-code-file", true}, {"type", true}, kWaitOption}, 2,
                               kDisplay, a, s, destination);
     if (exit)
         return *exit;

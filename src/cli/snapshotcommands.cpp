@@ -421,6 +421,7 @@ int RunApply(std::span<const std::string> args)
                                              {"backup", true},
                                              {"include-identity", false},
                                              {"no-verify", false},
+                                             kWaitOption,
                                              kJsonOption,
                                              kDeadlineOption});
     if (auto exit = BeginCommand(command, args, definitions, 1, 1, a, LinkOptionsHelp(definitions)))
@@ -444,6 +445,9 @@ int RunApply(std::span<const std::string> args)
     const auto ftpPort = FtpPortOption(a, s->settings, error);
     if (!ftpPort)
         return UsageError(command, error);
+    // --check writes nothing: a read, which takes no lock.
+    if (!a.has("check") && !HoldController(*s, a, "apply"))
+        return kExitFailure;
     ApplyRequest request;
     request.options.includeIdentity = a.has("include-identity");
     request.options.verify = !a.has("no-verify");
@@ -572,8 +576,8 @@ constexpr Command kSnapshotCommands[] = {
      "                        for a pipe); else it is typed at the terminal, unseen\n",
      RunCompare},
     {"apply",
-     "apply SOURCE [LINK OPTIONS] [--check] [--only LIST] [--backup DIR] [--include-identity] [--no-verify] [--json] "
-     "[--deadline SECONDS]",
+     "apply SOURCE [LINK OPTIONS] [--check] [--only LIST] [--backup DIR] [--include-identity] [--no-verify] [--wait "
+     "SECONDS] [--json] [--deadline SECONDS]",
      "make the controller match a snapshot, writing only what differs",
      "SOURCE is a snapshot folder or one document file. A folder's files are checked\n"
      "first against its manifest (size and CRC-32) and read through; a damaged one\n"

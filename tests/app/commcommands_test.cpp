@@ -10,6 +10,7 @@
 #include "device/commcommands.h"
 #include "device/commsetupdialog.h"
 #include "device/connection.h"
+#include "device/controllerlock.h"
 #include "device/progresswnd.h"
 #include "support/fakeinteraction.h"
 #include "support/simprocess.h"
@@ -31,6 +32,7 @@
 #include <functional>
 #include <memory>
 #include <vector>
+#include <unistd.h>
 
 namespace corvane::app {
 namespace {
@@ -242,6 +244,40 @@ TEST(CommCommands, DumpAllLogsOffOnceAtTheEnd)
     // The log-off's contact runs just before it.
     EXPECT_EQ(requests.back(), "LO");
     EXPECT_GT(o.count("PC "), 100);
+}
+
+// One writer per controller: while another program writes to it, a dump
+// writes nothing and its message box says who writes.
+TEST(CommCommands, ADumpWaitsForNoOtherWriterAndSaysWhoWrites)
+{
+    Online o;
+    ASSERT_TRUE(o.connect({}));
+    const ControllerAddress controller = ControllerAddressOf(o.doc, o.settings);
+    ControllerLock other;
+    ASSERT_TRUE(other.lock(controller, {"corvane-cli", "apply"}).held());
+    {
+        ProgressWatch watch;
+        o.run(DocumentCommand::ReadAll); // a read takes no lock
+    }
+    ASSERT_GT(o.count("PV "), 100);
+    for (const DocumentCommand command : {DocumentCommand::DumpAll, DocumentCommand::DumpSelectedFolder}) {
+        o.ui.messages.clear();
+        o.run(command);
+        EXPECT_EQ(o.count("PC "), 0);
+        ASSERT_EQ(o.ui.messages.size(), 1u);
+        EXPECT_TRUE(o.ui.messages[0].text.starts_with(
+            "Another writer holds the controller " + controller.text + ": corvane-cli apply (pid " +
+            std::to_string(::getpid()) + ") since "))
+            << o.ui.messages[0].text;
+        EXPECT_TRUE(o.ui.messages[0].text.ends_with("; nothing was written.")) << o.ui.messages[0].text;
+    }
+    other.unlock();
+    {
+        ProgressWatch watch;
+        o.run(DocumentCommand::DumpSelectedFolder);
+    }
+    EXPECT_GT(o.count("PC "), 0);
+    EXPECT_FALSE(ControllerLock::Holder(controller)); // the dump let go at its end
 }
 
 TEST(CommCommands, ADumpEndsNamingWhatCameBackOtherThanWritten)

@@ -5,9 +5,12 @@
 #include "common/filelock.h"
 #include "support/clifixture.h"
 
+#include <QDir>
+
 #include <chrono>
 #include <functional>
 #include <thread>
+#include <sys/stat.h>
 
 namespace corvane::testing {
 namespace {
@@ -149,6 +152,33 @@ TEST_F(CliLocks, AWaitingCommandGoesOnOnceTheLockIsReleasedAndCtrlCEndsTheWait)
     EXPECT_TRUE(ok({"get", "site.mlb", "Recipe 1", "2"}).starts_with("Waited"));
 }
 
+// A device, FIFO or folder is no document: a command that would change one
+// refuses before it makes a lock file beside it.
+TEST_F(CliLocks, APathThatIsNoRegularFileIsRefusedWithoutALockFile)
+{
+    ok({"new", "site.mlb"});
+    ASSERT_EQ(::mkfifo(path("fifo.mlb").c_str(), 0644), 0);
+    ASSERT_TRUE(QDir(dir.path()).mkdir("folder.mlb"));
+    const struct {
+        std::vector<std::string> args;
+        std::string refusal;
+    } cases[] = {
+        {{"set", path("fifo.mlb"), "5", "122", "X"}, path("fifo.mlb") + " is a FIFO"},
+        {{"import", path("folder.mlb"), "site.mlb"}, path("folder.mlb") + " is a folder"},
+        {{"translation", "new", path("fifo.mlb"), "--force"}, path("fifo.mlb") + " is a FIFO"},
+        {{"set", "/dev/full", "5", "122", "X"}, "/dev/full is a device"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+        const CliRun r = run(c.args);
+        EXPECT_EQ(r.exit, 1);
+        EXPECT_EQ(r.err, c.refusal + ", not a regular file; it was not changed.\n");
+    }
+    EXPECT_FALSE(exists(".fifo.mlb.lock"));
+    EXPECT_FALSE(exists(".folder.mlb.lock"));
+    EXPECT_TRUE(QDir(QString::fromStdString(path("folder.mlb"))).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+}
+
 TEST_F(CliLocks, TheCommandsThatChangeAFileNameWaitInTheirHelpAndCheckIt)
 {
     const std::vector<std::vector<std::string>> commands = {
@@ -161,12 +191,17 @@ TEST_F(CliLocks, TheCommandsThatChangeAFileNameWaitInTheirHelpAndCheckIt)
         {"equations", "import"}, {"equations", "decode"}, {"equations", "read"}, {"cards", "decode"},
         {"cards", "read"}, {"translation", "decode"}, {"translation", "read"}, {"report", "decode"},
         {"report", "read"}, {"display", "decode"}, {"display", "read"},
+        // These write to the controller: the one --wait covers its lock too.
+        {"dump"}, {"apply"}, {"upgrade"}, {"file"}, {"equations", "dump"}, {"report", "dump"},
+        {"display", "dump"}, {"translation", "dump"}, {"cards", "dump"},
     };
     for (const auto& command : commands) {
         SCOPED_TRACE(command.back());
         std::vector<std::string> help = command;
         help.push_back("--help");
-        EXPECT_TRUE(Has(ok(help), "  --wait SECONDS  ")) << command.back();
+        const std::string text = ok(help);
+        EXPECT_TRUE(Has(text, "  --wait SECONDS  while another program changes the file or writes to the\n"))
+            << command.back();
     }
     ok({"new", "site.mlb"});
     for (const char* bad : {"-1", "soon", "86401"}) {

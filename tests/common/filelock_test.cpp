@@ -109,6 +109,26 @@ TEST_F(FileLockTest, ALockPathThatIsNoRegularFileIsRefusedAndAFolderWithoutRoomI
     EXPECT_EQ(FileLock().lock(path("missing/site.mlb"), 0ms).status, FileLockStatus::Unavailable);
 }
 
+// A device, FIFO or folder holds no document: no lock file is made beside it.
+TEST_F(FileLockTest, APathThatIsNoRegularFileIsRefusedBeforeALockFileIsMade)
+{
+    ASSERT_EQ(::mkfifo(path("fifo").c_str(), 0644), 0);
+    ASSERT_EQ(::mkdir(path("folder").c_str(), 0755), 0);
+    ASSERT_EQ(::symlink("/dev/null", path("null").c_str()), 0);
+    const struct {
+        const char* name;
+        const char* kind;
+    } cases[] = {{"fifo", "a FIFO"}, {"folder", "a folder"}, {"null", "a device"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const FileLockResult r = FileLock().lock(path(c.name), 0ms);
+        EXPECT_EQ(r.status, FileLockStatus::NotAFile);
+        EXPECT_EQ(r.detail, c.kind);
+        EXPECT_FALSE(QFile::exists(dir.path() + "/." + c.name + ".lock"));
+    }
+    EXPECT_FALSE(QFile::exists(QStringLiteral("/dev/.null.lock")));
+}
+
 // The status of a lock taken by a user without rights of its own (as root:
 // in a child process that becomes nobody).
 FileLockStatus LockedWithoutRights(const std::string& documentPath)

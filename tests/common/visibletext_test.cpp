@@ -22,6 +22,9 @@ TEST(VisibleText, EveryCharacterIsVisibleAndDifferentTextsStayDifferent)
         {"Tr\x84ger \xC3", "Tr\\x84ger \\xC3", "\"Tr\\x84ger \\xC3\""},
         {"\xC0\xAF\xED\xA0\x80", "\\xC0\\xAF\\xED\\xA0\\x80", "\"\\xC0\\xAF\\xED\\xA0\\x80\""},
         {std::string("nul\0end", 7), "nul\\x00end", "\"nul\\x00end\""},
+        // The C1 controls (a CSI, U+009B, among them) but not the letters after them.
+        {"\xC2\x9B" "31m\xC2\x80\xC2\x9F\xC2\xA0", "\\u009B31m\\u0080\\u009F\xC2\xA0",
+         "\"\\u009B31m\\u0080\\u009F\xC2\xA0\""},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(VisibleText(c.text), c.visible) << c.text;

@@ -30,6 +30,8 @@ void StartCli(QProcess& process, const std::vector<std::string>& args, const Cli
         env.remove(QStringLiteral("CORVANE_BACKUP_DIR"));
         process.setProcessEnvironment(env);
     }
+    if (!options.standardOutputFile.isEmpty())
+        process.setStandardOutputFile(options.standardOutputFile, QIODevice::Append);
     process.start(QStringLiteral(CORVANE_CLI), list);
     EXPECT_TRUE(process.waitForStarted()) << CORVANE_CLI;
 }

@@ -22,6 +22,7 @@ struct CliOptions {
     QString configHome{};
     std::string input{};       // written to stdin, which is then closed
     int interruptAfterMs = -1; // SIGINT after this long, when not ended by then
+    QString standardOutputFile{}; // stdout goes there ("/dev/full") instead of into CliRun::out
     int timeoutMs = 60000;
     // SIGINT as soon as this holds (looked at every few ms), when not ended by then.
     std::function<bool()> interruptWhen{};

@@ -334,6 +334,11 @@ bool CDocumentWindow::saveTo(const std::string& path)
     // counts as a change by another program.
     FileLock lock;
     const FileLockResult locked = lock.lock(path, kSaveLockWait);
+    if (locked.status == FileLockStatus::NotAFile) {
+        interaction_->showMessage(path + " is " + locked.detail + ", not a regular file; it was not saved.", "Corvane",
+                                  MessageIcon::Warning);
+        return false;
+    }
     if (locked.status == FileLockStatus::InUse || locked.status == FileLockStatus::Failed) {
         interaction_->showMessage(
             locked.status == FileLockStatus::InUse

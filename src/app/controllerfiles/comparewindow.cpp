@@ -10,7 +10,9 @@
 #include "common/windowgeometry.h"
 #include "configdoc/corvanedoc.h"
 #include "controllerfiles/registry.h"
+#include "device/commcommands.h"
 #include "device/connection.h"
+#include "device/controllerlock.h"
 #include "device/progresswnd.h"
 #include "dictionary/directories.h"
 #include "transfer/controllerfile.h"
@@ -261,6 +263,9 @@ void CCompareWindow::writeSelected()
         say("Pellion.net not responding", true);
         return;
     }
+    ControllerLock lock;
+    if (!HoldController(lock, target_, settings_, "Write Selected to Controller", ui_, kCaption))
+        return;
     for (const FileWrite& f : plan.files)
         if (const ControllerFileKind& kind = ControllerFileOf(f.id).kind; kind.checksRevision)
             if (!CheckControllerRevision(kind, target_, ui_).completed())
@@ -285,6 +290,7 @@ void CCompareWindow::writeSelected()
                            written.exceptions.size()),
                    written.exceptions),
             true);
+    lock.unlock(); // the read-back compare is a read
     (void)compare(true);
     showStatus(CFormat(written.completed() ? "Wrote %d code(s) and %d file(s) to the controller."
                                            : "Wrote %d code(s) and %d file(s) to the controller before the write "

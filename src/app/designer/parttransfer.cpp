@@ -3,6 +3,7 @@
 #include "configdoc/corvanedoc.h"
 #include "corvaneapp.h"
 #include "designer/partframe.h"
+#include "device/commcommands.h"
 #include "device/progresswnd.h"
 #include "transfer/viewtransferowner.h"
 
@@ -31,6 +32,9 @@ void PartTransfer::run(const ControllerFileKind& kind, std::unique_ptr<State> st
     CCorvaneDoc* target = app.SelectConfigurationDocument();
     if (!target)
         return;
+    if (state->writes && !HoldController(state->controllerLock, *target, app.settings(),
+                                         std::string("Dump ") + kind.remoteName, host_.interaction(), "Corvane"))
+        return;
     state_ = std::move(state);
     state_->source = ControllerSourceName(target->commPort, target->controllerAddress);
     state_->owner = std::make_unique<ViewTransferOwner>(
@@ -43,8 +47,10 @@ void PartTransfer::run(const ControllerFileKind& kind, std::unique_ptr<State> st
 
 void PartTransfer::end()
 {
-    // The owner is still in its own call: it goes once that returned.
+    // The owner is still in its own call: it goes once that returned. The
+    // controller is free at once.
     if (state_) {
+        state_->controllerLock.unlock();
         auto* done = state_.release();
         QTimer::singleShot(0, [done] { delete done; });
     }

@@ -8,6 +8,7 @@
 #include "common/documenttitles.h"
 #include "common/interaction.h"
 #include "common/outcome.h"
+#include "device/controllerlock.h"
 #include "transfer/controllerfile.h"
 
 #include <functional>
@@ -45,6 +46,7 @@ public:
         auto state = std::make_unique<Dumping<Doc>>();
         Dumping<Doc>& dumping = *state;
         dumping.choice = std::move(choice);
+        dumping.writes = true;
         run(*dumping.choice.file, std::move(state),
             [&dumping, &doc](CCorvaneDoc* target, TransferOwner* owner, Interaction& ui, Progress& progress,
                              const Settings& store) {
@@ -110,7 +112,9 @@ private:
 
     Interaction& interaction();
     // Asks for the controller, then starts the job for an owner whose done
-    // notification goes to `done`; nothing while a transfer runs.
+    // notification goes to `done`; nothing while a transfer runs. A write
+    // holds the controller's lock until the transfer is over, and does not
+    // start while another writer holds it.
     void run(const ControllerFileKind& kind, std::unique_ptr<State> state, const Start& start,
              std::function<void(CTransferThread& job)> done);
     // The transfer is over: the part is idle again.
@@ -129,6 +133,8 @@ struct PartTransfer::State {
     virtual ~State();
     std::unique_ptr<ViewTransferOwner> owner;
     std::string source; // the controller talked to ("10.0.0.7")
+    bool writes = false; // a dump: the controller is locked for it
+    ControllerLock controllerLock;
 };
 
 // A read under way, with the file it reads and the document it fills.

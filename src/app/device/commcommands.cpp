@@ -9,6 +9,7 @@
 #include "configdoc/corvanedoc.h"
 #include "device/commsetupdialog.h"
 #include "device/connection.h"
+#include "device/controllerlock.h"
 #include "device/logtransfer.h"
 #include "device/portsettingsdialog.h"
 #include "device/progresswnd.h"
@@ -130,8 +131,15 @@ void RunDocumentCommand(DocumentCommand command, QWidget* frame, CCorvaneDoc& do
         return;
     case DocumentCommand::ReadSelectedFolder: RunUnderProgress(frame, &ReadSelectedFolder, doc, link); return;
     case DocumentCommand::ReadAll: RunUnderProgress(frame, &ReadAll, doc, link); return;
-    case DocumentCommand::DumpSelectedFolder: RunUnderProgress(frame, &DumpFolder, doc, link); return;
-    case DocumentCommand::DumpAll: RunUnderProgress(frame, &DumpEverything, doc, link); return;
+    case DocumentCommand::DumpSelectedFolder:
+    case DocumentCommand::DumpAll: {
+        const bool all = command == DocumentCommand::DumpAll;
+        ControllerLock lock;
+        if (!HoldController(lock, doc, settings, all ? "Dump All" : "Dump Selected Folder", interaction, "Corvane"))
+            return;
+        RunUnderProgress(frame, all ? &DumpEverything : &DumpFolder, doc, link);
+        return;
+    }
     case DocumentCommand::EventLog: TransferLog(LogKind::Event, frame, doc, link, shell); return;
     case DocumentCommand::AuditLog: TransferLog(LogKind::Audit, frame, doc, link, shell); return;
     case DocumentCommand::TransactionLog: TransferLog(LogKind::Transaction, frame, doc, link, shell); return;
@@ -171,6 +179,9 @@ void RunFirmwareUpgrade(QWidget* frame, CCorvaneDoc& doc, ControllerLink& link, 
         return;
     }
     BusyScope busy;
+    ControllerLock lock;
+    if (!HoldController(lock, doc, settings, "Upgrade Firmware", interaction, "Firmware Upgrade Wizard"))
+        return;
     WaitCursor wait;
     CProgressWnd progress(frame);
     FirmwareUpgrade wizard{link, doc, interaction, progress, *internet};
@@ -184,6 +195,18 @@ void RunUpdateCheck(QWidget* frame, InternetSession& internet, Interaction& inte
     CProgressWnd progress(frame);
     UpdateCheck check{internet, interaction, progress, shell, settings, std::move(quit)};
     (void)check.run(); // the check showed what it found and ended the program when installing
+}
+
+bool HoldController(ControllerLock& lock, const CCorvaneDoc& doc, const Settings& settings, const std::string& command,
+                    Interaction& interaction, const std::string& caption)
+{
+    const ControllerLink* link = LinkOf(doc);
+    const ControllerAddress controller =
+        ControllerAddressOf(doc, link ? link->settings() : settings, link ? link->overrides : LinkOverrides{});
+    const ControllerLockResult locked = lock.lock(controller, {"corvane", command});
+    if (!locked.held())
+        interaction.showMessage(locked.message, caption, MessageIcon::Warning);
+    return locked.held();
 }
 
 void ShowPortSettings(QWidget* parent, Settings& settings, int comPort)

@@ -5,12 +5,14 @@
 #include "device/documentcommands.h"
 
 #include <functional>
+#include <string>
 
 class QWidget;
 
 namespace corvane {
 class CCorvaneDoc;
 class ControllerLink;
+class ControllerLock;
 class InternetSession;
 class Interaction;
 class Settings;
@@ -45,6 +47,13 @@ void RunFirmwareUpgrade(QWidget* frame, CCorvaneDoc& doc, ControllerLink& link, 
 // ends the program when the installer was opened.
 void RunUpdateCheck(QWidget* frame, InternetSession& internet, Interaction& interaction, Shell& shell,
                     const Settings& settings, std::function<void()> quit);
+
+// One writer per controller: locks the controller that `doc` links to for the
+// write `command` names ("Dump All"). When another writer holds it (the
+// command line, another window), a message box captioned `caption` says who,
+// and false returns: the write does not start.
+bool HoldController(ControllerLock& lock, const CCorvaneDoc& doc, const Settings& settings, const std::string& command,
+                    Interaction& interaction, const std::string& caption);
 
 // "Comm Port Settings...": the line settings of one COM port.
 void ShowPortSettings(QWidget* parent, Settings& settings, int comPort = 1);

@@ -42,6 +42,22 @@ FileLockResult Refused(FileLockStatus status, int error)
     return {status, std::strerror(error)};
 }
 
+// What a path that is no regular file names; empty for a regular file or
+// nothing at all.
+std::string NotAFileKind(const std::string& path)
+{
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0 || S_ISREG(info.st_mode))
+        return {};
+    if (S_ISDIR(info.st_mode))
+        return "a folder";
+    if (S_ISFIFO(info.st_mode))
+        return "a FIFO";
+    if (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode))
+        return "a device";
+    return "a socket";
+}
+
 } // namespace
 
 FileLock::FileLock(FileLock&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
@@ -65,6 +81,9 @@ FileLockResult FileLock::lock(const std::string& documentPath, std::chrono::mill
                               const std::function<bool()>& cancelled)
 {
     unlock();
+    // No document lives there, and its folder (/dev, say) is no place for a lock file.
+    if (std::string kind = NotAFileKind(documentPath); !kind.empty())
+        return {FileLockStatus::NotAFile, std::move(kind)};
     const std::string lockPath = LockPathFor(documentPath);
     // Read-only is enough for flock; O_NONBLOCK keeps a FIFO put there from
     // blocking the open, O_NOFOLLOW a planted link from creating a file elsewhere.

@@ -23,11 +23,12 @@ enum class FileLockStatus {
     Cancelled,   // the caller's cancel check said stop while waiting
     Unavailable, // the folder takes no lock file (read-only, missing) or the file system no locks
     Failed,      // the lock file could not be used (not a regular file, too many open files, ...)
+    NotAFile,    // the document path names a device, FIFO, folder or socket: no lock file is made beside it
 };
 
 struct [[nodiscard]] FileLockResult {
     FileLockStatus status = FileLockStatus::Held;
-    std::string detail; // the system's reason for Unavailable and Failed
+    std::string detail; // the system's reason for Unavailable and Failed; for NotAFile what the path names ("a device")
 
     bool held() const { return status == FileLockStatus::Held; }
 };
@@ -45,7 +46,8 @@ public:
     FileLock& operator=(const FileLock&) = delete;
 
     // Locks the companion of `documentPath`, trying again until `wait` has
-    // passed (zero: one try). `cancelled`, when given, is asked between tries.
+    // passed (zero: one try). A path that names something other than a
+    // regular file (after its links) is refused before anything is made. `cancelled`, when given, is asked between tries.
     // An object that holds a lock already releases it first.
     FileLockResult lock(const std::string& documentPath, std::chrono::milliseconds wait,
                         const std::function<bool()>& cancelled = {});

@@ -47,7 +47,13 @@ std::string Escaped(std::string_view text, bool quoted)
         const auto byte = static_cast<unsigned char>(c);
         if (byte >= 0x80) {
             if (const std::size_t length = SequenceLength(text, i)) {
-                out.append(text.substr(i, length));
+                // U+0080 to U+009F are control characters too (a terminal may
+                // take U+009B as the start of an escape sequence).
+                const auto second = static_cast<unsigned char>(text[i + 1]);
+                if (byte == 0xC2 && second < 0xA0)
+                    out += CFormat("\\u%04X", second);
+                else
+                    out.append(text.substr(i, length));
                 i += length;
             } else {
                 out += CFormat("\\x%02X", byte);

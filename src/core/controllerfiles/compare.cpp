@@ -3,6 +3,7 @@
 #include "common/cformat.h"
 #include "common/progress.h"
 #include "configdoc/configview.h"
+#include "common/visibletext.h"
 #include "configdoc/corvanedoc.h"
 #include "configdoc/valuerecords.h"
 #include "controllerfiles/registry.h"
@@ -347,11 +348,13 @@ std::string DifferenceLine(const Difference& d)
     if (d.document == SnapshotPart::Config) {
         line = CFormat("%s | %d %s | %s%s | %s | A: %s | B: %s", document, d.directory,
                        std::string(DirectoryName(d.directory)).c_str(), d.description.c_str(),
-                       d.identity ? " (identity)" : "", d.field.c_str(), d.a.c_str(), d.b.c_str());
+                       d.identity ? " (identity)" : "", d.field.c_str(), VisibleText(d.a).c_str(),
+                       VisibleText(d.b).c_str());
     } else {
         // A changed line that moved shows both its keys.
         const std::string key = !d.keyA.empty() && !d.keyB.empty() && d.keyA != d.keyB ? d.keyA + " -> " + d.keyB
                                                                                       : d.key;
+        // Content lines come with their escapes already.
         line = CFormat("%s | %s | %s | A: %s | B: %s", document, key.c_str(), d.change.c_str(), d.a.c_str(),
                        d.b.c_str());
     }
