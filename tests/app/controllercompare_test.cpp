@@ -426,7 +426,6 @@ public:
     using ControllerCompare::ui;
     using ControllerCompare::settings;
     using ControllerCompare::doc;
-    using ControllerCompare::fileCode;
     using ControllerCompare::openNew;
 };
 
@@ -436,10 +435,9 @@ TEST(Screenshots, CompareWithController)
     f.SetUp();
     ASSERT_NO_FATAL_FAILURE(f.connect());
     ASSERT_NO_FATAL_FAILURE(f.readControllerIntoTheFile());
+    // The file's level 0 of 102 is one the controller cannot be set to: a grey row.
     for (const char* command : {"PC CF 101 1", "XC CF 102 2", "PC CF 104 2500", "PC SY 121 PUMP7"})
         ASSERT_NO_FATAL_FAILURE(f.change(command));
-    // A level the controller cannot be set to: a grey row.
-    f.fileCode(1, 103).SetSecurityLevel(f.configDoc().images(), 0);
     {
         ConfigCompareSubject subject(f.configDoc());
         CCompareWindow window(f.configDoc(), subject, *f.settings, f.ui, std::nullopt, f.config);
