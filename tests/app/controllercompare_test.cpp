@@ -6,6 +6,7 @@
 #include "app/appfixture.h"
 #include "comm/comprotocol.h"
 #include "comm/portstatus.h"
+#include "common/cformat.h"
 #include "common/progress.h"
 #include "configdoc/datafile.h"
 #include "controllerfiles/comparewindow.h"
@@ -126,8 +127,39 @@ protected:
         return configDoc().chain().all()[0];
     }
 
+    // The data file's own code, to change what the file holds.
+    DBParam& fileCode(int directory, int number)
+    {
+        for (DBParam& p : configDoc().chain().all())
+            if (p.directory() == directory && p.CommandCode() == number)
+                return p;
+        ADD_FAILURE() << "no code " << directory << " " << number;
+        return configDoc().chain().all()[0];
+    }
+
     QString served() const { return ftpRoot.filePath(QStringLiteral("CONFIG/LANGUAGE.CFG")); }
 };
+
+// The row of a code's value or level ("Value", "Security level").
+QTreeWidgetItem* CodeRow(const CCompareWindow& window, int code, const char* differsIn = "Value")
+{
+    for (int r = 0; r < window.rows()->topLevelItemCount(); ++r) {
+        QTreeWidgetItem* item = window.rows()->topLevelItem(r);
+        if (item->text(1) == QString::number(code) && item->text(3) == QLatin1String(differsIn))
+            return item;
+    }
+    return nullptr;
+}
+
+// The codes of the ticked rows, in row order.
+QStringList TickedCodes(const CCompareWindow& window)
+{
+    QStringList codes;
+    for (int r = 0; r < window.rows()->topLevelItemCount(); ++r)
+        if (const QTreeWidgetItem* item = window.rows()->topLevelItem(r); item->checkState(0) == Qt::Checked)
+            codes << item->text(1) + QLatin1Char(' ') + item->text(3);
+    return codes;
+}
 
 TEST_F(ControllerCompare, BackUpWritesTheSnapshotFolderAndLeavesTheDataFileAlone)
 {
@@ -157,47 +189,138 @@ TEST_F(ControllerCompare, BackUpWritesTheSnapshotFolderAndLeavesTheDataFileAlone
     EXPECT_TRUE(QFile::exists(folder + QStringLiteral("/manifest.json")));
 }
 
-TEST_F(ControllerCompare, WriteSendsOnlyTheTickedRowsAndTakeCopiesTheControllersSide)
+TEST_F(ControllerCompare, TheTicksChosenStayOnTheirRowsThroughAWriteATakeAndACompare)
 {
     ASSERT_NO_FATAL_FAILURE(connect());
     ASSERT_NO_FATAL_FAILURE(change("XC CF 102 2"));
     ASSERT_NO_FATAL_FAILURE(readControllerIntoTheFile());
-    ASSERT_NO_FATAL_FAILURE(change("PC CF 101 1"));
-    ASSERT_NO_FATAL_FAILURE(change("XC CF 102 3"));
+    for (const char* command : {"PC CF 101 1", "XC CF 102 3", "PC CF 104 2500"})
+        ASSERT_NO_FATAL_FAILURE(change(command));
     sim.clearRequests();
 
     ReviewWatch review([&](CCompareWindow& w) {
         const QStringList rows = RowTexts(w);
-        ASSERT_EQ(rows.size(), 2) << rows.join("\n").toStdString();
+        ASSERT_EQ(rows.size(), 3) << rows.join("\n").toStdString();
         EXPECT_TRUE(rows.contains(QRegularExpression("^1 .* \\| 101 \\| .* \\| Value \\| 0 No \\| 1 Yes$")))
             << rows.join("\n").toStdString();
         EXPECT_TRUE(rows.contains(QRegularExpression("^1 .* \\| 102 \\| .* \\| Security level \\| 2 \\| 3$")))
             << rows.join("\n").toStdString();
-        EXPECT_TRUE(w.countText().startsWith(QStringLiteral("2 differ, "))) << w.countText().toStdString();
-        // Every row starts ticked; the level row is unticked before the write.
-        for (int r = 0; r < 2; ++r) {
-            QTreeWidgetItem* item = w.rows()->topLevelItem(r);
-            EXPECT_EQ(item->checkState(0), Qt::Checked);
-            if (item->text(1) == QStringLiteral("102"))
-                item->setCheckState(0, Qt::Unchecked);
-        }
+        EXPECT_EQ(TickedCodes(w), (QStringList{"101 Value", "102 Security level", "104 Value"}));
+        CodeRow(w, 102, "Security level")->setCheckState(0, Qt::Unchecked);
+        CodeRow(w, 104)->setCheckState(0, Qt::Unchecked);
+
+        ui.answers = {Answer::Yes};
         w.writeButton()->click();
         EXPECT_EQ(w.statusText(), QStringLiteral("Wrote 1 code(s) and 0 file(s) to the controller."));
-        // Compared again: only the row left out is still there, ticked anew.
-        ASSERT_EQ(RowTexts(w).size(), 1) << RowTexts(w).join("\n").toStdString();
-        EXPECT_EQ(w.rows()->topLevelItem(0)->text(1), QStringLiteral("102"));
-        EXPECT_EQ(w.rows()->topLevelItem(0)->checkState(0), Qt::Checked);
+        EXPECT_EQ(writes(), (std::vector<std::string>{"PC CF 101 0", "LO"}));
+        // Compared again: the rows left out are still unticked.
+        ASSERT_EQ(RowTexts(w).size(), 2) << RowTexts(w).join("\n").toStdString();
+        EXPECT_EQ(TickedCodes(w), QStringList());
 
+        CodeRow(w, 104)->setCheckState(0, Qt::Checked);
         w.takeButton()->click();
-        EXPECT_EQ(w.rows()->topLevelItemCount(), 0);
-        EXPECT_TRUE(w.countText().startsWith(QStringLiteral("No differences"))) << w.countText().toStdString();
+        ASSERT_EQ(RowTexts(w).size(), 1) << RowTexts(w).join("\n").toStdString();
+        EXPECT_EQ(TickedCodes(w), QStringList());
+
+        // A difference new at the next read starts ticked; the unticked row stays so.
+        ASSERT_NO_FATAL_FAILURE(change("PC CF 105 1"));
+        ASSERT_TRUE(w.compare(true));
+        ASSERT_EQ(RowTexts(w).size(), 2) << RowTexts(w).join("\n").toStdString();
+        EXPECT_EQ(TickedCodes(w), QStringList{"105 Value"});
+
+        // A row that goes and comes back is new: it takes the default.
+        ASSERT_NO_FATAL_FAILURE(change("XC CF 102 2"));
+        ASSERT_TRUE(w.compare(true));
+        ASSERT_NO_FATAL_FAILURE(change("XC CF 102 3"));
+        ASSERT_TRUE(w.compare(true));
+        EXPECT_EQ(TickedCodes(w), (QStringList{"102 Security level", "105 Value"}));
+    });
+    config->action(QStringLiteral("Compare with Controller"))->trigger();
+    EXPECT_TRUE(review.seen);
+    EXPECT_EQ(configDoc().securityLevel(code(1, 102)), 2);
+    EXPECT_EQ(configDoc().valueText(code(1, 104)), "2500");
+    EXPECT_TRUE(configDoc().isModified());
+}
+
+TEST_F(ControllerCompare, IdentityAndUnwritableRowsStartUntickedAndAreNotWritten)
+{
+    ASSERT_NO_FATAL_FAILURE(connect());
+    ASSERT_NO_FATAL_FAILURE(change("XC CF 102 2"));
+    ASSERT_NO_FATAL_FAILURE(readControllerIntoTheFile());
+    ASSERT_NO_FATAL_FAILURE(change("PC SY 121 PUMP7"));
+    ASSERT_NO_FATAL_FAILURE(change("PC CF 101 1"));
+    // The file asks for a level the controller cannot be set to.
+    fileCode(1, 102).SetSecurityLevel(configDoc().images(), 0);
+    sim.clearRequests();
+
+    ReviewWatch review([&](CCompareWindow& w) {
+        ASSERT_EQ(RowTexts(w).size(), 3) << RowTexts(w).join("\n").toStdString();
+        QTreeWidgetItem* identity = CodeRow(w, 121);
+        QTreeWidgetItem* level = CodeRow(w, 102, "Security level");
+        ASSERT_TRUE(identity && level) << RowTexts(w).join("\n").toStdString();
+        EXPECT_TRUE(identity->text(2).endsWith(QStringLiteral(" (identity)"))) << identity->text(2).toStdString();
+        EXPECT_TRUE(identity->font(2).italic());
+        EXPECT_EQ(identity->toolTip(2), QStringLiteral("This code identifies the controller."));
+        EXPECT_EQ(level->text(4) + " " + level->text(5), QStringLiteral("0 2"));
+        EXPECT_EQ(level->toolTip(0),
+                  QStringLiteral("Not written to the controller: the controller sets levels 1-3 only."));
+        EXPECT_EQ(TickedCodes(w), QStringList{"101 Value"});
+
+        // Ticked, the unwritable row is left out of the write and said so.
+        level->setCheckState(0, Qt::Checked);
+        ui.answers = {Answer::Yes};
+        w.writeButton()->click();
+        EXPECT_EQ(ui.messages.back().text, "Write 1 value(s) and 0 file(s) to Pellion.net 127.0.0.1?\n"
+                                           "1 ticked row(s) cannot be written and are left out.");
+        ASSERT_EQ(RowTexts(w).size(), 2) << RowTexts(w).join("\n").toStdString();
+        EXPECT_EQ(TickedCodes(w), QStringList{"102 Security level"});
+
+        // With nothing writable ticked, nothing is asked or written.
+        ui.messages.clear();
+        w.writeButton()->click();
+        EXPECT_EQ(ui.texts(), std::vector<std::string>{"None of the ticked rows can be written to the controller:\n"
+                                                       "1 Pulse Outputs | 102 Pulse Out 1 Pulses/Amount | security "
+                                                       "level: the controller sets levels 1-3 only"});
+        // It can still be taken into the file.
+        w.takeButton()->click();
+        EXPECT_EQ(RowTexts(w).size(), 1) << RowTexts(w).join("\n").toStdString();
     });
     config->action(QStringLiteral("Compare with Controller"))->trigger();
     EXPECT_TRUE(review.seen);
     EXPECT_EQ(writes(), (std::vector<std::string>{"PC CF 101 0", "LO"}));
-    EXPECT_EQ(configDoc().securityLevel(code(1, 102)), 3);
-    EXPECT_EQ(configDoc().valueText(code(1, 101)), "0");
-    EXPECT_TRUE(configDoc().isModified());
+    EXPECT_EQ(configDoc().securityLevel(code(1, 102)), 2);
+}
+
+TEST_F(ControllerCompare, TheCountsAreCodesAndWritingAsksFirst)
+{
+    ASSERT_NO_FATAL_FAILURE(connect());
+    ASSERT_NO_FATAL_FAILURE(change("XC CF 102 2"));
+    ASSERT_NO_FATAL_FAILURE(readControllerIntoTheFile());
+    ConfigCompareSubject subject(configDoc());
+    CCompareWindow w(configDoc(), subject, *settings, ui, std::nullopt, config);
+    ASSERT_TRUE(w.compare(true));
+    const QRegularExpressionMatch none =
+        QRegularExpression("^No differences: (\\d+) code\\(s\\) equal\\.$").match(w.countText());
+    ASSERT_TRUE(none.hasMatch()) << w.countText().toStdString();
+    const int codes = none.captured(1).toInt();
+
+    // A code whose value and level both differ is one code, and two writes.
+    for (const char* command : {"PC CF 101 1", "PC CF 102 5.5", "XC CF 102 3", "PC CF 104 2500"})
+        ASSERT_NO_FATAL_FAILURE(change(command));
+    ASSERT_TRUE(w.compare(true));
+    EXPECT_EQ(w.rows()->topLevelItemCount(), 4);
+    EXPECT_EQ(w.countText().toStdString(), CFormat("3 code(s) differ, %d equal.", codes - 3));
+
+    sim.clearRequests();
+    ui.messages.clear();
+    ui.answers = {Answer::No};
+    w.writeButton()->click();
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].text, "Write 4 value(s) and 0 file(s) to Pellion.net 127.0.0.1?");
+    EXPECT_EQ(ui.messages[0].caption, "Compare with Controller");
+    EXPECT_EQ(writes(), std::vector<std::string>{});
+    EXPECT_EQ(w.rows()->topLevelItemCount(), 4);
+    EXPECT_TRUE(w.statusText().isEmpty());
 }
 
 TEST_F(ControllerCompare, ADesignerDocumentIsWrittenAndTakenAsItsWholeFile)
@@ -211,9 +334,11 @@ TEST_F(ControllerCompare, ADesignerDocumentIsWrittenAndTakenAsItsWholeFile)
 
     ui.accessCodes = {"4711"}; // asked once for the whole review
     ReviewWatch review([&](CCompareWindow& w) {
-        EXPECT_EQ(w.rows()->columnCount(), 3);
+        EXPECT_EQ(w.rows()->columnCount(), 4);
         ASSERT_GE(w.rows()->topLevelItemCount(), 1) << w.countText().toStdString();
+        ui.answers = {Answer::Yes};
         w.writeButton()->click();
+        EXPECT_EQ(ui.messages.back().text, "Write 0 value(s) and 1 file(s) to Pellion.net 127.0.0.1?");
         EXPECT_EQ(w.statusText(), QStringLiteral("Wrote 0 code(s) and 1 file(s) to the controller."));
         NullProgress quiet;
         const auto image = BuildTranslationImage(doc(), quiet);
@@ -240,27 +365,45 @@ TEST_F(ControllerCompare, ADesignerDocumentIsWrittenAndTakenAsItsWholeFile)
     EXPECT_EQ(QString::fromStdString(frame->documentPath()), path);
 }
 
-TEST_F(ControllerCompare, AnEquationSetShowsItsLinesAndIsWrittenWhole)
+TEST_F(ControllerCompare, AnEquationSetShowsItsAlignedLinesAndIsWrittenWhole)
 {
     ASSERT_NO_FATAL_FAILURE(connect());
     ASSERT_NO_FATAL_FAILURE(openNew(DocumentKind::EquationSet));
     CEquationDoc& set = static_cast<CEquationPart&>(frame->part()).document();
-    // The controller's set with one line more, and a name no image carries.
+    // The controller's set, and a name no image carries.
     const QString servedSet = ftpRoot.filePath(QStringLiteral("CONFIG/EQUATION.CFG"));
     const std::string served = ReadBytes(servedSet);
     NullProgress quiet;
     ASSERT_TRUE(DecodeImage(EquationFile(), std::vector<std::uint8_t>(served.begin(), served.end()), set, ui, quiet)
                     .completed());
+    ASSERT_GE(set.lines().size(), 3u);
     set.setName("Blend line 2");
     CEquationDoc extra;
     ASSERT_TRUE(ParseEquationSetText("corvane-equations 1\nTIMER2 = 45\n", extra).ok());
-    ASSERT_TRUE(set.append(extra.lines().front()));
 
     ui.accessCodes = {"4711"};
     ReviewWatch review([&](CCompareWindow& w) {
-        // The added line alone: the set's name is not something the controller keeps.
-        EXPECT_EQ(RowTexts(w), QStringList{QStringLiteral("line 5 | TIMER2 = 45 | (none)")});
+        const QRegularExpressionMatch none =
+            QRegularExpression("^No differences: (\\d+) line\\(s\\) equal\\.$").match(w.countText());
+        ASSERT_TRUE(none.hasMatch()) << w.countText().toStdString();
+
+        // A line inserted into the controller's set is one row; the lines after it only moved.
+        CEquationDoc theirs;
+        ASSERT_TRUE(
+            DecodeImage(EquationFile(), std::vector<std::uint8_t>(served.begin(), served.end()), theirs, ui, quiet)
+                .completed());
+        ASSERT_TRUE(theirs.insertAfter(1, extra.lines().front()));
+        const auto inserted = BuildEquationImage(theirs, quiet);
+        ASSERT_TRUE(inserted.completed());
+        WriteBytes(servedSet, std::string(inserted.value.begin(), inserted.value.end()));
+        ASSERT_TRUE(w.compare(true));
+        EXPECT_EQ(RowTexts(w), QStringList{QStringLiteral("line 3 | added | (none) | TIMER2 = 45")});
+        EXPECT_EQ(w.rows()->topLevelItem(0)->toolTip(1), QStringLiteral("Only the controller has this line."));
+        EXPECT_EQ(w.countText(), QStringLiteral("1 line(s) differ, %1 equal.").arg(none.captured(1)));
+
+        ui.answers = {Answer::Yes};
         w.writeButton()->click();
+        EXPECT_EQ(ui.messages.back().text, "Write 0 value(s) and 1 file(s) to Pellion.net 127.0.0.1?");
         const auto image = BuildEquationImage(set, quiet);
         ASSERT_TRUE(image.completed());
         EXPECT_EQ(ReadBytes(servedSet), std::string(image.value.begin(), image.value.end()));
@@ -292,6 +435,7 @@ TEST(Screenshots, CompareWithController)
     f.SetUp();
     ASSERT_NO_FATAL_FAILURE(f.connect());
     ASSERT_NO_FATAL_FAILURE(f.readControllerIntoTheFile());
+    // The file's level 0 of 102 is one the controller cannot be set to: a grey row.
     for (const char* command : {"PC CF 101 1", "XC CF 102 2", "PC CF 104 2500", "PC SY 121 PUMP7"})
         ASSERT_NO_FATAL_FAILURE(f.change(command));
     {

@@ -158,9 +158,14 @@ TEST(CompareWhole, WhatApplyCannotWriteIsMarkedAndPlannedAsUnwritable)
         return rows;
     };
     using Rowset = std::vector<std::string>;
-    EXPECT_EQ(writability(CompareSnapshots(source, controller, {}, ui)),
+    const Comparison compared = CompareSnapshots(source, controller, {}, ui);
+    EXPECT_EQ(writability(compared),
               (Rowset{"101 value 0 ", "101 level 2 the controller sets levels 1-3 only", "104 level 0 ",
                       "105 value 1 the source holds no value of it", "105 level 1 the source holds no value of it"}));
+    // Five rows, three codes: a code's value and level rows count once.
+    const UnitCount count = CountUnits(compared, SnapshotPart::Config);
+    EXPECT_EQ(count.differ, 3);
+    EXPECT_EQ(count.equal, 0);
     // The other way round, the controller's side is the one written.
     CompareOptions fromB;
     fromB.sourceIsB = true;

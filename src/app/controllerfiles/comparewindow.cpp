@@ -31,6 +31,7 @@ namespace {
 
 constexpr const char* kCaption = "Compare with Controller";
 constexpr int kDifferenceRole = Qt::UserRole;
+constexpr int kIdentityRole = Qt::UserRole + 1; // RowIdentity, for the person's ticks
 constexpr int kWidestColumn = 420;
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }
@@ -49,13 +50,40 @@ QStringList Columns(SnapshotPart part)
     if (part == SnapshotPart::Config)
         return {QStringLiteral("Directory"), QStringLiteral("Code"), QStringLiteral("Description"),
                 QStringLiteral("Differs In"), QStringLiteral("File"), QStringLiteral("Controller")};
-    return {QStringLiteral("Key"), QStringLiteral("File"), QStringLiteral("Controller")};
+    return {QStringLiteral("Key"), QStringLiteral("Change"), QStringLiteral("File"), QStringLiteral("Controller")};
+}
+
+// A content line's key; a changed line that moved shows both.
+QString KeyText(const Difference& d)
+{
+    if (!d.keyA.empty() && !d.keyB.empty() && d.keyA != d.keyB)
+        return Q(d.keyA + " -> " + d.keyB);
+    return Q(d.key);
+}
+
+QString ChangeTip(const Difference& d)
+{
+    const char* what = d.field == "file" ? "file" : "line";
+    if (d.change == "added")
+        return QStringLiteral("Only the controller has this %1.").arg(QLatin1String(what));
+    if (d.change == "removed")
+        return QStringLiteral("Only the file has this %1.").arg(QLatin1String(what));
+    return QStringLiteral("The %1 differs.").arg(QLatin1String(what));
+}
+
+// A row as a list of what cannot be written names it.
+std::string RowName(const Difference& d)
+{
+    if (d.document != SnapshotPart::Config)
+        return KeyText(d).toStdString();
+    return CFormat("%d %s | %s | %s", d.directory, std::string(DirectoryName(d.directory)).c_str(),
+                   d.description.c_str(), d.field == "level" ? "security level" : "value");
 }
 
 QStringList Cells(const Difference& d)
 {
     if (d.document != SnapshotPart::Config)
-        return {Q(d.key), Q(d.a), Q(d.b)};
+        return {KeyText(d), Q(d.change), Q(d.a), Q(d.b)};
     // The description starts with the code's number, which has its own column.
     QString description = Q(d.description);
     const QString number = QString::number(d.code) + QLatin1Char(' ');
@@ -89,14 +117,17 @@ CCompareWindow::CCompareWindow(CCorvaneDoc& target, CompareSubject& subject, Set
     auto* note = new QLabel(this);
     note->setWordWrap(true);
     if (part == SnapshotPart::Config) {
-        note->setText(QStringLiteral("Each row is a program code whose value or security level differs. Codes "
-                                     "marked (identity) identify this controller. The ticked rows are written "
-                                     "to the controller, or taken into the file."));
+        note->setText(QStringLiteral("Each row is a program code whose value or security level differs. The "
+                                     "ticked rows are written to the controller, or taken into the file. Codes "
+                                     "marked (identity) identify this controller and start unticked; grey rows "
+                                     "cannot be written to the controller (their tip says why) but can be taken "
+                                     "into the file."));
     } else {
         const char* name = ControllerFileOf(*PartInfo(part).fileId).kind.remoteName;
         note->setText(Q(CFormat("A controller file is written whole: with any row ticked, \"Write Selected to "
                                 "Controller\" sends the whole document to %s, and \"Take Selected into File\" "
-                                "replaces the whole document with the controller's.",
+                                "replaces the whole document with the controller's. A line \"added\" is only "
+                                "in the controller's file, a line \"removed\" only in the document.",
                                 name)));
     }
     layout->addWidget(note);
@@ -109,6 +140,7 @@ CCompareWindow::CCompareWindow(CCorvaneDoc& target, CompareSubject& subject, Set
     rows_->setAlternatingRowColors(true);
     rows_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     rows_->setHeaderLabels(Columns(part));
+    connect(rows_, &QTreeWidget::itemChanged, this, &CCompareWindow::remember);
     layout->addWidget(rows_, 1);
 
     count_ = new QLabel(this);
@@ -188,26 +220,49 @@ bool CCompareWindow::compare(bool readController)
 
 void CCompareWindow::fill()
 {
+    filling_ = true;
     rows_->clear();
+    const QColor grey = rows_->palette().color(QPalette::Disabled, QPalette::Text);
+    std::map<std::string, bool> kept;
     QList<QTreeWidgetItem*> items;
     for (std::size_t i = 0; i < comparison_.differences.size(); ++i) {
         const Difference& d = comparison_.differences[i];
         auto* item = new QTreeWidgetItem(Cells(d));
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-        item->setCheckState(0, Qt::Checked);
+        const std::string identity = RowIdentity(d);
+        bool on = TickedByDefault(d);
+        if (const auto chosen = choices_.find(identity); chosen != choices_.end()) {
+            on = chosen->second;
+            kept.insert(*chosen);
+        }
+        item->setCheckState(0, on ? Qt::Checked : Qt::Unchecked);
         item->setData(0, kDifferenceRole, static_cast<qulonglong>(i));
+        item->setData(0, kIdentityRole, QByteArray::fromStdString(identity));
         const int columns = item->columnCount();
         for (int c : {columns - 2, columns - 1})
             item->setToolTip(c, item->text(c));
+        if (d.document != SnapshotPart::Config)
+            item->setToolTip(1, ChangeTip(d));
         if (d.identity) {
             item->setToolTip(2, QStringLiteral("This code identifies the controller."));
             QFont font = item->font(2);
             font.setItalic(true);
             item->setFont(2, font);
         }
+        if (!d.writable()) {
+            const QString why = Q("Not written to the controller: " + d.notWritable + ".");
+            for (int c = 0; c < columns; ++c) {
+                item->setForeground(c, grey);
+                if (c < columns - 2)
+                    item->setToolTip(c, item->toolTip(c).isEmpty() ? why : item->toolTip(c) + QLatin1Char('\n') + why);
+            }
+        }
         items << item;
     }
     rows_->addTopLevelItems(items);
+    // Rows no longer there take the default when they come back.
+    choices_ = std::move(kept);
+    filling_ = false;
     // The leading columns fit what they hold; the two sides share the rest.
     QHeaderView& header = *rows_->header();
     const int last = header.count() - 1;
@@ -217,17 +272,37 @@ void CCompareWindow::fill()
     header.setSectionResizeMode(last - 1, QHeaderView::Stretch);
     header.setSectionResizeMode(last, QHeaderView::Stretch);
 
-    std::string count = CFormat("%zu differ, %d equal.", comparison_.differences.size(), comparison_.equalCount);
-    if (comparison_.differences.empty() && comparison_.problems.empty())
-        count = CFormat("No differences: %d equal.", comparison_.equalCount);
+    showCount();
+    const bool any = !comparison_.differences.empty();
+    write_->setEnabled(any);
+    take_->setEnabled(any);
+}
+
+void CCompareWindow::showCount()
+{
+    const SnapshotPart part = subject_.part();
+    const UnitCount n = CountUnits(comparison_, part);
+    const char* unit = part == SnapshotPart::Config ? "code" : "line";
+    std::string count;
+    if (n.wholeFile)
+        count = CFormat("%s is on one side only; its lines were not compared.",
+                        ControllerFileOf(*PartInfo(part).fileId).kind.remoteName);
+    else if (n.differ == 0 && comparison_.problems.empty())
+        count = CFormat("No differences: %d %s(s) equal.", n.equal, unit);
+    else
+        count = CFormat("%d %s(s) differ, %d equal.", n.differ, unit, n.equal);
     for (const std::string& problem : comparison_.problems)
         count += " Not compared: " + problem + ".";
     if (!notRead_.empty())
         count += CFormat(" The controller did not give %zu code(s).", notRead_.size());
     count_->setText(Q(count));
-    const bool any = !comparison_.differences.empty();
-    write_->setEnabled(any);
-    take_->setEnabled(any);
+}
+
+void CCompareWindow::remember(QTreeWidgetItem* item, int column)
+{
+    if (filling_ || column != 0)
+        return;
+    choices_[item->data(0, kIdentityRole).toByteArray().toStdString()] = item->checkState(0) == Qt::Checked;
 }
 
 std::vector<Difference> CCompareWindow::ticked() const
@@ -254,10 +329,24 @@ void CCompareWindow::writeSelected()
         return;
     }
     const ApplyPlan plan = SelectedWrites(std::move(planned.value), rows);
+    std::vector<std::string> unwritable;
+    for (const Difference& d : rows)
+        if (!d.writable())
+            unwritable.push_back(RowName(d) + ": " + d.notWritable);
     if (plan.empty()) {
-        say(Listed("Nothing to write: the file holds no value for the ticked rows.", plan.leftAlone), false);
+        say(Listed("None of the ticked rows can be written to the controller:", unwritable), false);
         return;
     }
+    // A code's value and its level are a write each.
+    int values = 0;
+    for (const CodeWrite& w : plan.codes)
+        values += (w.value ? 1 : 0) + (w.level ? 1 : 0);
+    std::string question = CFormat("Write %d value(s) and %zu file(s) to Pellion.net %s?", values, plan.files.size(),
+                                   ControllerSourceName(target_.commPort, target_.controllerAddress).c_str());
+    if (!unwritable.empty())
+        question += CFormat("\n%zu ticked row(s) cannot be written and are left out.", unwritable.size());
+    if (ui_.ask(question, kCaption, Buttons::YesNo, MessageIcon::Question) != Answer::Yes)
+        return;
     ControllerLink* link = LinkOf(target_);
     if (!link) {
         say("Pellion.net not responding", true);

@@ -1,13 +1,16 @@
 #pragma once
 // "Compare with Controller": the review window of what differs between a
 // document and the controller of a configuration document's link. A row per
-// difference, each ticked; the ticked rows are written to the controller or
-// taken into the document, and the window compares again.
+// difference; the ticked rows are written to the controller or taken into the
+// document, and the window compares again. A row starts ticked unless it is
+// an identity code or cannot be written; the person's ticks and unticks stay
+// on the rows still there after each comparison.
 
 #include "controllerfiles/controllerreview.h"
 
 #include <QDialog>
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,6 +19,7 @@
 class QLabel;
 class QPushButton;
 class QTreeWidget;
+class QTreeWidgetItem;
 
 namespace corvane::app {
 
@@ -32,7 +36,7 @@ public:
     // could not be had (its message was shown).
     bool compare(bool readController);
 
-    // Writes the ticked rows to the controller, then compares again.
+    // Asks once, then writes the ticked rows to the controller and compares again.
     void writeSelected();
     // Takes the ticked rows into the document, then compares again.
     void takeSelected();
@@ -46,6 +50,9 @@ public:
 
 private:
     void fill();
+    void showCount();
+    // A tick or an untick by the person, remembered for the row's later comparisons.
+    void remember(QTreeWidgetItem* item, int column);
     std::vector<Difference> ticked() const;
     void say(const std::string& text, bool warning);
     // The outcome of the last write or take, below the count.
@@ -60,6 +67,8 @@ private:
     std::optional<Snapshot> document_;
     Comparison comparison_;
     std::vector<std::string> notRead_; // codes the controller did not give at the last read
+    std::map<std::string, bool> choices_; // the person's ticks by RowIdentity, of the rows shown
+    bool filling_ = false;
 
     QLabel* count_;
     QLabel* status_;

@@ -105,8 +105,10 @@ void CompareConfig(const CCorvaneDoc& a, const CCorvaneDoc& b, const CompareOpti
             result.differences.push_back(d);
             same = false;
         }
-        if (same)
+        if (same) {
             ++result.equalCount;
+            ++result.equalUnits[SnapshotPart::Config];
+        }
     }
 }
 
@@ -122,6 +124,14 @@ struct AlignedLine {
         return line->placed || line->key == other.line->key;
     }
 };
+
+// The lines of A that no row names: those B has the same (in its order, or
+// a keyed line elsewhere in it).
+int SameLines(const DocumentContent& a, const std::vector<Difference>& rows)
+{
+    const auto named = std::count_if(rows.begin(), rows.end(), [](const Difference& d) { return !d.keyA.empty(); });
+    return static_cast<int>(a.size()) - static_cast<int>(named);
+}
 
 void CompareFile(const SnapshotFile& a, const SnapshotFile& b, const CompareOptions& options, Interaction& ui,
                  Comparison& result)
@@ -164,6 +174,7 @@ void CompareFile(const SnapshotFile& a, const SnapshotFile& b, const CompareOpti
     std::vector<Difference> rows = AlignContent(part, left.value, right.value);
     if (rows.empty())
         ++result.equalCount;
+    result.equalUnits[part] += SameLines(left.value, rows);
     for (Difference& d : rows)
         result.differences.push_back(std::move(d));
 }
@@ -339,6 +350,27 @@ Comparison CompareSnapshots(const Snapshot& a, const Snapshot& b, const CompareO
             CompareConfig(*a.config, *b.config, options, result);
     }
     return result;
+}
+
+UnitCount CountUnits(const Comparison& comparison, SnapshotPart part)
+{
+    UnitCount count;
+    if (const auto equal = comparison.equalUnits.find(part); equal != comparison.equalUnits.end())
+        count.equal = equal->second;
+    std::vector<std::size_t> codes;
+    for (const Difference& d : comparison.differences) {
+        if (d.document != part)
+            continue;
+        if (part == SnapshotPart::Config)
+            codes.push_back(d.chainIndex);
+        else if (d.field == "file")
+            count.wholeFile = true;
+        else
+            ++count.differ;
+    }
+    std::sort(codes.begin(), codes.end());
+    count.differ += static_cast<int>(std::unique(codes.begin(), codes.end()) - codes.begin());
+    return count;
 }
 
 std::string DifferenceLine(const Difference& d)

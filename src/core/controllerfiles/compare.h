@@ -9,6 +9,7 @@
 #include "controllerfiles/snapshot.h"
 
 #include <cstddef>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -94,6 +95,9 @@ struct CompareOptions {
 struct [[nodiscard]] Comparison {
     std::vector<Difference> differences;
     int equalCount = 0; // codes, and files found the same
+    // Per part, the codes (the configuration) or the content lines (a file
+    // compared line by line) found the same.
+    std::map<SnapshotPart, int> equalUnits;
     // What could not be compared ("TRANSRPT.CFG: reason", "display: only in A"):
     // the comparison is not whole.
     std::vector<std::string> problems;
@@ -124,6 +128,17 @@ std::vector<Difference> AlignContent(SnapshotPart document, const DocumentConten
 // stands for it; with `asImage` the document's as the image it builds to.
 [[nodiscard]] OutcomeWith<DocumentContent> ContentOfSnapshotFile(const SnapshotFile& file, bool asImage,
                                                                  Interaction& ui);
+
+// One part's differences and sameness in one unit: codes for the
+// configuration (a code whose value and level both differ is one), content
+// lines for a controller file (a line changed in place is one). A file only
+// one side holds has no lines compared: `wholeFile` says so.
+struct UnitCount {
+    int differ = 0;
+    int equal = 0;
+    bool wholeFile = false;
+};
+[[nodiscard]] UnitCount CountUnits(const Comparison& comparison, SnapshotPart part);
 
 // A difference as one line for people:
 // "config | 3 System | 121 Position ID | value | A: ... | B: ..." or

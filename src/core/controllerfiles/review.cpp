@@ -6,6 +6,7 @@
 #include "dictionary/dbparam.h"
 
 #include <algorithm>
+#include <initializer_list>
 
 namespace corvane {
 namespace {
@@ -18,6 +19,25 @@ bool Ticked(std::span<const Difference> ticked, SnapshotPart document, int direc
 }
 
 } // namespace
+
+std::string RowIdentity(const Difference& d)
+{
+    // Fields joined with a byte no text holds.
+    const auto joined = [](std::initializer_list<std::string> fields) {
+        std::string out;
+        for (const std::string& f : fields)
+            out += f + '\x1f';
+        return out;
+    };
+    const std::string document = PartInfo(d.document).name;
+    if (d.document == SnapshotPart::Config)
+        return joined({document, std::to_string(d.directory), std::to_string(d.code), d.field});
+    if (d.field == "file")
+        return joined({document, d.field, d.change});
+    return joined({document, d.field, d.change, d.keyA, d.keyB, d.a, d.b});
+}
+
+bool TickedByDefault(const Difference& d) { return d.writable() && !d.identity; }
 
 std::unique_ptr<CCorvaneDoc> LinkSettingsCopy(const CCorvaneDoc& doc)
 {

@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <span>
+#include <string>
 
 namespace corvane {
 
@@ -20,6 +21,16 @@ std::unique_ptr<CCorvaneDoc> LinkSettingsCopy(const CCorvaneDoc& doc);
 
 // `doc`'s values and levels in a document of its own, without a link.
 std::unique_ptr<CCorvaneDoc> ValuesCopy(const CCorvaneDoc& doc);
+
+// What a row is, apart from what each side holds there: the same code's
+// value or level (document, directory, code, field), or the same content
+// line (document, change, each side's key and text). A later comparison's
+// row with the same identity is the same row, so a person's tick stays on it.
+[[nodiscard]] std::string RowIdentity(const Difference& d);
+
+// Whether a review ticks the row before the person chooses: not an identity
+// code, which apply leaves alone unless asked, nor a row it cannot write.
+[[nodiscard]] bool TickedByDefault(const Difference& d);
 
 // The plan's writes narrowed to the ticked differences: a code keeps its
 // value write when its value row is ticked and its level write when its
