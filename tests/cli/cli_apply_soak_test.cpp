@@ -180,6 +180,9 @@ public:
         else
             runs.push_back(testing::RunCli(applyArgs(source, "backup"), options(interruptAfterMs)));
         const std::vector<std::string> requests = sim_.requests();
+        for (const std::string& q : requests)
+            if (q.starts_with("PC ") || q.starts_with("XC ") || q == "LO")
+                writes_ += "  " + q + "\n";
         sim_.stop(); // saves the controller's values
         const ControllerState after = state();
         const std::vector<std::string> stored = storedFiles();
@@ -263,7 +266,7 @@ private:
     std::vector<std::string> finish()
     {
         if (!problems_.empty())
-            problems_.push_back("stderr:\n" + said_ + "\nedits:\n" + edits_);
+            problems_.push_back("stderr:\n" + said_ + "\nedits:\n" + edits_ + "writes:\n" + writes_);
         return std::move(problems_);
     }
 
@@ -539,7 +542,7 @@ private:
     SimProcess sim_;
     std::string controllerFile_, ftpRoot_;
     std::string rejected_ = "SY:201";
-    std::string said_, edits_;
+    std::string said_, edits_, writes_;
     std::vector<std::string> problems_;
 };
 
