@@ -3,8 +3,9 @@
 #            a configuration document connected to pellion-sim (needs a display;
 #            without one: xvfb-run -a make run).
 # make install: the program, its manual, desktop entry and file types under PREFIX.
-# make soak: Read All, dump and apply against a faulty simulator with random
-#            seeds (printed) for SOAK_SECONDS; make test runs fixed seeds.
+# make soak: Read All, dump and apply against a faulty simulator, and applies of
+#            randomly edited snapshots under random faults, with random seeds
+#            (printed) for SOAK_SECONDS each; make test runs fixed seeds.
 # make fuzz: the fuzz harnesses (clang, sanitizers) in their own build folder,
 #            each run for FUZZ_SECONDS; fails on any finding. make test runs
 #            them too, for FUZZ_TEST_SECONDS each.
@@ -40,7 +41,7 @@ install: build
 	@if [ -z "$(DESTDIR)" ] && command -v update-desktop-database >/dev/null; then update-desktop-database $(PREFIX)/share/applications; fi
 
 soak: build
-	@SOAK_SECONDS=$(SOAK_SECONDS) $(BUILD)/tests/corvane_cli_tests --gtest_filter='LineSoakRandom.*'
+	@SOAK_SECONDS=$(SOAK_SECONDS) $(BUILD)/tests/corvane_cli_tests --gtest_filter='LineSoakRandom.*:ApplySoakRandom.*'
 
 bench: build
 	@for b in $(BUILD)/bench/*_bench; do $$b; done
