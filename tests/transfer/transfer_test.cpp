@@ -4,6 +4,7 @@
 #include "transferfixture.h"
 
 #include "support/filesizelimit.h"
+#include "support/forwardingftpclient.h"
 
 #include <QFileInfo>
 
@@ -22,29 +23,17 @@ namespace {
 using namespace std::chrono_literals;
 
 // Counts the block reads of the real client.
-class CountingClient : public FtpClient {
+class CountingClient : public testing::ForwardingFtpClient {
 public:
-    explicit CountingClient(int* reads) : reads_(reads), inner_(MakeCurlFtpClient()) {}
-    void setTimeouts(const FtpTimeouts& t) override { inner_->setTimeouts(t); }
-    int connect(const FtpLogin& l) override { return inner_->connect(l); }
-    void disconnect() override { inner_->disconnect(); }
-    bool connected() const override { return inner_->connected(); }
-    int setCurrentDirectory(const std::string& f) override { return inner_->setCurrentDirectory(f); }
-    int deleteFile(const std::string& n) override { return inner_->deleteFile(n); }
-    int openFile(const std::string& n, FtpOpenMode m) override { return inner_->openFile(n, m); }
+    explicit CountingClient(int* reads) : reads_(reads) {}
     long read(void* b, std::size_t s) override
     {
         ++*reads_;
-        return inner_->read(b, s);
+        return ForwardingFtpClient::read(b, s);
     }
-    bool write(const void* b, std::size_t s) override { return inner_->write(b, s); }
-    int closeFile() override { return inner_->closeFile(); }
-    std::string lastResponse() const override { return inner_->lastResponse(); }
-    int lastError() const override { return inner_->lastError(); }
 
 private:
     int* reads_;
-    std::unique_ptr<FtpClient> inner_;
 };
 
 // A loopback port on which nothing listens.

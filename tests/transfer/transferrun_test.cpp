@@ -5,7 +5,7 @@
 #include "transferfixture.h"
 
 #include "common/progress.h"
-#include "transfer/curlftpclient.h"
+#include "support/forwardingftpclient.h"
 #include "transfer/transferrun.h"
 
 #include <atomic>
@@ -21,40 +21,26 @@ public:
 };
 
 // The real client, telling when the server took a whole file of `mode`.
-class ClosingClient : public FtpClient {
+class ClosingClient : public testing::ForwardingFtpClient {
 public:
-    ClosingClient(FtpOpenMode mode, std::function<void()> closed)
-        : mode_(mode), closed_(std::move(closed)), inner_(MakeCurlFtpClient())
-    {
-    }
-    void setTimeouts(const FtpTimeouts& t) override { inner_->setTimeouts(t); }
-    int connect(const FtpLogin& l) override { return inner_->connect(l); }
-    void disconnect() override { inner_->disconnect(); }
-    bool connected() const override { return inner_->connected(); }
-    int setCurrentDirectory(const std::string& f) override { return inner_->setCurrentDirectory(f); }
-    int deleteFile(const std::string& n) override { return inner_->deleteFile(n); }
+    ClosingClient(FtpOpenMode mode, std::function<void()> closed) : mode_(mode), closed_(std::move(closed)) {}
     int openFile(const std::string& n, FtpOpenMode m) override
     {
         open_ = m;
-        return inner_->openFile(n, m);
+        return ForwardingFtpClient::openFile(n, m);
     }
-    long read(void* b, std::size_t s) override { return inner_->read(b, s); }
-    bool write(const void* b, std::size_t s) override { return inner_->write(b, s); }
     int closeFile() override
     {
-        const int rc = inner_->closeFile();
+        const int rc = ForwardingFtpClient::closeFile();
         if (rc == 0 && open_ == mode_)
             closed_();
         return rc;
     }
-    std::string lastResponse() const override { return inner_->lastResponse(); }
-    int lastError() const override { return inner_->lastError(); }
 
 private:
     FtpOpenMode mode_;
     FtpOpenMode open_ = FtpOpenMode::Read;
     std::function<void()> closed_;
-    std::unique_ptr<FtpClient> inner_;
 };
 
 class TransferRunTest : public FtpServerTest {

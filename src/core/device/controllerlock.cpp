@@ -3,6 +3,7 @@
 #include "common/cformat.h"
 #include "common/ipv4.h"
 #include "common/settings.h"
+#include "common/statefolder.h"
 #include "common/visibletext.h"
 #include "configdoc/corvanedoc.h"
 
@@ -30,12 +31,6 @@ constexpr std::size_t kLongestRecord = 4096;
 constexpr int kRecordLooks = 10;
 constexpr std::chrono::milliseconds kRecordPoll{10};
 
-std::string Environment(const char* name)
-{
-    const char* value = std::getenv(name);
-    return value ? value : "";
-}
-
 // A file name part for any text: letters, digits, '.', '_' and '-' as they
 // are, every other byte as %HH, so that different texts give different names.
 std::string FileNamePart(std::string_view text)
@@ -52,28 +47,11 @@ std::string FileNamePart(std::string_view text)
     return out;
 }
 
-// Makes `path` and the folders above it (mode 0700); 0 or the errno of the
-// step that failed.
-int MakeFolders(const std::string& path)
-{
-    for (std::size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
-        const std::string part = path.substr(0, slash);
-        if (!part.empty() && ::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST)
-            return errno;
-        if (slash == std::string::npos)
-            break;
-    }
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0)
-        return errno;
-    return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
-}
-
 std::string UserName()
 {
     if (const passwd* pw = ::getpwuid(::geteuid()); pw && pw->pw_name)
         return pw->pw_name;
-    if (std::string user = Environment("USER"); !user.empty())
+    if (std::string user = EnvironmentValue("USER"); !user.empty())
         return user;
     return std::to_string(::geteuid());
 }
@@ -230,11 +208,7 @@ ControllerLock& ControllerLock::operator=(ControllerLock&& other) noexcept
 
 std::string ControllerLock::LocksFolder()
 {
-    if (const std::string state = Environment("XDG_STATE_HOME"); !state.empty() && state.front() == '/')
-        return state + "/corvane/locks";
-    if (const std::string home = Environment("HOME"); !home.empty())
-        return home + "/.local/state/corvane/locks";
-    return {};
+    return StateFolder("locks");
 }
 
 ControllerLockResult ControllerLock::lock(const ControllerAddress& controller, const ControllerWriter& writer,

@@ -1,49 +1,20 @@
 #include "transfer/uploadbackup.h"
 
 #include "common/cformat.h"
+#include "common/statefolder.h"
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <sys/stat.h>
 
 namespace corvane {
-namespace {
-
-std::string Environment(const char* name)
-{
-    const char* value = std::getenv(name);
-    return value ? value : "";
-}
-
-// Makes `path` and the folders above it; 0 or the errno of the step that failed.
-int MakeFolders(const std::string& path)
-{
-    for (std::size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
-        const std::string part = path.substr(0, slash);
-        if (!part.empty() && ::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST)
-            return errno;
-        if (slash == std::string::npos)
-            break;
-    }
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0)
-        return errno;
-    return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
-}
-
-} // namespace
 
 std::string UploadBackupFolder()
 {
-    if (std::string chosen = Environment(kBackupFolderVariable); !chosen.empty())
+    if (std::string chosen = EnvironmentValue(kBackupFolderVariable); !chosen.empty())
         return chosen;
-    if (const std::string state = Environment("XDG_STATE_HOME"); !state.empty() && state.front() == '/')
-        return state + "/corvane/backups";
-    if (const std::string home = Environment("HOME"); !home.empty())
-        return home + "/.local/state/corvane/backups";
-    return {};
+    return StateFolder("backups");
 }
 
 std::string UploadBackupPath(const std::string& folder, const std::string& server, std::uint16_t port,
