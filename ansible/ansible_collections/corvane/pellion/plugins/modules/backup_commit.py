@@ -22,7 +22,7 @@ description:
     C(diff=corvane) for C(*.mlb), C(*.eqb), C(*.rpb), C(*.dpb), C(*.lgb), C(*.CFG) and C(cards.txt),
     and C(diff.corvane.textconv) set to C(corvane-cli textconv)), and that scratch folders of
     snapshots are never added.
-  - The repository is private to its owner: folders 0700, files 0600 (C(cards.txt) holds card PINs).
+  - The repository is private to its owner, with folders 0700 and files 0600 (C(cards.txt) holds card PINs).
   - The commit author is the user's git identity (C(user.name), C(user.email)), else C(USER <USER@HOSTNAME>).
   - Run it once per run, on the control node (C(run_once), C(delegate_to=localhost)); two runs on one
     repository wait for each other.

@@ -14,8 +14,8 @@ version_added: "1.1.0"
 description:
   - Compares the controller with I(src) (C(corvane-cli compare SRC controller --json)) and returns,
     per document, whether it is equal or differs, with the differences.
-  - Reads only: nothing is written to the controller, and C(changed) is always false. Differing is
-    a result, not a failure; the task fails when the comparison cannot be made (the controller does
+  - Reads only. Nothing is written to the controller, and C(changed) is always false. Differing is
+    a result, not a failure. The task fails when the comparison cannot be made (the controller does
     not answer, I(src) is damaged, a part could not be compared).
   - Codes that tell the controller's state (its date and time) are left out unless I(include_read_only).
   - Use M(corvane.pellion.drift_report) to put the results of a fleet into one report.

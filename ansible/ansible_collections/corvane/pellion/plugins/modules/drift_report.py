@@ -14,7 +14,7 @@ version_added: "1.1.0"
 description:
   - Takes the results of M(corvane.pellion.drift) for every host and writes one report in I(dest),
     as JSON (C(drift.json)) and as a self-contained HTML page (C(drift.html), no scripts, no
-    external resources): a table of hosts and documents, each cell C(equal), C(differs (N)) or
+    external resources). The page holds a table of hosts and documents, each cell C(equal), C(differs (N)) or
     C(failed), and below it each difference and each failure with its reason.
   - Run it once, on the control node (C(run_once), C(delegate_to=localhost)).
 options:
