@@ -105,6 +105,7 @@ td.equal { background: #dff0d8; color: #1d5e1d; }
 td.differs { background: #fcf0c8; color: #6b4d00; font-weight: bold; }
 td.failed { background: #f6d3d3; color: #8a1414; font-weight: bold; }
 td.none { color: #888; }
+td a { color: inherit; }
 td.value { font-family: monospace; white-space: pre-wrap; }
 .summary span { margin-right: 1.2em; }
 '''
