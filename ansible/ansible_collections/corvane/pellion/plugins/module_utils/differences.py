@@ -42,8 +42,8 @@ def place(d):
 
 def line(d):
     """One difference on one line, old value first."""
-    text = '%s: %s: %s %s: %s -> %s' % (d.get('document'), place(d), d.get('field'), d.get('change'),
-                                         shown(d.get('a')), shown(d.get('b')))
+    text = '%s: %s: %s %s: %s -> %s' % (
+        d.get('document'), place(d), d.get('field'), d.get('change'), shown(d.get('a')), shown(d.get('b')))
     if d.get('identity'):
         text += ' (identity)'
     return text

@@ -42,6 +42,13 @@ options:
       - Compare the read-only codes (date, time, MAC address) as well.
     type: bool
     default: false
+  include_identity:
+    description:
+      - Count the codes that identify one controller (121 Position ID, 721 IP Address, 722 Netmask,
+        723 Gateway) as drift. By default their differences are returned apart, in I(identity_differences),
+        since they differ from one controller to the next by design (and apply leaves them alone).
+    type: bool
+    default: false
 extends_documentation_fragment:
   - corvane.pellion.link
 attributes:
@@ -86,6 +93,11 @@ documents:
 differences:
   description: Every difference as C(corvane-cli compare --json) lists it; C(a) is the source's side,
     C(b) the controller's.
+  returned: success, and on failure what was compared
+  type: list
+  elements: dict
+identity_differences:
+  description: The differences of identity codes, left out of I(documents) and I(differences) unless I(include_identity).
   returned: success, and on failure what was compared
   type: list
   elements: dict
@@ -158,6 +170,7 @@ def main():
         only=dict(type='list', elements='str', choices=list(DOCUMENTS)),
         report_type=dict(type='str', choices=['transaction', 'prove']),
         include_read_only=dict(type='bool', default=False),
+        include_identity=dict(type='bool', default=False),
     )
     module = AnsibleModule(argument_spec=argument_spec, supports_check_mode=True)
     params = module.params
@@ -187,9 +200,13 @@ def main():
     if params['only']:
         parts = [p for p in parts if p in params['only']]
     differences = compared.get('differences', [])
+    identity = []
+    if not params['include_identity']:
+        identity = [d for d in differences if d.get('identity')]
+        differences = [d for d in differences if not d.get('identity')]
     problems = compared.get('problems', [])
     result = dict(changed=False, src=src, documents=documents_of(parts, differences), differences=differences,
-                  problems=problems, line=compared.get('line', {}))
+                  identity_differences=identity, problems=problems, line=compared.get('line', {}))
     if rc == 2 or problems:
         lines = messages(err)
         module.fail_json(msg='; '.join(['Not compared: %s' % p for p in problems] or lines[:-1] or lines)

@@ -81,7 +81,8 @@ summary:
   sample: {"equal": 12, "differs": 3, "failed": 1}
 report:
   description: The report as written to C(drift.json) (C(time), C(src), C(documents), and per host
-    C(status), C(reason) when it failed, C(cells) per document, C(differences)).
+    C(status), C(reason) when it failed, C(cells) per document, C(differences), and
+    C(identity_differences), the identity codes that differ and are not counted as drift).
   returned: always
   type: dict
 '''
@@ -135,6 +136,7 @@ def build(results, failed_hosts, title):
         else:
             differences = result.get('differences') or []
             hosts[host] = dict(status='differs' if differences else 'equal', differences=differences,
+                               identity_differences=result.get('identity_differences') or [],
                                documents=entry_documents)
     columns = ordered(documents)
     for host, entry in hosts.items():
@@ -206,6 +208,15 @@ def html_page(report):
             out.append('<tr><td>%s</td><td>%s</td><td>%s</td><td class="value">%s</td><td class="value">%s</td></tr>'
                        % (e(where), e(str(d.get('field', ''))), e(change), e(shown(d.get('a'))), e(shown(d.get('b')))))
         out.append('</tbody></table>')
+    identity = [(h, report['hosts'][h].get('identity_differences') or []) for h in sorted(report['hosts'])]
+    identity = [(h, found) for h, found in identity if found]
+    if identity:
+        out.append('<h2>Identity codes</h2><p>Codes that identify one controller differ by design; '
+                   'they are not counted above.</p><ul>')
+        for host, found in identity:
+            codes = '; '.join('%s: %s -> %s' % (place(d), shown(d.get('a')), shown(d.get('b'))) for d in found)
+            out.append('<li><strong>%s</strong>: %s</li>' % (e(host), e(codes)))
+        out.append('</ul>')
     out.append('</body></html>')
     return '\n'.join(out) + '\n'
 

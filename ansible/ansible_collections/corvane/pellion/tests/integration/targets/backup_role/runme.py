@@ -28,7 +28,7 @@ def commits(repo, since=None):
     out = git(repo, "log", "--reverse", "--name-only", "--format=%x01%H%x00%an <%ae>%x00%s", *span)
     found = []
     for chunk in out.split("\x01")[1:]:
-        head, _, files = chunk.partition("\n")
+        head, dummy, files = chunk.partition("\n")
         sha, author, subject = head.split("\x00")
         found.append((sha, author, subject, [f for f in files.splitlines() if f]))
     return found

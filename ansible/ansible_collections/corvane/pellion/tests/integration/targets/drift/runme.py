@@ -26,16 +26,16 @@ def link(fleet, host):
 
 def cli(fleet, *args, host=None):
     command = [fleet.cli] + list(args) + (link(fleet, host) if host else [])
-    return subprocess.run(command, input=fleet.access_code + "\n", capture_output=True, text=True)
+    return subprocess.run(command, input=fleet.access_code + "\n", capture_output=True, text=True, check=False)
 
 
 def apply_edit(fleet, src, host, *edits):
-    """Puts src with the edits (corvane-cli commands on the copy) on host."""
+    """Puts src with the edits (corvane-cli commands on the copy) on host, identity codes too."""
     edited = fleet.path("edited-" + host)
     shutil.copytree(src, edited)
     for edit in edits:
         subprocess.run([fleet.cli] + [a.replace("SRC", edited) for a in edit], check=True, capture_output=True)
-    done = cli(fleet, "apply", edited, "--backup", fleet.path("before-" + host), host=host)
+    done = cli(fleet, "apply", edited, "--include-identity", "--backup", fleet.path("before-" + host), host=host)
     if done.returncode != 0:
         raise SystemExit("apply to %s failed: %s" % (host, done.stderr))
 
@@ -92,8 +92,9 @@ def browser(page, keep):
     try:
         os.makedirs(keep, exist_ok=True)
         shot = os.path.join(keep, "drift.png")
-        subprocess.run(common + ["--screenshot=" + shot, "file://" + page], capture_output=True, timeout=120)
-        dom = subprocess.run(common + ["--dump-dom", "file://" + page], capture_output=True, text=True, timeout=120)
+        subprocess.run(common + ["--screenshot=" + shot, "file://" + page], capture_output=True, timeout=120, check=True)
+        dom = subprocess.run(common + ["--dump-dom", "file://" + page], capture_output=True, text=True, timeout=120,
+                             check=True)
         print("screenshot: " + shot)
         return shot, dom.stdout
     finally:
@@ -111,7 +112,9 @@ def main():
             raise SystemExit("snapshot failed: " + taken.stderr)
         apply_edit(fleet, src, "pellion2", ["set", "SRC/config.mlb", "1", "101", "1"],
                    ["set", "SRC/config.mlb", "5", "112", MARKUP])
-        apply_edit(fleet, src, "pellion3", ["equations", "add", "SRC/equations.eqb", "TIMER2", "45"])
+        # A Position ID of its own is no drift.
+        apply_edit(fleet, src, "pellion3", ["equations", "add", "SRC/equations.eqb", "TIMER2", "45"],
+                   ["set", "SRC/config.mlb", "5", "121", "P3"])
         fleet.stop("pellion4")
         fleet.clear_logs()
 
@@ -138,6 +141,8 @@ def main():
         expect(bool(report["hosts"]["pellion4"].get("reason")), "drift.json: the down controller's reason")
         values = {(d["description"], d["a"], d["b"]) for d in report["hosts"]["pellion2"]["differences"]}
         expect(("112 Flow Rate Descriptor", "", MARKUP) in values, "drift.json: the text code exactly: %s" % values)
+        identity = [(d["code"], d["b"]) for d in report["hosts"]["pellion3"]["identity_differences"]]
+        expect(identity == [(121, "P3")], "drift.json: the identity code apart, not counted: %s" % identity)
 
         page = os.path.join(dest, "drift.html")
         with open(page, encoding="utf-8") as f:
