@@ -1,4 +1,3 @@
-#!/usr/bin/python3
 """corvane.pellion.facts against two simulated controllers of different
 firmware, Position ID and files: what each holds, the files as a snapshot's
 manifest records them, a clock skew near 0, nothing written, check mode, and
@@ -34,7 +33,7 @@ def run(f, options=(), **extra):
 
 
 def cli(f, *args, allowed=(0,)):
-    done = subprocess.run([f.cli] + list(args), capture_output=True, text=True)
+    done = subprocess.run([f.cli] + list(args), capture_output=True, text=True, check=False)
     if done.returncode not in allowed:
         raise SystemExit("corvane-cli %s exited %d: %s" % (args[0], done.returncode, done.stderr))
     return done.stdout
@@ -99,8 +98,9 @@ def main():
             expect([facts[h].get("position_id") for h in hosts] == ["PUMP1", "PUMP2"]
                    and all(facts[h].get("mac_address") == "00:1B:7A:00:00:01" for h in hosts),
                    what + "each controller's Position ID and the MAC address")
-            expect(all(facts[h].get("link") == {"port": "TCP/IP", "address": "127.0.0.1", "tcp_port": f.ports[h][0],
-                                                 "ftp_port": f.ports[h][1]} for h in hosts),
+            links = {h: {"port": "TCP/IP", "address": "127.0.0.1", "tcp_port": f.ports[h][0], "ftp_port": f.ports[h][1]}
+                     for h in hosts}
+            expect(all(facts[h].get("link") == links[h] for h in hosts),
                    what + "the link of each: %s" % [facts[h].get("link") for h in hosts])
             got = {h: {e["name"]: (e["present"], e["size"], e["crc32"]) for e in facts[h].get("files", [])}
                    for h in hosts}

@@ -1,4 +1,3 @@
-#!/usr/bin/python3
 """corvane.pellion.values against two simulated controllers: gathered, merged
 (and its second run writing nothing), check and diff mode, replaced, rendered
 without a controller, entries refused before any line goes out, and a write
@@ -39,6 +38,10 @@ def send(f, host, command):
                    check=True, capture_output=True)
 
 
+def cli_out(f, *args):
+    return subprocess.run([f.cli] + list(args), check=True, capture_output=True, text=True).stdout
+
+
 def gathered_value(result, directory, code):
     return next((c["value"] for c in result.get("gathered", []) if c["directory"] == directory and c["code"] == code),
                 None)
@@ -77,15 +80,22 @@ def main():
                and r.out.count("+Pulse Outputs 102 Pulse Out 1 Pulses/Amount level: 2") == 2,
                "diff: the controller's value before, the wanted value and level after, on each host", r)
 
+        kept = f.path("kept")
         f.clear_logs()
-        r, res = run(f, codes)
+        r, res = run(f, codes, kept=kept)
         expect(r.rc == 0 and r.count("changed") == 2, "merged: changed on each", r)
         expect(all(f.writes(h) == ["PC CF 102 007.00", "XC CF 102 2"] for h in hosts),
                "merged: exactly the one code's value and level written: %s" % {h: f.writes(h) for h in hosts})
+        backups = [res[h].get("backup_dir") or "" for h in hosts]
+        expect(len(set(backups)) == 2 and all(
+            cli_out(f, "get", os.path.join(b, "config.mlb"), "Pulse Outputs", "102") == "000.00\n" for b in backups),
+            "merged with backup: each controller's value before the write kept: %s" % backups)
         f.clear_logs()
-        r, res = run(f, codes)
+        r, res = run(f, codes, kept=kept)
         expect(r.rc == 0 and r.count("changed") == 0, "merged again: changed on none", r)
         expect(not any(f.writes(h) for h in hosts), "merged again: nothing written (no PC, XC)")
+        expect(sorted(os.listdir(kept)) == sorted(os.path.basename(b) for b in backups),
+               "merged again: no new backup folder")
         # A level left out keeps the controller's: no level 0 asked for, nothing written.
         r, res = run(f, [{"directory": 1, "code": 102, "value": "7"}])
         expect(r.rc == 0 and r.count("changed") == 0 and not any(f.writes(h) for h in hosts),
