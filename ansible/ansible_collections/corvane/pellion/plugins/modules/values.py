@@ -69,7 +69,7 @@ options:
       - What I(state=replaced) puts the rest of the directories back to; required there, as there is no default
         configuration to fall back on (a new data file holds no values).
       - A snapshot folder (its C(config.mlb), checked against its manifest) or a data file (C(.mlb)).
-      - With I(state=rendered), renders what C(replaced) would set.
+      - Given with I(state=rendered), renders what C(replaced) would set; taken with those two states only.
     type: path
   backup:
     description:
@@ -327,6 +327,8 @@ def main():
     params = module.params
     state = params['state']
     entries = params['values']
+    if params['src'] and state not in ('replaced', 'rendered'):
+        module.fail_json(msg='src goes with state replaced (or rendered), not %s' % state)
     if state in ('merged', 'replaced') and not entries:
         module.fail_json(msg='give the codes to set in values')
     if state != 'rendered' and not params['host'] and not params['data_file']:
