@@ -45,7 +45,7 @@ options:
       - A file on the control node whose first line is the access code, handed to corvane-cli as
         C(--access-code-file). The code never becomes a module argument, so nothing is masked and
         no copy of it is made.
-      - Keep the file private (mode 0600) or in a vault-decrypted location; an absolute path is best,
+      - Keep the file private (mode 0600); an absolute path is best,
         as a relative one is taken from the folder C(ansible-playbook) runs in.
       - Give either this or I(access_code).
     type: path
@@ -65,7 +65,7 @@ options:
         When they pass, corvane-cli stops it as Ctrl+C does (an upload in progress is put back,
         the controller logged off), nothing more is written, and the task fails; no limit when
         not given.
-      - Ansible's task C(timeout) is no substitute: it gives up waiting for the module while
+      - Ansible's task C(timeout) is no substitute, as it gives up waiting for the module while
         corvane-cli goes on reading and writing the controller.
     type: float
   corvane_cli:

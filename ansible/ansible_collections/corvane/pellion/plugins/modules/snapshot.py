@@ -25,7 +25,7 @@ description:
     C(.gitignore) of C(*) so that C(git add -A) never picks it up, and which is removed on every
     exit (also when the module gets SIGTERM or SIGINT); what a run killed outright leaves there is
     removed by the next run.
-  - The snapshot folders are private (folders 0700, files 0600): C(cards.txt) holds the cards' PINs.
+  - The snapshot folders are private (folders 0700, files 0600), as C(cards.txt) holds the cards' PINs.
 options:
   dest:
     description:
