@@ -85,8 +85,8 @@ def rollout(fleet, work):
     cli("set", os.path.join(src, "config.mlb"), "Pulse Outputs", "101", "1")
     fleet.restart("pellion1", ["--reject", "PC:*"])
     fleet.clear_logs()
-    run = fleet.playbook(apply, {"src": src, "backup_dir": before, "pellion_serial": 1,
-                                 "pellion_max_fail_percentage": 0})
+    run = fleet.playbook(apply, {"src": src, "backup_dir": before, "pellion_serial": "1",
+                                 "pellion_max_fail_percentage": "0"})
     expect(run.rc != 0 and run.host("pellion1", "failed") == 1
            and not any(fleet.writes(h) for h in fleet.hosts() if h != "pellion1"),
            "max_fail_percentage 0: a refused write stops the rollout at the first controller", run)
