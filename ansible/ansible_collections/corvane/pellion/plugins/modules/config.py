@@ -145,6 +145,7 @@ messages:
   version_added: "1.1.0"
 '''
 
+import json
 import os
 import re
 import shutil
@@ -162,7 +163,11 @@ DOCUMENTS = {'.mlb': 'config', '.eqb': 'equations', '.dpb': 'display', '.lgb': '
 def parts_of(src, params):
     """The parts apply would touch (for telling whether an access code is needed)."""
     if os.path.isdir(src):
-        wanted = set(PARTS)
+        try:
+            with open(os.path.join(src, 'manifest.json'), encoding='utf-8') as f:
+                wanted = set(json.load(f)['parts'])
+        except (OSError, ValueError, KeyError, TypeError):
+            wanted = set(PARTS)
     elif os.path.basename(src) == 'cards.txt':
         wanted = set(['cards'])
     elif src.endswith('.rpb'):

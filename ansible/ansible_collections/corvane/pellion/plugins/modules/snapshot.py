@@ -235,6 +235,7 @@ def main():
             if module.params['keep_previous'] and os.listdir(dest):
                 previous = free_name('%s.%s' % (dest, stamp_of(dest)))
                 os.rename(dest, previous)
+                make_private(previous)
                 response['previous'] = previous
             else:
                 os.rename(dest, os.path.join(scratch, 'replaced'))
