@@ -9,8 +9,10 @@ PACKAGES=(
   qt6-base-dev qt6-serialport-dev libgl-dev
   libcurl4-openssl-dev zlib1g-dev libdtl-dev
   xvfb xauth python3-pyftpdlib poppler-utils libqt6svg6
-  # the Ansible collection (ansible/) and its fleet test
-  ansible-core
+  # the Ansible collection (ansible/): ansible-test's sanity tests (their
+  # requirements from Debian, not PyPI), ansible-lint, git for the backup
+  # role, Chromium to look at the drift report
+  ansible-core ansible-lint python3-voluptuous python3-pycodestyle pylint yamllint git chromium
   # the fuzz build: clang, its libFuzzer and sanitizer runtimes (only
   # recommended by clang, so named here), llvm-symbolizer for the reports
   clang libclang-rt-14-dev llvm

@@ -110,6 +110,31 @@ std::optional<int> OpenLink(const ParsedArgs& a, const CCorvaneDoc* base, std::u
     return std::nullopt;
 }
 
+// Whether a snapshot goes back over the link it was taken on: no option names
+// another place and its manifest recorded the ports for this TCP/IP address
+// (the data file keeps the address, not the ports).
+bool OnRecordedLink(const ParsedArgs& a, const Snapshot& source, const Session& s)
+{
+    return !a.has("tcp") && !a.has("com") && !a.has("device") && s.doc->commPort == 0 &&
+           !source.linkAddress.empty() && DottedQuad(s.doc->controllerAddress) == source.linkAddress;
+}
+
+// The TCP port the manifest recorded, unless an option chose one.
+void UseRecordedTcpPort(const ParsedArgs& a, const Snapshot& source, Session& s)
+{
+    if (OnRecordedLink(a, source, s) && source.linkTcpPort != 0)
+        s.link.overrides.tcpPort = source.linkTcpPort;
+}
+
+// --ftp-port, else the FTP port the manifest recorded, else the settings'.
+std::optional<std::uint16_t> FtpPortFor(const ParsedArgs& a, const Snapshot& source, const Session& s,
+                                        std::string& error)
+{
+    if (!a.has("ftp-port") && OnRecordedLink(a, source, s) && source.linkFtpPort != 0)
+        return source.linkFtpPort;
+    return FtpPortOption(a, s.settings, error);
+}
+
 QJsonObject DifferenceJson(const Difference& d)
 {
     QJsonObject o{{"document", PartInfo(d.document).name}, {"field", Q(d.field)}, {"a", Q(d.a)}, {"b", Q(d.b)},
@@ -258,9 +283,10 @@ int RunCompare(std::span<const std::string> args)
                 parts.add(info.part);
         if (auto exit = OpenLink(a, other.config.get(), s))
             return *exit == kExitUsage ? kExitUsage : kDiffFailure;
+        UseRecordedTcpPort(a, other, *s);
         lineReport.emplace(s->link);
         std::string error;
-        const auto ftpPort = FtpPortOption(a, s->settings, error);
+        const auto ftpPort = FtpPortFor(a, other, *s, error);
         if (!ftpPort)
             return UsageError(command, error);
         AccessCodeInteraction ui(s->ui, a);
@@ -440,9 +466,10 @@ int RunApply(std::span<const std::string> args)
     std::unique_ptr<Session> s;
     if (auto exit = OpenLink(a, source.value.config.get(), s))
         return *exit;
+    UseRecordedTcpPort(a, source.value, *s);
     LineReport lineReport(s->link);
     std::string error;
-    const auto ftpPort = FtpPortOption(a, s->settings, error);
+    const auto ftpPort = FtpPortFor(a, source.value, *s, error);
     if (!ftpPort)
         return UsageError(command, error);
     // --check writes nothing: a read, which takes no lock.
@@ -521,8 +548,9 @@ constexpr Command kSnapshotCommands[] = {
      "(EQUATION.CFG, TRANSRPT.CFG, PROVERPT.CFG, USERDISP.CFG, LANGUAGE.CFG,\n"
      "CARDDATA.CFG), each decoded into its document (equations.eqb, transaction.rpb,\n"
      "prove.rpb, display.dpb, translation.lgb, cards.txt), and manifest.json: the tool\n"
-     "revision, the time, the link, the firmware CRC \"GP\" gives, and each file's size\n"
-     "and CRC-32; a file the controller does not have is recorded as absent. Each\n"
+     "revision, the time, the link as used (TCP/IP: address, TCP port and FTP port;\n"
+     "serial: COM port and address), the firmware CRC \"GP\" gives, and each file's\n"
+     "size and CRC-32; a file the controller does not have is recorded as absent. Each\n"
      "document is built again and compared with its image: one that does not build\n"
      "back byte for byte is marked in the manifest (\"buildsBack\": false,\n"
      "\"buildDifference\", and \"buildLosesContent\" when the content differs, as for\n"
@@ -592,7 +620,8 @@ constexpr Command kSnapshotCommands[] = {
      "(121 Position ID, 721 IP Address, 722 Netmask, 723 Gateway) are left as they are\n"
      "unless --include-identity; read-only codes are never written. A controller that\n"
      "already matches gets nothing written (\"Nothing to write\"). Prints one line per\n"
-     "write. The link is SOURCE's config.mlb's, replaced by the link options.\n"
+     "write. The link is SOURCE's config.mlb's, with the TCP and FTP ports a snapshot's\n"
+     "manifest recorded for its address; link options replace them.\n"
      "Exits 0 when done or nothing to do, 1 when it failed, 3 when the controller\n"
      "refused some codes or read them back otherwise, or when the source asks for what\n"
      "the controller cannot take, such as a security level 0 (named on stderr).\n"

@@ -111,6 +111,9 @@ TEST_F(CliSnapshot, SnapshotKeepsEveryFileAsTheControllerGaveItInOneLogin)
     EXPECT_FALSE(m["toolRevision"].toString().isEmpty());
     EXPECT_EQ(m["link"].toObject()["port"].toString(), "TCP/IP");
     EXPECT_EQ(m["link"].toObject()["address"].toString(), "127.0.0.1");
+    // The link as used, so that the folder goes back over it.
+    EXPECT_EQ(m["link"].toObject()["tcpPort"].toInt(), sim.tcpPort());
+    EXPECT_EQ(m["link"].toObject()["ftpPort"].toInt(), sim.ftpPort());
     const QJsonArray files = m["files"].toArray();
     ASSERT_EQ(files.size(), 7);
     EXPECT_EQ(files[0].toObject()["file"].toString(), "config.mlb");
@@ -255,8 +258,9 @@ TEST_F(CliSnapshot, ApplyWritesOnlyWhatDiffersAndKeepsWhatItReplaced)
     EXPECT_EQ(writes(), std::vector<std::string>{});
     EXPECT_FALSE(exists("again"));
 
-    // The backup puts the controller back as it was.
-    r = remote({"apply", "before", "--backup", "undo"});
+    // The backup puts the controller back as it was, over the ports its manifest
+    // recorded: the command it names needs no link option.
+    r = run({"apply", "before", "--backup", "undo", "--timeout", "300", "--access-code-file", "code.txt"});
     EXPECT_EQ(r.exit, 0) << r.err;
     EXPECT_EQ(served("EQUATION.CFG"), bytes("NEW.CFG"));
     EXPECT_EQ(remote({"compare", "before", "controller"}).exit, 0);

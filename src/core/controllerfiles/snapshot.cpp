@@ -107,6 +107,15 @@ TakenSnapshot TakeSnapshot(CCorvaneDoc& doc, ControllerLink& link, const Snapsho
         return taken;
     }
     snapshot.firmwareCrc = FirmwareCrc(link);
+    if (doc.commPort == 0) {
+        snapshot.linkTcpPort = link.tcpPort();
+        if (files)
+            snapshot.linkFtpPort = request.ftpPort;
+    } else {
+        snapshot.linkComPort = doc.commPort;
+        if (link.protocol())
+            snapshot.linkFrameAddress = link.protocol()->address();
+    }
 
     if (files) {
         const std::optional<std::string> accessCode = request.accessCode ? request.accessCode : ui.askAccessCode();

@@ -48,6 +48,13 @@ struct Snapshot {
     std::string firmwareCrc;  // "GP"'s answer, "DF69BBA8"; empty when not known
     std::string linkPort;     // "TCP/IP" or "COMn"
     std::string linkAddress;  // the IP address, or the controller address of a COM port
+    // The link as it was used, so that the snapshot can be put back over it:
+    // TCP/IP with its command and FTP ports (0 when no file was taken), or a
+    // COM port and the address framed on it.
+    std::uint16_t linkTcpPort = 0;
+    std::uint16_t linkFtpPort = 0;
+    int linkComPort = 0;
+    int linkFrameAddress = -1;
 
     Snapshot();
     ~Snapshot();

@@ -139,6 +139,38 @@ BuildBack BuildBackOf(const ControllerFileEntry& registered, std::span<const std
 
 // A folder marked read-only, or one this process cannot write into. The
 // mode is asked as well, so that a read-only mark holds for root too.
+// The link as used: "port" and "address" as the data file names them, then
+// the ports (TCP/IP) or the COM port and framed address (serial), so that a
+// snapshot can be put back over the same link.
+QJsonObject LinkJson(const Snapshot& snapshot)
+{
+    QJsonObject link{{"port", Q(snapshot.linkPort)}, {"address", Q(snapshot.linkAddress)}};
+    if (snapshot.linkTcpPort != 0)
+        link.insert("tcpPort", snapshot.linkTcpPort);
+    if (snapshot.linkFtpPort != 0)
+        link.insert("ftpPort", snapshot.linkFtpPort);
+    if (snapshot.linkComPort != 0)
+        link.insert("comPort", snapshot.linkComPort);
+    if (snapshot.linkFrameAddress >= 0)
+        link.insert("controllerAddress", snapshot.linkFrameAddress);
+    return link;
+}
+
+// Ports outside their range are taken as not recorded.
+void ReadLink(const QJsonObject& link, Snapshot& snapshot)
+{
+    snapshot.linkPort = link.value("port").toString().toStdString();
+    snapshot.linkAddress = link.value("address").toString().toStdString();
+    const auto number = [&](const char* key, int low, int high, int absent) {
+        const int n = link.value(key).toInt(absent);
+        return n >= low && n <= high ? n : absent;
+    };
+    snapshot.linkTcpPort = static_cast<std::uint16_t>(number("tcpPort", 1, 65535, 0));
+    snapshot.linkFtpPort = static_cast<std::uint16_t>(number("ftpPort", 1, 65535, 0));
+    snapshot.linkComPort = number("comPort", 1, 99, 0);
+    snapshot.linkFrameAddress = number("controllerAddress", 0, 255, -1);
+}
+
 bool ReadOnlyFolder(const std::string& dir)
 {
     const QByteArray name = QFile::encodeName(Q(dir));
@@ -279,7 +311,7 @@ SavedSnapshot SaveSnapshotFolder(Snapshot& snapshot, const std::string& dir, Int
         {"format", kManifestFormat},
         {"toolRevision", Q(snapshot.toolRevision)},
         {"time", Q(snapshot.time)},
-        {"link", QJsonObject{{"port", Q(snapshot.linkPort)}, {"address", Q(snapshot.linkAddress)}}},
+        {"link", LinkJson(snapshot)},
         {"firmwareCrc", Q(snapshot.firmwareCrc)},
         {"parts", parts},
         {"files", files},
@@ -406,8 +438,7 @@ OutcomeWith<Snapshot> LoadSnapshotSource(const std::string& path, const std::str
     snapshot.time = manifest.value("time").toString().toStdString();
     snapshot.toolRevision = manifest.value("toolRevision").toString().toStdString();
     snapshot.firmwareCrc = manifest.value("firmwareCrc").toString().toStdString();
-    snapshot.linkPort = manifest.value("link").toObject().value("port").toString().toStdString();
-    snapshot.linkAddress = manifest.value("link").toObject().value("address").toString().toStdString();
+    ReadLink(manifest.value("link").toObject(), snapshot);
 
     // "parts" and "files" must agree: every part listed has its entry, and
     // every entry is of a part listed.

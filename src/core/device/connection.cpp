@@ -83,6 +83,11 @@ LineFigures ControllerLink::figures() const
     return total;
 }
 
+std::uint16_t TcpPortOf(const Settings& settings, const LinkOverrides& overrides)
+{
+    return overrides.tcpPort.value_or(static_cast<std::uint16_t>(settings.value(settings::ControllerTcpPort)));
+}
+
 void ControllerLink::replaceProtocol(std::unique_ptr<ComProtocol> protocol)
 {
     if (protocol_)
@@ -94,10 +99,8 @@ void ControllerLink::OpenConnection(const CCorvaneDoc& doc)
 {
     replaceProtocol(nullptr);
     if (doc.commPort == 0) {
-        const std::uint16_t port = overrides.tcpPort.value_or(
-            static_cast<std::uint16_t>(settings_.value(settings::ControllerTcpPort)));
         // The connect waits happen in the port's constructor; give it our timeouts first.
-        auto tcp = std::make_unique<TCPPort>(DottedQuad(doc.controllerAddress), port, tcpConnectTimeoutMs);
+        auto tcp = std::make_unique<TCPPort>(DottedQuad(doc.controllerAddress), tcpPort(), tcpConnectTimeoutMs);
         tcp->socket().receiveTimeout = tcpReceiveTimeoutMs;
         replaceProtocol(std::make_unique<TerminalProtocol>(std::move(tcp), 0));
         // A TCP/IP link frames address 1 whatever the controller's IP address is.

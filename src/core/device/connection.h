@@ -39,6 +39,9 @@ struct LinkOverrides {
     std::optional<int> frameAddress; // the address put into every frame
 };
 
+// The TCP port a link to the controller uses: the override, else the settings' TcpPort.
+std::uint16_t TcpPortOf(const Settings& settings, const LinkOverrides& overrides);
+
 // The link of one document: it builds the protocol from the document's
 // settings, contacts the controller and keeps the connection state. The
 // document owns it; nothing outside this area changes the state.
@@ -66,6 +69,7 @@ public:
         return previous;
     }
     Settings& settings() const { return settings_; }
+    std::uint16_t tcpPort() const { return TcpPortOf(settings_, overrides); }
 
     ConnectionState state() const override { return state_.value_or(ConnectionState::NoComm); }
     // False until the first contact ended.

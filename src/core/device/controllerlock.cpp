@@ -163,9 +163,7 @@ ControllerAddress ControllerAddressOf(const CCorvaneDoc& doc, const Settings& se
                                       const LinkOverrides& overrides)
 {
     if (doc.commPort == 0)
-        return TcpControllerAddress(doc.controllerAddress,
-                                    overrides.tcpPort.value_or(
-                                        static_cast<std::uint16_t>(settings.value(settings::ControllerTcpPort))));
+        return TcpControllerAddress(doc.controllerAddress, TcpPortOf(settings, overrides));
     return SerialControllerAddress(overrides.devicePath.value_or(settings.devicePath(doc.commPort)),
                                    overrides.frameAddress.value_or(static_cast<int>(doc.controllerAddress & 0xFF)));
 }

@@ -139,7 +139,8 @@ class Fleet:
     def playbook(self, playbook, extra_vars=None, options=(), forks=5, inventory=None, timeout=600):
         """Runs a playbook (a path, or a collection playbook's name); returns a Run."""
         command = self.playbook_command(playbook, extra_vars, forks, inventory, options)
-        result = subprocess.run(command, env=self.environment(), capture_output=True, text=True, timeout=timeout)
+        result = subprocess.run(command, env=self.environment(), capture_output=True, text=True, timeout=timeout,
+                                check=False)
         return Run(command, result)
 
 
