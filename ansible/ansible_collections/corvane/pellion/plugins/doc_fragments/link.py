@@ -30,8 +30,26 @@ options:
     description:
       - The controller's access code (its FTP password).
       - Handed to corvane-cli on a pipe, never on its command line or in a file.
-      - Needed whenever a controller file is read or written.
+      - Needed whenever a controller file is read or written (any part but C(config)); without it
+        (or I(access_code_file)) such a task fails before anything is sent. corvane-cli never asks
+        for it at a terminal.
+      - The option is C(no_log), so Ansible masks any text of the task's result that equals or
+        contains the code. A code such as C(0000) then blanks out every value holding those digits.
+        The module arguments, with the code, also reach C(ANSIBLE_DEBUG) output and the
+        C(AnsiballZ_*.py) files Ansible writes while the task runs. I(access_code_file) avoids all
+        three.
+      - Give either this or I(access_code_file).
     type: str
+  access_code_file:
+    description:
+      - A file on the control node whose first line is the access code, handed to corvane-cli as
+        C(--access-code-file). The code never becomes a module argument, so nothing is masked and
+        no copy of it is made.
+      - Keep the file private (mode 0600); an absolute path is best,
+        as a relative one is taken from the folder C(ansible-playbook) runs in.
+      - Give either this or I(access_code).
+    type: path
+    version_added: "1.1.0"
   data_file:
     description:
       - A configuration data file (C(.mlb)) whose stored link is used when I(host) is not given.
@@ -43,8 +61,12 @@ options:
     default: 5
   deadline:
     description:
-      - Seconds the whole operation may take. When they pass, corvane-cli stops it as Ctrl+C does
-        and the task fails; no limit when not given.
+      - Seconds the whole operation on the controller may take, counted from the module's start.
+        When they pass, corvane-cli stops it as Ctrl+C does (an upload in progress is put back,
+        the controller logged off), nothing more is written, and the task fails; no limit when
+        not given.
+      - Ansible's task C(timeout) is no substitute, as it gives up waiting for the module while
+        corvane-cli goes on reading and writing the controller.
     type: float
   corvane_cli:
     description:

@@ -19,7 +19,11 @@ description:
     edited document is built anew.
   - Codes that identify one controller (121 Position ID, 721 IP Address, 722 Netmask,
     723 Gateway) are left as they are unless I(include_identity); read-only codes are never written.
-  - C(changed) is false when nothing needed writing.
+  - C(changed) is false when nothing needed writing, and true whenever anything was written,
+    also when the run then failed.
+  - The task fails when the controller refused a write or read one back otherwise, when I(src)
+    asks for what the controller cannot take (I(unwritable)), or when the apply stopped part-way;
+    with C(max_fail_percentage=0) a rollout then stops.
 options:
   src:
     description:
@@ -29,14 +33,26 @@ options:
     required: true
   backup:
     description:
-      - Keep the controller's state before the change as a snapshot folder (returned as I(backup_dir)).
-      - The state is always kept while writing; without I(backup) it is removed once the change is done.
+      - Keep the controller's state before the change as a snapshot folder (returned as I(backup_dir))
+        when something was written.
+      - The state is always kept while writing; without I(backup) it is removed once the change is
+        done, and kept when the run failed after it was taken.
+      - Nothing is kept when there was nothing to write.
     type: bool
     default: false
   backup_dir:
     description:
-      - The folder the kept states go into, one C(HOST-TIME) folder per run; by default beside I(src).
+      - The folder the kept states go into, one C(SRCNAME-NAME-TIME) folder per run (C(TIME) in UTC,
+        C(YYYYMMDDTHHMMSSZ)); by default beside I(src).
+      - The kept states are private (folders 0700, files 0600).
     type: path
+  name:
+    description:
+      - The controller's name in the kept states' folder names, so that the latest state of a
+        controller can be found again (the C(rollback.yml) playbook of the collection does).
+      - Defaults to the inventory host's name (C(inventory_hostname)).
+    type: str
+    version_added: "1.1.0"
   only:
     description:
       - The parts to apply; by default all that I(src) holds.
@@ -63,21 +79,18 @@ attributes:
     support: full
     description: Before (the controller) and after (I(src)) per code and per file line.
 author:
-  - Corvane developers
+  - Corvane developers (@corvane)
 '''
 
 EXAMPLES = r'''
-- name: Roll the approved configuration out, five controllers at a time
-  hosts: pellion
-  connection: local
-  serial: 5
-  tasks:
-    - corvane.pellion.config:
-        host: "{{ ansible_host }}"
-        access_code: "{{ pellion_access_code }}"
-        src: /srv/pellion/approved/blend-line
-        backup: true
-        backup_dir: /srv/pellion/before-rollout
+- name: Roll the approved configuration out, keeping each controller's state
+  corvane.pellion.config:
+    host: "{{ ansible_host }}"
+    access_code_file: /etc/corvane/access-code
+    src: /srv/pellion/approved/blend-line
+    backup: true
+    backup_dir: /srv/pellion/before-rollout
+    deadline: 120
 
 - name: Send one equation set
   corvane.pellion.config:
@@ -88,36 +101,51 @@ EXAMPLES = r'''
 
 RETURN = r'''
 writes:
-  description: What was written (or, in check mode, would be), one entry per code or file.
-  returned: success
+  description: What was to be written (in check mode, what would be), one entry per code or file.
+  returned: when the controller was read
   type: list
   elements: dict
+done:
+  description: What of I(writes) reached the controller, also when the run failed part-way.
+  returned: when the controller was read
+  type: list
+  elements: dict
+  version_added: "1.1.0"
 differences:
   description: Every difference between I(src) and the controller, as C(corvane-cli compare --json) lists them.
-  returned: success
+  returned: when the controller was read
   type: list
   elements: dict
 backup_dir:
-  description: The snapshot of the controller's state before the change.
-  returned: when I(backup) is set and something was written
+  description: The snapshot of the controller's state before the change; C(corvane-cli apply) of it, or this
+    module with it as I(src), puts it back.
+  returned: when it was kept, that is with I(backup) when something was written, and whenever the run failed
+    after the state was taken
   type: str
 left_alone:
   description: Differences left as they are (identity codes, files only the controller has).
-  returned: success
+  returned: when the controller was read
   type: list
   elements: str
 unwritable:
-  description: Differences the controller cannot take (a security level 0); the run then warns.
-  returned: success
+  description: Differences the controller cannot take (a security level 0); the task then fails.
+  returned: when the controller was read
   type: list
   elements: str
 exceptions:
-  description: Codes the controller refused; the run then warns instead of failing.
-  returned: success
+  description: Writes the controller refused or read back otherwise; the task then fails.
+  returned: when the controller was read
   type: list
   elements: str
+messages:
+  description: Every line corvane-cli printed on stderr.
+  returned: always
+  type: list
+  elements: str
+  version_added: "1.1.0"
 '''
 
+import json
 import os
 import re
 import shutil
@@ -125,24 +153,40 @@ import time
 
 from ansible.module_utils.basic import AnsibleModule
 from ansible_collections.corvane.pellion.plugins.module_utils.corvane_cli import (
-    CorvaneCli, EXIT_OK, EXIT_EXCEPTIONS, link_argument_spec, make_folder)
+    CorvaneCli, EXIT_OK, EXIT_EXCEPTIONS, PARTS, diff_of, link_argument_spec, make_folder,
+    make_private, messages)
+
+# The documents a file src can be, by its name.
+DOCUMENTS = {'.mlb': 'config', '.eqb': 'equations', '.dpb': 'display', '.lgb': 'translation'}
 
 
-def diff_of(differences):
-    """Ansible's diff form: the controller before, src after, one block per document."""
-    blocks = {}
-    for d in differences:
-        document = d['document']
-        if document == 'config':
-            name = '%s %s %s' % (d['directory'], d['description'], d['field'])
-        else:
-            name = '%s %s' % (d['controllerFile'], d['key'])
-        block = blocks.setdefault(document, ([], []))
-        block[0].append('%s: %s\n' % (name, d['b']))
-        block[1].append('%s: %s\n' % (name, d['a']))
-    return [dict(before_header='controller: %s' % document, after_header='src: %s' % document,
-                 before=''.join(before), after=''.join(after))
-            for document, (before, after) in sorted(blocks.items())]
+def parts_of(src, params):
+    """The parts apply would touch (for telling whether an access code is needed)."""
+    if os.path.isdir(src):
+        try:
+            with open(os.path.join(src, 'manifest.json'), encoding='utf-8') as f:
+                wanted = set(json.load(f)['parts'])
+        except (OSError, ValueError, KeyError, TypeError):
+            wanted = set(PARTS)
+    elif os.path.basename(src) == 'cards.txt':
+        wanted = set(['cards'])
+    elif src.endswith('.rpb'):
+        wanted = set(['transaction', 'prove'])
+    else:
+        wanted = set([DOCUMENTS.get(os.path.splitext(src)[1].lower(), 'equations')])
+    if params['only']:
+        wanted &= set(params['only'])
+    return wanted
+
+
+def backup_folder(where, src, name):
+    base = os.path.join(where, '%s-%s-%s' % (os.path.basename(src.rstrip('/')), name,
+                                             time.strftime('%Y%m%dT%H%M%SZ', time.gmtime())))
+    folder, n = base, 2
+    while os.path.exists(folder):
+        folder = '%s-%d' % (base, n)
+        n += 1
+    return folder
 
 
 def main():
@@ -151,8 +195,8 @@ def main():
         src=dict(type='path', required=True),
         backup=dict(type='bool', default=False),
         backup_dir=dict(type='path'),
-        only=dict(type='list', elements='str',
-                  choices=['config', 'equations', 'transaction', 'prove', 'display', 'translation', 'cards']),
+        name=dict(type='str'),
+        only=dict(type='list', elements='str', choices=PARTS),
         include_identity=dict(type='bool', default=False),
         report_type=dict(type='str', choices=['transaction', 'prove']),
     )
@@ -162,6 +206,7 @@ def main():
     src = os.path.abspath(params['src'])
     if not os.path.exists(src):
         module.fail_json(msg='%s does not exist' % src)
+    cli.require_access_code(parts_of(src, params) or set(['config']))
 
     args = ['apply', src]
     if params['only']:
@@ -172,32 +217,51 @@ def main():
         args += ['--type', params['report_type']]
     if module.check_mode:
         args.append('--check')
-    # One folder per controller and run: runs in parallel never meet.
-    where = params['backup_dir'] or os.path.dirname(src)
-    who = re.sub(r'[^A-Za-z0-9.-]', '_', params['host'] or os.path.basename(params['data_file'] or 'controller'))
-    backup = os.path.join(where, '%s-%s-%s-%d' % (os.path.basename(src.rstrip('/')), who,
-                                                  time.strftime('%Y%m%dT%H%M%SZ', time.gmtime()), os.getpid()))
+    # One folder per controller and run, named by the controller.
+    where = os.path.abspath(params['backup_dir'] or os.path.dirname(src.rstrip('/')))
+    name = params['name'] or params['host'] or os.path.basename(params['data_file'] or 'controller')
+    backup = backup_folder(where, src, re.sub(r'[^A-Za-z0-9._-]', '_', name))
     if not module.check_mode:
-        make_folder(where)
+        make_folder(where, 0o700)
         args += ['--backup', backup]
 
-    rc, result, dummy = cli.run_json(args, allowed=(EXIT_OK, EXIT_EXCEPTIONS))
-    warnings = []
-    if rc == EXIT_EXCEPTIONS and result['exceptions']:
-        warnings.append('the controller refused some codes: %s' % '; '.join(result['exceptions']))
-    if result.get('unwritable'):
-        warnings.append('the controller cannot take: %s' % '; '.join(result['unwritable']))
-    response = dict(changed=result['changed'], writes=result['writes'], differences=result['differences'],
-                    left_alone=result['leftAlone'], unwritable=result.get('unwritable', []),
-                    exceptions=result['exceptions'], warnings=warnings)
-    if module._diff:
-        response['diff'] = diff_of(result['differences'])
-    if result.get('backup'):
-        if params['backup']:
-            response['backup_dir'] = result['backup']
+    rc, out, err = cli.run(args + ['--json'], umask=0o077)
+    lines = cli.words(messages(err))
+    result = cli.parse(out, err, rc)
+    response = dict(changed=False, messages=lines)
+    if result is not None:
+        # "done" is what reached the controller, also after a stop.
+        response.update(changed=bool(result['changed'] or result['done']), writes=result['writes'],
+                        done=result['done'], differences=result['differences'], left_alone=result['leftAlone'],
+                        unwritable=result.get('unwritable', []), exceptions=result['exceptions'])
+        if module._diff:
+            response['diff'] = diff_of(result['differences'])
+    failed = rc != EXIT_OK or result is None
+    kept = result.get('backup') if result else None
+    if kept and os.path.isdir(kept):
+        if failed or (params['backup'] and response['changed']):
+            make_private(kept)
+            response['backup_dir'] = kept
         else:
-            shutil.rmtree(result['backup'], ignore_errors=True)
-    module.exit_json(**response)
+            shutil.rmtree(kept, ignore_errors=True)
+            response['messages'] = [line for line in lines if kept not in line]
+    if not failed:
+        module.exit_json(**response)
+
+    if rc == EXIT_EXCEPTIONS and result is not None:
+        reasons = []
+        if result['exceptions']:
+            reasons.append('the controller refused or read back otherwise %d write(s): %s'
+                           % (len(result['exceptions']), '; '.join(result['exceptions'])))
+        if result.get('unwritable'):
+            reasons.append('the controller cannot take %d difference(s): %s'
+                           % (len(result['unwritable']), '; '.join(result['unwritable'])))
+        msg = '. '.join(reasons) or ' '.join(lines)
+    else:
+        msg = ' '.join(lines) or 'corvane-cli apply exited %d' % rc
+    if response.get('backup_dir'):
+        msg += ' The state before is kept in %s.' % response['backup_dir']
+    module.fail_json(msg=msg, rc=rc, **response)
 
 
 if __name__ == '__main__':
