@@ -18,8 +18,11 @@ import sys
 import tempfile
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "ansible", "fleet"))
-from fleet_test import ACCESS_CODE, Fleet  # noqa: E402
+ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
+PLAYBOOKS = os.path.join(ROOT, "ansible", "fleet")
+sys.path.insert(0, os.path.join(ROOT, "ansible", "ansible_collections", "corvane", "pellion", "tests", "integration",
+                                "targets", "setup_fleet"))
+from fleet import ACCESS_CODE, Fleet  # noqa: E402
 
 
 def pss(pid):
@@ -56,10 +59,10 @@ def tree_rss(root):
     return total / 1048576.0, count
 
 
-def measure(command, env=None, stdin=None):
+def measure(command, env=None, stdin=None, ok=(0,)):
     """Wall seconds, peak resident MiB of the largest process of the tree (wait4's
     ru_maxrss), peak memory of the whole tree at once (proportional set size,
-    sampled every 20 ms) and the most processes seen at once; fails on a bad exit."""
+    sampled every 20 ms) and the most processes seen at once; fails on an exit not in `ok`."""
     start = time.monotonic()
     proc = subprocess.Popen(command, env=env, stdin=subprocess.PIPE if stdin else subprocess.DEVNULL,
                             stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
@@ -76,7 +79,7 @@ def measure(command, env=None, stdin=None):
         time.sleep(0.02)
     proc.returncode = os.waitstatus_to_exitcode(status)
     seconds = time.monotonic() - start
-    if proc.returncode != 0:
+    if proc.returncode not in ok:
         raise SystemExit("%s exited %d: %s" % (command[0], proc.returncode, proc.stderr.read().decode()))
     return seconds, usage.ru_maxrss / 1024.0, peak, most
 
@@ -98,18 +101,20 @@ def main():
     parser.add_argument("--runs", type=int, default=3)
     args = parser.parse_args()
     cli = os.path.abspath(args.cli)
+    # The fleet finds both programs on PATH.
+    os.environ["PATH"] = os.pathsep.join([os.path.dirname(os.path.abspath(args.sim)), os.path.dirname(cli),
+                                          os.environ.get("PATH", "")])
     print("| run | wall (best of %d) | largest process | whole tree | processes |" % args.runs)
     print("|---|---|---|---|---|")
 
     work = tempfile.mkdtemp(prefix="corvane-fleet-bench-")
     try:
-        os.makedirs(os.path.join(work, "one"))
-        one = Fleet(os.path.abspath(args.sim), cli, os.path.join(work, "one"), 1, timeout=10)
+        one = Fleet(1, timeout=10)
         tcp, ftp = one.ports["pellion1"]
         link = ["--tcp", "127.0.0.1:%d" % tcp, "--ftp-port", str(ftp), "--access-code-file", "/dev/stdin"]
         row("one host: corvane-cli snapshot", best(args.runs, lambda i: measure(
             [cli, "snapshot", os.path.join(work, "x.mlb"), os.path.join(work, "cli-%d" % i), "--create"] + link,
-            stdin=ACCESS_CODE + "\n")))
+            stdin=ACCESS_CODE + "\n", ok=(0, 3))))  # 3: the sample prove report's text is cut in its document
         src = os.path.join(work, "cli-0")
         subprocess.run([cli, "set", os.path.join(src, "config.mlb"), "Pulse Outputs", "101", "1"], check=True)
 
@@ -123,30 +128,31 @@ def main():
 
         backups = os.path.join(work, "module")
         row("one host: corvane.pellion.snapshot (playbook)", best(args.runs, lambda i: measure(
-            *one.playbook_command("backup.yml", {"backups": os.path.join(backups, str(i))}, 5))))
+            one.playbook_command(os.path.join(PLAYBOOKS, "backup.yml"), {"backups": os.path.join(backups, str(i))}, 5),
+            one.environment())))
 
         def apply_module(i):
             subprocess.run([cli, "set", os.path.join(src, "config.mlb"), "Pulse Outputs", "101", str(i % 2)],
                            check=True)
-            return measure(*one.playbook_command("apply.yml", {"src": src,
-                                                               "backup_dir": os.path.join(work, "b-mod")}, 5))
+            return measure(one.playbook_command(os.path.join(PLAYBOOKS, "apply.yml"), {
+                "src": src, "backup_dir": os.path.join(work, "b-mod")}, 5), one.environment())
         row("one host: corvane.pellion.config (playbook, one code differs)", best(args.runs, apply_module))
-        one.stop_all()
+        one.close()
 
         for hosts, forks in ((1, 5), (5, 5), (20, 5), (20, 20)):
-            folder = os.path.join(work, "fleet-%d-%d" % (hosts, forks))
-            os.makedirs(folder)
-            fleet = Fleet(os.path.abspath(args.sim), cli, folder, hosts, timeout=10)
+            fleet = Fleet(hosts, timeout=10)
+            folder = fleet.work
             row("backup playbook, %d controllers, forks %d" % (hosts, forks), best(args.runs, lambda i: measure(
-                *fleet.playbook_command("backup.yml", {"backups": os.path.join(folder, "b%d" % i)}, forks))))
+                fleet.playbook_command(os.path.join(PLAYBOOKS, "backup.yml"), {
+                    "backups": os.path.join(folder, "b%d" % i)}, forks), fleet.environment())))
 
             def apply_fleet(i):
                 subprocess.run([cli, "set", os.path.join(src, "config.mlb"), "Pulse Outputs", "101",
                                 str((i + 1) % 2)], check=True)
-                return measure(*fleet.playbook_command("apply.yml", {"src": src, "backup_dir": os.path.join(
-                    folder, "before")}, forks))
+                return measure(fleet.playbook_command(os.path.join(PLAYBOOKS, "apply.yml"), {
+                    "src": src, "backup_dir": os.path.join(folder, "before")}, forks), fleet.environment())
             row("apply playbook, %d controllers, forks %d" % (hosts, forks), best(args.runs, apply_fleet))
-            fleet.stop_all()
+            fleet.close()
     finally:
         shutil.rmtree(work, ignore_errors=True)
 

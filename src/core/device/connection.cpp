@@ -226,10 +226,10 @@ float ControllerLink::QueryRevision(CCorvaneDoc& doc)
     return *revision;
 }
 
-Outcome ControllerLink::LogOff(CCorvaneDoc& doc)
+Outcome ControllerLink::LogOff(CCorvaneDoc& doc, bool afterStop)
 {
     // The contact's own state is what the status bar shows; "LO" follows whatever it found.
-    (void)Contact(doc, false);
+    (void)Contact(doc, afterStop);
     if (!protocol_)
         return Outcome::Refused(NoContactReason(doc));
     std::string reply;

@@ -88,7 +88,9 @@ public:
     // The revision of the controller's firmware from "GP"; -1 when not known.
     [[nodiscard]] float QueryRevision(CCorvaneDoc& doc);
     // Contact, then "LO": the controller leaves program mode and checks its entries.
-    [[nodiscard]] Outcome LogOff(CCorvaneDoc& doc);
+    // After a stop the contact skips its access test, which writes code 111
+    // back: nothing but "LO" goes out once an operation was stopped.
+    [[nodiscard]] Outcome LogOff(CCorvaneDoc& doc, bool afterStop = false);
 
     // "Retry Communications": offline, then contact.
     [[nodiscard]] Outcome RetryCommunications(CCorvaneDoc& doc);

@@ -175,7 +175,7 @@ std::string CodeWriter::formatted(const DBParam& param, const std::string& text)
 
 std::string LeaveProgramMode(CCorvaneDoc& doc, ControllerLink& link)
 {
-    return link.LogOff(doc).completed() ? kLeftProgramMode : kStaysInProgramMode;
+    return link.LogOff(doc, true).completed() ? kLeftProgramMode : kStaysInProgramMode;
 }
 
 std::string WithNote(const std::string& message, const std::string& note)

@@ -162,8 +162,8 @@ def deadline(fleet, work, src, read):
         expect(run.host("pellion1", "failed") == 1 and "deadline" in r.get("msg", ""),
                "deadline, %s: the task fails naming the deadline (%.1f s)" % (what, took), run)
         expect(fleet.log("pellion1")[len(at_end):] == [], "deadline, %s: nothing sent after the task ended" % what)
-        # Logging off after a stop tests program-mode access by writing back the value of
-        # SY 111 just read: no change of the controller's, so not counted.
+        # The contact before the writes tests program-mode access by writing back the
+        # value of SY 111 just read: no change of the controller's, so not counted.
         writes = [w for w in fleet.writes("pellion1") if not w.startswith("PC SY 111 ")]
         expect(len(writes) <= most and took < seconds + 8,
                "deadline, %s: at most %d write(s) of the change: %s" % (what, most, writes))
