@@ -199,6 +199,13 @@ TEST_F(FtpCliTest, CtrlCAtAnyMomentOfALargePutLeavesThePreviousFile)
         WriteBytes(controllerFile, previous);
         const CliRun r =
             RunCli(args, {.workingDirectory = dir.path(), .configHome = dir.path(), .interruptAfterMs = after});
+        // A put that ended before Ctrl+C came has done its work, and says so.
+        if (r.exit == 0) {
+            EXPECT_TRUE(Has(r.err, "\"CONFIG/TRANSRPT.CFG\" successfully uploaded.\n")) << r.err;
+            EXPECT_TRUE(ReadBytes(controllerFile) == ReadBytes(dir.filePath("report.bin")))
+                << "exit 0, and the controller's file is not the one sent";
+            continue;
+        }
         EXPECT_EQ(r.exit, 1) << r.err;
         EXPECT_TRUE(Has(r.err, "\"CONFIG/TRANSRPT.CFG\" upload cancelled.\n")) << r.err;
         EXPECT_TRUE(Has(r.err, "the controller's previous TRANSRPT.CFG was put back.\n") ||
