@@ -62,9 +62,10 @@ options:
   deadline:
     description:
       - Seconds the whole operation on the controller may take, counted from the module's start.
-        When they pass, corvane-cli stops it as Ctrl+C does (an upload in progress is put back,
-        the controller logged off), nothing more is written, and the task fails; no limit when
-        not given.
+        When they pass, corvane-cli stops it as Ctrl+C does, once the exchange in progress has
+        its reply or its I(timeout) (an upload in progress is put back, the controller logged
+        off with C(LO) alone), nothing more is written, and the task fails; no limit when not
+        given. A corvane-cli still running 10 s later is stopped.
       - Ansible's task C(timeout) is no substitute, as it gives up waiting for the module while
         corvane-cli goes on reading and writing the controller.
     type: float

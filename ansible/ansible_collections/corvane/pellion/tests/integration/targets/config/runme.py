@@ -12,9 +12,7 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "setup_fleet"))
-sys.path.insert(0, os.path.join(HERE, "..", "snapshot"))
-from fleet import Fleet, expect, finish  # noqa: E402
-from runme import run_json  # noqa: E402  (the snapshot target's helper)
+from fleet import Fleet, expect, finish, shipped_playbooks  # noqa: E402
 
 FLEET = os.path.join(HERE, "..", "..", "..", "..", "..", "..", "fleet")
 CFG = os.path.join(HERE, "cfg.yml")
@@ -24,17 +22,9 @@ def cli(*args):
     subprocess.run(["corvane-cli"] + list(args), check=True, stdout=subprocess.DEVNULL)
 
 
-def fleet_path():
-    """The shipped playbooks: beside ansible_collections/ in the sources."""
-    here = HERE
-    while os.path.basename(here) != "ansible_collections":
-        here = os.path.dirname(here)
-    return os.path.join(os.path.dirname(os.path.realpath(here)), "fleet")
-
-
 def rollout(fleet, work):
     """Five controllers: back up, check, apply, apply again, one broken part-way."""
-    playbooks = fleet_path()
+    playbooks = shipped_playbooks()
     backups = os.path.join(work, "backups")
     run = fleet.playbook(os.path.join(playbooks, "backup.yml"), {"backups": backups})
     expect(run.rc == 0 and run.count("changed") == 5, "back up 5 controllers: changed on each", run)
@@ -105,7 +95,7 @@ def failures(fleet, work):
     cli("equations", "add", os.path.join(src, "equations.eqb"), "TIMER2", "45")
     # The requests of the read before the writes: a check run sends just those.
     fleet.clear_logs()
-    run_json(fleet, CFG, {"src": src, "backup_dir": os.path.join(work, "x")}, options=["--check"])
+    fleet.playbook_results(CFG, {"src": src, "backup_dir": os.path.join(work, "x")}, options=["--check"])
     read = len(fleet.log("pellion1"))
 
     # (what, simulator faults, module vars, written, codes written)
@@ -120,7 +110,7 @@ def failures(fleet, work):
     for what, faults, extra, written, codes in cases:
         fleet.restart("pellion1", faults)
         before = os.path.join(work, "before-" + what.replace(" ", "-").replace(",", ""))
-        run, res = run_json(fleet, CFG, dict(src=src, backup_dir=before, **extra), options=["-l", "pellion1"])
+        run, res = fleet.playbook_results(CFG, dict(src=src, backup_dir=before, **extra), options=["-l", "pellion1"])
         r = res.get("pellion1", {})
         done = [d.get("description") for d in r.get("done", []) if d.get("document") == "config"]
         expect(run.rc != 0 and run.host("pellion1", "failed") == 1, "%s: the host fails" % what, run)
@@ -137,7 +127,7 @@ def failures(fleet, work):
     # No access code for a folder with controller files: fails before anything is sent.
     fleet.clear_logs()
     inv = fleet.inventory(groupvars={"pellion_access_code": None})
-    run, res = run_json(fleet, CFG, {"src": src, "backup_dir": os.path.join(work, "x")}, inventory=inv,
+    run, res = fleet.playbook_results(CFG, {"src": src, "backup_dir": os.path.join(work, "x")}, inventory=inv,
                         options=["-l", "pellion1"])
     expect(run.rc != 0 and "access_code or access_code_file" in res.get("pellion1", {}).get("msg", "")
            and fleet.log("pellion1") == [], "no access code: fails at once naming the options")
@@ -153,7 +143,7 @@ def deadline(fleet, work, src, read):
         fleet.restart("pellion1", faults)
         inv = fleet.inventory(hostvars={"pellion1": {"pellion_deadline": seconds}})
         start = time.time()
-        run, res = run_json(fleet, CFG, {"src": src, "backup_dir": os.path.join(work, "dl")}, inventory=inv,
+        run, res = fleet.playbook_results(CFG, {"src": src, "backup_dir": os.path.join(work, "dl")}, inventory=inv,
                             options=["-l", "pellion1"])
         took = time.time() - start
         r = res.get("pellion1", {})

@@ -23,13 +23,7 @@ def run(f, options=(), **extra):
     shutil.rmtree(out, ignore_errors=True)
     os.makedirs(out)
     r = f.playbook(PLAYBOOK, dict(out=out, **extra), options=options)
-    results = {}
-    for h in f.hosts():
-        path = os.path.join(out, h + ".json")
-        if os.path.exists(path):
-            with open(path) as fp:
-                results[h] = json.load(fp)
-    return r, results
+    return r, f.host_files(out)
 
 
 def cli(f, *args, allowed=(0,)):

@@ -10,16 +10,7 @@ import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "setup_fleet"))
-sys.path.insert(0, os.path.join(HERE, "..", "snapshot"))
-from fleet import Fleet, expect, finish  # noqa: E402
-from runme import run_json  # noqa: E402  (the snapshot target's helper)
-
-
-def fleet_path():
-    here = HERE
-    while os.path.basename(here) != "ansible_collections":
-        here = os.path.dirname(here)
-    return os.path.join(os.path.dirname(os.path.realpath(here)), "fleet")
+from fleet import Fleet, expect, finish, shipped_playbooks  # noqa: E402
 
 
 def manual_inventory(fleet, code_file):
@@ -62,7 +53,7 @@ def main():
     with open(code_file, "w") as f:
         f.write(fleet.access_code + "\n")
     inv = manual_inventory(fleet, code_file)
-    playbooks = fleet_path()
+    playbooks = shipped_playbooks()
     backups, before = fleet.path("backups"), fleet.path("before")
     try:
         run = fleet.playbook(os.path.join(playbooks, "backup.yml"), {"backups": backups}, inventory=inv)
@@ -98,7 +89,7 @@ def main():
 
         # A host without a kept state fails, naming it.
         os.makedirs(fleet.path("empty"))
-        run, res = run_json(fleet, rollback, {"backup_dir": fleet.path("empty")}, inventory=inv)
+        run, res = fleet.playbook_results(rollback, {"backup_dir": fleet.path("empty")}, inventory=inv)
         expect(run.rc != 0 and run.count("failed") == 2
                and "no state of pump7 is kept" in res.get("pump7", {}).get("msg", ""),
                "rollback.yml with nothing kept: each host fails, naming itself", run)

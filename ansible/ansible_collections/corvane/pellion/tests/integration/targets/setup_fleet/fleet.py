@@ -36,6 +36,11 @@ def collections_path():
     return os.path.dirname(here)
 
 
+def shipped_playbooks():
+    """The folder of the playbooks shipped beside ansible_collections/ in the sources."""
+    return os.path.join(os.path.realpath(collections_path()), "fleet")
+
+
 class Fleet:
     """Simulators by inventory host name, each with its TCP and FTP port."""
 
@@ -136,12 +141,39 @@ class Fleet:
             command += ["-e", json.dumps(extra_vars)]
         return command + [playbook] + list(options)
 
-    def playbook(self, playbook, extra_vars=None, options=(), forks=5, inventory=None, timeout=600):
+    def playbook(self, playbook, extra_vars=None, options=(), forks=5, inventory=None, timeout=600, env=None):
         """Runs a playbook (a path, or a collection playbook's name); returns a Run."""
         command = self.playbook_command(playbook, extra_vars, forks, inventory, options)
-        result = subprocess.run(command, env=self.environment(), capture_output=True, text=True, timeout=timeout,
+        environment = self.environment()
+        environment.update(env or {})
+        result = subprocess.run(command, env=environment, capture_output=True, text=True, timeout=timeout,
                                 check=False)
         return Run(command, result)
+
+    def playbook_results(self, playbook, extra_vars=None, inventory=None, options=()):
+        """A playbook run with the result of each host's last task kept (the callback
+        plugin beside this file): (Run, {host: result})."""
+        results = self.path("results.json")
+        if os.path.exists(results):
+            os.remove(results)
+        run = self.playbook(playbook, extra_vars, options, inventory=inventory,
+                            env=dict(PELLION_RESULTS=results, ANSIBLE_CALLBACK_PLUGINS=os.path.join(HERE, "callback_plugins")))
+        out = {}
+        if os.path.exists(results):
+            with open(results) as f:
+                for entry in json.load(f):
+                    out[entry["host"]] = entry["result"]
+        return run, out
+
+    def host_files(self, folder):
+        """{host: the JSON of FOLDER/HOST.json} for the hosts whose task wrote one."""
+        out = {}
+        for h in self.hosts():
+            path = os.path.join(folder, h + ".json")
+            if os.path.exists(path):
+                with open(path) as f:
+                    out[h] = json.load(f)
+        return out
 
 
 class Run:

@@ -33,21 +33,6 @@ def tree(folder):
     return out
 
 
-def run_json(fleet, playbook, extra_vars, inventory=None, options=()):
-    """A playbook run with every task's result kept: (Run, {host: result of its last task})."""
-    results = fleet.path("results.json")
-    if os.path.exists(results):
-        os.remove(results)
-    os.environ.update(PELLION_RESULTS=results, ANSIBLE_CALLBACK_PLUGINS=os.path.join(HERE, "callback_plugins"))
-    run = fleet.playbook(playbook, extra_vars, options, inventory=inventory)
-    out = {}
-    if os.path.exists(results):
-        with open(results) as f:
-            for entry in json.load(f):
-                out[entry["host"]] = entry["result"]
-    return run, out
-
-
 def scratch_entries(backups):
     root = os.path.join(backups, ".corvane-scratch")
     return sorted(n for n in os.listdir(root) if n != ".gitignore") if os.path.isdir(root) else []
@@ -117,7 +102,7 @@ def main():
     backups = fleet.path("backups")
     try:
         # A good backup, private, and its scratch space out of git's reach.
-        run, res = run_json(fleet, SNAP, {"backups": backups}, inventory)
+        run, res = fleet.playbook_results(SNAP, {"backups": backups}, inventory)
         expect(run.rc == 0 and run.count("changed") == 2, "first backup: changed on each", run)
         good = tree(os.path.join(backups, "pellion1"))
         modes = set(m for k, m in good.items() if k.endswith("/")), set(v[1] for k, v in good.items()
@@ -133,7 +118,7 @@ def main():
         for keep in (False, True):
             fleet.restart("pellion1", ["--reject", "CF:101"])
             inv = fleet.inventory(groupvars={"pellion_access_code": None, "pellion_access_code_file": code_file})
-            run, res = run_json(fleet, SNAP, {"backups": backups, "keep_failed": keep}, inv)
+            run, res = fleet.playbook_results(SNAP, {"backups": backups, "keep_failed": keep}, inv)
             r = res.get("pellion1", {})
             expect(run.rc != 0 and run.host("pellion1", "failed") == 1,
                    "keep_failed=%s: a partial snapshot fails the host" % keep, run)
@@ -185,7 +170,7 @@ def main():
                "kill -9: the scratch folder left (%s) is ignored by git add -A" % left)
         fleet.restart("pellion1")
         inv = fleet.inventory(groupvars={"pellion_access_code": None, "pellion_access_code_file": code_file})
-        run, res = run_json(fleet, SNAP, {"backups": backups}, inv)
+        run, res = fleet.playbook_results(SNAP, {"backups": backups}, inv)
         expect(run.rc == 0 and scratch_entries(backups) == [], "the next run removes the dead run's scratch folder",
                run)
     finally:
@@ -205,7 +190,7 @@ def access_codes():
         backups = fleet.path("backups")
         for given, var, masked in (("access_code", "0000", True), ("access_code_file", code_file, False)):
             inv = fleet.inventory(groupvars={"pellion_access_code": None, "pellion_" + given: var})
-            run, res = run_json(fleet, SNAP, {"backups": backups + given}, inv)
+            run, res = fleet.playbook_results(SNAP, {"backups": backups + given}, inv)
             rc, raw = run.rc, json.dumps(res)
             crc = res.get("pellion1", {}).get("manifest", {}).get("firmwareCrc")
             if masked:

@@ -3,7 +3,6 @@
 without a controller, entries refused before any line goes out, and a write
 the controller refuses."""
 
-import json
 import os
 import shutil
 import subprocess
@@ -23,13 +22,7 @@ def run(f, codes, state="merged", options=(), **extra):
     os.makedirs(out)
     extra_vars = dict(codes=codes, state=state, out=out, **extra)
     r = f.playbook(PLAYBOOK, extra_vars, options=options)
-    results = {}
-    for h in f.hosts():
-        path = os.path.join(out, h + ".json")
-        if os.path.exists(path):
-            with open(path) as fp:
-                results[h] = json.load(fp)
-    return r, results
+    return r, f.host_files(out)
 
 
 def send(f, host, command):
