@@ -634,9 +634,10 @@ TEST_F(ReadDumpDump, TimeoutOnAWriteAsksAbortRetryIgnore)
         v.insert(v.end(), logOff.begin(), logOff.end());
         return v;
     };
-    // Without the read back; Abort leaves program mode too.
+    // Without the read back; Abort leaves program mode too, writing nothing more
+    // (its contact skips the access test).
     const Case cases[] = {
-        {DumpFolderUnread, Answer::Abort, with({"XC CF 104 2", pc105})},
+        {DumpFolderUnread, Answer::Abort, {"XC CF 104 2", pc105, "PV SY 111", "LO"}},
         {DumpFolderUnread, Answer::Retry, with({"XC CF 104 2", pc105, pc105, "XC CF 105 2"})},
         {DumpFolderUnread, Answer::Ignore, with({"XC CF 104 2", pc105, "XC CF 105 2"})},
         {DumpEverythingUnread, Answer::Ignore, with({"XC CF 104 2", pc105})},
@@ -677,8 +678,8 @@ TEST_F(ReadDumpDump, FailedSendAndCancelLeaveProgramMode)
     EXPECT_EQ(ui.messages[1].icon, MessageIcon::Information);
     EXPECT_THAT(ui.buttons, IsEmpty());
     auto requests = sim.requests();
-    EXPECT_THAT(std::vector<std::string>(requests.end() - 4, requests.end()),
-                ElementsAre("XC CF 102 2", "PV SY 111", "PC SY 111 0", "LO"));
+    EXPECT_THAT(std::vector<std::string>(requests.end() - 3, requests.end()),
+                ElementsAre("XC CF 102 2", "PV SY 111", "LO"));
     EXPECT_EQ(outcome.message, std::string("Error in transmission of 103 Pulse Output Units\n") + kLeftProgramMode);
     expectStoppedWithoutFinish();
 
@@ -688,7 +689,7 @@ TEST_F(ReadDumpDump, FailedSendAndCancelLeaveProgramMode)
     progress.cancelAfter = 2;
     outcome = DumpAll(doc, link, progress);
     requests = sim.requests();
-    EXPECT_THAT(std::vector<std::string>(requests.end() - 2, requests.end()), ElementsAre("PC SY 111 0", "LO"));
+    EXPECT_THAT(std::vector<std::string>(requests.end() - 2, requests.end()), ElementsAre("PV SY 111", "LO"));
     EXPECT_FALSE(Contains(requests, "PV CF 101"));
     EXPECT_THAT(ui.texts(), ElementsAre(kLeftProgramMode));
     EXPECT_EQ(outcome.message, kLeftProgramMode);

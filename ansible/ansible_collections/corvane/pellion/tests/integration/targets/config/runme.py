@@ -1,4 +1,3 @@
-#!/usr/bin/python3
 """The config module across a fleet: check and diff mode, a rollout and its
 rerun, and every way a change can go wrong failing its host loudly (changed
 when anything was written, the state before kept and returned), the deadline
@@ -89,7 +88,7 @@ def failures(fleet, work):
     subprocess.run(["corvane-cli", "snapshot", src + ".mlb", src, "--create", "--tcp",
                     "127.0.0.1:%d" % fleet.ports["pellion1"][0], "--ftp-port", str(fleet.ports["pellion1"][1]),
                     "--access-code-file", "/dev/stdin"], input=fleet.access_code + "\n", text=True,
-                   capture_output=True)
+                   capture_output=True, check=False)  # 3: the sample prove report's text is cut in its document
     for code in ("101", "102", "103"):
         cli("set", os.path.join(src, "config.mlb"), "Pulse Outputs", code, "1")
     cli("equations", "add", os.path.join(src, "equations.eqb"), "TIMER2", "45")
@@ -128,7 +127,7 @@ def failures(fleet, work):
     fleet.clear_logs()
     inv = fleet.inventory(groupvars={"pellion_access_code": None})
     run, res = fleet.playbook_results(CFG, {"src": src, "backup_dir": os.path.join(work, "x")}, inventory=inv,
-                        options=["-l", "pellion1"])
+                                      options=["-l", "pellion1"])
     expect(run.rc != 0 and "access_code or access_code_file" in res.get("pellion1", {}).get("msg", "")
            and fleet.log("pellion1") == [], "no access code: fails at once naming the options")
     return src, read
@@ -143,8 +142,8 @@ def deadline(fleet, work, src, read):
         fleet.restart("pellion1", faults)
         inv = fleet.inventory(hostvars={"pellion1": {"pellion_deadline": seconds}})
         start = time.time()
-        run, res = fleet.playbook_results(CFG, {"src": src, "backup_dir": os.path.join(work, "dl")}, inventory=inv,
-                            options=["-l", "pellion1"])
+        run, res = fleet.playbook_results(CFG, {"src": src, "backup_dir": os.path.join(work, "dl")},
+                                          inventory=inv, options=["-l", "pellion1"])
         took = time.time() - start
         r = res.get("pellion1", {})
         at_end = fleet.log("pellion1")

@@ -1,4 +1,3 @@
-#!/usr/bin/python3
 """The shipped playbooks on an inventory shaped like the manual's (per-host vars
 all optional): back up, roll a change out, roll it back by host name, latest
 or named."""

@@ -1,4 +1,3 @@
-#!/usr/bin/python3
 """The snapshot module: a backup is never worse than the last one, scratch
 space never outlives a run or reaches git, backups are private, access codes
 are never prompted for and need not be masked."""
@@ -28,8 +27,8 @@ def tree(folder):
         for name in files:
             path = os.path.join(root, name)
             with open(path, "rb") as f:
-                out[os.path.relpath(path, folder)] = (hashlib.sha256(f.read()).hexdigest(),
-                                                       oct(os.stat(path).st_mode & 0o777))
+                digest = hashlib.sha256(f.read()).hexdigest()
+            out[os.path.relpath(path, folder)] = (digest, oct(os.stat(path).st_mode & 0o777))
     return out
 
 
@@ -105,8 +104,9 @@ def main():
         run, res = fleet.playbook_results(SNAP, {"backups": backups}, inventory)
         expect(run.rc == 0 and run.count("changed") == 2, "first backup: changed on each", run)
         good = tree(os.path.join(backups, "pellion1"))
-        modes = set(m for k, m in good.items() if k.endswith("/")), set(v[1] for k, v in good.items()
-                                                                         if not k.endswith("/"))
+        folders = set(m for k, m in good.items() if k.endswith("/"))
+        files = set(v[1] for k, v in good.items() if not k.endswith("/"))
+        modes = folders, files
         expect(modes == ({"0o700"}, {"0o600"}), "backup folders 0700, files 0600: %s" % (modes,))
         expect(scratch_entries(backups) == [], "no scratch folder left after a run")
         git(backups, "init", "-q")
@@ -208,7 +208,7 @@ def access_codes():
             os.execvpe(command[0], command, fleet.environment())
         out, start = b"", time.time()
         while time.time() - start < 60:
-            ready, _, _ = select.select([fd], [], [], 1)
+            ready = select.select([fd], [], [], 1)[0]
             if ready:
                 try:
                     chunk = os.read(fd, 4096)
