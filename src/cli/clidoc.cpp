@@ -37,10 +37,24 @@ std::string OneLine(std::string_view text)
     return out;
 }
 
-void PrintError(std::string_view message)
+namespace {
+std::string gLastError; // the last text written to stderr
+} // namespace
+
+void WriteError(const std::string& text)
 {
+    gLastError = text;
+    std::fwrite(text.data(), 1, text.size(), stderr);
+}
+
+void PrintError(std::string_view message) { WriteError(OneLine(message) + "\n"); }
+
+void PrintFailure(std::string_view message)
+{
+    // A message box's text, then the same words as the command's outcome: said once.
     const std::string line = OneLine(message) + "\n";
-    std::fwrite(line.data(), 1, line.size(), stderr);
+    if (line != gLastError)
+        WriteError(line);
 }
 
 Checked LoadFile(const std::string& path, CCorvaneDoc& doc, LoadedFile* loaded)

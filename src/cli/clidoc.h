@@ -25,6 +25,10 @@ std::string OneLine(std::string_view text);
 
 // Prints one line on stderr.
 void PrintError(std::string_view message);
+// Writes text to stderr (every message goes through here).
+void WriteError(const std::string& text);
+// Prints the message a failed command ends with, unless it was the last line said.
+void PrintFailure(std::string_view message);
 
 struct LoadedFile {
     CFileHeader header;

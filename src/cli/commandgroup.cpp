@@ -30,7 +30,7 @@ std::string Listed(std::string_view text)
 
 int Fail(const std::string& message)
 {
-    PrintError(message);
+    PrintFailure(message);
     return kExitFailure;
 }
 

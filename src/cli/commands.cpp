@@ -55,7 +55,7 @@ std::optional<int> Begin(std::string_view name, std::span<const std::string> arg
 
 int Fail(const std::string& message, int code = kExitFailure)
 {
-    PrintError(message);
+    PrintFailure(message);
     return code;
 }
 

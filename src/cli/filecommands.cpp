@@ -34,7 +34,7 @@ const Command& FileCommandNamed(std::string_view name);
 
 int Fail(const std::string& message)
 {
-    PrintError(message);
+    PrintFailure(message);
     return kExitFailure;
 }
 

@@ -37,7 +37,7 @@ void PrintOut(const std::string& text) { std::fwrite(text.data(), 1, text.size()
 
 int Fail(const std::string& message)
 {
-    PrintError(message);
+    PrintFailure(message);
     return kExitFailure;
 }
 

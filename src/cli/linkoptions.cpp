@@ -1,5 +1,6 @@
 #include "linkoptions.h"
 
+#include "clidoc.h"
 #include "interrupt.h"
 
 #include "comm/comprotocol.h"
@@ -246,7 +247,7 @@ void PrintMessage(std::string_view text)
     std::string out(text);
     if (out.empty() || out.back() != '\n')
         out += '\n';
-    std::fwrite(out.data(), 1, out.size(), stderr);
+    WriteError(out);
 }
 
 void LinkInteraction::showMessage(const std::string& text, const std::string&, MessageIcon)

@@ -14,7 +14,7 @@ namespace {
 
 int Fail(const std::string& message)
 {
-    PrintError(message);
+    PrintFailure(message);
     return kExitFailure;
 }
 

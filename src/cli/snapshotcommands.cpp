@@ -43,7 +43,7 @@ QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 int Fail(const std::string& message, int exit = kExitFailure)
 {
-    PrintError(message);
+    PrintFailure(message);
     return exit;
 }
 
