@@ -120,7 +120,7 @@ int RunFile(std::span<const std::string> args)
     job->attempts = std::max(1, *attempts);
     job->retryDelay = *delay;
     const Outcome outcome = RunJob(*job, s->progress);
-    PrintError(outcome.message);
+    PrintFailure(outcome.message);
     // How a failed or cancelled upload left the controller's file.
     if (!job->restoreText.empty())
         PrintError(job->restoreText);

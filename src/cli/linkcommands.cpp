@@ -104,7 +104,7 @@ int RunContact(std::span<const std::string> args)
         PrintOut(out);
     }
     if (!contacted.completed())
-        PrintError(contacted.message);
+        PrintFailure(contacted.message);
     return ExitCode(contacted);
 }
 

@@ -80,7 +80,7 @@ bool Reach(Session& s, bool skipAccessTest)
 {
     const Outcome contacted = s.link.Contact(*s.doc, skipAccessTest);
     if (!contacted.completed())
-        PrintError(contacted.message);
+        PrintFailure(contacted.message);
     return contacted.completed();
 }
 

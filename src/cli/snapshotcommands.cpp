@@ -183,7 +183,7 @@ int RunSnapshot(std::span<const std::string> args)
     TakenSnapshot taken = TakeSnapshot(*s->doc, s->link, {*parts, *ftpPort, {}, std::nullopt}, ui, s->progress);
     if (!taken.completed()) {
         if (!taken.outcome.message.empty())
-            PrintError(taken.outcome.message);
+            PrintFailure(taken.outcome.message);
         PrintError("The snapshot stopped before its end; nothing was written to " + dir + ".");
         return kExitFailure;
     }
@@ -507,7 +507,7 @@ int RunApply(std::span<const std::string> args)
                    "; \"corvane-cli apply " + result.backupDir + "\" puts it back.");
     if (!result.completed()) {
         if (!result.message.empty())
-            PrintError(result.message);
+            PrintFailure(result.message);
         // A refusal once the writes were due (no program-mode access) says so itself.
         if (!result.refused() || result.backupDir.empty())
             PrintError(result.changed ? "The apply stopped before its end; the controller holds part of it."

@@ -201,7 +201,7 @@ def main():
         lines = [line.replace(taken, dest) for line in cli.words(messages(err))
                  if not line.startswith('Snapshot written to')]
         if rc not in (EXIT_OK, EXIT_EXCEPTIONS):
-            module.fail_json(msg='%s; %s left as it was' % (' '.join(lines) or 'corvane-cli snapshot exited %d' % rc,
+            module.fail_json(msg='%s; %s left as it was' % (' '.join(lines).rstrip('.') or 'corvane-cli snapshot exited %d' % rc,
                                                             dest), rc=rc, dest=dest, messages=lines, not_read=[])
         taken_json = cli.parse(out, err, rc) or {}
         missing = not_read(taken_json.get('exceptions', []))
