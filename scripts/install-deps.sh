@@ -9,6 +9,9 @@ PACKAGES=(
   qt6-base-dev qt6-serialport-dev libgl-dev
   libcurl4-openssl-dev zlib1g-dev libdtl-dev
   xvfb xauth python3-pyftpdlib poppler-utils libqt6svg6
+  # fonts a desktop with ImageMagick or Ghostscript has: the fixed-pitch
+  # stand-in for the controller's faces must hold with them installed
+  fonts-dejavu-core fonts-urw-base35 gsfonts fonts-noto-mono
   # the Ansible collection (ansible/): ansible-test's sanity tests (their
   # requirements from Debian, not PyPI), ansible-lint, git for the backup
   # role, Chromium to look at the drift report

@@ -3,6 +3,7 @@
 #include "common/cformat.h"
 #include "common/documenttitles.h"
 #include "common/documenttypes.h"
+#include "common/fixedfont.h"
 #include "common/guiinteraction.h"
 #include "common/help.h"
 #include "common/helptopics.h"
@@ -64,8 +65,7 @@ public:
         list_ = new QListWidget(this);
         list_->setObjectName(QStringLiteral("entries"));
         list_->addItems(rows);
-        QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-        list_->setFont(fixed);
+        list_->setFont(FixedPitchFont());
         auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
         connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
         connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);

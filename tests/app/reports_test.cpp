@@ -4,6 +4,7 @@
 // dump and read through an FTP server.
 
 #include "app/appfixture.h"
+#include "common/fixedfont.h"
 #include "common/guiinteraction.h"
 #include "common/help.h"
 #include "common/helpwindow.h"
@@ -402,6 +403,9 @@ TEST(DisplayFonts, TheCharacterSetMovesTheSystemAndMediumFontsToTheirCyrillicFac
                                                                .arg(QLatin1String(c.face))));
         }
     }
+    // The stand-in the terminal and the listings use too, whatever fonts the machine has.
+    EXPECT_TRUE(QFontInfo(FixedPitchFont()).fixedPitch()) << QFontInfo(FixedPitchFont()).family().toStdString();
+    EXPECT_EQ(FixedPitchFont(10).pointSize(), 10);
     EXPECT_EQ(DisplayFontByIndex(0).font.pointSize(), 18);
     EXPECT_EQ(DisplayFontByIndex(4).font.pointSize(), 10);
     EXPECT_TRUE(DisplayFontByIndex(4).font.bold());

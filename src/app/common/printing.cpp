@@ -1,8 +1,9 @@
 #include "common/printing.h"
 
+#include "common/fixedfont.h"
+
 #include <QCoreApplication>
 #include <QFont>
-#include <QFontDatabase>
 #include <QFontMetrics>
 #include <QPageSetupDialog>
 #include <QPainter>
@@ -48,11 +49,7 @@ QPrinter& SharedPrinter()
 
 QFont ListingFont()
 {
-    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setStyleHint(QFont::TypeWriter);
-    font.setFixedPitch(true);
-    font.setPointSize(10);
-    return font;
+    return FixedPitchFont(10);
 }
 
 bool PaintListRows(QPrinter& printer, const QString& heading, std::size_t rows, const RowPainter& drawRow)

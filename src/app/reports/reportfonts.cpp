@@ -1,5 +1,7 @@
 #include "reports/reportfonts.h"
 
+#include "common/fixedfont.h"
+
 #include <QFontDatabase>
 #include <QFontInfo>
 
@@ -25,10 +27,7 @@ DesignerFont ControllerFont(const QString& face, int pointSize, bool bold)
         QFont font(face, pointSize, bold ? QFont::Bold : QFont::Normal);
         return {font, face, false};
     }
-    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setStyleHint(QFont::TypeWriter);
-    font.setFixedPitch(true);
-    font.setPointSize(pointSize);
+    QFont font = FixedPitchFont(pointSize);
     font.setBold(bold);
     return {font, face, true};
 }

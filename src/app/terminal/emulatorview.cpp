@@ -1,10 +1,10 @@
 #include "terminal/emulatorview.h"
 
+#include "common/fixedfont.h"
 #include "common/help.h"
 #include "common/helptopics.h"
 
 #include <QComboBox>
-#include <QFontDatabase>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QScrollBar>
@@ -26,7 +26,7 @@ void TerminalInputEdit::keyPressEvent(QKeyEvent* event)
 CEmulatorView::CEmulatorView(CCorvaneDoc& doc, Interaction& interaction, TerminalHost& host, QWidget* parent)
     : QWidget(parent), session_(std::make_unique<TerminalSession>(doc, interaction, host))
 {
-    const QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    const QFont fixed = FixedPitchFont();
     auto* layout = new QVBoxLayout(this);
     arms_ = new QComboBox(this);
     arms_->addItem(QString::asprintf("Arm %d", 1));
