@@ -6,6 +6,7 @@ set -euo pipefail
 BUILD=${1:-build}
 APP="$BUILD/src/app/corvane"
 SIM="$BUILD/src/sim/pellion-sim"
+CLI="$BUILD/src/cli/corvane-cli"
 DEMO_DIR="$BUILD/demo"
 INI="$DEMO_DIR/corvane-demo.ini"
 DEMO="$DEMO_DIR/demo.mlb"
@@ -17,7 +18,7 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLAT
   echo "    xvfb-run -a make run" >&2
   exit 1
 fi
-for exe in "$APP" "$SIM"; do
+for exe in "$APP" "$SIM" "$CLI"; do
   if [ ! -x "$exe" ]; then
     echo "$exe is missing: build first (make build)" >&2
     exit 1
@@ -64,9 +65,15 @@ FtpPort=$FTP_PORT
 INI
 
 # The demonstration data file: TCP/IP to 127.0.0.1. Kept between runs, so that
-# saved edits stay; the port comes from the settings above.
+# saved edits stay; the port comes from the settings above. It starts as what
+# the simulator holds, so that the first sight is a configuration, not blanks.
 if [ ! -f "$DEMO" ]; then
   "$APP" --settings "$INI" --new-tcp 127.0.0.1 --save-as "$DEMO"
+fi
+if "$CLI" info "$DEMO" --json 2>/dev/null | grep -q '"valueCount":0,'; then
+  echo "Reading the simulator's configuration into $DEMO"
+  "$CLI" read "$DEMO" --tcp "127.0.0.1:$PORT" </dev/null >/dev/null ||
+    echo "The demo opens without values: reading them from pellion-sim failed (see above)." >&2
 fi
 
 echo "pellion-sim listens on 127.0.0.1:$PORT (FTP $FTP_PORT, access code 0000); opening $DEMO"

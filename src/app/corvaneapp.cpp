@@ -324,20 +324,22 @@ CDocumentWindow* CCorvaneApp::createFrame(DocumentKind kind)
 
 void CCorvaneApp::placeFrame(CDocumentWindow* frame)
 {
-    const QRect workspace = Workspace();
     const auto sameType = std::count_if(frames_.begin(), frames_.end(),
                                         [frame](CDocumentWindow* f) { return f != frame && f->kind() == frame->kind(); });
+    const QMargins margins = FrameMargins(*frame);
     if (RestoreGeometry(settings_, frame->windowType(), *frame)) {
         // Further windows of the type step down from where the first one was kept.
         if (sameType > 0) {
+            const QRect workspace = Workspace(frame);
             const QRect stepped = frame->geometry().translated(QPoint(1, 1) * kCascadeStep * static_cast<int>(sameType));
-            frame->setGeometry(workspace.contains(stepped)
+            frame->setGeometry(workspace.contains(stepped.marginsAdded(margins))
                                    ? stepped
-                                   : CascadedGeometry(workspace, frame->size(), static_cast<int>(sameType)));
+                                   : CascadedGeometry(workspace, frame->size(), static_cast<int>(sameType), margins));
         }
         return;
     }
-    const QRect place = CascadedGeometry(workspace, frame->defaultSize(), static_cast<int>(frames_.size()));
+    const QRect place =
+        CascadedGeometry(Workspace(), frame->defaultSize(), static_cast<int>(frames_.size()), margins);
     frame->resize(place.size());
     frame->move(place.topLeft());
 }

@@ -1,5 +1,7 @@
 #include "simcontroller.h"
 
+#include "sampleconfig.h"
+
 #include "common/cformat.h"
 #include "terminal/waitflags.h"
 
@@ -129,6 +131,7 @@ std::optional<RejectRule> ParseRejectRule(std::string_view text)
 
 SimController::SimController(SimConfig config) : config_(std::move(config))
 {
+    (void)FillSampleConfiguration(doc_);
     if (DBParam* mac = doc_.chain().find(kGeneralPurpose, kMacCode))
         mac->SetValueFromText(doc_.images(), "00:1B:7A:00:00:01");
     refreshClock();

@@ -242,6 +242,29 @@ TEST_F(ControllerCompare, TheTicksChosenStayOnTheirRowsThroughAWriteATakeAndACom
     EXPECT_TRUE(configDoc().isModified());
 }
 
+TEST_F(ControllerCompare, ReadAllThenDumpAllLeavesNothingToCompare)
+{
+    ASSERT_NO_FATAL_FAILURE(connect());
+    ASSERT_NO_FATAL_FAILURE(readControllerIntoTheFile());
+    NullProgress quiet;
+    const ValueTransfer dumped = DumpAll(configDoc(), *LinkOf(configDoc()), quiet);
+    EXPECT_TRUE(dumped.completed()) << dumped.message;
+    // The read-only codes go too and come back refused: named at the end, no box each.
+    EXPECT_EQ(ui.texts(), std::vector<std::string>{});
+    ASSERT_FALSE(dumped.exceptions.empty());
+    for (const std::string& e : dumped.exceptions) {
+        const auto code = std::find_if(configDoc().chain().all().begin(), configDoc().chain().all().end(),
+                                       [&](const DBParam& p) { return e.find(p.description()) != std::string::npos; });
+        EXPECT_TRUE(code != configDoc().chain().all().end() && code->isReadOnly()) << e;
+    }
+
+    ConfigCompareSubject subject(configDoc());
+    CCompareWindow w(configDoc(), subject, *settings, ui, std::nullopt, config);
+    ASSERT_TRUE(w.compare(true));
+    EXPECT_EQ(w.rows()->topLevelItemCount(), 0) << RowTexts(w).join("\n").toStdString();
+    EXPECT_TRUE(w.countText().startsWith(QStringLiteral("No differences: "))) << w.countText().toStdString();
+}
+
 TEST_F(ControllerCompare, IdentityAndUnwritableRowsStartUntickedAndAreNotWritten)
 {
     ASSERT_NO_FATAL_FAILURE(connect());

@@ -234,6 +234,36 @@ TEST_F(ReadDumpRead, ReadAllGivesTheControllersValuesBothMeterLevelsAndSkipsByMe
         EXPECT_EQ(p.hasValue(), !SkippedByMeterRule(p)) << p.entry().description;
 }
 
+// A fresh simulator holds a site worth showing, and nothing a dump could not
+// write back: every code that is not read-only is within its range.
+TEST_F(ReadDumpRead, AFreshSimulatorHoldsTheSampleSite)
+{
+    startTcp();
+    outcome = ReadAll(doc, link, progress);
+    expectCompleted();
+    struct Sample {
+        int directory, code;
+        const char* value;
+    };
+    const Sample samples[] = {
+        {5, 121, "NORTH RACK BAY 3"}, {5, 122, "PULL FORWARD TO LOAD"},
+        {kBlendMeterDirectory, 311, "1.00120"}, {kWildMeterDirectory, 311, "0.99870"},
+        {kBlendMeterDirectory, 301, "1000.000"}, {12, 2, "E10"}, {13, 2, "E15"}, {14, 2, "E85"}, {15, 2, "B20"},
+        {14, 4, "085.00"}, {5, 195, "1"},
+    };
+    for (const Sample& s : samples) {
+        std::string shown = doc.valueText(code(s.directory, s.code));
+        shown.erase(shown.find_last_not_of(' ') + 1); // texts are padded to their width
+        EXPECT_EQ(shown, s.value) << s.directory << " " << s.code;
+    }
+    for (DBParam& p : doc.chain().all()) {
+        if (p.isReadOnly() || !p.hasValue() || p.entry().type == ValueType::Text)
+            continue;
+        const double v = ParseLeadingDouble(doc.valueText(p));
+        EXPECT_TRUE(v >= p.entry().minimum && v <= p.entry().maximum) << p.entry().description << " " << v;
+    }
+}
+
 TEST_F(ReadDumpRead, RejectedValueStoresTheEmptyForm)
 {
     struct Case {
@@ -499,10 +529,11 @@ TEST_F(ReadDumpDump, DumpAllWritesEveryValueAndLogsOffOnce)
     // Read-only codes are sent too; the controller refuses them.
     EXPECT_TRUE(Contains(requests, "PC SY 101 " + doc.valueText(code(5, 101))));
     EXPECT_FALSE(Contains(requests, "PV SY 101"));
-    EXPECT_THAT(ui.texts(), ElementsAre("Unable to write 101 Date ", "Unable to write 102 Time ",
-                                        "Unable to write 103 Unit MAC Address "));
+    // Their refusals are expected: no box each, all named at the end.
+    EXPECT_THAT(ui.texts(), IsEmpty());
     EXPECT_TRUE(dumped.completed());
-    EXPECT_EQ(dumped.exceptions, ui.texts());
+    EXPECT_THAT(dumped.exceptions, ElementsAre("Unable to write 101 Date ", "Unable to write 102 Time ",
+                                               "Unable to write 103 Unit MAC Address "));
     EXPECT_FALSE(Contains(requests, CFormat("XC SY 101 %d", doc.securityLevel(code(5, 101)))));
     EXPECT_TRUE(Contains(requests, CFormat("XC P2 101 %d", doc.securityLevel(code(8, 101)))));
     EXPECT_TRUE(Contains(requests, CFormat("XC 02 001 %d", doc.securityLevel(code(13, 1)))));

@@ -4,6 +4,7 @@
 // otherwise it opens at a size that shows its content, cascaded from the
 // top-left of the workspace.
 
+#include <QMargins>
 #include <QRect>
 #include <QSize>
 #include <string>
@@ -26,15 +27,30 @@ QSize FirstStartSize(const QRect& workspace);
 
 // `size` (cut to the workspace) at place `index` of a cascade from the
 // workspace's top-left; the cascade starts over before it leaves the workspace.
-QRect CascadedGeometry(const QRect& workspace, QSize size, int index);
+// The rectangle is the window's inside: `frame` (its title bar and border)
+// lies around it and inside the workspace too.
+QRect CascadedGeometry(const QRect& workspace, QSize size, int index, const QMargins& frame = {});
+
+// `geometry` (a window's inside) cut to fit and moved the least so that it
+// and its `frame` lie inside the workspace.
+QRect FitInside(const QRect& workspace, QRect geometry, const QMargins& frame = {});
 
 // The available area of the screen the window is on, or of the primary screen.
 QRect Workspace(const QWidget* window = nullptr);
 
+// What the window manager draws around a top-level window: as it is once the
+// window is shown, before that the style's title bar and border.
+QMargins FrameMargins(const QWidget& window);
+
+// Keeps a top-level window, frame included, inside the available area of the
+// screen that shows most of it.
+void FitToScreen(QWidget& window);
+
 // Keeps the window's size and place under its type.
 void StoreGeometry(Settings& settings, const std::string& windowType, const QWidget& window);
-// The size and place kept for the type, applied; false (and the window
-// untouched) when none was kept or no screen would show it.
+// The size and place kept for the type, applied and fitted to the screen it
+// opens on (one smaller than the screen it was kept on cuts it); false (and
+// the window untouched) when none was kept or no screen would show it.
 bool RestoreGeometry(Settings& settings, const std::string& windowType, QWidget& window);
 
 // A resizable dialog opens at the size it was last closed with and keeps it

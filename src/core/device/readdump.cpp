@@ -261,7 +261,10 @@ private:
             const std::string text = CFormat("Unable to write %s", Named(p).c_str());
             exceptions.push_back(text);
             if (all) {
-                run_.show(text);
+                // A read-only code is sent but expected back refused: the end
+                // text names it with the others, without a box of its own.
+                if (!p.isReadOnly())
+                    run_.show(text);
                 return Step::SkipLevel;
             }
             return run_.report(text, Buttons::OkCancel) == Answer::Cancel ? Step::Cancel : Step::Next;
