@@ -40,7 +40,8 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Halvard Meter"));
     QApplication::setApplicationName(QStringLiteral("Corvane"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Corvane"));
+    // No display name: the platform would add it to every dialog's title
+    // (a second "- Corvane" in another dash); document windows name the program themselves.
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/app/corvane.svg")));
     // Frames end the program themselves: the last one closed does.
     QApplication::setQuitOnLastWindowClosed(false);

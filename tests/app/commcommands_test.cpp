@@ -235,7 +235,8 @@ TEST(CommCommands, DumpAllLogsOffOnceAtTheEnd)
     // What was read goes back as it came: the read back finds it all, and the
     // end names the codes the controller refused.
     const std::string end = watch.finishedText.toStdString();
-    EXPECT_TRUE(end.starts_with("Transfer Complete!\n\n5 exception(s):\nUnable to write 101 Date")) << end;
+    EXPECT_TRUE(end.starts_with("Transfer Complete!\n\n3 exception(s):\nUnable to write 101 Date")) << end;
+    EXPECT_TRUE(o.ui.messages.empty()); // read-only codes are expected to be refused: no box each
     EXPECT_EQ(end.find("Read back"), std::string::npos) << end;
     EXPECT_EQ(watch.lastTitle, QStringLiteral("Writing to Pellion.net... [100%]"));
     const auto requests = o.sim.requests();

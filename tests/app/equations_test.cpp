@@ -488,7 +488,7 @@ TEST_F(EquationFrame, TheEquationDialogOpensAtTheSizeItWasLastClosedWith)
     QSize first;
     WhenModal([&](QDialog& d) {
         first = d.size();
-        d.resize(d.size() + QSize(140, 90));
+        d.resize(d.size() + QSize(0, 90)); // taller only: it opens as wide as the test's screen
         WaitFor([] { return false; }, 20);
         d.reject();
     });
@@ -500,7 +500,7 @@ TEST_F(EquationFrame, TheEquationDialogOpensAtTheSizeItWasLastClosedWith)
         d.reject();
     });
     trigger("Insert New...");
-    EXPECT_EQ(again, first + QSize(140, 90));
+    EXPECT_EQ(again, first + QSize(0, 90));
 }
 
 class ScreenshotEquations : public EquationFrame {

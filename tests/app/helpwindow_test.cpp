@@ -5,6 +5,7 @@
 #include "common/help.h"
 #include "common/helptopics.h"
 #include "common/helpwindow.h"
+#include "common/windowgeometry.h"
 #include "reports/reportitemdlg.h"
 #include "terminal/emulatorframe.h"
 #include "terminal/emulatorview.h"
@@ -15,6 +16,7 @@
 #include <QStatusBar>
 #include <QTest>
 #include <QTextBrowser>
+#include <QToolBar>
 #include <QTreeWidget>
 
 namespace corvane::app::apptest {
@@ -131,11 +133,37 @@ TEST_F(HelpWindow, ContentsSearchBackForwardAndOpenInBrowser)
     EXPECT_EQ(QUrl(QString::fromStdString(shell.opened[0])).toLocalFile(), ManualFolder() + "/carddb.html");
 }
 
+// Every toolbar button shows the program's own picture, whatever the desktop's
+// icon theme holds (the style's stand-in is what a missing resource gives).
+TEST_F(HelpWindow, EveryToolbarShowsTheProgramsOwnIcons)
+{
+    ASSERT_TRUE(start());
+    CHelpWindow help(shell, ManualFolder());
+    for (QWidget* window : std::initializer_list<QWidget*>{app->frames().front(), &help}) {
+        for (QToolBar* bar : window->findChildren<QToolBar*>()) {
+            for (QAction* a : bar->actions()) {
+                if (a->isSeparator())
+                    continue;
+                const QImage image = a->icon().pixmap(16, 16).toImage();
+                EXPECT_FALSE(image.isNull()) << a->objectName().toStdString();
+                bool stand_in = false;
+                for (int p = QStyle::SP_TitleBarMenuButton; p <= int(QStyle::SP_RestoreDefaultsButton) && !stand_in; ++p)
+                    stand_in = image == QApplication::style()
+                                            ->standardIcon(static_cast<QStyle::StandardPixmap>(p))
+                                            .pixmap(16, 16)
+                                            .toImage();
+                EXPECT_FALSE(stand_in) << a->objectName().toStdString() << " shows the style's stand-in";
+            }
+        }
+    }
+}
+
 TEST_F(HelpWindow, ReopensAtTheSizeAndPlaceItHadWhenTheProgramEnded)
 {
     ASSERT_TRUE(start());
     app->showHelpTopic(corvane::helptopic::Default);
-    const QRect kept(50, 60, 840, 610);
+    const QRect workspace = Workspace(app->helpWindow());
+    const QRect kept(workspace.topLeft() + QPoint(30, 40), workspace.size() - QSize(90, 110));
     app->helpWindow()->setGeometry(kept);
     app.reset();
     ASSERT_TRUE(start());

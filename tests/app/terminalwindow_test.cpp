@@ -60,7 +60,7 @@ TEST_F(TerminalWindow, ReopensAtTheSizeAndPlaceItWasClosedWith)
 {
     startTcp();
     openWindow();
-    const QRect kept(60, 70, 810, 540);
+    const QRect kept(40, 50, 700, 500); // inside the test's 800 x 600 screen
     frame->setGeometry(kept);
     frame->close(); // deletes itself
     QTRY_VERIFY(frame.isNull());

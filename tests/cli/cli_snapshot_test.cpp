@@ -196,14 +196,14 @@ TEST_F(CliSnapshot, CompareListsWhatChangedInEachEditorsTerms)
     }
     EXPECT_TRUE(seen.contains("1 101 value 0 No -> 1 Yes")) << seen.join("\n").toStdString();
     EXPECT_TRUE(seen.contains("1 102 level 0 -> 2")) << seen.join("\n").toStdString();
-    EXPECT_TRUE(seen.contains("5 121 value  -> PUMP7 identity")) << seen.join("\n").toStdString();
+    EXPECT_TRUE(seen.contains("5 121 value NORTH RACK BAY 3 -> PUMP7 identity")) << seen.join("\n").toStdString();
     EXPECT_TRUE(seen.contains("equations")) << seen.join("\n").toStdString();
     EXPECT_FALSE(seen.join(" ").contains(" 102 value")) << "a code not changed";
 
     // The same between two folders, read-only codes left out; and the text form.
     const CliRun folders = run({"compare", "snap", "later"});
     EXPECT_EQ(folders.exit, 1);
-    EXPECT_TRUE(Has(folders.out, "config | 5 General Purpose | 121 Position ID (identity) | value | A:  | B: PUMP7"))
+    EXPECT_TRUE(Has(folders.out, "config | 5 General Purpose | 121 Position ID (identity) | value | A: NORTH RACK BAY 3 | B: PUMP7"))
         << folders.out;
     EXPECT_EQ(run({"compare", "later", "later"}).exit, 0);
     EXPECT_EQ(run({"compare", "snap", "later", "--only", "prove"}).exit, 0);

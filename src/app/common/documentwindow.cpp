@@ -1,5 +1,6 @@
 #include "common/documentwindow.h"
 
+#include "common/appicon.h"
 #include "common/cformat.h"
 #include "common/documenttitles.h"
 #include "common/filelock.h"
@@ -27,12 +28,6 @@
 
 #include <algorithm>
 #include <chrono>
-
-// The resources of a static library are linked in only when asked for.
-static void InitAppResources()
-{
-    Q_INIT_RESOURCE(app);
-}
 
 namespace corvane::app {
 
@@ -69,18 +64,9 @@ QString ActionObjectName(const QString& menuText)
     return name.trimmed();
 }
 
-QIcon AppIcon(const char* name, QStyle::StandardPixmap fallback)
-{
-    QIcon icon(QStringLiteral(":/app/%1.svg").arg(QLatin1String(name)));
-    if (icon.pixmap(16, 16).isNull())
-        return QApplication::style()->standardIcon(fallback);
-    return icon;
-}
-
 CDocumentWindow::CDocumentWindow(CCorvaneApp& app, DocumentKind kind, Interaction* interaction)
     : app_(app), kind_(kind)
 {
-    InitAppResources();
     setAttribute(Qt::WA_DeleteOnClose, false);
     if (interaction) {
         interaction_ = interaction;

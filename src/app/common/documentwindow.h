@@ -126,7 +126,4 @@ private:
 // The name an action is found by: its text without "&", shortcut and outer blanks.
 QString ActionObjectName(const QString& menuText);
 
-// An icon of the app's resources, or the style's when it has none.
-QIcon AppIcon(const char* name, QStyle::StandardPixmap fallback);
-
 } // namespace corvane::app

@@ -1,5 +1,6 @@
 #include "common/helpwindow.h"
 
+#include "common/appicon.h"
 #include "common/helptopics.h"
 #include "common/manualindex.h"
 #include "common/shell.h"
@@ -114,20 +115,24 @@ CHelpWindow::CHelpWindow(Shell& shell, const QString& manualFolder, QWidget* par
     QToolBar* bar = addToolBar(QStringLiteral("Help"));
     bar->setObjectName(QStringLiteral("helpToolBar"));
     bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    auto add = [&](const QString& text, const QString& name, QStyle::StandardPixmap icon, const QKeySequence& key) {
-        QAction* a = bar->addAction(style()->standardIcon(icon), text);
+    auto add = [&](const QString& text, const QString& name, const char* icon, QStyle::StandardPixmap fallback,
+                   const QKeySequence& key) {
+        QAction* a = bar->addAction(AppIcon(icon, fallback), text);
         a->setObjectName(name);
         a->setShortcut(key);
         return a;
     };
-    QAction* back = add(QStringLiteral("&Back"), QStringLiteral("Back"), QStyle::SP_ArrowBack, QKeySequence::Back);
+    QAction* back =
+        add(QStringLiteral("&Back"), QStringLiteral("Back"), "back", QStyle::SP_ArrowBack, QKeySequence::Back);
     QAction* forward =
-        add(QStringLiteral("&Forward"), QStringLiteral("Forward"), QStyle::SP_ArrowForward, QKeySequence::Forward);
-    QAction* home = add(QStringLiteral("&Contents"), QStringLiteral("Contents"), QStyle::SP_DirHomeIcon, {});
-    QAction* next = add(QStringLiteral("Find &Next"), QStringLiteral("Find Next"), QStyle::SP_FileDialogContentsView,
-                        QKeySequence::FindNext);
+        add(QStringLiteral("&Forward"), QStringLiteral("Forward"), "forward", QStyle::SP_ArrowForward,
+            QKeySequence::Forward);
+    QAction* home =
+        add(QStringLiteral("&Contents"), QStringLiteral("Contents"), "contents", QStyle::SP_DirHomeIcon, {});
+    QAction* next = add(QStringLiteral("Find &Next"), QStringLiteral("Find Next"), "find",
+                        QStyle::SP_FileDialogContentsView, QKeySequence::FindNext);
     bar->addSeparator();
-    QAction* external = add(QStringLiteral("Open in &Browser"), QStringLiteral("Open in Browser"),
+    QAction* external = add(QStringLiteral("Open in &Browser"), QStringLiteral("Open in Browser"), "browser",
                             QStyle::SP_DesktopIcon, {});
     back->setEnabled(false);
     forward->setEnabled(false);

@@ -2,6 +2,7 @@
 
 #include "terminal/emulatorframe.h"
 
+#include "common/appicon.h"
 #include "common/help.h"
 #include "common/helptopics.h"
 #include "common/interaction.h"
