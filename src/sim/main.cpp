@@ -43,6 +43,7 @@ Line (one of; default --tcp 7734):
 
 Controller:
   --file FILE.mlb       values loaded from FILE when it exists, saved at every LO and at exit
+                        (without it: a sample site, "NORTH RACK BAY 3", recipes E10-B20)
   --crc HEX             firmware CRC answered to GP (default DF69BBA8)
   --events N            latest event number (default 5)
   --audits N            latest audit number (default 5)
