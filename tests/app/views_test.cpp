@@ -215,6 +215,7 @@ TEST_F(ConfigViews, FilterFindsCodesAcrossDirectoriesAndEscReturns)
 {
     ASSERT_TRUE(doc.setValue(*doc.chain().find(16, 2), "Bay 3"));
     ASSERT_TRUE(doc.setValue(*doc.chain().find(7, 301), "12.5"));
+    settings.setValue(settings::ViewShowSecLvl, 1); // more columns than the window has room for
     choose(9);
     focus(list().detailsView());
     const struct {
@@ -233,13 +234,15 @@ TEST_F(ConfigViews, FilterFindsCodesAcrossDirectoriesAndEscReturns)
         QTest::keyClicks(list().filterBox(), QString::fromLatin1(c.typed));
         EXPECT_EQ(shownRows(), c.rows) << c.typed;
         EXPECT_EQ(lastTitle(), "Directory");
-        EXPECT_TRUE(ColumnsShowTheirContent(*list().detailsView(), *list().detailsView()->header())) << c.typed;
+        QHeaderView& header = *list().detailsView()->header();
+        EXPECT_TRUE(ColumnsShowTheirContent(*list().detailsView(), header)) << c.typed;
+        EXPECT_TRUE(ColumnShowsItsContent(*list().detailsView(), header, header.count() - 1)) << c.typed;
 
         QTest::keyClick(list().filterBox(), Qt::Key_Escape);
         EXPECT_EQ(list().filterBox()->text(), "");
         EXPECT_TRUE(list().detailsView()->hasFocus());
         EXPECT_EQ(list().rowCount(), 39) << c.typed; // Alarms again
-        EXPECT_EQ(lastTitle(), "Comments");
+        EXPECT_EQ(lastTitle(), "Sec. Lvl");
     }
     // Ctrl+F from the tree selects what the box holds, so typing replaces it.
     list().filterBox()->setText(QStringLiteral("701"));

@@ -1,6 +1,5 @@
 #include "configdoc/paramlistview.h"
 
-#include "common/columnfit.h"
 #include "common/settings.h"
 #include "configdoc/corvanedoc.h"
 #include "configdoc/directorytreeview.h"
@@ -19,6 +18,8 @@
 #include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace corvane::app {
 
@@ -203,7 +204,7 @@ CParamListView::CParamListView(CCorvaneDoc& doc, ControllerLink& link, Settings&
     details_->setSelectionBehavior(QAbstractItemView::SelectRows);
     details_->setSelectionMode(QAbstractItemView::SingleSelection);
     details_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    details_->header()->setStretchLastSection(true);
+    details_->header()->setStretchLastSection(false); // fitLastColumn() gives it the rest
     details_->header()->setSectionsMovable(false);
     details_->setFont(font);
 
@@ -216,12 +217,13 @@ CParamListView::CParamListView(CCorvaneDoc& doc, ControllerLink& link, Settings&
     icons_->setResizeMode(QListView::Adjust);
     icons_->setFont(font);
 
-    // A column the person sized keeps its width; the last one stretches whatever it is given.
+    // A column the person sized keeps its width; the last one takes the rest.
     connect(details_->header(), &QHeaderView::sectionResized, this, [this](int section, int, int size) {
         if (!applyingWidths_ && section >= 0 && section < details_->header()->count() - 1 &&
             section < static_cast<int>(widths_.size())) {
             widths_[static_cast<std::size_t>(section)] = size;
             chosen_[static_cast<std::size_t>(section)] = true;
+            fitLastColumn();
         }
     });
 
@@ -229,6 +231,7 @@ CParamListView::CParamListView(CCorvaneDoc& doc, ControllerLink& link, Settings&
     stack_->addWidget(icons_);
     stack_->setCurrentWidget(details_);
 
+    details_->viewport()->installEventFilter(this); // a new width may leave the last column short
     for (QAbstractItemView* view : {static_cast<QAbstractItemView*>(details_), static_cast<QAbstractItemView*>(icons_)}) {
         GreySelectionWithoutFocus(*view);
         view->installEventFilter(this);
@@ -251,15 +254,34 @@ void CParamListView::applyColumnWidths()
     // the other columns fit what they now show, never narrower than they start.
     applyingWidths_ = true;
     QHeaderView* header = details_->header();
-    for (int c = 0; c < model_->columnCount(); ++c)
-        if (chosen_[static_cast<std::size_t>(c)])
-            header->resizeSection(c, widths_[static_cast<std::size_t>(c)]);
-    FitColumnsToContents(*details_, *header, chosen_.data());
-    for (int c = 0; c + 1 < model_->columnCount() && c < static_cast<int>(kParamListColumns.size()); ++c) {
-        const int least = kParamListColumns[static_cast<std::size_t>(c)].width;
-        if (!chosen_[static_cast<std::size_t>(c)] && header->sectionSize(c) < least)
-            header->resizeSection(c, least);
+    header->setStretchLastSection(false); // the last column is fitted below
+    const QAbstractItemView* view = details_;
+    for (int c = 0; c + 1 < model_->columnCount(); ++c) {
+        const auto i = static_cast<std::size_t>(c);
+        const int least = i < kParamListColumns.size() ? kParamListColumns[i].width : 0;
+        header->resizeSection(c, chosen_[i] ? widths_[i]
+                                            : std::max({view->sizeHintForColumn(c), header->sectionSizeHint(c), least}));
     }
+    applyingWidths_ = false;
+    fitLastColumn();
+}
+
+void CParamListView::fitLastColumn()
+{
+    // The last column takes the rest of the view, but never less than it
+    // needs: without room the view scrolls.
+    QHeaderView* header = details_->header();
+    const int last = header->count() - 1;
+    if (last < 0)
+        return;
+    int rest = details_->viewport()->width();
+    for (int c = 0; c < last; ++c)
+        rest -= header->sectionSize(c);
+    const QAbstractItemView* view = details_;
+    const auto i = static_cast<std::size_t>(last);
+    const int least = i < kParamListColumns.size() ? kParamListColumns[i].width : 0;
+    applyingWidths_ = true;
+    header->resizeSection(last, std::max({rest, view->sizeHintForColumn(last), header->sectionSizeHint(last), least}));
     applyingWidths_ = false;
 }
 
@@ -402,6 +424,8 @@ void CParamListView::focusList()
 
 bool CParamListView::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::Resize && watched == details_->viewport())
+        fitLastColumn();
     if (event->type() == QEvent::KeyPress && watched == filter_) {
         // Esc leaves the filter empty, Enter, Down and Tab go to the matches.
         switch (static_cast<QKeyEvent*>(event)->key()) {

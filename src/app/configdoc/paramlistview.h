@@ -128,6 +128,7 @@ protected:
 
 private:
     void applyColumnWidths();
+    void fitLastColumn();
     void updateIcon();
 
     CCorvaneDoc& doc_;
