@@ -208,6 +208,23 @@ TEST_F(ConfigViews, ColumnsNeverNarrowerThanTheirStartingWidths)
     }
 }
 
+// A window opened with every column on fits them from its first showing on,
+// whatever scroll bars come and go meanwhile.
+TEST_F(ConfigViews, ColumnsFitInAWindowOpenedWithTheSecurityLevelColumn)
+{
+    splitter.reset();
+    settings.setValue(settings::ViewShowSecLvl, 1);
+    splitter = std::make_unique<CConfigSplitter>(doc, link, settings, ui);
+    splitter->resize(900, 520);
+    splitter->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(splitter.get()));
+    for (int directory : {10, 5, 7}) {
+        choose(directory);
+        EXPECT_TRUE(ColumnsShowTheirContent(*list().detailsView(), *list().detailsView()->header()))
+            << "directory " << directory;
+    }
+}
+
 // Ctrl+F, then a code's number, part of its description or of its value: the
 // matches of every directory, each with its directory. Esc empties the filter
 // and gives the list its directory and the focus back.
@@ -216,7 +233,7 @@ TEST_F(ConfigViews, FilterFindsCodesAcrossDirectoriesAndEscReturns)
     ASSERT_TRUE(doc.setValue(*doc.chain().find(16, 2), "Bay 3"));
     ASSERT_TRUE(doc.setValue(*doc.chain().find(7, 301), "12.5"));
     settings.setValue(settings::ViewShowSecLvl, 1); // more columns than the window has room for
-    choose(9);
+    choose(10);
     focus(list().detailsView());
     const struct {
         const char* typed;
@@ -241,8 +258,9 @@ TEST_F(ConfigViews, FilterFindsCodesAcrossDirectoriesAndEscReturns)
         QTest::keyClick(list().filterBox(), Qt::Key_Escape);
         EXPECT_EQ(list().filterBox()->text(), "");
         EXPECT_TRUE(list().detailsView()->hasFocus());
-        EXPECT_EQ(list().rowCount(), 39) << c.typed; // Alarms again
+        EXPECT_EQ(list().rowCount(), 29) << c.typed; // Communications again
         EXPECT_EQ(lastTitle(), "Sec. Lvl");
+        EXPECT_TRUE(ColumnsShowTheirContent(*list().detailsView(), header)) << c.typed;
     }
     // Ctrl+F from the tree selects what the box holds, so typing replaces it.
     list().filterBox()->setText(QStringLiteral("701"));
@@ -401,7 +419,10 @@ TEST(Screenshots, ConfigSplitter)
     splitter.list()->filterBox()->setText(QStringLiteral("timeout"));
     EXPECT_TRUE(QTest::qWaitFor([&] { return splitter.list()->filterBox()->hasFocus(); }));
     EXPECT_TRUE(splitter.grab().save(QStringLiteral(CORVANE_BUILD_DIR "/screenshots/config-splitter-filter.png")));
-    splitter.list()->clearFilter();
+    // Esc: the directory again, the list with the focus and its selection active, the tree's greyed.
+    QTest::keyClick(splitter.list()->filterBox(), Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return splitter.list()->detailsView()->hasFocus(); }));
+    EXPECT_TRUE(splitter.grab().save(QStringLiteral(CORVANE_BUILD_DIR "/screenshots/config-splitter-focus.png")));
     splitter.setListViewMode(ListViewMode::LargeIcons);
     EXPECT_TRUE(splitter.grab().save(QStringLiteral(CORVANE_BUILD_DIR "/screenshots/config-splitter-icons.png")));
 }

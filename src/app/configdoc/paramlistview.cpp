@@ -14,6 +14,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListView>
+#include <QScopedValueRollback>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QTreeView>
@@ -252,17 +253,19 @@ void CParamListView::applyColumnWidths()
 {
     // After a refill or a changed row: the widths the person chose come back,
     // the other columns fit what they now show, never narrower than they start.
-    applyingWidths_ = true;
-    QHeaderView* header = details_->header();
-    header->setStretchLastSection(false); // the last column is fitted below
-    const QAbstractItemView* view = details_;
-    for (int c = 0; c + 1 < model_->columnCount(); ++c) {
-        const auto i = static_cast<std::size_t>(c);
-        const int least = i < kParamListColumns.size() ? kParamListColumns[i].width : 0;
-        header->resizeSection(c, chosen_[i] ? widths_[i]
-                                            : std::max({view->sizeHintForColumn(c), header->sectionSizeHint(c), least}));
+    {
+        // A resize may show a scroll bar, and the viewport's new width fits the last column at once.
+        const QScopedValueRollback applying(applyingWidths_, true);
+        QHeaderView* header = details_->header();
+        header->setStretchLastSection(false); // the last column is fitted below
+        const QAbstractItemView* view = details_;
+        for (int c = 0; c + 1 < model_->columnCount(); ++c) {
+            const auto i = static_cast<std::size_t>(c);
+            const int least = i < kParamListColumns.size() ? kParamListColumns[i].width : 0;
+            header->resizeSection(
+                c, chosen_[i] ? widths_[i] : std::max({view->sizeHintForColumn(c), header->sectionSizeHint(c), least}));
+        }
     }
-    applyingWidths_ = false;
     fitLastColumn();
 }
 
@@ -280,9 +283,8 @@ void CParamListView::fitLastColumn()
     const QAbstractItemView* view = details_;
     const auto i = static_cast<std::size_t>(last);
     const int least = i < kParamListColumns.size() ? kParamListColumns[i].width : 0;
-    applyingWidths_ = true;
+    const QScopedValueRollback applying(applyingWidths_, true);
     header->resizeSection(last, std::max({rest, view->sizeHintForColumn(last), header->sectionSizeHint(last), least}));
-    applyingWidths_ = false;
 }
 
 void CParamListView::refresh()
