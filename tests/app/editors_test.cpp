@@ -1,13 +1,16 @@
 // The value editors, driven from the parameter list as a person would:
 // double click or Enter, fill the dialog, OK.
 
+#include "columncheck.h"
 #include "splitterfixture.h"
 #include "common/help.h"
 #include "configdoc/parameditdialogs.h"
 
+#include "common/progress.h"
 #include "common/settings.h"
 #include "configdoc/corvanedoc.h"
 #include "device/connection.h"
+#include "device/readdump.h"
 #include "dictionary/dbparam.h"
 #include "support/fakeinteraction.h"
 #include "support/simprocess.h"
@@ -20,6 +23,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QHeaderView>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSpinBox>
@@ -145,6 +149,92 @@ TEST_F(Editors, GeneralEditorControlsAndAValidValue)
     EXPECT_EQ(doc.securityLevel(code(10, 705)), 3);
     EXPECT_TRUE(doc.isModified());
     EXPECT_TRUE(ui.messages.empty());
+}
+
+// The level box opens on the code's level; without one it says so instead
+// of standing blank.
+TEST_F(Editors, TheLevelBoxOpensOnTheCodesLevel)
+{
+    doc.setValue(code(10, 711), "10", 2);
+    doc.setValue(code(10, 717), "10"); // a code with a level, none stored
+    const struct {
+        int directory, number;
+        QString shown;
+        bool enabled;
+    } cases[] = {
+        {10, 711, "Level 2", true},
+        {10, 717, "Not set", true},
+        {5, 194, "N/A", false}, // a code without a level
+    };
+    for (const auto& c : cases) {
+        QString shown;
+        bool enabled = false;
+        enterOn(c.directory, c.number, [&](CGenParamEdit& e) {
+            QComboBox& box = *e.levelCombo();
+            shown = box.currentIndex() >= 0 ? box.currentText() : box.placeholderText();
+            enabled = box.isEnabled();
+            Press(e, QDialogButtonBox::Cancel);
+        });
+        EXPECT_EQ(shown, c.shown) << c.number;
+        EXPECT_EQ(enabled, c.enabled) << c.number;
+    }
+}
+
+// After an edit the row's new value shows whole, however long it is.
+TEST_F(Editors, AnEditedValueShowsWhole)
+{
+    const struct {
+        int directory, number;
+        std::function<void(CGenParamEdit&)> fill;
+    } edits[] = {
+        {2, 201, [](CGenParamEdit& e) { static_cast<CListParamEdit&>(e).optionList()->setCurrentRow(3); }},
+        {5, 121, [](CGenParamEdit& e) { e.newValueField()->setText(QString(21, QLatin1Char('W'))); }},
+        {5, 131, [](CGenParamEdit& e) { e.newValueField()->setText("12"); }},
+    };
+    for (const auto& edit : edits) {
+        enterOn(edit.directory, edit.number, [&](CGenParamEdit& e) {
+            edit.fill(e);
+            Press(e, QDialogButtonBox::Ok);
+        });
+        EXPECT_FALSE(value(edit.number).isEmpty()) << edit.number;
+        EXPECT_TRUE(ColumnsShowTheirContent(*list().detailsView(), *list().detailsView()->header())) << edit.number;
+    }
+}
+
+// Enter on a filtered row edits that code, in its own directory, and the row
+// shows the new value; "Changed from a new file" then lists the codes edited.
+TEST_F(Editors, EditingAFoundCodeChangesThatCode)
+{
+    splitter->tree()->selectDirectory(5);
+    list().filterBox()->setText(QStringLiteral("timeout"));
+    const int row = rowOf(711);
+    ASSERT_GE(row, 0);
+    const int last = list().model()->columnCount() - 1;
+    EXPECT_EQ(list().cellText(row, last), "Communications");
+    list().setCurrentRow(row);
+    QString edited;
+    OnEditor(waits, [&](CGenParamEdit& e) {
+        edited = e.descriptionLabel()->text();
+        e.newValueField()->setText("45");
+        Press(e, QDialogButtonBox::Ok);
+    });
+    QTest::keyClick(list().detailsView(), Qt::Key_Return);
+    EXPECT_EQ(edited, "711 Comm 2 Timeout");
+    EXPECT_EQ(doc.valueText(code(10, 711)), "045");
+    EXPECT_EQ(value(711), "045");
+    EXPECT_FALSE(code(10, 705).hasValue());
+    EXPECT_EQ(doc.currentDirectory(), 5); // the list still shows the matches
+    EXPECT_EQ(list().filterBox()->text(), "timeout");
+
+    enterOn(9, 611, [](CGenParamEdit& e) {
+        static_cast<CAlarmParamEdit&>(e).checkBox(3)->setChecked(true);
+        Press(e, QDialogButtonBox::Ok);
+    });
+    list().changedOnlyAction()->setChecked(true);
+    QStringList rows;
+    for (int r = 0; r < list().rowCount(); ++r)
+        rows << list().cellText(r, 0) + " | " + list().cellText(r, list().model()->columnCount() - 1);
+    EXPECT_EQ(rows, (QStringList{"611 Communications Alarm | Alarms", "711 Comm 2 Timeout | Communications"}));
 }
 
 TEST_F(Editors, RefusedValueKeepsTheDialogOpen)
@@ -382,6 +472,30 @@ TEST_F(Editors, OnlineEditSendsPcAndXcToTheController)
     });
     EXPECT_EQ(sim.requests(), (std::vector<std::string>{"PC SY 705 45"}));
     EXPECT_EQ(value(705), "045");
+}
+
+// A value read from the controller shows whole once the read ends.
+TEST_F(Editors, AValueReadShowsWhole)
+{
+    SimProcess sim;
+    ASSERT_TRUE(sim.start({"--tcp", "0"})) << sim.error();
+    link.overrides.tcpPort = sim.tcpPort();
+    doc.commPort = 0;
+    doc.controllerAddress = 0x7F000001;
+    ASSERT_EQ(testing::ContactState(link, doc, false), ConnectionState::ProgramAccess);
+    const QString longText(21, QLatin1Char('M'));
+    enterOn(5, 121, [&](CGenParamEdit& e) { // written to the controller
+        e.newValueField()->setText(longText);
+        Press(e, QDialogButtonBox::Ok);
+    });
+    doc.clearValues();
+    doc.updateAllViews();
+    ASSERT_EQ(value(121), "");
+
+    NullProgress progress;
+    EXPECT_TRUE(ReadSelectedFolder(doc, link, progress).completed());
+    EXPECT_EQ(value(121), longText);
+    EXPECT_TRUE(ColumnsShowTheirContent(*list().detailsView(), *list().detailsView()->header()));
 }
 
 TEST_F(Editors, RejectedOnlineEditLeavesTheRowAlone)

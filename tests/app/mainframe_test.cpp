@@ -2,8 +2,10 @@
 // a configuration document, help, recent files; and their screenshots.
 
 #include "app/appfixture.h"
+#include "app/columncheck.h"
 #include "common/bytes.h"
 #include "common/filelock.h"
+#include "common/guiinteraction.h"
 #include "common/help.h"
 #include "common/helpwindow.h"
 #include "common/recentfiles.h"
@@ -15,12 +17,17 @@
 #include <QAction>
 #include <QDialog>
 #include <QDir>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QSettings>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTimer>
+#include <QTreeView>
 #include <QtTest/QTest>
 
 #include <algorithm>
@@ -419,6 +426,64 @@ TEST_F(MainFrame, MenusOfferOnlyWhatIsBuilt)
         EXPECT_TRUE(frame->action(QString::fromLatin1(name))) << name;
     EXPECT_EQ(app->frames().front()->action(QStringLiteral("Open..."))->shortcut(),
               QKeySequence(QStringLiteral("Ctrl+O")));
+}
+
+// The View menu finds codes: Ctrl+F goes to the list's filter box, and the
+// "Changed from a new file" entry is the list's own toggle.
+TEST_F(MainFrame, TheViewMenuFindsCodes)
+{
+    ASSERT_TRUE(start());
+    CMainFrame* frame = app->frames().front();
+    QMenu* view = menu(frame, QStringLiteral("View"));
+    ASSERT_TRUE(view);
+    CParamListView& list = *frame->splitter()->list();
+    EXPECT_TRUE(view->actions().contains(list.findAction()));
+    EXPECT_TRUE(view->actions().contains(list.changedOnlyAction()));
+    EXPECT_EQ(list.findAction()->shortcut(), QKeySequence(QStringLiteral("Ctrl+F")));
+
+    frame->activateWindow();
+    frame->splitter()->tree()->setFocus();
+    ASSERT_TRUE(WaitFor([&] { return frame->splitter()->tree()->hasFocus(); }));
+    QTest::keyClick(frame->splitter()->tree(), Qt::Key_F, Qt::ControlModifier);
+    EXPECT_TRUE(list.filterBox()->hasFocus());
+    frame->action(QStringLiteral("Changed from a new file"))->trigger();
+    EXPECT_TRUE(list.isFiltering());
+    EXPECT_EQ(list.rowCount(), 0); // a new file: nothing changed
+}
+
+// Qt's own file dialog shows the sizes and types of the files whole.
+TEST_F(MainFrame, TheFileDialogShowsItsDetailColumnsWhole)
+{
+    QDir folder(dir.path());
+    for (const auto& [name, size] : {std::pair{"site.mlb", 942}, {"backup of the north bay.mlb", 1023}}) {
+        QFile file(folder.filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(size, 'x'));
+    }
+    // Qt's dialog brings back the column widths it last closed with; here it starts as new.
+    const QString userSettings = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.filePath(QStringLiteral("config")));
+    QWidget owner;
+    GuiInteraction gui(&owner);
+    bool checked = false;
+    WhenModal([&](QDialog& dialog) {
+        auto* view = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+        if (view && WaitFor([&] { return view->model()->rowCount(view->rootIndex()) >= 2; })) {
+            // The columns fit once the folder is read, without a person's hand.
+            WaitFor([&] { return ColumnShowsItsContent(*view, *view->header(), 1); }, 2000);
+            for (int column : {1, 2})
+                EXPECT_TRUE(ColumnShowsItsContent(*view, *view->header(), column)) << column;
+            checked = true;
+        }
+        dialog.reject();
+    });
+    FileDialogRequest request;
+    request.title = "Open";
+    request.filter = "Pellion.net Data Files (*.mlb)|*.mlb||";
+    request.defaultName = folder.filePath(QStringLiteral("site.mlb")).toStdString();
+    EXPECT_FALSE(gui.askFile(request));
+    EXPECT_TRUE(checked);
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, userSettings);
 }
 
 TEST_F(MainFrame, ANewFrameFromTheMenuIsANewDocument)

@@ -20,6 +20,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QLineEdit>
+
+#include <array>
+#include <cstdlib>
 #include <memory>
 
 namespace corvane::app {
@@ -46,6 +51,26 @@ protected:
             if (list().model()->param(r)->codeNumber() == number)
                 return r;
         return -1;
+    }
+    // Each row as "description | last column".
+    QStringList shownRows()
+    {
+        QStringList rows;
+        const int last = list().model()->columnCount() - 1;
+        for (int r = 0; r < list().rowCount(); ++r)
+            rows << list().cellText(r, 0) + " | " + list().cellText(r, last);
+        return rows;
+    }
+    QString lastTitle()
+    {
+        const QAbstractItemModel& model = *list().model();
+        return model.headerData(model.columnCount() - 1, Qt::Horizontal, Qt::DisplayRole).toString();
+    }
+    void focus(QWidget* widget)
+    {
+        splitter->activateWindow();
+        widget->setFocus();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return widget->hasFocus(); }));
     }
 };
 
@@ -170,6 +195,138 @@ TEST_F(ConfigViews, ColumnsAndTheSecurityLevelColumn)
     EXPECT_EQ(titles().size(), 3);
 }
 
+// Columns fit what they hold, and none starts narrower than its first width.
+TEST_F(ConfigViews, ColumnsNeverNarrowerThanTheirStartingWidths)
+{
+    settings.setValue(settings::ViewShowSecLvl, 1);
+    for (int directory : {1, 12}) { // no values yet: short texts
+        choose(directory);
+        const std::array<int, 3> starting = {180, 180, 100};
+        for (int c = 0; c < 3; ++c)
+            EXPECT_GE(list().columnWidth(c), starting[static_cast<std::size_t>(c)])
+                << "column " << c << " in directory " << directory;
+    }
+}
+
+// A window opened with every column on fits them from its first showing on,
+// whatever scroll bars come and go meanwhile.
+TEST_F(ConfigViews, ColumnsFitInAWindowOpenedWithTheSecurityLevelColumn)
+{
+    splitter.reset();
+    settings.setValue(settings::ViewShowSecLvl, 1);
+    splitter = std::make_unique<CConfigSplitter>(doc, link, settings, ui);
+    splitter->resize(900, 520);
+    splitter->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(splitter.get()));
+    for (int directory : {10, 5, 7}) {
+        choose(directory);
+        EXPECT_TRUE(ColumnsShowTheirContent(*list().detailsView(), *list().detailsView()->header()))
+            << "directory " << directory;
+    }
+}
+
+// Ctrl+F, then a code's number, part of its description or of its value: the
+// matches of every directory, each with its directory. Esc empties the filter
+// and gives the list its directory and the focus back.
+TEST_F(ConfigViews, FilterFindsCodesAcrossDirectoriesAndEscReturns)
+{
+    ASSERT_TRUE(doc.setValue(*doc.chain().find(16, 2), "Bay 3"));
+    ASSERT_TRUE(doc.setValue(*doc.chain().find(7, 301), "12.5"));
+    settings.setValue(settings::ViewShowSecLvl, 1); // more columns than the window has room for
+    choose(10);
+    focus(list().detailsView());
+    const struct {
+        const char* typed;
+        QStringList rows;
+    } cases[] = {
+        {"705", {"705 Comm 1 Timeout | Communications"}},
+        {"K FACTOR", {"301 K Factor | Blend Stream Meter", "301 K Factor | Wild Stream Meter"}},
+        {"bay", {"002 Recipe Name | Recipe 5"}},
+        {"012.5", {"301 K Factor | Blend Stream Meter"}},
+        {"no such code", {}},
+    };
+    for (const auto& c : cases) {
+        QTest::keyClick(list().detailsView(), Qt::Key_F, Qt::ControlModifier);
+        ASSERT_TRUE(list().filterBox()->hasFocus()) << c.typed;
+        QTest::keyClicks(list().filterBox(), QString::fromLatin1(c.typed));
+        EXPECT_EQ(shownRows(), c.rows) << c.typed;
+        EXPECT_EQ(lastTitle(), "Directory");
+        QHeaderView& header = *list().detailsView()->header();
+        EXPECT_TRUE(ColumnsShowTheirContent(*list().detailsView(), header)) << c.typed;
+        EXPECT_TRUE(ColumnShowsItsContent(*list().detailsView(), header, header.count() - 1)) << c.typed;
+
+        QTest::keyClick(list().filterBox(), Qt::Key_Escape);
+        EXPECT_EQ(list().filterBox()->text(), "");
+        EXPECT_TRUE(list().detailsView()->hasFocus());
+        EXPECT_EQ(list().rowCount(), 29) << c.typed; // Communications again
+        EXPECT_EQ(lastTitle(), "Sec. Lvl");
+        EXPECT_TRUE(ColumnsShowTheirContent(*list().detailsView(), header)) << c.typed;
+    }
+    // Ctrl+F from the tree selects what the box holds, so typing replaces it.
+    list().filterBox()->setText(QStringLiteral("701"));
+    focus(&tree());
+    QTest::keyClick(&tree(), Qt::Key_F, Qt::ControlModifier);
+    QTest::keyClicks(list().filterBox(), QStringLiteral("706"));
+    EXPECT_EQ(shownRows(), QStringList{"706 Comm 1 Mode | Communications"});
+}
+
+// "Changed from a new file" lists only codes whose value or level differs
+// from a new file's; choosing a directory in the tree ends any filter.
+TEST_F(ConfigViews, ChangedOnlyAndChoosingADirectoryEndsTheFilter)
+{
+    QAction* changed = list().changedOnlyAction();
+    EXPECT_EQ(changed->text().remove('&'), "Changed from a new file");
+    changed->setChecked(true);
+    EXPECT_EQ(list().rowCount(), 0);
+    ASSERT_TRUE(doc.setValue(*doc.chain().find(10, 705), "30"));
+    ASSERT_TRUE(doc.setValue(*doc.chain().find(5, 131), "0", 2)); // the level only
+    ASSERT_TRUE(doc.setValue(*doc.chain().find(6, 221), "0"));    // what a new file holds
+    doc.updateAllViews(); // as a read ends
+    EXPECT_EQ(shownRows(), (QStringList{"131 Dynamic Display Timeout | General Purpose",
+                                        "705 Comm 1 Timeout | Communications"}));
+    list().filterBox()->setText(QStringLiteral("comm"));
+    EXPECT_EQ(shownRows(), QStringList{"705 Comm 1 Timeout | Communications"});
+
+    choose(6);
+    EXPECT_FALSE(changed->isChecked());
+    EXPECT_EQ(list().filterBox()->text(), "");
+    EXPECT_EQ(list().rowCount(), 17);
+    EXPECT_EQ(list().currentRow(), 0);
+}
+
+// The pane with the focus shows its selection in the highlight colour, the
+// other one greyed, so that the two never look alike.
+TEST_F(ConfigViews, OnlyTheFocusedPaneShowsItsSelectionActive)
+{
+    choose(5);
+    // The colour at the right end of the selected row, as drawn.
+    auto selectionColour = [](QAbstractItemView& view, QRect row) {
+        return view.viewport()->grab().toImage().pixelColor(row.right() - 2, row.center().y());
+    };
+    auto treeColour = [&] { return selectionColour(tree(), tree().visualItemRect(tree().currentItem())); };
+    auto listColour = [&] {
+        QTreeView& view = *list().detailsView();
+        const QModelIndex last = list().model()->index(list().currentRow(), list().model()->columnCount() - 1);
+        return selectionColour(view, view.visualRect(last));
+    };
+    // The style may shade a fill by a step or two.
+    auto near = [](QColor a, QColor b) {
+        return std::abs(a.red() - b.red()) <= 6 && std::abs(a.green() - b.green()) <= 6 &&
+               std::abs(a.blue() - b.blue()) <= 6;
+    };
+    const QColor focused = tree().palette().color(QPalette::Active, QPalette::Highlight);
+    const QColor greyed = tree().palette().color(QPalette::Inactive, QPalette::Highlight);
+    ASSERT_FALSE(near(focused, greyed));
+    ASSERT_FALSE(near(greyed, tree().palette().color(QPalette::Active, QPalette::Base))); // still seen
+
+    focus(&tree());
+    EXPECT_TRUE(near(treeColour(), focused)) << treeColour().name().toStdString();
+    EXPECT_TRUE(near(listColour(), greyed)) << listColour().name().toStdString();
+    QTest::keyClick(&tree(), Qt::Key_Tab);
+    EXPECT_TRUE(near(treeColour(), greyed)) << treeColour().name().toStdString();
+    EXPECT_TRUE(near(listColour(), focused)) << listColour().name().toStdString();
+}
+
 TEST_F(ConfigViews, RecipeRowMemory)
 {
     choose(13); // Recipe 2
@@ -256,6 +413,16 @@ TEST(Screenshots, ConfigSplitter)
     splitter.tree()->selectDirectory(10);
     QDir().mkpath(QStringLiteral(CORVANE_BUILD_DIR "/screenshots"));
     EXPECT_TRUE(splitter.grab().save(QStringLiteral(CORVANE_BUILD_DIR "/screenshots/config-splitter.png")));
+    // Codes found across directories, the tree's selection greyed while the filter box has the focus.
+    splitter.activateWindow();
+    splitter.list()->filterBox()->setFocus();
+    splitter.list()->filterBox()->setText(QStringLiteral("timeout"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return splitter.list()->filterBox()->hasFocus(); }));
+    EXPECT_TRUE(splitter.grab().save(QStringLiteral(CORVANE_BUILD_DIR "/screenshots/config-splitter-filter.png")));
+    // Esc: the directory again, the list with the focus and its selection active, the tree's greyed.
+    QTest::keyClick(splitter.list()->filterBox(), Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return splitter.list()->detailsView()->hasFocus(); }));
+    EXPECT_TRUE(splitter.grab().save(QStringLiteral(CORVANE_BUILD_DIR "/screenshots/config-splitter-focus.png")));
     splitter.setListViewMode(ListViewMode::LargeIcons);
     EXPECT_TRUE(splitter.grab().save(QStringLiteral(CORVANE_BUILD_DIR "/screenshots/config-splitter-icons.png")));
 }

@@ -7,10 +7,16 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QHeaderView>
 #include <QMessageBox>
 #include <QRadioButton>
 #include <QStringList>
+#include <QTimer>
+#include <QTreeView>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace corvane::app {
 
@@ -71,6 +77,32 @@ struct ArrowCursor {
     ArrowCursor(const ArrowCursor&) = delete;
     ArrowCursor& operator=(const ArrowCursor&) = delete;
 };
+
+// Qt's own file dialog sizes its detail columns for short texts, and cuts
+// "942 bytes": once shown, the size, type and date columns fit what each
+// folder it reads holds. The desktop's own dialog has no such view.
+void FitFileDialogColumns(QFileDialog& dialog)
+{
+    QTimer::singleShot(0, &dialog, [&dialog] {
+        auto* view = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+        auto* model = dialog.findChild<QFileSystemModel*>();
+        if (!view || !model)
+            return;
+        auto fit = [view] {
+            QHeaderView* header = view->header();
+            const QAbstractItemView* cells = view;
+            for (int c = 1; c < header->count(); ++c)
+                if (!header->isSectionHidden(c))
+                    header->resizeSection(c, std::max({header->sectionSize(c), cells->sizeHintForColumn(c),
+                                                       header->sectionSizeHint(c)}));
+        };
+        auto later = [view, fit] { QTimer::singleShot(0, view, fit); };
+        QObject::connect(model, &QFileSystemModel::directoryLoaded, view, later);
+        QObject::connect(model, &QAbstractItemModel::rowsInserted, view, later);
+        QObject::connect(model, &QAbstractItemModel::layoutChanged, view, later);
+        fit();
+    });
+}
 
 } // namespace
 
@@ -139,6 +171,7 @@ std::optional<std::string> GuiInteraction::askFile(const FileDialogRequest& requ
         dialog.setDefaultSuffix(QString::fromStdString(request.defaultExtension).remove(0, 1));
     if (!request.defaultName.empty())
         dialog.selectFile(QString::fromStdString(request.defaultName));
+    FitFileDialogColumns(dialog);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
     return dialog.selectedFiles().first().toStdString();

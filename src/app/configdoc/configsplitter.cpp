@@ -24,8 +24,11 @@ CConfigSplitter::CConfigSplitter(CCorvaneDoc& doc, ControllerLink& link, Setting
     connect(tree_, &CDirectoryTreeView::tabPressed, list_, &CParamListView::focusList);
     connect(list_, &CParamListView::tabPressed, tree_, [this] { tree_->setFocus(Qt::TabFocusReason); });
     // A directory change refills the list even when nothing else passes the document's update on.
+    // Choosing a directory while filtering ends the filter.
     connect(tree_, &CDirectoryTreeView::directoryChanged, this, [this](int directory) {
-        if (list_->model()->directory() != directory)
+        if (list_->isFiltering())
+            list_->clearFilter();
+        else if (list_->model()->directory() != directory)
             refresh();
     });
     // Without a frame of its own the window follows the document itself.

@@ -2,6 +2,7 @@
 
 #include "configdoc/configview.h"
 #include "configdoc/corvanedoc.h"
+#include "configdoc/paneselection.h"
 
 #include <QImageReader>
 #include <QKeyEvent>
@@ -70,6 +71,7 @@ CDirectoryTreeView::CDirectoryTreeView(CCorvaneDoc& doc, QWidget* parent) : QTre
     font.setStyleHint(QFont::SansSerif);
     font.setPointSize(9);
     setFont(font);
+    GreySelectionWithoutFocus(*this);
     connect(this, &QTreeWidget::itemSelectionChanged, this, &CDirectoryTreeView::onSelectionChanged);
 }
 

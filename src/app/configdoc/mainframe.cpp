@@ -99,6 +99,9 @@ void CMainFrame::buildMenus()
     QAction* arrange = addAction(view, QStringLiteral("&Arrange Icons"));
     connect(arrange, &QAction::triggered, this, [this] { splitter_->arrange(); });
     view->addSeparator();
+    view->addAction(splitter_->list()->findAction());
+    view->addAction(splitter_->list()->changedOnlyAction());
+    view->addSeparator();
     QAction* options = addAction(view, QStringLiteral("General Options..."));
     connect(options, &QAction::triggered, this, [this] { app_.showGeneralOptions(this); });
 

@@ -95,6 +95,7 @@ CGenParamEdit::CGenParamEdit(const DBParam& param, const EditorSetup& setup, int
     level_->setObjectName(QStringLiteral("securityLevel"));
     for (const std::string& choice : SecurityLevelChoices())
         level_->addItem(FromText(choice));
+    level_->setPlaceholderText(FromText(setup.noLevelText)); // shown while no level is chosen
     level_->setCurrentIndex(setup.hasLevel ? setup.securityIndex : -1);
     level_->setEnabled(setup.hasLevel);
     levelLabel->setBuddy(level_);

@@ -1,9 +1,11 @@
 #pragma once
 // The parameter list of a configuration window: the program codes of the
 // document's current directory with their values, in one of four view modes.
-// Double click or Enter edits the code of a row.
+// Double click or Enter edits the code of a row. A filter box above it finds
+// codes across all directories instead, each shown with its directory.
 
 #include "configdoc/configview.h"
+#include "configdoc/paramfilter.h"
 
 #include <QAbstractTableModel>
 #include <QFont>
@@ -14,6 +16,8 @@
 #include <vector>
 
 class QAbstractItemView;
+class QAction;
+class QLineEdit;
 class QListView;
 class QStackedWidget;
 class QTreeView;
@@ -38,12 +42,17 @@ public:
 
     // Refills for the directory; the "Sec. Lvl" column only when asked for.
     void fill(int directory, bool showSecurityLevel, int charSet);
+    // Refills with the codes of every directory that pass the filter, with a
+    // last column naming each one's directory.
+    void fillFiltered(const ParamFilter& filter, bool showSecurityLevel, int charSet);
     void updateRow(int row);
-    // The image of every row in the icon modes; none in details.
-    void setIcon(const QIcon& icon);
+    // Each row shows its directory's image (the icon modes) or none (details).
+    void setIconsShown(bool shown);
 
     DBParam* param(int row) const;
+    // The directory listed; -1 while the rows are a filter's.
     int directory() const { return directory_; }
+    bool filtered() const { return filtered_; }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -55,11 +64,14 @@ private:
 
     CCorvaneDoc& doc_;
     std::vector<ParamRow> rows_;
+    void setCharSet(int charSet);
+
     int directory_ = -1;
+    bool filtered_ = false;
     bool showLevel_ = false;
     int charSet_ = 0;
     QFont textFont_;
-    QIcon icon_;
+    bool iconsShown_ = false;
 };
 
 class CParamListView : public QWidget {
@@ -95,6 +107,18 @@ public:
     // Gives the keyboard focus to the list.
     void focusList();
 
+    // The filter box, and what it and "Changed from a new file" ask for.
+    QLineEdit* filterBox() const { return filter_; }
+    ParamFilter filter() const;
+    bool isFiltering() const { return filter().active(); }
+    // Empties the filter box and unchecks "Changed from a new file": the list
+    // shows the current directory again.
+    void clearFilter();
+    // Ctrl+F: the focus to the filter box, its text selected.
+    QAction* findAction() const { return findAction_; }
+    // "Changed from a new file", checkable.
+    QAction* changedOnlyAction() const { return changedOnly_; }
+
 signals:
     // Tab or Shift+Tab pressed in the list.
     void tabPressed();
@@ -104,6 +128,7 @@ protected:
 
 private:
     void applyColumnWidths();
+    void fitLastColumn();
     void updateIcon();
 
     CCorvaneDoc& doc_;
@@ -115,8 +140,12 @@ private:
     QTreeView* details_;
     QListView* icons_;
     ListViewMode mode_ = ListViewMode::Details;
-    std::array<int, kParamListColumns.size()> widths_{};  // what the person sized them to
-    std::array<bool, kParamListColumns.size()> chosen_{}; // sized by the person
+    QLineEdit* filter_;
+    QAction* findAction_;
+    QAction* changedOnly_;
+    static constexpr std::size_t kColumns = kParamListColumns.size() + 1; // and "Directory"
+    std::array<int, kColumns> widths_{};  // what the person sized them to
+    std::array<bool, kColumns> chosen_{}; // sized by the person
     bool applyingWidths_ = false;
 };
 

@@ -63,6 +63,7 @@ EditorSetup PrepareEditor(const CCorvaneDoc& doc, const DBParam& param)
     s.hasLevel = param.hasSecurityLevel();
     const int level = param.SecurityLevel(doc.images());
     s.securityIndex = s.hasLevel && level >= 1 && level <= 3 ? level - 1 : -1;
+    s.noLevelText = s.hasLevel ? "Not set" : "N/A";
 
     const double number = s.isText ? 0.0 : NumericValue(entry.type, param.ValueAddress(doc.images()));
     switch (s.kind) {

@@ -34,6 +34,7 @@ struct EditorSetup {
     bool isText = false;      // text codes get the character-set font
     bool hasLevel = false;    // the level combo is disabled without one
     int securityIndex = -1;   // stored level - 1; -1 for none
+    std::string noLevelText;  // the level box without a level: "Not set", or "N/A" for a code without one
     std::array<bool, 4> alarmChecks{};
     int option = -1;          // list editor: the selected option; -1 for none
     std::vector<std::string> optionLines;
