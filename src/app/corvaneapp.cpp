@@ -260,9 +260,10 @@ void CCorvaneApp::checkForUpdates(CDocumentWindow& frame)
 
 void CCorvaneApp::quitAtOnce()
 {
-    // The event loop ends and the frames close without asking.
+    // The event loop ends and the frames close without asking; the request
+    // goes with this object, so an application already gone ends nothing.
     emit quitPosted();
-    QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
 }
 
 bool CCorvaneApp::writeNewTcpDocument(const CommandLine& cl)
