@@ -227,6 +227,7 @@ bool CEquationDlg::validate()
     if (result.ok())
         line_.text = result.value;
     warning_->setText(result.ok() ? QString::fromStdString(RedefinitionWarning(line_, set_, position_)) : QString());
+    warning_->setVisible(!warning_->text().isEmpty());
     return result.ok();
 }
 

@@ -237,6 +237,7 @@ void CReportItemDlg::showValueNote()
         if (const std::string past = PastEdgeWarning(doc_, *probe, *column - 1); !past.empty())
             notes << QString::fromStdString(past);
     valueNote_->setText(notes.join(QLatin1Char('\n')));
+    valueNote_->setVisible(!notes.isEmpty());
 }
 
 void CReportItemDlg::takeFields()
