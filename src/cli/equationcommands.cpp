@@ -132,11 +132,15 @@ int RunAdd(std::span<const std::string> args)
     if (!v.ok())
         return Fail(v.message);
     line.text = v.value;
+    // Kept, as the line editor keeps it when told to, but said.
+    const std::string warning = RedefinitionWarning(line, doc.lines(), -1);
     const int position = at ? *at - 1 : doc.lineCount();
     if (!doc.insertAfter(position - 1, std::move(line)))
         return Fail(kEquationSetFullMessage);
     if (const Checked saved = SaveSet(doc, path); !saved.ok())
         return Fail(saved.message);
+    if (!warning.empty())
+        PrintError(warning);
     PrintOut(v.value + "\n");
     return kExitOk;
 }
@@ -222,6 +226,7 @@ int RunEdit(std::span<const std::string> args)
     if (!v.ok())
         return Fail(v.message);
     line.text = v.value;
+    const std::string warning = RedefinitionWarning(line, doc.lines(), index);
     (void)doc.replace(index, std::move(line));
     if (at && *at - 1 != index) {
         CEquation moved = doc.lines()[static_cast<std::size_t>(index)];
@@ -230,6 +235,8 @@ int RunEdit(std::span<const std::string> args)
     }
     if (const Checked saved = SaveSet(doc, a.positional[0]); !saved.ok())
         return Fail(saved.message);
+    if (!warning.empty())
+        PrintError(warning);
     PrintOut(v.value + "\n");
     return kExitOk;
 }
@@ -377,6 +384,9 @@ constexpr Command kSubcommands[] = {
      "case, blanks around keywords) and validated against the set; a line that does\n"
      "not validate is refused with its error (\"Error 6 - MISSING OPERAND\") and the\n"
      "file stays as it was. Prints the line's text. A set holds at most 50 lines.\n"
+     "A temporary another line already defines is added, with a warning on standard\n"
+     "error (\"Warning - TEMP ALREADY DEFINED (TEMPBOOL1 in line 3)\"): lines that use\n"
+     "it read the first line that defines it.\n"
      "TARGET is TEMPBOOLn, USERBOOLn, TEMPFLOATn or USERFLOATn (n 1-50), DIGOUT1 to\n"
      "DIGOUT6, ALARM (the expression is the alarm number, 1-5), TIMER1 to TIMER8,\n"
      "COMMENT (the expression is the comment, taken as it is) or NOTUSED.\n"
@@ -387,10 +397,10 @@ constexpr Command kSubcommands[] = {
      "change an equation line",
      "Changes line LINE (from 1, as list numbers them) as the line editor's OK does,\n"
      "with add's clean-up, validation and messages; what is not given stays (the\n"
-     "line's expression is validated again). With only one of TARGET and EXPRESSION,\n"
-     "a word that names a target is the TARGET. Prints the line's text. A LINE the\n"
-     "set does not have, or a line that does not validate, is refused with the file\n"
-     "untouched.\n"
+     "line's expression is validated again), and add's warning for a temporary\n"
+     "defined twice. With only one of TARGET and EXPRESSION, a word that names a\n"
+     "target is the TARGET. Prints the line's text. A LINE the set does not have, or\n"
+     "a line that does not validate, is refused with the file untouched.\n"
      "  --enabled, --disabled  whether the line is sent to the controller disabled\n"
      "  --at N                 move the line to line N, as Move Up and Move Down do\n",
      RunEdit},

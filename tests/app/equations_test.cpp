@@ -46,9 +46,10 @@ protected:
     testing::FakeInteraction ui;
     std::vector<CEquation> set;
 
-    std::unique_ptr<CEquationDlg> dialog(int target, const std::string& expression = "0", bool existing = false)
+    // A new line, or with `position` the line of `set` there.
+    std::unique_ptr<CEquationDlg> dialog(int target, const std::string& expression = "0", int position = -1)
     {
-        return std::make_unique<CEquationDlg>(Line(target, 1, expression, set), set, existing, ui);
+        return std::make_unique<CEquationDlg>(Line(target, 1, expression, set), set, position, ui);
     }
 
     static void choose(CEquationDlg& dlg, int target)
@@ -137,6 +138,49 @@ TEST_F(EquationDialog, OkRefusesAnInvalidLineAndKeepsItsError)
     comment->accept();
     EXPECT_EQ(comment->result(), QDialog::Accepted);
     EXPECT_EQ(comment->line().text, ";  mixed Case, any text");
+}
+
+TEST_F(EquationDialog, ATemporaryAnotherLineDefinesIsWarnedAndOkAsksBeforeDefiningItAgain)
+{
+    set = {Line(kTempBool, 1, "TRUE"), Line(kTempFloat, 2, "1.5"), Line(kUserFloat, 1, "7")};
+    auto dlg = dialog(kTempFloat, "3");
+    dlg->numberField()->setText(QString());
+    QTest::keyClicks(dlg->numberField(), QStringLiteral("2"));
+    const QString warning = QStringLiteral("Warning - TEMP ALREADY DEFINED (TEMPFLOAT2 in line 2)");
+    EXPECT_EQ(dlg->resultLabel()->text(), QStringLiteral("TEMPFLOAT2 = 3"));
+    EXPECT_EQ(dlg->warningLabel()->text(), warning);
+
+    // No goes back to the dialog with the number to change; Yes defines it again.
+    ui.answers = {Answer::No};
+    dlg->accept();
+    EXPECT_NE(dlg->result(), QDialog::Accepted);
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].text, warning.toStdString() +
+                                       "\n\nEvery line that uses TEMPFLOAT2 reads the first line that defines it. "
+                                       "Define TEMPFLOAT2 again?");
+    EXPECT_EQ(ui.messages[0].icon, MessageIcon::Warning);
+    ui.answers = {Answer::Yes};
+    dlg->accept();
+    EXPECT_EQ(dlg->result(), QDialog::Accepted);
+    EXPECT_EQ(dlg->line().text, "TEMPFLOAT2 = 3");
+
+    // A free number, another kind of target, or the defining line itself: no warning, no question.
+    ui.messages.clear();
+    struct Case {
+        int target;
+        const char* number;
+        int position;
+    };
+    const Case cases[] = {{kTempFloat, "3", -1}, {kUserFloat, "1", -1}, {kTempBool, "1", 0}};
+    for (const Case& c : cases) {
+        auto other = dialog(c.target, "TRUE", c.position);
+        other->numberField()->setText(QLatin1String(c.number));
+        emit other->numberField()->textEdited(other->numberField()->text());
+        EXPECT_EQ(other->warningLabel()->text(), QString()) << c.target;
+        other->accept();
+        EXPECT_EQ(other->result(), QDialog::Accepted) << c.target;
+    }
+    EXPECT_TRUE(ui.messages.empty());
 }
 
 TEST_F(EquationDialog, ARegisterWithInstancesIsInsertedWithAnOffsetOfAtLeastOne)
@@ -249,13 +293,17 @@ TEST_F(EquationFrame, InsertNewWithNoSelectionGoesFirstAndAfterTheSelectedRowOth
     EXPECT_TRUE(doc().isModified());
     EXPECT_TRUE(frame->isWindowModified());
 
+    // The next new line stores into the first temporary no line defines yet.
     view->selectRow(1);
     WhenModal([](QDialog& d) {
-        static_cast<CEquationDlg&>(d).expressionField()->setText(QStringLiteral("FALSE"));
+        auto& dlg = static_cast<CEquationDlg&>(d);
+        EXPECT_EQ(dlg.resultLabel()->text(), QStringLiteral("TEMPBOOL2 = 0"));
+        EXPECT_EQ(dlg.warningLabel()->text(), QString());
+        dlg.expressionField()->setText(QStringLiteral("FALSE"));
         d.accept();
     });
     trigger("Insert New...");
-    EXPECT_EQ(rows()[2], QStringLiteral("TEMPBOOL1 = FALSE"));
+    EXPECT_EQ(rows()[2], QStringLiteral("TEMPBOOL2 = FALSE"));
     EXPECT_EQ(view->selectedRow(), 2);
 
     // Cancel adds nothing.
@@ -527,7 +575,7 @@ TEST(Screenshots, EquationDialog)
 {
     testing::FakeInteraction ui;
     std::vector<CEquation> set;
-    CEquationDlg dlg(Line(kTempFloat, 1, "3 - 1 * 2"), set, true, ui);
+    CEquationDlg dlg(Line(kTempFloat, 1, "3 - 1 * 2"), set, -1, ui);
     EXPECT_TRUE(SaveShown(dlg, "equation-dialog"));
 }
 

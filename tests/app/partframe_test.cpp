@@ -12,6 +12,7 @@
 #include <QAction>
 #include <QFile>
 #include <QListWidget>
+#include <QMap>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTextStream>
@@ -317,6 +318,43 @@ TEST_F(PartFrame, PrintingAndHelpGoThroughThePart)
     EXPECT_EQ(lines(frame).printed[0].first, PrintAction::Preview);
     EXPECT_EQ(lines(frame).printed[1].first, PrintAction::Direct);
     EXPECT_EQ(HelpTopicFor(frame->centralWidget()), 4321);
+}
+
+TEST_F(PartFrame, EachMnemonicOfADesignersEditAndOptionsMenusLeadsToOneCommand)
+{
+    ASSERT_TRUE(start());
+    struct Case {
+        DocumentKind kind;
+        QString shared; // letters only fixed command texts share
+    };
+    const Case cases[] = {
+        {DocumentKind::Report, {}},
+        {DocumentKind::Display, {}},
+        // "&Delete", "Move &Down" and "&Dump Equations to Pellion.net".
+        {DocumentKind::EquationSet, QStringLiteral("D")},
+        {DocumentKind::Translation, {}},
+        {DocumentKind::CardDatabase, {}},
+    };
+    for (const Case& c : cases) {
+        CDocumentWindow* frame = app->newDocument(c.kind);
+        ASSERT_TRUE(frame);
+        for (const char* title : {"Edit", "Options"}) {
+            QMenu* m = menu(frame, QLatin1String(title));
+            ASSERT_TRUE(m) << title;
+            QMap<QChar, QStringList> byLetter;
+            for (QAction* a : m->actions()) {
+                const QString text = a->text();
+                const qsizetype at = text.indexOf(QLatin1Char('&'));
+                if (at >= 0 && at + 1 < text.size())
+                    byLetter[text[at + 1].toUpper()] << text;
+            }
+            for (auto it = byLetter.cbegin(); it != byLetter.cend(); ++it) {
+                if (!c.shared.contains(it.key())) {
+                    EXPECT_EQ(it.value().size(), 1) << title << ": " << it.value().join(QStringLiteral(", ")).toStdString();
+                }
+            }
+        }
+    }
 }
 
 } // namespace

@@ -33,7 +33,9 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
+#include <QImage>
 #include <QMimeData>
+#include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
@@ -347,6 +349,57 @@ TEST_F(ItemDialog, TheDisplayDialogEditsFormatFontAndReverseVideo)
     CReportItemDlg again(display, item, ui);
     EXPECT_TRUE(again.reverseBox()->isChecked());
     EXPECT_EQ(again.fontList()->currentIndex(), 2);
+}
+
+TEST_F(ItemDialog, TheValueSaysWhenItIsFullAndHowFarItRunsPastTheEdge)
+{
+    CDisplay display;
+    display.onNewDocument();
+    ReportItem& item = *display.addItem(display.makeItem(0, 0, "FLOW"));
+    CReportItemDlg dlg(display, item, ui);
+    EXPECT_EQ(dlg.valueNote()->text(), QString());
+    struct Case {
+        const char* column;
+        const char* text;
+        int font;
+        const char* note;
+    };
+    const Case cases[] = {
+        {"16", "RUNS PAST", 1, "The text runs 3 columns past the screen's edge (21 columns)."},
+        {"13", "RUNS PAST", 1, ""},
+        {"1", "SIXTEEN CHARS 16", 1, ""},
+        {"1", "SIXTEEN CHARS 16", 2, "The text runs 1 column past the screen's edge (21 columns)."},
+        {"21", "X", 1, ""},
+        {"x", "RUNS PAST", 1, ""}, // no column to measure from: the OK check says so
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.column) + " " + c.text);
+        dlg.columnField()->setText(QLatin1String(c.column));
+        dlg.fontList()->setCurrentIndex(c.font);
+        dlg.valueField()->clear();
+        QTest::keyClicks(dlg.valueField(), QLatin1String(c.text));
+        EXPECT_EQ(dlg.valueNote()->text(), QLatin1String(c.note));
+    }
+
+    // Typing stops at 23 characters, and the note says why.
+    dlg.columnField()->setText(QStringLiteral("1"));
+    dlg.valueField()->clear();
+    QTest::keyClicks(dlg.valueField(), QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ"));
+    EXPECT_EQ(dlg.valueField()->text(), QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVW"));
+    EXPECT_EQ(dlg.valueNote()->text(), QStringLiteral("An item value holds at most 23 characters.\n"
+                                                      "The text runs 2 columns past the screen's edge (21 columns)."));
+    // A warning, not a refusal: OK places it.
+    dlg.accept();
+    ASSERT_EQ(dlg.result(), QDialog::Accepted);
+    EXPECT_EQ(item.text, "ABCDEFGHIJKLMNOPQRSTUVW");
+
+    // A report's page is its edge; a value that is not typed is measured as shown.
+    ReportItem& value = addValue(0, 75, r.floating);
+    CReportItemDlg report(doc, value, ui);
+    EXPECT_EQ(report.valueNote()->text().toStdString(), PastEdgeWarning(doc, value, 75));
+    EXPECT_EQ(ColumnsPastEdge(doc, value, 75) > 0, !report.valueNote()->text().isEmpty());
+    report.columnField()->setText(QStringLiteral("60"));
+    EXPECT_EQ(report.valueNote()->text(), QString());
 }
 
 TEST(ReportOptionsDialog, APresetFillsTheSizeAndOnlyCustomOpensItsFields)
@@ -869,8 +922,13 @@ TEST_F(DisplayFrame, TheScreenIsTwiceTheControllersSizeInAFrameThatCanGrow)
     EXPECT_EQ(view->pageSize(), QSize(21 * 2 * cell.width(), 8 * 2 * cell.height()));
     EXPECT_GE(view->width(), view->pageSize().width());
     EXPECT_GE(view->height(), view->pageSize().height());
-    EXPECT_EQ(pane(CDocumentWindow::MessagePane).contains(QStringLiteral("not installed, using")),
-              !display->fontNote().isEmpty());
+    // Faces stood in for are named in the tooltip of an icon beside the message line, which stays "Ready".
+    EXPECT_EQ(pane(CDocumentWindow::MessagePane), QStringLiteral("Ready"));
+    auto* fontNote = frame->findChild<QLabel*>(QStringLiteral("fontNote"));
+    ASSERT_TRUE(fontNote);
+    EXPECT_EQ(fontNote->toolTip(), display->fontNote());
+    EXPECT_EQ(fontNote->isVisible(), !display->fontNote().isEmpty());
+    EXPECT_EQ(display->fontNote().contains(QStringLiteral("not installed, using")), !display->fontNote().isEmpty());
 
     // The frame grows, and never shrinks below the whole screen with its status bar readable.
     frame->resize(frame->size() + QSize(200, 120));
@@ -885,13 +943,11 @@ TEST_F(DisplayFrame, TheScreenIsTwiceTheControllersSizeInAFrameThatCanGrow)
         EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(label->text())) << p;
         EXPECT_LE(frame->statusPane(p - 1)->geometry().right(), label->geometry().left()) << p;
     }
-    // As wide as it opens where there is room, the first face's note shows whole.
-    QLabel* message = frame->statusPane(CDocumentWindow::MessagePane);
+    // As it opens where there is room, the screen has a border to show what runs past its edge.
     frame->resize(part().preferredSize());
     WaitFor([] { return false; }, 30);
-    EXPECT_GE(message->width(),
-              message->fontMetrics().horizontalAdvance(message->text().section(QStringLiteral(". "), 0, 0)));
-    EXPECT_EQ(message->toolTip(), message->text());
+    EXPECT_GE(view->width(), view->pageSize().width() + 6 * 2 * cell.width());
+    EXPECT_EQ(pane(CDocumentWindow::MessagePane), QStringLiteral("Ready"));
 
     // Cells map at twice their size; an item sits on its line's baseline in its own font.
     auto* item = static_cast<DisplayItem*>(add(3, 4, "RATE"));
@@ -913,6 +969,30 @@ TEST_F(DisplayFrame, TheScreenIsTwiceTheControllersSizeInAFrameThatCanGrow)
     QTest::keyClick(view, Qt::Key_F1);
     ASSERT_TRUE(app->helpWindow());
     EXPECT_EQ(app->helpWindow()->currentPage(), QStringLiteral("display.html"));
+}
+
+TEST_F(DisplayFrame, WhatRunsPastTheScreensEdgeIsMarkedRed)
+{
+    frame->resize(part().preferredSize());
+    WaitFor([] { return false; }, 30);
+    ReportItem* fits = add(1, 0, "FITS");
+    ReportItem* runs = add(2, 15, "RUNS PAST"); // 9 characters from column 16: three past the 21st
+    const QSize cell = view->cellSize() * view->zoom();
+    EXPECT_TRUE(view->pastEdgeRect(*fits).isEmpty());
+    const QRect band = view->pastEdgeRect(*runs);
+    EXPECT_EQ(band.left(), view->pageSize().width());
+    EXPECT_GE(band.width(), 3 * cell.width());
+    EXPECT_EQ(band.top(), view->itemRect(*runs).top());
+
+    // Painted: red in the band's first column, over the item too; the border's own colour on the line below.
+    view->viewport()->repaint();
+    const QImage shown = view->viewport()->grab().toImage();
+    const QPoint inBand = view->viewportPosOf({2, 21}) + QPoint(cell.width() / 2, cell.height() / 2);
+    const QPoint below = view->viewportPosOf({4, 21}) + QPoint(cell.width() / 2, cell.height() / 2);
+    ASSERT_TRUE(shown.rect().contains(inBand) && shown.rect().contains(below));
+    const QColor red = shown.pixelColor(inBand);
+    EXPECT_GT(red.red(), red.green() + 60) << red.name().toStdString();
+    EXPECT_EQ(shown.pixelColor(below).rgb(), view->palette().color(QPalette::Dark).rgb());
 }
 
 TEST_F(DisplayFrame, CellsAreMeasuredOnTheFontsDrawnSoAWholeLineFits)
@@ -1187,6 +1267,7 @@ TEST(Screenshots, DisplayView)
     reverse->attribute = kReverseAttribute;
     auto* medium = static_cast<DisplayItem*>(f.add(7, 10, "GPM"));
     medium->font = 2;
+    ReportItem* past = f.add(1, 12, "TOTAL VOLUME"); // three columns past the edge
     f.view->refresh();
     f.view->focusItem(medium);
     EXPECT_TRUE(SaveAtOpenedAndLargeSize(*f.frame, "display-view"));
@@ -1194,6 +1275,8 @@ TEST(Screenshots, DisplayView)
     {
         CReportItemDlg dlg(f.doc(), *reverse, f.ui, f.frame);
         EXPECT_TRUE(SaveShown(dlg, "display-item-dialog"));
+        CReportItemDlg runs(f.doc(), *past, f.ui, f.frame);
+        EXPECT_TRUE(SaveShown(runs, "display-item-dialog-past-edge"));
     }
     f.TearDown();
 }

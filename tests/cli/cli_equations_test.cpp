@@ -94,6 +94,37 @@ TEST_F(CliEquations, AddValidatesAsTheLineEditorAndRefusesBadLinesUntouched)
     EXPECT_TRUE(Has(ok({"export", "set.eqb"}), "\nTIMER8 disabled = 1\n"));
 }
 
+TEST_F(CliEquations, ASecondDefinitionOfATemporaryIsKeptWithAWarning)
+{
+    ok({"new", "set.eqb"});
+    ok({"add", "set.eqb", "TEMPBOOL1", "TRUE"});
+    ok({"add", "set.eqb", "USERFLOAT1", "2"});
+    struct Case {
+        std::vector<std::string> args;
+        const char* out;
+        const char* err;
+    };
+    const Case cases[] = {
+        {{"add", "set.eqb", "TEMPBOOL1", "FALSE"}, "TEMPBOOL1 = FALSE\n",
+         "Warning - TEMP ALREADY DEFINED (TEMPBOOL1 in line 1)\n"},
+        {{"add", "set.eqb", "USERFLOAT1", "3", "--at", "1"}, "USERFLOAT1 = 3\n", ""}, // a register takes both
+        {{"edit", "set.eqb", "4", "TEMPBOOL2"}, "TEMPBOOL2 = FALSE\n", ""},
+        {{"edit", "set.eqb", "4", "TEMPBOOL1", "TRUE AND FALSE"}, "TEMPBOOL1 = TRUE AND FALSE\n",
+         "Warning - TEMP ALREADY DEFINED (TEMPBOOL1 in line 2)\n"},
+        {{"edit", "set.eqb", "2", "--disabled"}, "TEMPBOOL1 = TRUE\n",
+         "Warning - TEMP ALREADY DEFINED (TEMPBOOL1 in line 4)\n"},
+    };
+    for (const Case& c : cases) {
+        const CliRun r = run(c.args);
+        SCOPED_TRACE(c.out);
+        EXPECT_EQ(r.exit, 0);
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.err, c.err);
+    }
+    EXPECT_EQ(Lines(ok({"list", "set.eqb"})),
+              (std::vector<std::string>{"USERFLOAT1 = 3", "TEMPBOOL1 = TRUE", "USERFLOAT1 = 2", "TEMPBOOL1 = TRUE AND FALSE"}));
+}
+
 TEST_F(CliEquations, NewRefusesToReplaceAFileWithoutForce)
 {
     ok({"new", "set.eqb"});

@@ -174,6 +174,57 @@ TEST(EquationValidate, LabelsByTarget)
     }
 }
 
+TEST(EquationValidate, ASecondDefinitionOfATemporaryIsNamedWithTheLineHoldingTheFirst)
+{
+    // Rows as the set lists them, comments counted.
+    const std::vector<CEquation> set{Line(kComment, 0), Line(kTempBool, 1), Line(kUserFloat, 2), Line(kTempFloat, 3),
+                                     Line(kTempBool, 2)};
+    struct Case {
+        int target, index, self;
+        std::string warning;
+    };
+    const Case cases[] = {
+        {kTempBool, 1, -1, "Warning - TEMP ALREADY DEFINED (TEMPBOOL1 in line 2)"},
+        {kTempFloat, 3, -1, "Warning - TEMP ALREADY DEFINED (TEMPFLOAT3 in line 4)"},
+        {kTempBool, 1, 1, ""},  // the line itself is no second definition
+        {kTempBool, 2, 1, "Warning - TEMP ALREADY DEFINED (TEMPBOOL2 in line 5)"}, // one later counts too
+        {kTempBool, 3, -1, ""},
+        {kTempFloat, 1, -1, ""}, // the same number of the other kind
+        // Registers, outputs and timers take a value from each line that stores into them.
+        {kUserFloat, 2, -1, ""},
+        {kComment, 0, -1, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.target) + "/" + std::to_string(c.index) + " at " + std::to_string(c.self));
+        EXPECT_EQ(RedefinitionWarning(Line(c.target, c.index), set, c.self), c.warning);
+    }
+}
+
+TEST(EquationValidate, ANewLineTakesTheFirstTemporaryNoLineDefines)
+{
+    struct Case {
+        std::vector<CEquation> set;
+        int index;
+    };
+    std::vector<CEquation> full;
+    for (int n = 1; n <= kUserRegisterCount; ++n)
+        full.push_back(Line(kTempBool, n));
+    const Case cases[] = {
+        {{}, 1},
+        {{Line(kTempBool, 1), Line(kTempFloat, 2)}, 2},
+        {{Line(kTempBool, 2), Line(kTempBool, 1), Line(kUserBool, 3), Line(kTempFloat, 3)}, 3},
+        {full, 1},
+    };
+    for (const Case& c : cases) {
+        CEquation line = NewEquationLine(c.set);
+        EXPECT_EQ(line.target, kTempBool);
+        EXPECT_EQ(line.index, c.index);
+        const Validation v = Validate(line, ExpressionText(line), c.set);
+        ASSERT_TRUE(v.ok()) << v.message;
+        EXPECT_EQ(v.value, "TEMPBOOL" + std::to_string(c.index) + " = 0");
+    }
+}
+
 TEST(EquationText, ReadableTokens)
 {
     EXPECT_EQ(ReadableToken("usERbool1"), "USERBOOL1");

@@ -134,6 +134,46 @@ TEST(ReportDocument, PlacementChecksInOrder)
     EXPECT_EQ(std::string(kOccupiedCellMessage), "Already an item at that line/column -  choose another line or column");
 }
 
+TEST(ReportDocument, TextPastTheRightEdgeIsCountedInColumnsOfTheScreenOrPage)
+{
+    CDisplay display;
+    display.onNewDocument();
+    CReport report;
+    struct Case {
+        const CReport* doc;
+        int font; // a display item's
+        int column; // 0-based
+        std::size_t length;
+        int past;
+    };
+    const Case cases[] = {
+        {&display, 1, 0, 21, 0},  // the whole screen
+        {&display, 1, 20, 1, 0},  // the last column
+        {&display, 1, 15, 7, 1},
+        {&display, 1, 0, 23, 2},  // the longest text
+        {&display, 2, 0, 15, 0},  // 8-pixel characters: 120 of 126 pixels
+        {&display, 2, 0, 16, 1},  // 128 pixels
+        {&display, 2, 10, 10, 3}, // 60 + 80 pixels: 140 / 6 rounded up is 24
+        {&display, 0, 15, 7, 1},  // no stated width: a column a character
+        {&report, 1, 70, 10, 0},
+        {&report, 1, 70, 11, 1},
+        {&report, 1, 79, 23, 22},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.font) + " at " + std::to_string(c.column) + " x" + std::to_string(c.length));
+        std::unique_ptr<ReportItem> item = c.doc->makeItem(0, c.column, std::string(c.length, 'X'));
+        if (item->isDisplayItem())
+            static_cast<DisplayItem&>(*item).font = c.font;
+        EXPECT_EQ(ColumnsPastEdge(*c.doc, *item, c.column), c.past);
+        EXPECT_EQ(PastEdgeWarning(*c.doc, *item, c.column).empty(), c.past == 0);
+    }
+    // The warning names the edge of what the item lies on.
+    EXPECT_EQ(PastEdgeWarning(display, *display.makeItem(0, 15, "RUNS PAST"), 15),
+              "The text runs 3 columns past the screen's edge (21 columns).");
+    EXPECT_EQ(PastEdgeWarning(report, *report.makeItem(0, 79, "AB"), 79),
+              "The text runs 1 column past the page's edge (80 columns).");
+}
+
 // ---- Files.
 
 std::unique_ptr<CReport> Mixed(bool display)

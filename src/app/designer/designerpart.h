@@ -122,10 +122,10 @@ protected:
         readCommand.separatorBefore = true;
         readCommand.needsConfiguration = true;
         c.add(PartCommand::Menu::Edit, dumpText, {}, [this] { dump(); }, idle).needsConfiguration = true;
-        // The configuration document's command of the same name.
-        const char* compareText = CommandInfo(DocumentCommand::CompareWithController).text.data();
-        c.add(PartCommand::Menu::Edit, compareText, {}, [this] { compareWithController(); }, idle).needsConfiguration =
-            true;
+        // The configuration document's command of the same name, its mnemonic
+        // moved off the P that "&Paste" takes in the designers' Edit menus.
+        c.add(PartCommand::Menu::Edit, "C&ompare with Controller", {}, [this] { compareWithController(); }, idle)
+            .needsConfiguration = true;
     }
 
     // Prints the pages `paint(printer, title)` draws; there is no selection

@@ -4,6 +4,7 @@
 #include "common/dataitemdialog.h"
 #include "common/help.h"
 #include "common/helptopics.h"
+#include "common/interaction.h"
 #include "dictionary/dataitemtree.h"
 #include "dictionary/dbentry.h"
 #include "equations/equationdoc.h"
@@ -57,9 +58,9 @@ const std::vector<QString>& CEquationDlg::KeypadCaptions()
     return captions;
 }
 
-CEquationDlg::CEquationDlg(const CEquation& line, std::span<const CEquation> set, bool existing,
+CEquationDlg::CEquationDlg(const CEquation& line, std::span<const CEquation> set, int position,
                            Interaction& interaction, QWidget* parent)
-    : QDialog(parent), line_(line), set_(set.begin(), set.end()), interaction_(interaction)
+    : QDialog(parent), line_(line), set_(set.begin(), set.end()), position_(position), interaction_(interaction)
 {
     setObjectName(QStringLiteral("equationDialog"));
     setWindowTitle(QStringLiteral("Edit Equation Line"));
@@ -83,6 +84,11 @@ CEquationDlg::CEquationDlg(const CEquation& line, std::span<const CEquation> set
     result_->setFrameShape(QFrame::Panel);
     result_->setFrameShadow(QFrame::Sunken);
     result_->setMinimumWidth(420);
+    warning_ = new QLabel(this);
+    warning_->setObjectName(QStringLiteral("warning"));
+    QPalette warningColours = warning_->palette();
+    warningColours.setColor(QPalette::WindowText, QColor(160, 0, 0));
+    warning_->setPalette(warningColours);
 
     auto* keys = new QGridLayout;
     const auto& captions = KeypadCaptions();
@@ -128,6 +134,7 @@ CEquationDlg::CEquationDlg(const CEquation& line, std::span<const CEquation> set
     form->addRow(QStringLiteral("Expression:"), expression_);
     form->addRow(QString(), disable_);
     form->addRow(QStringLiteral("Result:"), result_);
+    form->addRow(QString(), warning_);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addLayout(keys);
@@ -148,7 +155,7 @@ CEquationDlg::CEquationDlg(const CEquation& line, std::span<const CEquation> set
     connect(expression_, &QLineEdit::textEdited, this, &CEquationDlg::expressionChanged);
     connect(disable_, &QCheckBox::toggled, this, [this](bool on) { line_.disabled = on ? 1 : 0; });
 
-    if (existing) {
+    if (position_ >= 0) {
         expression_->setFocus();
         expression_->selectAll();
     }
@@ -219,6 +226,8 @@ bool CEquationDlg::validate()
     result_->setText(QString::fromStdString(result.ok() ? result.value : result.message));
     if (result.ok())
         line_.text = result.value;
+    warning_->setText(result.ok() ? QString::fromStdString(RedefinitionWarning(line_, set_, position_)) : QString());
+    warning_->setVisible(!warning_->text().isEmpty());
     return result.ok();
 }
 
@@ -226,6 +235,19 @@ void CEquationDlg::accept()
 {
     if (!validate())
         return;
+    if (!warning_->text().isEmpty()) {
+        // Defining it again is allowed; No goes back to change the number.
+        const std::string name = CFormat("%s%d", std::string(kTargets[static_cast<std::size_t>(line_.target)].name).c_str(),
+                                         line_.index);
+        const std::string question =
+            warning_->text().toStdString() + "\n\nEvery line that uses " + name +
+            " reads the first line that defines it. Define " + name + " again?";
+        if (interaction_.ask(question, "Edit Equation Line", Buttons::YesNo, MessageIcon::Warning) != Answer::Yes) {
+            number_->setFocus();
+            number_->selectAll();
+            return;
+        }
+    }
     QDialog::accept();
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // "Edit Equation Line": edits a copy of one line (target, number, expression,
 // disabled flag) with a keypad and the data item browser, and shows live
-// whether the line is valid. OK leaves only with a valid line.
+// whether the line is valid. OK leaves only with a valid line, and asks
+// before a temporary another line already defines is defined again.
 
 #include "equations/equation.h"
 
@@ -32,9 +33,10 @@ public:
     // The captions of the keypad, in button order.
     static const std::vector<QString>& KeypadCaptions();
 
-    // `set`: the document's lines, for the temporaries a line may use.
-    // `existing`: an existing line is edited (the expression takes the focus).
-    CEquationDlg(const CEquation& line, std::span<const CEquation> set, bool existing, Interaction& interaction,
+    // `set`: the document's lines, for the temporaries a line may use and
+    // those already defined. `position`: the row of `set` being edited (the
+    // expression takes the focus), or -1 for a new line.
+    CEquationDlg(const CEquation& line, std::span<const CEquation> set, int position, Interaction& interaction,
                  QWidget* parent = nullptr);
 
     // The edited line; its text is the label once OK was accepted.
@@ -46,6 +48,8 @@ public:
     QLineEdit* expressionField() const { return expression_; }
     QCheckBox* disableBox() const { return disable_; }
     QLabel* resultLabel() const { return result_; }
+    // The warning of a temporary defined twice; empty otherwise.
+    QLabel* warningLabel() const { return warning_; }
     QPushButton* keypadButton(const QString& caption) const;
     QPushButton* registerButton() const { return register_; }
 
@@ -63,12 +67,14 @@ private:
 
     CEquation line_;
     std::vector<CEquation> set_;
+    int position_;
     Interaction& interaction_;
     QComboBox* target_ = nullptr;
     QLineEdit* number_ = nullptr;
     QLineEdit* expression_ = nullptr;
     QCheckBox* disable_ = nullptr;
     QLabel* result_ = nullptr;
+    QLabel* warning_ = nullptr;
     QPushButton* register_ = nullptr;
     std::vector<QPushButton*> keypad_;
 };

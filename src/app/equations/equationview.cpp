@@ -151,12 +151,8 @@ void CEquationView::insertNew()
 {
     if (full())
         return;
-    CEquation line;
-    line.target = equations::kTempBool;
-    line.index = 1;
-    line.values[0] = 0;
-    line.kinds[0] = equations::kSmallInteger;
-    CEquationDlg dialog(line, doc_.lines(), false, interaction_, this);
+    // A temporary no line defines yet, so the new line is not read in place of another.
+    CEquationDlg dialog(NewEquationLine(doc_.lines()), doc_.lines(), -1, interaction_, this);
     if (preparingDialog)
         preparingDialog(dialog);
     if (dialog.exec() != QDialog::Accepted)
@@ -169,7 +165,7 @@ void CEquationView::editLine()
     const int index = selectedRow();
     if (index < 0)
         return;
-    CEquationDlg dialog(doc_.lines()[static_cast<std::size_t>(index)], doc_.lines(), true, interaction_, this);
+    CEquationDlg dialog(doc_.lines()[static_cast<std::size_t>(index)], doc_.lines(), index, interaction_, this);
     if (preparingDialog)
         preparingDialog(dialog);
     if (dialog.exec() != QDialog::Accepted)

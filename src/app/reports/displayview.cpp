@@ -56,7 +56,6 @@ void CDisplayView::makeFonts(bool)
     setViewFont(fonts_[1]);
     // The whole screen always shows; a larger window shows a border around it.
     setMinimumSize(pageSize());
-    note_ = SubstitutionNote(used);
     showNote(used);
 }
 
@@ -64,6 +63,13 @@ QPoint CDisplayView::pageOrigin() const
 {
     const QSize room = viewport()->size() - pageSize();
     return QPoint(std::max(0, room.width() / 2), std::max(0, room.height() / 2));
+}
+
+QSize CDisplayView::viewportSizeHint() const
+{
+    // Three columns either side; half a line above and below.
+    const QSize cell = cellSize() * zoom();
+    return pageSize() + QSize(6 * cell.width(), cell.height());
 }
 
 int CDisplayView::fontIndex(const ReportItem& item) const

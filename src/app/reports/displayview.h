@@ -33,14 +33,14 @@ public:
     const QFont& itemFont(const ReportItem& item) const;
     // The cell of an item's font (CharacterCell).
     QSize itemCell(const ReportItem& item) const;
-    // The stand-ins used for faces that are not installed; empty when none.
-    const QString& fontNote() const { return note_; }
 
 protected:
     void makeFonts(bool charSetChanged) override;
     QColor pageColor() const override { return kDisplayScreenColor; }
     // The screen sits in the middle of a larger window.
     QPoint pageOrigin() const override;
+    // Room around the screen to show what runs past its edge.
+    QSize viewportSizeHint() const override;
     void paintItem(QPainter& painter, const ReportItem& item, const QRect& rect, bool focused) const override;
 
 private:
@@ -49,7 +49,6 @@ private:
     std::array<QFont, 5> fonts_;
     std::array<QSize, 5> cells_;
     std::array<int, 5> ascents_{};
-    QString note_;
 };
 
 } // namespace corvane::app

@@ -126,6 +126,12 @@ CReportItemDlg::CReportItemDlg(const CReport& doc, ReportItem& target, Interacti
     value_->setObjectName(QStringLiteral("value"));
     value_->setMaxLength(static_cast<int>(kItemTextMax));
     value_->setFont(ItemValueFont(doc.charSet).font);
+    valueNote_ = new QLabel(this);
+    valueNote_->setObjectName(QStringLiteral("valueNote"));
+    valueNote_->setWordWrap(true);
+    QPalette noteColours = valueNote_->palette();
+    noteColours.setColor(QPalette::WindowText, QColor(160, 0, 0));
+    valueNote_->setPalette(noteColours);
 
     format_ = new QLineEdit(this);
     format_->setObjectName(QStringLiteral("format"));
@@ -163,6 +169,7 @@ CReportItemDlg::CReportItemDlg(const CReport& doc, ReportItem& target, Interacti
     form->addRow(QStringLiteral("Item Type:"), type_);
     form->addRow(QStringLiteral("Data Register:"), registerRow);
     form->addRow(QStringLiteral("Item Value:"), value_);
+    form->addRow(QString(), valueNote_);
     form->addRow(QStringLiteral("Format:"), formatRow);
     if (display) {
         const auto& item = static_cast<const DisplayItem&>(target);
@@ -186,6 +193,10 @@ CReportItemDlg::CReportItemDlg(const CReport& doc, ReportItem& target, Interacti
         userText_ = target.text;
     working_->refreshSample(false);
     showItem();
+    connect(value_, &QLineEdit::textChanged, this, &CReportItemDlg::showValueNote);
+    connect(columnField_, &QLineEdit::textChanged, this, &CReportItemDlg::showValueNote);
+    if (font_)
+        connect(font_, &QComboBox::currentIndexChanged, this, &CReportItemDlg::showValueNote);
     lineField_->setFocus();
     lineField_->selectAll();
 }
@@ -208,6 +219,25 @@ void CReportItemDlg::showItem()
     value_->setText(shown(item.text));
     value_->setEnabled(userText);
     format_->setText(FormatText(item.format));
+    showValueNote();
+}
+
+void CReportItemDlg::showValueNote()
+{
+    QStringList notes;
+    if (value_->isEnabled() && value_->text().size() >= value_->maxLength())
+        notes << QStringLiteral("An item value holds at most %1 characters.").arg(value_->maxLength());
+    // The item as it would be placed: the typed text and font at the typed column.
+    const std::unique_ptr<ReportItem> probe = working_->clone();
+    if (probe->itemType == ItemType::UserText)
+        probe->text = Utf8ToControllerText(value_->text().toStdString(), doc_.charSet);
+    if (font_)
+        static_cast<DisplayItem&>(*probe).font = font_->currentIndex();
+    if (const auto column = IntegerIn(columnField_->text().toStdString(), 1, doc_.columns()))
+        if (const std::string past = PastEdgeWarning(doc_, *probe, *column - 1); !past.empty())
+            notes << QString::fromStdString(past);
+    valueNote_->setText(notes.join(QLatin1Char('\n')));
+    valueNote_->setVisible(!notes.isEmpty());
 }
 
 void CReportItemDlg::takeFields()

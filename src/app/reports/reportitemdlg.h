@@ -52,6 +52,9 @@ public:
     QLabel* registerLabel() const { return register_; }
     QPushButton* changeButton() const { return change_; }
     QLineEdit* valueField() const { return value_; }
+    // Under the value: that it is full, and how far the item runs past the
+    // right edge at the typed column; empty when neither.
+    QLabel* valueNote() const { return valueNote_; }
     QLineEdit* formatField() const { return format_; }
     QPushButton* advancedButton() const { return advanced_; }
     // Display items only; null for report items.
@@ -67,6 +70,7 @@ private:
     // The copy into the fields and the enabling rules.
     void showItem();
     QString shown(const std::string& bytes) const;
+    void showValueNote();
 
     const CReport& doc_;
     ReportItem& target_;
@@ -81,6 +85,7 @@ private:
     QLabel* register_ = nullptr;
     QPushButton* change_ = nullptr;
     QLineEdit* value_ = nullptr;
+    QLabel* valueNote_ = nullptr;
     QLineEdit* format_ = nullptr;
     QPushButton* advanced_ = nullptr;
     QComboBox* font_ = nullptr;

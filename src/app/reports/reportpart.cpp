@@ -13,6 +13,8 @@
 
 #include <QDateTime>
 #include <QLabel>
+#include <QStatusBar>
+#include <QStyle>
 #include <QTimer>
 
 namespace corvane::app {
@@ -58,8 +60,25 @@ void CReportPart::showInPane(int pane, const QString& text)
     // The frame builds its status bar after the view.
     if (pane == CDocumentWindow::DocumentPane)
         pendingPosition_ = text;
-    else if (pane == CDocumentWindow::MessagePane)
-        pendingNote_ = text;
+}
+
+void CReportPart::showFontNote(const QString& note)
+{
+    auto* frame = qobject_cast<CDocumentWindow*>(host_.frameWidget());
+    if (!frame || !frame->statusPane(CDocumentWindow::MessagePane)) {
+        pendingNote_ = note;
+        return;
+    }
+    if (!fontNoteIcon_) {
+        fontNoteIcon_ = new QLabel(frame);
+        fontNoteIcon_->setObjectName(QStringLiteral("fontNote"));
+        const int side = frame->statusPane(CDocumentWindow::MessagePane)->fontMetrics().height();
+        fontNoteIcon_->setPixmap(frame->style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(side, side));
+        // Beside the message line, before the panes on the right.
+        frame->statusBar()->addWidget(fontNoteIcon_);
+    }
+    fontNoteIcon_->setToolTip(note);
+    fontNoteIcon_->setVisible(!note.isEmpty());
 }
 
 void CReportPart::showPendingStatus()
@@ -68,8 +87,7 @@ void CReportPart::showPendingStatus()
     showInPane(CDocumentWindow::PortPane, QStringLiteral("     "));
     if (!pendingPosition_.isEmpty())
         showInPane(CDocumentWindow::DocumentPane, std::exchange(pendingPosition_, QString()));
-    if (!pendingNote_.isEmpty())
-        showInPane(CDocumentWindow::MessagePane, std::exchange(pendingNote_, QString()));
+    showFontNote(std::exchange(pendingNote_, QString()));
 }
 
 QWidget* CReportPart::view()
@@ -83,24 +101,17 @@ QWidget* CReportPart::view()
     }
     view_->changed = [this] { host_.partChanged(); };
     view_->positionShown = [this](const QString& text) { showInPane(CDocumentWindow::DocumentPane, text); };
-    view_->noteShown = [this](const QString& text) { showInPane(CDocumentWindow::MessagePane, text); };
+    view_->noteShown = [this](const QString& note) { showFontNote(note); };
     QTimer::singleShot(0, view_, [this] { showPendingStatus(); });
     return view_;
 }
 
 QSize CReportPart::preferredSize() const
 {
-    // A display's frame opens around its screen with the font note readable;
-    // a report's shows a page's width.
+    // A display's frame opens around its screen; a report's shows a page's width.
     if (!isDisplay())
         return DocumentPart::preferredSize();
-    QSize size = host_.frameWidget()->sizeHint();
-    if (auto* frame = qobject_cast<CDocumentWindow*>(host_.frameWidget()))
-        // The first face's note whole; the status bar's tooltip has them all.
-        size.setWidth(std::max(size.width(), frame->statusBarWidthFor(static_cast<CDisplayView*>(view_)
-                                                                          ->fontNote()
-                                                                          .section(QStringLiteral(". "), 0, 0))));
-    return size;
+    return host_.frameWidget()->sizeHint();
 }
 
 void CReportPart::newDocument()

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+class QLabel;
+
 namespace corvane::app {
 
 class CReportView;
@@ -39,9 +41,13 @@ private:
     FileChoice<CReport> transferFile() const override;
     std::unique_ptr<CReport> makeDocument() const;
     void showInPane(int pane, const QString& text);
+    // The fonts stood in for: an icon in the status bar whose tooltip names
+    // them, hidden when every face is installed.
+    void showFontNote(const QString& note);
     void showPendingStatus();
 
     CReportView* view_ = nullptr;
+    QLabel* fontNoteIcon_ = nullptr;
     QString pendingNote_;
     QString pendingPosition_;
 };

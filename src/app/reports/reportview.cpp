@@ -96,9 +96,9 @@ void CReportView::makeFonts(bool charSetChanged)
 
 void CReportView::showNote(const QList<DesignerFont>& fonts)
 {
-    const QString note = SubstitutionNote(fonts);
-    if (!note.isEmpty() && noteShown)
-        noteShown(note);
+    note_ = SubstitutionNote(fonts);
+    if (noteShown)
+        noteShown(note_);
 }
 
 QColor CReportView::pageColor() const
@@ -121,6 +121,17 @@ QRect CReportView::itemRect(const ReportItem& item) const
     const int characters = std::max(1, static_cast<int>(item.text.size()));
     return QRect(item.column * cell_.width(), item.line * cell_.height(), characters * cell_.width() + 2,
                  cell_.height() + 2);
+}
+
+QRect CReportView::pastEdgeRect(const ReportItem& item) const
+{
+    const int past = ColumnsPastEdge(*doc_, item, item.column);
+    if (past == 0)
+        return {};
+    const QRect r = itemRect(item);
+    const int edge = pageSize().width();
+    const int end = std::max(r.right(), edge + past * cell_.width() * zoom() - 1);
+    return QRect(QPoint(edge, r.top()), QPoint(end, r.bottom()));
 }
 
 std::optional<PageCell> CReportView::cellAt(const QPoint& viewportPos) const
@@ -171,7 +182,7 @@ void CReportView::documentChanged()
 void CReportView::repaintItem(const ReportItem& item)
 {
     const QPoint offset = contentOffset();
-    viewport()->update(itemRect(item).translated(-offset).adjusted(-2, -2, 2, 2));
+    viewport()->update(itemRect(item).united(pastEdgeRect(item)).translated(-offset).adjusted(-2, -2, 2, 2));
 }
 
 void CReportView::showPosition(const PageCell& cell)
@@ -671,6 +682,17 @@ void CReportView::paintEvent(QPaintEvent* event)
         if (r.intersects(exposed))
             paintItem(painter, *item, r, item.get() == focus_);
     }
+    for (const auto& item : doc_->items())
+        if (pastEdgeRect(*item).intersects(exposed))
+            paintPastEdge(painter, *item);
+}
+
+void CReportView::paintPastEdge(QPainter& painter, const ReportItem& item) const
+{
+    // A red band from the edge over what does not show, and the edge itself in red.
+    const QRect band = pastEdgeRect(item);
+    painter.fillRect(band, kPastEdgeColor);
+    painter.fillRect(QRect(band.left(), band.top(), 2, band.height()), Qt::red);
 }
 
 } // namespace corvane::app

@@ -6,6 +6,7 @@
 // at once; the view keeps the focused item itself.
 
 #include <QAbstractScrollArea>
+#include <QColor>
 #include <QFont>
 
 #include <functional>
@@ -24,6 +25,9 @@ class ReportItem;
 namespace corvane::app {
 
 struct DesignerFont;
+
+// The mark over the part of an item that runs past the page's right edge.
+inline const QColor kPastEdgeColor(230, 0, 0, 160);
 
 // A cell of the page, 0-based.
 struct PageCell {
@@ -54,6 +58,10 @@ public:
     QSize pageSize() const;
     // The item's rectangle on the page.
     virtual QRect itemRect(const ReportItem& item) const;
+    // Where an item's text runs past the page's right edge (ColumnsPastEdge):
+    // from the edge to the end of the text, on the item's rows; painted
+    // marked. Empty when the item fits.
+    QRect pastEdgeRect(const ReportItem& item) const;
     // The cell under a point of the viewport; none outside the page.
     std::optional<PageCell> cellAt(const QPoint& viewportPos) const;
     // The item under a point of the viewport; null on empty page.
@@ -105,8 +113,10 @@ public:
     std::function<void()> changed;
     // The status text of the position shown ("Line: %3.3d  Col: %3.3d").
     std::function<void(const QString&)> positionShown;
-    // A note for the status bar's message line (fonts that were stood in for).
+    // The fonts that were stood in for, each time they are made: empty when
+    // every face is installed.
     std::function<void(const QString&)> noteShown;
+    const QString& fontNote() const { return note_; }
     // The status position last shown.
     QString positionText() const { return position_; }
 
@@ -115,6 +125,8 @@ protected:
     virtual void makeFonts(bool charSetChanged);
     virtual QColor pageColor() const;
     virtual void paintItem(QPainter& painter, const ReportItem& item, const QRect& rect, bool focused) const;
+    // The mark over the part of an item past the right edge.
+    void paintPastEdge(QPainter& painter, const ReportItem& item) const;
     // Shown text of an item: its controller bytes in the character set's code page.
     QString itemText(const ReportItem& item) const;
     void setCellSize(const QSize& cell) { cell_ = cell; }
@@ -168,6 +180,7 @@ private:
     ReportItem* focus_ = nullptr;
     PageCell context_;
     QString position_;
+    QString note_;
     std::unique_ptr<ReportItem> dragged_;
     ReportItem* pressed_ = nullptr;
     QPoint pressPos_;

@@ -356,4 +356,38 @@ std::string DisplayText(const CEquation& line, std::span<const CEquation> set)
     return v.ok() ? v.value : "?";
 }
 
+std::optional<int> OtherDefinition(const CEquation& line, std::span<const CEquation> set, int self)
+{
+    if (line.target != kTempBool && line.target != kTempFloat)
+        return std::nullopt;
+    for (std::size_t i = 0; i < set.size(); ++i)
+        if (static_cast<int>(i) != self && set[i].target == line.target && set[i].index == line.index)
+            return static_cast<int>(i);
+    return std::nullopt;
+}
+
+std::string RedefinitionWarning(const CEquation& line, std::span<const CEquation> set, int self)
+{
+    const std::optional<int> other = OtherDefinition(line, set, self);
+    if (!other)
+        return {};
+    const std::string name(kTargets[static_cast<std::size_t>(line.target)].name);
+    return CFormat("Warning - TEMP ALREADY DEFINED (%s%d in line %d)", name.c_str(), line.index, *other + 1);
+}
+
+CEquation NewEquationLine(std::span<const CEquation> set)
+{
+    CEquation line;
+    line.target = kTempBool;
+    line.values[0] = 0;
+    line.kinds[0] = kSmallInteger;
+    for (int n = 1; n <= kUserRegisterCount; ++n) {
+        line.index = static_cast<std::int16_t>(n);
+        if (!OtherDefinition(line, set, -1))
+            return line;
+    }
+    line.index = 1;
+    return line;
+}
+
 } // namespace corvane

@@ -5,6 +5,7 @@
 #include "common/checked.h"
 #include "equations/equationline.h"
 
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -36,5 +37,22 @@ Validation Validate(CEquation& line, std::string_view text, std::span<const CEqu
 // What a view lists for a line: its label when valid, "?" otherwise. The line
 // itself is not changed.
 std::string DisplayText(const CEquation& line, std::span<const CEquation> set);
+
+// ---- Temporaries defined twice. References to TEMPBOOL n and TEMPFLOAT n
+// compile to the first line that stores into it, so a second such line is
+// never read.
+
+// The position (from 0) of a line of `set` other than the one at `self` (-1
+// when `line` is not in the set) that stores into the temporary `line`
+// stores into; none when no other line does or `line` stores elsewhere.
+std::optional<int> OtherDefinition(const CEquation& line, std::span<const CEquation> set, int self);
+
+// "Warning - TEMP ALREADY DEFINED (TEMPBOOL1 in line 3)", the line counted
+// from 1 as the set lists it; empty when OtherDefinition finds none.
+std::string RedefinitionWarning(const CEquation& line, std::span<const CEquation> set, int self);
+
+// The line Insert New starts from: TEMPBOOL n = 0 with the lowest n no line
+// of `set` defines (1 when all are taken).
+CEquation NewEquationLine(std::span<const CEquation> set);
 
 } // namespace corvane

@@ -210,4 +210,41 @@ Checked CheckItemPlacement(const CReport& doc, const ReportItem& edited, int lin
     return edited.validateAdvanced();
 }
 
+namespace {
+
+constexpr int kScreenColumnPixels = 6;
+
+// A display character's width in screen pixels, by font.
+int CharacterPixels(const ReportItem& item)
+{
+    if (item.isDisplayItem() && static_cast<const DisplayItem&>(item).font == 2)
+        return 8;
+    return kScreenColumnPixels;
+}
+
+} // namespace
+
+int ColumnsPastEdge(const CReport& doc, const ReportItem& item, int column)
+{
+    const long long characters = static_cast<long long>(item.text.size());
+    long long end = 0; // in columns, rounded up
+    if (doc.isDisplay()) {
+        const long long pixels = static_cast<long long>(column) * kScreenColumnPixels + characters * CharacterPixels(item);
+        end = (pixels + kScreenColumnPixels - 1) / kScreenColumnPixels;
+    } else {
+        end = column + characters;
+    }
+    const long long past = end - doc.columns();
+    return past > 0 ? static_cast<int>(past) : 0;
+}
+
+std::string PastEdgeWarning(const CReport& doc, const ReportItem& item, int column)
+{
+    const int past = ColumnsPastEdge(doc, item, column);
+    if (past == 0)
+        return {};
+    return CFormat("The text runs %d column%s past the %s's edge (%d columns).", past, past == 1 ? "" : "s",
+                   doc.isDisplay() ? "screen" : "page", doc.columns());
+}
+
 } // namespace corvane

@@ -145,5 +145,18 @@ public:
 // fails refuses.
 Checked CheckItemPlacement(const CReport& doc, const ReportItem& edited, int line, int column);
 
+// ---- The right edge. A report line and the controller's screen end at the
+// document's last column; what an item's text puts past it does not show.
+// On a display the screen's columns are 6 pixels apart and a character is as
+// wide as its font's: 6 in "System Font (6x8) ", 8 in "Medium Font (8x10)";
+// "Big Digits (18 pt)" states no width and counts as 6, so what it is said
+// to run past is the least it does.
+
+// How many columns `item`, at the 0-based `column`, runs past the last one; 0 when it fits.
+int ColumnsPastEdge(const CReport& doc, const ReportItem& item, int column);
+// "The text runs 3 columns past the screen's edge (21 columns)." ("page's"
+// for a report); empty when it fits.
+std::string PastEdgeWarning(const CReport& doc, const ReportItem& item, int column);
+
 
 } // namespace corvane
