@@ -1,15 +1,19 @@
 #include "device/commsetupdialog.h"
 
 #include "comm/linesettings.h"
+#include "common/settings.h"
+#include "device/titlewidth.h"
 #include "device/portsettingsdialog.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
@@ -70,48 +74,99 @@ CCommSetupDialog::CCommSetupDialog(int commPort, std::uint32_t controllerAddress
 {
     setWindowTitle(QStringLiteral("Pellion.net Communications Setup"));
     auto* layout = new QVBoxLayout(this);
-    auto* form = new QFormLayout;
 
-    port_ = new QComboBox(this);
+    auto* kind = new QGroupBox(QStringLiteral("Connection"), this);
+    auto* kindRow = new QHBoxLayout(kind);
+    serial_ = new QRadioButton(QStringLiteral("&Serial"), kind);
+    serial_->setObjectName(QStringLiteral("serial"));
+    tcp_ = new QRadioButton(QStringLiteral("TCP/&IP"), kind);
+    tcp_->setObjectName(QStringLiteral("tcp"));
+    kindRow->addWidget(serial_);
+    kindRow->addWidget(tcp_);
+    kindRow->addStretch(1);
+    layout->addWidget(kind);
+
+    // Serial: the COM port and its line settings.
+    serialRows_ = new QWidget(this);
+    auto* serialForm = new QFormLayout(serialRows_);
+    serialForm->setContentsMargins(0, 0, 0, 0);
+    port_ = new QComboBox(serialRows_);
     port_->setObjectName(QStringLiteral("port"));
-    for (const std::string& choice : CommPortChoices())
-        port_->addItem(QString::fromStdString(choice));
-    port_->setCurrentIndex(commPort >= 0 && commPort < port_->count() ? commPort : 0);
-    portSettings_ = new QPushButton(QStringLiteral("Comm Port Settings..."), this);
+    const std::vector<std::string>& choices = CommPortChoices();
+    for (std::size_t n = 1; n < choices.size(); ++n) // the first is TCP/IP, chosen above
+        port_->addItem(QString::fromStdString(choices[n]));
+    port_->setCurrentIndex(commPort >= 1 && commPort <= port_->count() ? commPort - 1 : 0);
+    portSettings_ = new QPushButton(QStringLiteral("Comm Port Se&ttings..."), serialRows_);
     portSettings_->setObjectName(QStringLiteral("portSettings"));
     portSettings_->setAutoDefault(false);
     auto* portRow = new QHBoxLayout;
     portRow->addWidget(port_, 1);
     portRow->addWidget(portSettings_);
-    auto* portLabel = new QLabel(QStringLiteral("&Port:"), this);
+    auto* portLabel = new QLabel(QStringLiteral("&Port:"), serialRows_);
     portLabel->setBuddy(port_);
-    form->addRow(portLabel, portRow);
+    serialForm->addRow(portLabel, portRow);
+    layout->addWidget(serialRows_);
 
+    // TCP/IP: the port the controller listens on.
+    tcpRows_ = new QWidget(this);
+    auto* tcpForm = new QFormLayout(tcpRows_);
+    tcpForm->setContentsMargins(0, 0, 0, 0);
+    tcpPort_ = new QSpinBox(tcpRows_);
+    tcpPort_->setObjectName(QStringLiteral("tcpPort"));
+    tcpPort_->setRange(1, 65535);
+    tcpPort_->setValue(settings_.value(settings::ControllerTcpPort));
+    auto* tcpLabel = new QLabel(QStringLiteral("TCP po&rt:"), tcpRows_);
+    tcpLabel->setBuddy(tcpPort_);
+    tcpForm->addRow(tcpLabel, tcpPort_);
+    layout->addWidget(tcpRows_);
+
+    auto* addressForm = new QFormLayout;
     address_ = new CIPAddressField(this);
     address_->setObjectName(QStringLiteral("controllerAddress"));
     address_->setAddress(controllerAddress);
-    form->addRow(QStringLiteral("Controller &address:"), address_);
-    layout->addLayout(form);
+    auto* addressLabel = new QLabel(QStringLiteral("Controller &address:"), this);
+    addressLabel->setBuddy(address_);
+    addressForm->addRow(addressLabel, address_);
+    layout->addLayout(addressForm);
 
-    auto* note = new QLabel(QStringLiteral("(For a serial connection, only the last octet in the IP address is used)"),
-                            this);
-    note->setWordWrap(true);
-    layout->addWidget(note);
+    note_ = new QLabel(QStringLiteral("(For a serial connection, only the last octet in the IP address is used)"), this);
+    note_->setWordWrap(true);
+    layout->addWidget(note_);
+    layout->addStretch(1);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
 
-    auto follow = [this](int index) { portSettings_->setEnabled(PortSettingsEnabled(index)); };
-    connect(port_, &QComboBox::currentIndexChanged, this, follow);
-    follow(port_->currentIndex());
+    (commPort == 0 ? tcp_ : serial_)->setChecked(true);
+    connect(serial_, &QRadioButton::toggled, this, &CCommSetupDialog::follow);
+    connect(port_, &QComboBox::currentIndexChanged, this, &CCommSetupDialog::follow);
     connect(portSettings_, &QPushButton::clicked, this, &CCommSetupDialog::openPortSettings);
+    follow();
+    KeepTitleWhole(*this);
 }
 
-int CCommSetupDialog::commPort() const { return port_->currentIndex(); }
+void CCommSetupDialog::follow()
+{
+    const bool serial = serial_->isChecked();
+    serialRows_->setVisible(serial);
+    tcpRows_->setVisible(!serial);
+    note_->setVisible(serial);
+    portSettings_->setEnabled(PortSettingsEnabled(commPort()));
+}
+
+int CCommSetupDialog::commPort() const { return tcp_->isChecked() ? 0 : port_->currentIndex() + 1; }
 
 std::uint32_t CCommSetupDialog::controllerAddress() const { return address_->address(); }
+
+int CCommSetupDialog::tcpPort() const { return tcpPort_->value(); }
+
+void CCommSetupDialog::storeTcpPort() const
+{
+    if (commPort() == 0 && tcpPort() != settings_.value(settings::ControllerTcpPort))
+        settings_.setValue(settings::ControllerTcpPort, tcpPort());
+}
 
 void CCommSetupDialog::openPortSettings()
 {
