@@ -18,6 +18,13 @@
 #include <QVBoxLayout>
 
 namespace corvane::app {
+namespace {
+
+// Rows of the dialog's form.
+constexpr int kSerialRow = 0;
+constexpr int kTcpRow = 1;
+
+} // namespace
 
 CIPAddressField::CIPAddressField(QWidget* parent) : QWidget(parent)
 {
@@ -86,48 +93,43 @@ CCommSetupDialog::CCommSetupDialog(int commPort, std::uint32_t controllerAddress
     kindRow->addStretch(1);
     layout->addWidget(kind);
 
-    // Serial: the COM port and its line settings.
-    serialRows_ = new QWidget(this);
-    auto* serialForm = new QFormLayout(serialRows_);
-    serialForm->setContentsMargins(0, 0, 0, 0);
-    port_ = new QComboBox(serialRows_);
+    // Serial: the COM port and its line settings; TCP/IP: the port the
+    // controller listens on. Both: the controller's address.
+    form_ = new QFormLayout;
+    port_ = new QComboBox(this);
     port_->setObjectName(QStringLiteral("port"));
     const std::vector<std::string>& choices = CommPortChoices();
     for (std::size_t n = 1; n < choices.size(); ++n) // the first is TCP/IP, chosen above
         port_->addItem(QString::fromStdString(choices[n]));
     port_->setCurrentIndex(commPort >= 1 && commPort <= port_->count() ? commPort - 1 : 0);
-    portSettings_ = new QPushButton(QStringLiteral("Comm Port Se&ttings..."), serialRows_);
+    portSettings_ = new QPushButton(QStringLiteral("Comm Port Se&ttings..."), this);
     portSettings_->setObjectName(QStringLiteral("portSettings"));
     portSettings_->setAutoDefault(false);
     auto* portRow = new QHBoxLayout;
     portRow->addWidget(port_, 1);
     portRow->addWidget(portSettings_);
-    auto* portLabel = new QLabel(QStringLiteral("&Port:"), serialRows_);
+    auto* portLabel = new QLabel(QStringLiteral("&Port:"), this);
     portLabel->setBuddy(port_);
-    serialForm->addRow(portLabel, portRow);
-    layout->addWidget(serialRows_);
+    form_->addRow(portLabel, portRow);
 
-    // TCP/IP: the port the controller listens on.
-    tcpRows_ = new QWidget(this);
-    auto* tcpForm = new QFormLayout(tcpRows_);
-    tcpForm->setContentsMargins(0, 0, 0, 0);
-    tcpPort_ = new QSpinBox(tcpRows_);
+    tcpPort_ = new QSpinBox(this);
     tcpPort_->setObjectName(QStringLiteral("tcpPort"));
     tcpPort_->setRange(1, 65535);
     tcpPort_->setValue(settings_.value(settings::ControllerTcpPort));
-    auto* tcpLabel = new QLabel(QStringLiteral("TCP po&rt:"), tcpRows_);
+    auto* tcpLabel = new QLabel(QStringLiteral("TCP po&rt:"), this);
     tcpLabel->setBuddy(tcpPort_);
-    tcpForm->addRow(tcpLabel, tcpPort_);
-    layout->addWidget(tcpRows_);
+    auto* tcpRow = new QHBoxLayout;
+    tcpRow->addWidget(tcpPort_);
+    tcpRow->addStretch(1);
+    form_->addRow(tcpLabel, tcpRow);
 
-    auto* addressForm = new QFormLayout;
     address_ = new CIPAddressField(this);
     address_->setObjectName(QStringLiteral("controllerAddress"));
     address_->setAddress(controllerAddress);
     auto* addressLabel = new QLabel(QStringLiteral("Controller &address:"), this);
     addressLabel->setBuddy(address_);
-    addressForm->addRow(addressLabel, address_);
-    layout->addLayout(addressForm);
+    form_->addRow(addressLabel, address_);
+    layout->addLayout(form_);
 
     note_ = new QLabel(QStringLiteral("(For a serial connection, only the last octet in the IP address is used)"), this);
     note_->setWordWrap(true);
@@ -150,8 +152,8 @@ CCommSetupDialog::CCommSetupDialog(int commPort, std::uint32_t controllerAddress
 void CCommSetupDialog::follow()
 {
     const bool serial = serial_->isChecked();
-    serialRows_->setVisible(serial);
-    tcpRows_->setVisible(!serial);
+    form_->setRowVisible(kSerialRow, serial);
+    form_->setRowVisible(kTcpRow, !serial);
     note_->setVisible(serial);
     portSettings_->setEnabled(PortSettingsEnabled(commPort()));
 }

@@ -13,6 +13,7 @@
 #include <cstdint>
 
 class QComboBox;
+class QFormLayout;
 class QLabel;
 class QPushButton;
 class QRadioButton;
@@ -78,8 +79,7 @@ private:
     QSpinBox* tcpPort_;
     QPushButton* portSettings_;
     QLabel* note_;
-    QWidget* serialRows_;
-    QWidget* tcpRows_;
+    QFormLayout* form_;
 };
 
 } // namespace corvane::app
