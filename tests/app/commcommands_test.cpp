@@ -21,6 +21,8 @@
 #include <QFile>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -533,12 +535,18 @@ TEST(CommCommands, OptionsForThisPellion)
         o.link.GoOffline(o.doc);
         o.link.releaseProtocol();
         o.settings.setDevicePath(1, (o.dir.path() + QStringLiteral("/no-such-tty")).toStdString());
+        // The simulator's TCP port is typed into the dialog, not found in the settings.
+        const int simPort = o.sim.tcpPort();
+        o.settings.setValue(settings::ControllerTcpPort, 7734);
         QTimer answer;
         answer.setInterval(5);
         QObject::connect(&answer, &QTimer::timeout, [&] {
             if (auto* dialog = qobject_cast<CCommSetupDialog*>(QApplication::activeModalWidget())) {
+                EXPECT_TRUE(dialog->serialChoice()->isChecked());
                 EXPECT_EQ(dialog->portList()->currentText(), QStringLiteral("Com 1"));
-                dialog->portList()->setCurrentIndex(0);
+                dialog->tcpChoice()->setChecked(true);
+                EXPECT_EQ(dialog->tcpPortField()->value(), 7734);
+                dialog->tcpPortField()->setValue(simPort);
                 dialog->addressField()->setAddress(kLoopback);
                 c.accept ? dialog->accept() : dialog->reject();
             }
@@ -549,6 +557,8 @@ TEST(CommCommands, OptionsForThisPellion)
         EXPECT_EQ(o.doc.commPort, c.commPort);
         EXPECT_EQ(o.doc.controllerAddress, c.address);
         EXPECT_EQ(o.doc.isModified(), c.modified);
+        // The TCP port is the user's setting; the data file keeps only the port number and the address.
+        EXPECT_EQ(o.settings.value(settings::ControllerTcpPort), c.accept ? simPort : 7734);
     }
 }
 

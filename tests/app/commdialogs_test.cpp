@@ -1,30 +1,47 @@
 // The communications dialogs and the progress window, driven offscreen.
 
+#include "app/appfixture.h"
+#include "carddb/carddatabase.h"
+#include "carddb/cardtransfer.h"
+#include "carddb/databasepart.h"
+#include "common/guiinteraction.h"
 #include "common/settings.h"
 #include "device/readdump.h"
 #include "device/commsetupdialog.h"
 #include "device/passworddialog.h"
 #include "device/portsettingsdialog.h"
 #include "device/progresswnd.h"
+#include "device/titlewidth.h"
 #include "transfer/progressdlg.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFontDatabase>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSettings>
 #include <QSpinBox>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <set>
+#include <vector>
 
 namespace corvane::app {
 namespace {
@@ -60,49 +77,77 @@ void SaveScreenshot(QWidget& widget, const char* name)
     ASSERT_TRUE(shot.save(folder + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png")));
 }
 
-TEST(CommSetupDialog, ShowsTheDocumentsPortAndAddress)
+TEST(CommSetupDialog, ShowsTheDocumentsLinkAndGivesBackItsStoredValues)
 {
     struct Case {
         int commPort;
         std::uint32_t address;
+        bool serial;
         const char* portText;
         std::array<int, 4> octets;
-        bool portSettings;
     };
     const Case cases[] = {
-        {0, 0xC0A80107u, "TCP/IP", {192, 168, 1, 7}, false},
-        {3, 5u, "Com 3", {0, 0, 0, 5}, true},
-        {99, 0x7F000001u, "Com 99", {127, 0, 0, 1}, true},
+        {0, 0xC0A80107u, false, "Com 1", {192, 168, 1, 7}},
+        {3, 5u, true, "Com 3", {0, 0, 0, 5}},
+        {99, 0x7F000001u, true, "Com 99", {127, 0, 0, 1}},
     };
     TempSettings s;
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.portText);
+        SCOPED_TRACE(c.commPort);
         CCommSetupDialog dialog(c.commPort, c.address, s.settings);
         EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Pellion.net Communications Setup"));
-        EXPECT_EQ(dialog.portList()->count(), 100);
-        EXPECT_EQ(dialog.portList()->itemText(0), QStringLiteral("TCP/IP"));
+        EXPECT_EQ(dialog.serialChoice()->isChecked(), c.serial);
+        EXPECT_EQ(dialog.tcpChoice()->isChecked(), !c.serial);
+        EXPECT_EQ(dialog.portList()->count(), 99);
+        EXPECT_EQ(dialog.portList()->itemText(0), QStringLiteral("Com 1"));
         EXPECT_EQ(dialog.portList()->currentText(), QLatin1String(c.portText));
         for (int i = 0; i < 4; ++i)
             EXPECT_EQ(dialog.addressField()->octet(i)->value(), c.octets[static_cast<std::size_t>(i)]);
-        EXPECT_EQ(dialog.portSettingsButton()->isEnabled(), c.portSettings);
+        // Serial: the COM list, its settings and the note; TCP/IP: the TCP port.
+        EXPECT_EQ(dialog.portList()->isVisibleTo(&dialog), c.serial);
+        EXPECT_EQ(dialog.portSettingsButton()->isVisibleTo(&dialog), c.serial);
+        EXPECT_EQ(dialog.portSettingsButton()->isEnabled(), c.serial);
+        EXPECT_EQ(dialog.serialAddressNote()->isVisibleTo(&dialog), c.serial);
+        EXPECT_EQ(dialog.tcpPortField()->isVisibleTo(&dialog), !c.serial);
+        EXPECT_EQ(dialog.tcpPortField()->value(), 7734);
         EXPECT_EQ(dialog.commPort(), c.commPort);
         EXPECT_EQ(dialog.controllerAddress(), c.address);
     }
+    EXPECT_EQ(CCommSetupDialog(1, 1, s.settings).serialAddressNote()->text(),
+              QStringLiteral("(For a serial connection, only the last octet in the IP address is used)"));
 }
 
-TEST(CommSetupDialog, PortSettingsButtonFollowsTheSelection)
+TEST(CommSetupDialog, SwitchingTheKindOfLinkKeepsTheChosenPortAndAddress)
 {
     TempSettings s;
-    CCommSetupDialog dialog(1, 1, s.settings);
-    QPushButton* button = dialog.portSettingsButton();
-    for (int index : {0, 2, 0, 99}) {
-        dialog.portList()->setCurrentIndex(index);
-        EXPECT_EQ(button->isEnabled(), index >= 1) << index;
+    CCommSetupDialog dialog(5, 0x0A000007u, s.settings);
+    dialog.tcpChoice()->setChecked(true);
+    EXPECT_EQ(dialog.commPort(), 0);
+    EXPECT_EQ(dialog.controllerAddress(), 0x0A000007u);
+    EXPECT_FALSE(dialog.portSettingsButton()->isEnabled());
+    dialog.serialChoice()->setChecked(true);
+    EXPECT_EQ(dialog.commPort(), 5);
+    EXPECT_TRUE(dialog.portSettingsButton()->isEnabled());
+    dialog.portList()->setCurrentIndex(98);
+    EXPECT_EQ(dialog.commPort(), 99);
+}
+
+TEST(CommSetupDialog, TheTcpPortIsTheUsersSettingKeptOnlyForATcpIpLink)
+{
+    struct Case {
+        bool tcp;
+        int stored;
+    };
+    for (const Case c : {Case{true, 7800}, Case{false, 7734}}) {
+        SCOPED_TRACE(c.tcp);
+        TempSettings s;
+        CCommSetupDialog dialog(1, 1, s.settings);
+        (c.tcp ? dialog.tcpChoice() : dialog.serialChoice())->setChecked(true);
+        dialog.tcpPortField()->setValue(7800);
+        dialog.storeTcpPort();
+        EXPECT_EQ(s.settings.value(settings::ControllerTcpPort), c.stored);
+        EXPECT_EQ(CCommSetupDialog(0, 1, s.settings).tcpPortField()->value(), c.stored);
     }
-    const auto notes = dialog.findChildren<QLabel*>();
-    EXPECT_TRUE(std::any_of(notes.begin(), notes.end(), [](QLabel* l) {
-        return l->text() == QStringLiteral("(For a serial connection, only the last octet in the IP address is used)");
-    }));
 }
 
 TEST(CommSetupDialog, TypedAddressMovesOnAtEachDot)
@@ -123,7 +168,8 @@ TEST(CommSetupDialog, PortSettingsOpensForTheSelectedComPort)
 {
     TempSettings s;
     CCommSetupDialog dialog(0, 0, s.settings);
-    dialog.portList()->setCurrentIndex(4);
+    dialog.serialChoice()->setChecked(true);
+    dialog.portList()->setCurrentIndex(3);
     QString title;
     WhenModal<CPortSettings>([&](CPortSettings& port) {
         title = port.windowTitle();
@@ -133,6 +179,49 @@ TEST(CommSetupDialog, PortSettingsOpensForTheSelectedComPort)
     dialog.portSettingsButton()->click();
     EXPECT_EQ(title, QStringLiteral("Port Settings - Com4"));
     EXPECT_EQ(s.settings.lineSettings(4), "38400,O,7,1");
+}
+
+// The marked letters of a dialog's labels and buttons, visible or not.
+std::vector<QChar> Mnemonics(const QWidget& dialog)
+{
+    std::vector<QChar> letters;
+    auto take = [&](const QString& text) {
+        for (qsizetype i = text.indexOf(QLatin1Char('&')); i >= 0 && i + 1 < text.size();
+             i = text.indexOf(QLatin1Char('&'), i + 2))
+            if (text[i + 1] != QLatin1Char('&'))
+                letters.push_back(text[i + 1].toLower());
+    };
+    for (const QLabel* label : dialog.findChildren<QLabel*>())
+        take(label->text());
+    for (const QAbstractButton* button : dialog.findChildren<QAbstractButton*>())
+        take(button->text());
+    return letters;
+}
+
+TEST(CommDialogs, TitlesShowWholeAndMarkedLettersDoNotRepeat)
+{
+    TempSettings s;
+    std::vector<std::unique_ptr<QDialog>> dialogs;
+    dialogs.push_back(std::make_unique<CCommSetupDialog>(0, 0x7F000001u, s.settings));
+    dialogs.push_back(std::make_unique<CCommSetupDialog>(1, 1, s.settings));
+    dialogs.push_back(std::make_unique<CPasswordDialog>());
+    dialogs.push_back(std::make_unique<CPortSettings>(2, s.settings));
+    QFont titleFont = QFontDatabase::systemFont(QFontDatabase::TitleFont);
+    titleFont.setBold(true);
+    const QFontMetrics title(titleFont);
+    for (const auto& dialog : dialogs) {
+        SCOPED_TRACE(dialog->windowTitle().toStdString());
+        dialog->show();
+        // The title, and beside it at least the icon and the three buttons of the bar.
+        const int bar = dialog->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, dialog.get());
+        EXPECT_GE(dialog->width(), title.horizontalAdvance(dialog->windowTitle()) + 4 * bar);
+        EXPECT_GE(dialog->minimumWidth(), TitleBarWidth(*dialog)); // and it cannot be made narrower
+        std::vector<QChar> letters = Mnemonics(*dialog);
+        std::sort(letters.begin(), letters.end());
+        EXPECT_EQ(std::adjacent_find(letters.begin(), letters.end()), letters.end())
+            << QString(letters.data(), static_cast<qsizetype>(letters.size())).toStdString();
+        dialog->hide();
+    }
 }
 
 TEST(PortSettings, PreselectsStoredSettingsAndStoresTheChoice)
@@ -314,6 +403,12 @@ TEST(PasswordDialog, MasksTheCodeAndKeepsNothingAfterUse)
 {
     CPasswordDialog dialog;
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Enter Access Code"));
+    const auto labels = dialog.findChildren<QLabel*>();
+    EXPECT_TRUE(std::any_of(labels.begin(), labels.end(), [](QLabel* l) {
+        return l->text() == QStringLiteral("You must log in with the access code for the highest security level "
+                                           "configured to perform this function.");
+    }));
+    EXPECT_FALSE(dialog.rememberBox()->isChecked());
     QLineEdit* field = dialog.accessCodeField();
     EXPECT_EQ(field->echoMode(), QLineEdit::Password);
     QTest::keyClicks(field, QStringLiteral("4711"));
@@ -324,11 +419,89 @@ TEST(PasswordDialog, MasksTheCodeAndKeepsNothingAfterUse)
     EXPECT_EQ(dialog.takeAccessCode(), "");
 }
 
+// Answers each access-code dialog that appears with the next of `answers`
+// (code, remember) and counts them; with none left it cancels. Message boxes
+// are closed and their texts kept.
+class AccessCodeAnswers : public QObject {
+public:
+    struct Answer {
+        QString code;
+        bool remember;
+    };
+    explicit AccessCodeAnswers(std::vector<Answer> answers) : answers_(std::move(answers))
+    {
+        timer_.setInterval(5);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                messages.push_back(box->text().toStdString());
+                box->accept();
+                return;
+            }
+            auto* dialog = qobject_cast<CPasswordDialog*>(QApplication::activeModalWidget());
+            if (!dialog || !dialog->isVisible() || dialog == last_)
+                return;
+            last_ = dialog;
+            ++asked;
+            if (answers_.empty()) {
+                dialog->reject();
+                return;
+            }
+            dialog->accessCodeField()->setText(answers_.front().code);
+            dialog->rememberBox()->setChecked(answers_.front().remember);
+            answers_.erase(answers_.begin());
+            dialog->accept();
+        });
+        timer_.start();
+    }
+    int asked = 0;
+    std::vector<std::string> messages;
+
+private:
+    std::vector<Answer> answers_;
+    QPointer<CPasswordDialog> last_;
+    QTimer timer_;
+};
+
+TEST(PasswordDialog, ACodeRememberedForTheSessionIsNotAskedAgainUntilRefused)
+{
+    ForgetSessionAccessCode();
+    struct Step {
+        const char* refusal; // a message shown before the step, or null
+        std::vector<AccessCodeAnswers::Answer> answers;
+        std::optional<std::string> code;
+        int asked;
+        std::optional<std::string> kept;
+    };
+    const std::string refused = "The server refused the user name or password";
+    const Step steps[] = {
+        {nullptr, {{QStringLiteral("1111"), false}}, "1111", 1, std::nullopt}, // not ticked: asked each time
+        {nullptr, {{QStringLiteral("4711"), true}}, "4711", 1, "4711"},
+        {nullptr, {}, "4711", 0, "4711"},                                       // kept: not asked
+        {"Transfer failed: Timeout", {}, "4711", 0, "4711"},                    // another failure keeps it
+        {refused.c_str(), {{QStringLiteral("0815"), false}}, "0815", 1, std::nullopt}, // asked again
+        {nullptr, {}, std::nullopt, 1, std::nullopt},                           // cancelled
+    };
+    GuiInteraction ui;
+    for (std::size_t i = 0; i < std::size(steps); ++i) {
+        const Step& step = steps[i];
+        SCOPED_TRACE(i);
+        AccessCodeAnswers answers(step.answers);
+        if (step.refusal)
+            ui.showMessage(step.refusal, "Read", MessageIcon::Error);
+        EXPECT_EQ(ui.askAccessCode(), step.code);
+        EXPECT_EQ(answers.asked, step.asked);
+        EXPECT_EQ(SessionAccessCode(), step.kept);
+    }
+    ForgetSessionAccessCode();
+}
+
 TEST(Screenshots, CommSetupDialog)
 {
     TempSettings s;
     CCommSetupDialog dialog(0, 0xC0A80132u, s.settings);
     SaveScreenshot(dialog, "commsetupdialog");
+    CCommSetupDialog serial(2, 5, s.settings);
+    SaveScreenshot(serial, "commsetupdialog-serial");
 }
 
 TEST(Screenshots, PortSettings)
@@ -389,3 +562,44 @@ TEST(Screenshots, PasswordDialog)
 
 } // namespace
 } // namespace corvane::app
+
+namespace corvane::app::apptest {
+namespace {
+
+using SessionAccessCodeInTheApp = PartFrameFixture<CDatabasePart>;
+
+TEST_F(SessionAccessCodeInTheApp, ASecondReadAllDoesNotAskAndTheCodeIsNeverStored)
+{
+    ForgetSessionAccessCode();
+    // The frames ask through dialogs of their own, as in the program.
+    app = std::make_unique<CCorvaneApp>(*settings, nullptr, &shell);
+    ASSERT_TRUE(app->InitInstance(QStringList{QStringLiteral("--settings"), ini}));
+    ASSERT_NO_FATAL_FAILURE(serveControllerFiles());
+    CDatabase cards;
+    cards.InsertRecord("0AF3,Gate,,,1234");
+    QFile image(controllerFile("CARDDATA.CFG"));
+    ASSERT_TRUE(image.open(QIODevice::WriteOnly));
+    const std::vector<std::uint8_t> bytes = BuildCardImage(cards);
+    image.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
+    image.close();
+    openNew(DocumentKind::CardDatabase);
+
+    AccessCodeAnswers answers({{QStringLiteral("4711"), true}});
+    trigger("Read All");
+    ASSERT_TRUE(openedFrame(3));
+    trigger("Read All");
+    ASSERT_TRUE(openedFrame(4));
+    EXPECT_EQ(answers.asked, 1);
+    EXPECT_TRUE(answers.messages.empty()) << answers.messages.front();
+
+    settings->sync();
+    QFile stored(ini);
+    ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(stored.readAll().contains("4711"));
+    for (const QString& key : settings->store().allKeys())
+        EXPECT_FALSE(settings->store().value(key).toString().contains(QStringLiteral("4711"))) << key.toStdString();
+    ForgetSessionAccessCode();
+}
+
+} // namespace
+} // namespace corvane::app::apptest

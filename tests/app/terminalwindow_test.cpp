@@ -1,6 +1,7 @@
 // The terminal window driven through its real widgets, offscreen.
 
 #include "device/devicefixture.h"
+#include "support/contactstate.h"
 #include "common/guiinteraction.h"
 #include "common/keylocks.h"
 #include "terminal/emulatorframe.h"
@@ -216,6 +217,42 @@ TEST_F(TerminalWindow, AfterALostLinkTheBoxStandsOverTheTerminalAndTheNextComman
     send("GD");
     EXPECT_EQ(boxes.texts.size(), 2u);
     EXPECT_THAT(sim.requests(), ElementsAre("GD"));
+    EXPECT_TRUE(output().section(QLatin1Char('\n'), -1).startsWith(QStringLiteral("01GD "))) << output().toStdString();
+}
+
+TEST_F(TerminalWindow, TheStatusFollowsTheLastExchange)
+{
+    startTcp({"--silent-after", "4"}); // the contact takes three, one command is answered
+    ASSERT_EQ(ContactState(link, doc), ConnectionState::ProgramAccess);
+    const std::uint16_t port = sim.tcpPort();
+    openWindow();
+    const QString tcpText = QStringLiteral("TCP/IP: 127.0.0.1 : %1").arg(port);
+    auto expectStatus = [&](const char* state, const QString& portText, const char* tip) {
+        QLabel* statePane = frame->statusPane(app::CEmulatorFrame::DocumentPane);
+        EXPECT_EQ(statePane->text(), QLatin1String(state));
+        EXPECT_EQ(frame->statusPane(app::CEmulatorFrame::PortPane)->text(), portText);
+        EXPECT_TRUE(statePane->toolTip().startsWith(QLatin1String(tip))) << statePane->toolTip().toStdString();
+    };
+    auto send = [&](const char* line) {
+        QTest::keyClicks(frame->view()->inputBox(), line);
+        QTest::keyClick(frame->view()->inputBox(), Qt::Key_Return);
+    };
+    expectStatus(" *ONLINE* ", tcpText, "The controller answered the last command.");
+    send("GD");
+    expectStatus(" *ONLINE* ", tcpText, "The controller answered the last command.");
+    send("GD"); // silent now, the connection still open
+    expectStatus(" Offline  ", tcpText, "The controller is not responding: Pellion.net not responding (TCP/IP");
+
+    // Gone: the connection closes.
+    sim.stop();
+    send("GD");
+    expectStatus(" Offline  ", QStringLiteral("Comm Not Enabled"),
+                 "The controller is not responding: Cannot open Communications Port (127.0.0.1:");
+
+    // Back: the next command reconnects and the status says so.
+    ASSERT_TRUE(sim.start({"--tcp", std::to_string(port)})) << sim.error();
+    send("GD");
+    expectStatus(" *ONLINE* ", tcpText, "The controller answered the last command.");
     EXPECT_TRUE(output().section(QLatin1Char('\n'), -1).startsWith(QStringLiteral("01GD "))) << output().toStdString();
 }
 

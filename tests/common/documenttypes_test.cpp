@@ -23,7 +23,7 @@ TEST(DocumentTypes, SevenInRegistrationOrderWithOnlyTheConfigurationAvailable)
     EXPECT_EQ(config.newCommandId, 57600);
     EXPECT_EQ(config.newCommand, "&Pellion.net Data File \tCtrl+N");
     EXPECT_EQ(DocumentType(DocumentKind::Translation).newCommand, "&Translation ");
-    EXPECT_EQ(DocumentType(DocumentKind::CardDatabase).newCommand, "Car&d Database");
+    EXPECT_EQ(DocumentType(DocumentKind::CardDatabase).newCommand, "Card Data&base");
     EXPECT_EQ(DocumentType(DocumentKind::CardDatabase).newCommandId, 11866);
 }
 

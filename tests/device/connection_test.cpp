@@ -307,6 +307,70 @@ TEST_F(ConnectionDocumentLife, SaveInReadAccessSendsNothing)
 namespace corvane::testing {
 namespace {
 
+// A command sent over the document's link as the terminal sends it; true when answered.
+bool Exchange(ControllerLink& link, CCorvaneDoc& doc, const char* command)
+{
+    link.reopenLostPort(doc);
+    std::string reply;
+    return link.protocol() && link.protocol()->Send(command) && link.protocol()->Receive(reply) == StatusOk;
+}
+
+TEST_F(ConnectionContact, TheStateFollowsTheLastExchangeAndComesBackWithTheNextAnswer)
+{
+    startTcp();
+    int changes = 0;
+    link.onAnswerChanged = [&] { ++changes; };
+    EXPECT_EQ(link.answer(), LinkAnswer::NotContacted);
+    EXPECT_EQ(link.AnswerLine(doc), "The controller has not been contacted yet.");
+    ASSERT_EQ(ContactState(link, doc, false), ConnectionState::ProgramAccess);
+    EXPECT_EQ(link.answer(), LinkAnswer::Answered);
+
+    const std::uint16_t port = sim.tcpPort();
+    sim.stop();
+    changes = 0;
+    EXPECT_FALSE(Exchange(link, doc, "GD"));
+    EXPECT_EQ(link.answer(), LinkAnswer::NotResponding);
+    EXPECT_EQ(link.state(), ConnectionState::Offline);
+    EXPECT_FALSE(ControllerLink::CanRead(doc));
+    EXPECT_EQ(changes, 1);
+    EXPECT_THAT(link.AnswerLine(doc), ::testing::StartsWith("The controller is not responding: Cannot open "
+                                                            "Communications Port (127.0.0.1:"));
+    EXPECT_FALSE(Exchange(link, doc, "GD")); // still nobody there: nothing new to show
+    EXPECT_EQ(changes, 1);
+
+    // Back at the same place: the next command reconnects, and the access found before counts again.
+    ASSERT_TRUE(sim.start({"--tcp", std::to_string(port)})) << sim.error();
+    EXPECT_TRUE(Exchange(link, doc, "GD"));
+    EXPECT_EQ(link.answer(), LinkAnswer::Answered);
+    EXPECT_EQ(link.state(), ConnectionState::ProgramAccess);
+    EXPECT_TRUE(ControllerLink::CanDump(doc));
+    EXPECT_EQ(changes, 2);
+    EXPECT_THAT(sim.requests(), ElementsAre("GD"));
+
+    // A rejection is an answer.
+    startTcp({"--reject", "GD:*"});
+    ASSERT_EQ(ContactState(link, doc, false), ConnectionState::ProgramAccess);
+    EXPECT_FALSE(Exchange(link, doc, "GD"));
+    EXPECT_EQ(link.answer(), LinkAnswer::Answered);
+    EXPECT_EQ(link.state(), ConnectionState::ProgramAccess);
+}
+
+TEST_F(ConnectionContact, SilenceDuringTheContactIsTheContactsToJudge)
+{
+    // The controller answers the read and the revision query, then falls
+    // silent at the access test: read access, as a refused test gives.
+    startTcp({"--silent-after", "2"});
+    EXPECT_EQ(ContactState(link, doc, false), ConnectionState::ReadAccess);
+    EXPECT_EQ(link.answer(), LinkAnswer::NotResponding);
+    EXPECT_TRUE(ControllerLink::CanRead(doc));
+    // The next silence is the link's own.
+    EXPECT_FALSE(Exchange(link, doc, "GD"));
+    EXPECT_EQ(link.state(), ConnectionState::Offline);
+    // Go Offline and Retry keep their meaning.
+    link.GoOffline(doc);
+    EXPECT_EQ(link.state(), ConnectionState::Offline);
+}
+
 TEST_F(ConnectionContact, ARestartedControllerIsReachedAgainByRetry)
 {
     startTcp();

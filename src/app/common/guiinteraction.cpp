@@ -137,6 +137,7 @@ QString QtFileFilter(const std::string& filter)
 
 void GuiInteraction::showMessage(const std::string& text, const std::string& caption, MessageIcon icon)
 {
+    ForgetSessionAccessCodeIfRefused(text);
     ArrowCursor arrow;
     QMessageBox box(ToIcon(icon), MessageCaption(caption), QString::fromStdString(text), QMessageBox::Ok, owner());
     box.exec();
@@ -144,6 +145,7 @@ void GuiInteraction::showMessage(const std::string& text, const std::string& cap
 
 Answer GuiInteraction::ask(const std::string& text, const std::string& caption, Buttons buttons, MessageIcon icon)
 {
+    ForgetSessionAccessCodeIfRefused(text);
     ArrowCursor arrow;
     QMessageBox box(ToIcon(icon), MessageCaption(caption), QString::fromStdString(text), ToButtons(buttons), owner());
     if (buttons == Buttons::OkCancelDefaultCancel)
@@ -180,11 +182,7 @@ std::optional<std::string> GuiInteraction::askFile(const FileDialogRequest& requ
 std::optional<std::string> GuiInteraction::askAccessCode()
 {
     ArrowCursor arrow;
-    CPasswordDialog dialog(owner());
-    if (dialog.exec() != QDialog::Accepted)
-        return std::nullopt;
-    std::string code = dialog.takeAccessCode();
-    return code;
+    return AskAccessCode(owner());
 }
 
 std::optional<int> GuiInteraction::askChoice(const ChoiceRequest& request)

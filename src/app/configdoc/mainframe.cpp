@@ -17,6 +17,7 @@
 #include "corvaneapp.h"
 #include "device/commcommands.h"
 #include "device/connection.h"
+#include "device/linkstatus.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -25,15 +26,6 @@
 #include <QToolBar>
 
 namespace corvane::app {
-
-namespace {
-
-QString Blank3()
-{
-    return QStringLiteral("   ");
-}
-
-} // namespace
 
 CMainFrame::CMainFrame(CCorvaneApp& app, Interaction* interaction)
     : CDocumentWindow(app, DocumentKind::Configuration, interaction)
@@ -44,6 +36,12 @@ CMainFrame::CMainFrame(CCorvaneApp& app, Interaction* interaction)
     link_->statusLine = [this](const std::string& text) {
         showMessage(QString::fromStdString(text));
         updateStatus();
+    };
+    // An exchange of a command or of the terminal changed whether the controller answers.
+    link_->onAnswerChanged = [this] {
+        updateStatus();
+        if (CEmulatorFrame* terminal = CEmulatorFrame::For(*doc_))
+            terminal->updateStatus();
     };
     doc_->onViewsChanged = [this] {
         if (splitter_)
@@ -58,6 +56,8 @@ CMainFrame::CMainFrame(CCorvaneApp& app, Interaction* interaction)
     buildMenus();
     buildToolBar();
     buildStatusBar();
+    for (int pane : {DocumentPane, PortPane})
+        SetUpLinkOnClick(*statusPane(pane), [this] { runCommand(DocumentCommand::CommOptions); });
     updateTitle();
     updateStatus();
 }
@@ -68,6 +68,7 @@ CMainFrame::~CMainFrame()
     delete CEmulatorFrame::For(*doc_);
     doc_->onViewsChanged = nullptr;
     link_->statusLine = nullptr;
+    link_->onAnswerChanged = nullptr;
     delete takeCentralWidget();
     splitter_ = nullptr;
     doc_->setLink(nullptr); // closes the port while the frame still exists
@@ -102,45 +103,51 @@ void CMainFrame::buildMenus()
     view->addAction(splitter_->list()->findAction());
     view->addAction(splitter_->list()->changedOnlyAction());
     view->addSeparator();
-    QAction* options = addAction(view, QStringLiteral("General Options..."));
+    QAction* options = addAction(view, QStringLiteral("General &Options..."));
     connect(options, &QAction::triggered, this, [this] { app_.showGeneralOptions(this); });
 
-    // Communications
+    // Communications: the link. Transfer: what goes to and from the controller.
+    // Every letter marks one item of its menu.
     QMenu* comm = menuBar()->addMenu(QStringLiteral("&Communications"));
-    auto addCommand = [&](DocumentCommand command) {
+    QMenu* transfer = menuBar()->addMenu(QStringLiteral("&Transfer"));
+    auto addCommand = [&](QMenu* menu, DocumentCommand command, const char* text = nullptr) {
         const DocumentCommandInfo& info = CommandInfo(command);
-        QAction* a = addAction(comm, QString::fromUtf8(info.text.data(), static_cast<qsizetype>(info.text.size())));
+        const QString shown = text ? QString::fromLatin1(text)
+                                   : QString::fromUtf8(info.text.data(), static_cast<qsizetype>(info.text.size()));
+        QAction* a = addAction(menu, shown);
         connect(a, &QAction::triggered, this, [this, command] { runCommand(command); });
         commandActions_.emplace_back(command, a);
         return a;
     };
-    addCommand(DocumentCommand::CommOptions);
-    QAction* portSettings = addAction(comm, QStringLiteral("Comm Port Settings..."));
+    addCommand(comm, DocumentCommand::CommOptions, "Options for this &Pellion...");
+    QAction* portSettings = addAction(comm, QStringLiteral("Comm Port &Settings..."));
     connect(portSettings, &QAction::triggered, this, [this] {
         ShowPortSettings(this, app_.settings(), doc_->commPort > 0 ? doc_->commPort : 1);
         updateStatus();
     });
     comm->addSeparator();
-    addCommand(DocumentCommand::RetryCommunications);
-    addCommand(DocumentCommand::GoOffline);
-    comm->addSeparator();
-    addCommand(DocumentCommand::ReadSelectedFolder);
-    addCommand(DocumentCommand::ReadAll)->setIcon(AppIcon("read", QStyle::SP_ArrowDown));
-    addCommand(DocumentCommand::BackUpController);
-    addCommand(DocumentCommand::CompareWithController);
-    addCommand(DocumentCommand::DumpSelectedFolder);
-    addCommand(DocumentCommand::DumpAll)->setIcon(AppIcon("dump", QStyle::SP_ArrowUp));
-    comm->addSeparator();
-    addCommand(DocumentCommand::EventLog);
-    addCommand(DocumentCommand::AuditLog);
-    addCommand(DocumentCommand::TransactionLog);
-    comm->addSeparator();
-    addCommand(DocumentCommand::BrowsePellion);
-    addCommand(DocumentCommand::UpgradeFirmware);
+    addCommand(comm, DocumentCommand::RetryCommunications);
+    addCommand(comm, DocumentCommand::GoOffline);
     comm->addSeparator();
     QAction* terminal = addAction(comm, QStringLiteral("&Terminal Emulator\tAlt-F10"), QKeySequence(Qt::ALT | Qt::Key_F10));
     connect(terminal, &QAction::triggered, this, &CMainFrame::openTerminal);
+    addCommand(comm, DocumentCommand::BrowsePellion);
+    addCommand(comm, DocumentCommand::UpgradeFirmware);
     connect(comm, &QMenu::aboutToShow, this, &CMainFrame::updateStatus);
+
+    addCommand(transfer, DocumentCommand::ReadSelectedFolder);
+    addCommand(transfer, DocumentCommand::ReadAll)->setIcon(AppIcon("read", QStyle::SP_ArrowDown));
+    addCommand(transfer, DocumentCommand::DumpSelectedFolder);
+    addCommand(transfer, DocumentCommand::DumpAll)->setIcon(AppIcon("dump", QStyle::SP_ArrowUp));
+    transfer->addSeparator();
+    addCommand(transfer, DocumentCommand::BackUpController);
+    addCommand(transfer, DocumentCommand::CompareWithController);
+    transfer->addSeparator();
+    QMenu* logs = transfer->addMenu(QStringLiteral("&Logs to File"));
+    addCommand(logs, DocumentCommand::EventLog);
+    addCommand(logs, DocumentCommand::AuditLog);
+    addCommand(logs, DocumentCommand::TransactionLog);
+    connect(transfer, &QMenu::aboutToShow, this, &CMainFrame::updateStatus);
 
     buildHelpMenu();
 }
@@ -252,9 +259,7 @@ bool CMainFrame::print(PrintAction action, const QString& printerName)
 void CMainFrame::updateStatus()
 {
     CDocumentWindow::updateStatus();
-    statusPane(DocumentPane)->setText(link_->contacted() ? QString::fromUtf8(link_->stateText()) : Blank3());
-    const std::string text = link_->protocol() ? link_->protocol()->LinkText() : std::string();
-    statusPane(PortPane)->setText(text.empty() ? Blank3() : QString::fromStdString(text));
+    ShowLinkStatus(*statusPane(DocumentPane), *statusPane(PortPane), *link_, *doc_);
 
     for (auto& [command, a] : commandActions_)
         a->setEnabled(CommandAvailable(command, *doc_));

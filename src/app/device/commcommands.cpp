@@ -110,6 +110,7 @@ void RunDocumentCommand(DocumentCommand command, QWidget* frame, CCorvaneDoc& do
         CCommSetupDialog dialog(doc.commPort, doc.controllerAddress, settings, frame);
         if (dialog.exec() != QDialog::Accepted)
             return;
+        dialog.storeTcpPort();
         WaitCursor wait;
         (void)link.ChangeOptions(doc, dialog.commPort(), dialog.controllerAddress()); // the status bar shows the state
         return;

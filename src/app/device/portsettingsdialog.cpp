@@ -2,6 +2,7 @@
 
 #include "common/settings.h"
 #include "device/commsettings.h"
+#include "device/titlewidth.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -69,6 +70,7 @@ CPortSettings::CPortSettings(int comPort, Settings& settings, QWidget* parent)
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
+    KeepTitleWhole(*this);
 }
 
 PortSettingsChoice CPortSettings::choice() const

@@ -11,6 +11,7 @@
 #include "configdoc/corvanedoc.h"
 #include "device/commcommands.h"
 #include "device/connection.h"
+#include "device/linkstatus.h"
 #include "device/progresswnd.h"
 #include "terminal/commandmenu.h"
 #include "terminal/emulatorview.h"
@@ -141,9 +142,7 @@ void CEmulatorFrame::updateTitle()
 
 void CEmulatorFrame::updateStatus()
 {
-    panes_[DocumentPane]->setText(QString::fromLatin1(std::string(link_.stateText())));
-    panes_[PortPane]->setText(link_.protocol() ? QString::fromStdString(link_.protocol()->LinkText())
-                                            : QStringLiteral("   "));
+    ShowLinkStatus(*panes_[DocumentPane], *panes_[PortPane], link_, doc_);
 }
 
 void CEmulatorFrame::buildStatusBar()
@@ -164,6 +163,8 @@ void CEmulatorFrame::buildStatusBar()
     const QFontMetrics fm(panes_[DocumentPane]->font());
     panes_[DocumentPane]->setMinimumWidth(fm.horizontalAdvance(QStringLiteral("Line:    0    Column:    0")));
     panes_[PortPane]->setMinimumWidth(fm.horizontalAdvance(QString(31, QLatin1Char('M'))));
+    for (int pane : {DocumentPane, PortPane})
+        SetUpLinkOnClick(*panes_[pane], [this] { runLinkCommand(DocumentCommand::CommOptions); });
 }
 
 void CEmulatorFrame::buildMenus()
@@ -198,15 +199,20 @@ void CEmulatorFrame::buildMenus()
     QMenu* tools = menuBar()->addMenu(QStringLiteral("&Tools"));
     connect(addAction(tools, QStringLiteral("&Retry Communications")), &QAction::triggered, this,
             [this] { runLinkCommand(DocumentCommand::RetryCommunications); });
-    QAction* offline = addAction(tools, QStringLiteral("Go Offline"));
+    QAction* offline = addAction(tools, QStringLiteral("Go &Offline"));
     connect(offline, &QAction::triggered, this, [this] { runLinkCommand(DocumentCommand::GoOffline); });
     connect(tools, &QMenu::aboutToShow, this,
             [this, offline] { offline->setEnabled(CommandAvailable(DocumentCommand::GoOffline, doc_)); });
 
     QMenu* commands = menuBar()->addMenu(QStringLiteral("&Commands"));
     std::map<std::string, QMenu*> submenus;
-    for (const std::string& name : CommandSubmenus())
-        submenus[name] = commands->addMenu(QString::fromStdString(name));
+    for (const std::string& name : CommandSubmenus()) {
+        QMenu* submenu = commands->addMenu(QString::fromStdString(name));
+        // The controller commands keep the texts the controller's manual gives
+        // them, marked letters included, some of which repeat within a submenu.
+        submenu->setProperty(kFixedMnemonicsProperty, true);
+        submenus[name] = submenu;
+    }
     for (const CommandMenuItem& item : CommandMenuItems()) {
         if (item.submenu.empty())
             continue;
@@ -333,6 +339,8 @@ void CEmulatorFrame::beep()
 void CEmulatorFrame::outputChanged()
 {
     view_->refreshOutput();
+    // The line just run may have found the controller gone or back.
+    updateStatus();
 }
 
 void CEmulatorFrame::setWaitCursor(bool on)

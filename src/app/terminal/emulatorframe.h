@@ -23,6 +23,9 @@ namespace corvane::app {
 
 class CEmulatorView;
 
+// Set on a menu whose items keep fixed texts in which a marked letter may repeat.
+inline constexpr const char* kFixedMnemonicsProperty = "fixedMnemonics";
+
 // What the terminal window hands back to the configuration window.
 struct TerminalFrameActions {
     std::function<void()> saveAs;         // "Save Log &As...": the document's Save As

@@ -29,6 +29,7 @@ bool ComProtocol::acceptCommand(std::string_view command)
     if (!IsOpen()) {
         if (port_)
             port_->status = StatusCannotOpen;
+        exchangeEnded(false);
         return false;
     }
     if (command.size() > kMaxCommandLength) {

@@ -7,6 +7,7 @@
 #include "comm/portstatus.h"
 #include "common/interaction.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -54,10 +55,20 @@ public:
     // What this protocol's exchanges met on the line since it was built.
     const LineFigures& figures() const { return figures_; }
 
+    // Told at the end of every exchange whether the controller answered it (a
+    // rejection is an answer); a command the port could not send counts as
+    // unanswered, one refused before sending (too long, bad address) not at all.
+    std::function<void(bool answered)> onExchangeEnded;
+
 protected:
     ComProtocol(std::unique_ptr<ComStream> port, int protocolIndex);
     // Checks that a command can be framed; sets the refusal text otherwise.
     bool acceptCommand(std::string_view command);
+    void exchangeEnded(bool answered) const
+    {
+        if (onExchangeEnded)
+            onExchangeEnded(answered);
+    }
 
     std::string protocolName_;
     int address_ = 1;

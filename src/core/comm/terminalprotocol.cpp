@@ -61,8 +61,10 @@ bool TerminalProtocol::Send(std::string_view command)
     lastCommand_.assign(command);
     lastAnswered_ = false;
     port_->Purge();
-    if (!writeFrame(command))
+    if (!writeFrame(command)) {
+        exchangeEnded(false);
         return false;
+    }
     exchange_ = Exchange{std::string(command)};
     port_->waitLimit = Clock::now() + std::chrono::milliseconds(port_->ReplyWaitMs());
     return true;
@@ -100,6 +102,7 @@ void TerminalProtocol::endExchange(bool answered)
     lastAnswered_ = answered;
     if (port_)
         port_->waitLimit.reset();
+    exchangeEnded(answered);
 }
 
 PortStatus TerminalProtocol::skipToStart()

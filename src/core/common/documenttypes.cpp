@@ -30,7 +30,7 @@ DocumentTypeInfo kTypes[] = {
      "Corvane.Document.4\nCorvane Translation File",
      ".LGB", 11847, "&Translation ", false},
     // No extension of its own: its files are told by their content.
-    {DocumentKind::CardDatabase, 11, "\nCard Database\n\nCard Database Files (*)", "", 11866, "Car&d Database",
+    {DocumentKind::CardDatabase, 11, "\nCard Database\n\nCard Database Files (*)", "", 11866, "Card Data&base",
      false},
     {DocumentKind::Display, 12,
      "\nDisplay\nPellion.net Display Definition File\nPellion.net Display Definition File (*.DPB)\n.DPB\n"

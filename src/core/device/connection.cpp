@@ -46,6 +46,16 @@ std::string_view ConnectionStateText(std::optional<ConnectionState> state)
     return "   ";
 }
 
+std::string_view LinkAnswerText(LinkAnswer answer)
+{
+    switch (answer) {
+    case LinkAnswer::NotContacted: return "not yet contacted";
+    case LinkAnswer::Answered: return "answered";
+    case LinkAnswer::NotResponding: return "not responding";
+    }
+    return "";
+}
+
 std::optional<float> RevisionForCrc(std::uint32_t crc)
 {
     for (const auto& row : kFirmwareRevisions)
@@ -90,9 +100,40 @@ std::uint16_t TcpPortOf(const Settings& settings, const LinkOverrides& overrides
 
 void ControllerLink::replaceProtocol(std::unique_ptr<ComProtocol> protocol)
 {
-    if (protocol_)
+    if (protocol_) {
         retiredFigures_ += protocol_->figures();
+        protocol_->onExchangeEnded = nullptr;
+    }
     protocol_ = std::move(protocol);
+    if (protocol_)
+        protocol_->onExchangeEnded = [this](bool answered) { exchangeEnded(answered); };
+}
+
+void ControllerLink::exchangeEnded(bool answered)
+{
+    const LinkAnswer before = answer_;
+    const ConnectionState shown = state();
+    answer_ = answered ? LinkAnswer::Answered : LinkAnswer::NotResponding;
+    if (!inContact_)
+        silent_ = !answered;
+    if ((answer_ != before || state() != shown) && onAnswerChanged)
+        onAnswerChanged();
+}
+
+ConnectionState ControllerLink::state() const
+{
+    const ConnectionState found = state_.value_or(ConnectionState::NoComm);
+    return silent_ && found > ConnectionState::Offline ? ConnectionState::Offline : found;
+}
+
+std::string ControllerLink::AnswerLine(const CCorvaneDoc& doc) const
+{
+    switch (answer_) {
+    case LinkAnswer::NotContacted: return "The controller has not been contacted yet.";
+    case LinkAnswer::Answered: return "The controller answered the last command.";
+    case LinkAnswer::NotResponding: break;
+    }
+    return "The controller is not responding: " + NoContactReason(doc);
 }
 
 void ControllerLink::OpenConnection(const CCorvaneDoc& doc)
@@ -154,6 +195,8 @@ Outcome ControllerLink::endContact(CCorvaneDoc& doc, ConnectionState state)
 {
     show("Ready");
     state_ = state;
+    inContact_ = false;
+    silent_ = false;
     doc.updateAllViews();
     switch (state) {
     case ConnectionState::NoComm: return Outcome::Refused(NoContactReason(doc));
@@ -165,6 +208,7 @@ Outcome ControllerLink::endContact(CCorvaneDoc& doc, ConnectionState state)
 Outcome ControllerLink::Contact(CCorvaneDoc& doc, bool skipAccessTest)
 {
     show("Attempting to contact Pellion.net...");
+    inContact_ = true;
     if (!protocol_ || !protocol_->IsOpen())
         OpenConnection(doc);
     if (!protocol_)
@@ -177,6 +221,7 @@ Outcome ControllerLink::Contact(CCorvaneDoc& doc, bool skipAccessTest)
     if (link.Receive(reply) != StatusOk)
         return endContact(doc, ConnectionState::Offline);
     show("Ready");
+    silent_ = false; // it answers again: the access found before counts again
     if (state() < ConnectionState::ReadAccess) {
         state_ = ConnectionState::ReadAccess;
         const float revision = QueryRevision(doc);
@@ -192,6 +237,7 @@ Outcome ControllerLink::Contact(CCorvaneDoc& doc, bool skipAccessTest)
         }
     }
     if (skipAccessTest) {
+        inContact_ = false;
         doc.updateAllViews();
         return Outcome::Completed();
     }

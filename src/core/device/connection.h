@@ -26,6 +26,12 @@ inline constexpr std::uint16_t kControllerTcpPort = 7734;
 // before the first contact.
 std::string_view ConnectionStateText(std::optional<ConnectionState> state);
 
+// Whether the controller answered the last exchange of a link.
+enum class LinkAnswer { NotContacted, Answered, NotResponding };
+
+// "not yet contacted", "answered", "not responding".
+std::string_view LinkAnswerText(LinkAnswer answer);
+
 // The firmware revision a "GP" CRC stands for; none when it is not known.
 std::optional<float> RevisionForCrc(std::uint32_t crc);
 
@@ -52,6 +58,9 @@ public:
     LinkOverrides overrides;
     // The message area of the document's frame; each contact phase is shown there.
     std::function<void(const std::string&)> statusLine;
+    // Called when an exchange changes whether the controller answers (and
+    // with it the state shown), so that the status bars can follow.
+    std::function<void()> onAnswerChanged;
     // Receive timeout of newly built TCP links, in milliseconds (before the extra second).
     int tcpReceiveTimeoutMs = 5000;
     int tcpConnectTimeoutMs = 10000;
@@ -71,11 +80,23 @@ public:
     Settings& settings() const { return settings_; }
     std::uint16_t tcpPort() const { return TcpPortOf(settings_, overrides); }
 
-    ConnectionState state() const override { return state_.value_or(ConnectionState::NoComm); }
+    // The state the last contact found, or offline while the controller has
+    // not answered the last exchange since: read access or program access
+    // come back with the next answer.
+    ConnectionState state() const override;
     // False until the first contact ended.
     bool contacted() const { return state_.has_value(); }
-    // The status-bar text of the state.
-    std::string_view stateText() const { return ConnectionStateText(state_); }
+    // How the last exchange on this link ended, whoever made it (a contact,
+    // a read, the terminal).
+    LinkAnswer answer() const { return answer_; }
+    // One line for the person: whether the controller answers and, when it
+    // does not, why (the port that did not open, the link that stays silent).
+    std::string AnswerLine(const CCorvaneDoc& doc) const;
+    // The status-bar text of the state; three blanks before the first contact.
+    std::string_view stateText() const
+    {
+        return ConnectionStateText(state_ ? std::optional<ConnectionState>(state()) : std::nullopt);
+    }
     ComProtocol* protocol() const override { return protocol_.get(); }
     // What every protocol this link built met on the line, added up; an
     // operation reads it before and after and keeps the difference.
@@ -102,7 +123,12 @@ public:
     // simulator's loopback); the next contact uses it while it is open.
     void UseProtocol(std::unique_ptr<ComProtocol> protocol) { replaceProtocol(std::move(protocol)); }
     // Back to "not yet contacted": the next contact asks for the revision again.
-    void ForgetContact() { state_.reset(); }
+    void ForgetContact()
+    {
+        state_.reset();
+        answer_ = LinkAnswer::NotContacted;
+        silent_ = false;
+    }
 
     // Why the controller could not be reached, as one line: where the port
     // failed to open and the system's reason, or the link that did not answer.
@@ -121,6 +147,7 @@ public:
 private:
     void show(const std::string& text) const;
     Outcome endContact(CCorvaneDoc& doc, ConnectionState state);
+    void exchangeEnded(bool answered);
     // Puts another protocol (or none) in place, keeping the figures of the old one.
     void replaceProtocol(std::unique_ptr<ComProtocol> protocol);
 
@@ -129,6 +156,11 @@ private:
     std::unique_ptr<ComProtocol> protocol_;
     std::optional<ConnectionState> state_;
     LineFigures retiredFigures_;
+    LinkAnswer answer_ = LinkAnswer::NotContacted;
+    // An exchange after the last contact went unanswered.
+    bool silent_ = false;
+    // A contact is under way: its own unanswered exchanges decide through its state.
+    bool inContact_ = false;
 };
 
 // The link a document owns; none when it has no controller link.
