@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# make package: the .deb holds the programs and everything they bring, its
+# make package: the .deb holds the files of installed-files.txt, its
 # dependencies came from shlibdeps, and its desktop entry and AppStream
 # metainfo pass their validators.
 # Usage: package.sh BUILD_DIR
@@ -10,14 +10,9 @@ work=$(mktemp -d) && trap 'rm -rf "$work"' EXIT
 deb=$(ls "$work"/corvane_*.deb) || exit 1
 
 contents=$(dpkg-deb --contents "$deb" | awk '{print $6}')
-for path in bin/corvane bin/corvane-cli bin/pellion-sim share/corvane/manual/index.html \
-            share/corvane/manual/style.css share/man/man1/corvane.1 share/man/man1/corvane-cli.1 \
-            share/man/man1/pellion-sim.1 share/bash-completion/completions/corvane-cli \
-            share/zsh/vendor-completions/_corvane-cli share/applications/corvane.desktop \
-            share/mime/packages/corvane-mime.xml share/icons/hicolor/scalable/apps/corvane.svg \
-            share/metainfo/com.halvardmeter.corvane.metainfo.xml; do
+while read -r path; do
   grep -qxF "./usr/$path" <<<"$contents" || { echo "the package lacks /usr/$path"; failed=1; }
-done
+done <"$(dirname "$0")/installed-files.txt"
 depends=$(dpkg-deb --field "$deb" Depends)
 for library in libqt6widgets6 libcurl4 libstdc++6 libqt6svg6; do
   grep -q "$library" <<<"$depends" || { echo "Depends lacks $library: $depends"; failed=1; }

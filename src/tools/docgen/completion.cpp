@@ -115,7 +115,7 @@ _corvane_cli() {
         return 0
     fi
     if [[ $cur == -* ]]; then
-        COMPREPLY=($(compgen -W "${_corvane_cli_options[$key]} --help" -- "$cur"))
+        COMPREPLY=($(compgen -W "${_corvane_cli_options[$key]-} --help" -- "$cur"))
         return 0
     fi
     for ((i = first; i < COMP_CWORD; ++i)); do
@@ -128,7 +128,7 @@ _corvane_cli() {
             ((++position))
         fi
     done
-    read -r -a slots <<<"${_corvane_cli_arguments[$key]}"
+    read -r -a slots <<<"${_corvane_cli_arguments[$key]-}"
     if ((position < ${#slots[@]})); then
         _corvane_cli_slot "${slots[position]}" "$cur"
     fi
