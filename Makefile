@@ -2,7 +2,9 @@
 # make run:  install what is missing, configure, build, then the desktop app on
 #            a configuration document connected to pellion-sim (needs a display;
 #            without one: xvfb-run -a make run).
-# make install: the program, its manual, desktop entry and file types under PREFIX.
+# make install: the programs, their manual and manual pages, shell completion,
+#               desktop entry and file types under PREFIX.
+# make package: a Debian package of the same (build/corvane_VERSION_ARCH.deb).
 # make soak: Read All, dump and apply against a faulty simulator, and applies of
 #            randomly edited snapshots under random faults, with random seeds
 #            (printed) for SOAK_SECONDS each; make test runs fixed seeds.
@@ -17,7 +19,7 @@ FUZZ_SECONDS      ?= 60
 FUZZ_TEST_SECONDS ?= 20
 SOAK_SECONDS      ?= 300
 
-.PHONY: deps configure build test run bench install clean fuzz-build fuzz soak
+.PHONY: deps configure build test run bench install package clean fuzz-build fuzz soak
 
 deps:
 	@bash scripts/install-deps.sh
@@ -39,6 +41,9 @@ install: build
 	@DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix $(PREFIX)
 	@if [ -z "$(DESTDIR)" ] && command -v update-mime-database >/dev/null; then update-mime-database $(PREFIX)/share/mime; fi
 	@if [ -z "$(DESTDIR)" ] && command -v update-desktop-database >/dev/null; then update-desktop-database $(PREFIX)/share/applications; fi
+
+package: build
+	@cd $(BUILD) && cpack -G DEB
 
 soak: build
 	@SOAK_SECONDS=$(SOAK_SECONDS) $(BUILD)/tests/corvane_cli_tests --gtest_filter='LineSoakRandom.*:ApplySoakRandom.*'

@@ -19,6 +19,9 @@ PACKAGES=(
   # the fuzz build: clang, its libFuzzer and sanitizer runtimes (only
   # recommended by clang, so named here), llvm-symbolizer for the reports
   clang libclang-rt-14-dev llvm
+  # the manual pages, shell completion and Debian package and their checks:
+  # man -l, bash and zsh, dpkg-shlibdeps, desktop-file-validate, appstreamcli
+  man-db groff-base bash-completion zsh dpkg-dev desktop-file-utils appstream
 )
 
 missing=()
