@@ -1,5 +1,7 @@
 #include "args.h"
 
+#include <vector>
+
 namespace corvane::cli {
 
 std::optional<std::string> ParsedArgs::value(std::string_view name) const
@@ -55,6 +57,16 @@ ParsedArgs ParseArgs(std::span<const std::string> args, std::span<const OptionDe
         }
     }
     return out;
+}
+
+} // namespace corvane::cli
+
+namespace corvane::cli {
+
+ParsedArgs ParseArgs(std::span<const std::string> args, std::span<const Option> options)
+{
+    const std::vector<OptionDef> definitions(options.begin(), options.end());
+    return ParseArgs(args, definitions);
 }
 
 } // namespace corvane::cli

@@ -26,11 +26,7 @@ std::chrono::milliseconds WaitOf(const ParsedArgs& a, double fallback = kDefault
 
 } // namespace
 
-const char* const kWaitHelp =
-    "  --wait SECONDS  while another program changes the file or writes to the\n"
-    "                  controller, wait at most this long for it, then give up with\n"
-    "                  exit 1 (0: do not wait; default 10 for a file, 0 for the\n"
-    "                  controller)\n";
+const std::string kWaitHelp = SetHelp(kWaitSet);
 
 std::string WaitProblem(const ParsedArgs& a)
 {

@@ -24,12 +24,18 @@ class ControllerLink;
 
 namespace corvane::cli {
 
-inline constexpr OptionDef kWaitOption{"wait", true};
+inline constexpr Option kWaitOption{"wait", "SECONDS", OptionType::Number,
+                                    "while another program changes the file or writes to the\n"
+                                    "controller, wait at most this long for it, then give up with\n"
+                                    "exit 1 (0: do not wait; default 10 for a file, 0 for the\n"
+                                    "controller)"};
+inline constexpr Option kWaitOptions[] = {kWaitOption};
+inline constexpr OptionSet kWaitSet{kWaitOptions};
 inline constexpr int kDefaultWaitSeconds = 10;
 
 // The --help lines of --wait. BeginCommand adds them to the help of every
 // command whose options include kWaitOption.
-extern const char* const kWaitHelp;
+extern const std::string kWaitHelp;
 
 // The usage problem of a bad --wait; empty when it is good or not given.
 std::string WaitProblem(const ParsedArgs& a);

@@ -47,10 +47,10 @@ const Command& CommandNamed(std::string_view name);
 
 void PrintOut(const std::string& text) { std::fwrite(text.data(), 1, text.size(), stdout); }
 
-std::optional<int> Begin(std::string_view name, std::span<const std::string> args, std::span<const OptionDef> definitions,
-                         std::size_t minPositional, std::size_t maxPositional, ParsedArgs& parsed)
+std::optional<int> Begin(std::string_view name, std::span<const std::string> args, std::size_t minPositional,
+                         std::size_t maxPositional, ParsedArgs& parsed)
 {
-    return BeginCommand(CommandNamed(name), args, definitions, minPositional, maxPositional, parsed);
+    return BeginCommand(CommandNamed(name), args, minPositional, maxPositional, parsed);
 }
 
 int Fail(const std::string& message, int code = kExitFailure)
@@ -60,6 +60,38 @@ int Fail(const std::string& message, int code = kExitFailure)
 }
 
 std::optional<int> ParseLevel(const std::string& text) { return IntegerIn(text, 0, 9); }
+
+constexpr const OptionSet* kWaits[] = {&kWaitSet};
+
+constexpr Option kForce{"force"};
+constexpr Option kDir{"dir", "DIR", OptionType::Text};
+constexpr Option kLevels{"levels", "", OptionType::Flag, "append each code's security level (N/A when not set)"};
+constexpr Option kMinLevel{"min-level", "S", OptionType::Integer,
+                           "leave out codes of level S or lower: 0 prints all, 1 level 2\nand above, 2 level 3 only"};
+constexpr Option kShowLevel{"level", "", OptionType::Flag, "show the security level instead (N/A when not set)"};
+constexpr Option kSetLevel{"level", "L", OptionType::Integer, "also set the security level, 1 to 3"};
+constexpr Option kFormat{"format", "json|csv", OptionType::Choice};
+
+constexpr Option kNewOptions[] = {kForce};
+constexpr Option kInfoOptions[] = {WithHelp(
+    kJsonOption, "print {\"fileTypeId\", \"revision\", \"product\", \"notice\", \"link\":\n"
+                 "{\"address\", \"port\"}, \"valueCount\", \"recordsSkipped\", \"recordsDropped\",\n"
+                 "\"recordsConverted\", \"valuesOutOfRange\"}")};
+constexpr Option kListOptions[] = {
+    kDir, kLevels, kMinLevel,
+    WithHelp(kJsonOption, "print {\"codes\": [...]}, one record per listed code as get --json\n"
+                          "prints it (with its level, --levels or not)")};
+constexpr Option kGetOptions[] = {
+    kShowLevel, WithHelp(kJsonOption, "print {\"directory\", \"directoryName\", \"code\", \"description\",\n"
+                                      "\"value\", \"level\"}: the value null while the code holds none, the\n"
+                                      "level null for a code without one and 0 when it is not set")};
+constexpr Option kSetOptions[] = {kSetLevel};
+constexpr Option kExportOptions[] = {kFormat};
+constexpr Option kDiffOptions[] = {WithHelp(
+    kJsonOption, "print {\"equal\": true|false, \"differences\": [...]}: per link setting\n"
+                 "{\"document\": \"config\", \"field\": \"link\", \"name\", \"a\", \"b\"}, per code\n"
+                 "and field {\"document\": \"config\", \"directory\", \"code\", \"description\",\n"
+                 "\"field\": \"value\"|\"level\", \"a\", \"b\"} (a value null when the file holds none)")};
 
 // A data file for the value commands: its text codes are bytes in the code
 // page of the "TextCharSet" setting, the one the desktop app shows them with;
@@ -104,9 +136,8 @@ QJsonObject CodeJson(const CCorvaneDoc& doc, const DBParam& p)
 
 int RunNew(std::span<const std::string> args)
 {
-    static constexpr OptionDef definitions[] = {{"force", false}, kWaitOption};
     ParsedArgs a;
-    if (auto exit = Begin("new", args, definitions, 1, 1, a))
+    if (auto exit = Begin("new", args, 1, 1, a))
         return *exit;
     return CreateDocumentFile(a, a.positional[0], "data file", [](const std::string& path) {
         auto doc = std::make_unique<CCorvaneDoc>();
@@ -119,16 +150,15 @@ int RunNew(std::span<const std::string> args)
 
 int RunInfo(std::span<const std::string> args)
 {
-    static constexpr OptionDef definitions[] = {kJsonOption};
     ParsedArgs a;
-    if (auto exit = Begin("info", args, definitions, 1, 1, a))
+    if (auto exit = Begin("info", args, 1, 1, a))
         return *exit;
     auto doc = std::make_unique<CCorvaneDoc>();
     LoadedFile loaded;
     if (const Checked read = LoadFile(a.positional[0], *doc, &loaded); !read.ok())
         return Fail(read.message);
     const LoadReport& r = loaded.report;
-    if (a.has("json")) {
+    if (a.has(kJsonOption)) {
         PrintJson({{QStringLiteral("fileTypeId"), loaded.header.fileTypeId},
                    {QStringLiteral("revision"), Hundredths(static_cast<double>(loaded.header.revision))},
                    {QStringLiteral("product"), JsonText(loaded.header.product)},
@@ -170,20 +200,19 @@ int RunInfo(std::span<const std::string> args)
 
 int RunList(std::span<const std::string> args)
 {
-    static constexpr OptionDef definitions[] = {{"dir", true}, {"levels", false}, {"min-level", true}, kJsonOption};
     ParsedArgs a;
-    if (auto exit = Begin("list", args, definitions, 1, 1, a))
+    if (auto exit = Begin("list", args, 1, 1, a))
         return *exit;
     std::optional<int> selection;
     std::string error;
-    if (auto dir = a.value("dir")) {
+    if (auto dir = a.value(kDir)) {
         selection = ParseDirectory(*dir, error);
         if (!selection)
             return UsageError(CommandNamed("list"), error);
     }
     ListingOptions options;
-    options.showLevels = a.has("levels");
-    if (auto s = a.value("min-level")) {
+    options.showLevels = a.has(kLevels);
+    if (auto s = a.value(kMinLevel)) {
         auto level = ParseLevel(*s);
         if (!level || *level > 2)
             return UsageError(CommandNamed("list"),
@@ -193,7 +222,7 @@ int RunList(std::span<const std::string> args)
     auto doc = ValueDocument();
     if (const Checked loaded = LoadFile(a.positional[0], *doc); !loaded.ok())
         return Fail(loaded.message);
-    if (a.has("json")) {
+    if (a.has(kJsonOption)) {
         QJsonArray codes;
         for (int d : ListingDirectories(selection))
             for (const DBParam* p : ListedParams(doc->chain(), doc->images(), d, options))
@@ -212,9 +241,8 @@ int RunList(std::span<const std::string> args)
 
 int RunGet(std::span<const std::string> args)
 {
-    static constexpr OptionDef definitions[] = {{"level", false}, kJsonOption};
     ParsedArgs a;
-    if (auto exit = Begin("get", args, definitions, 3, 3, a))
+    if (auto exit = Begin("get", args, 3, 3, a))
         return *exit;
     std::string error;
     auto dir = ParseDirectory(a.positional[1], error);
@@ -226,10 +254,10 @@ int RunGet(std::span<const std::string> args)
     DBParam* p = FindCode(*doc, *dir, a.positional[2], error);
     if (!p)
         return Fail(error);
-    if (a.has("json"))
+    if (a.has(kJsonOption))
         PrintJson(CodeJson(*doc, *p));
     else
-        PrintOut(VisibleText(a.has("level") ? SecurityLevelText(*p, doc->images()) : ShownValue(*doc, *p).value_or("")) +
+        PrintOut(VisibleText(a.has(kShowLevel) ? SecurityLevelText(*p, doc->images()) : ShownValue(*doc, *p).value_or("")) +
                  "\n");
     return kExitOk;
 }
@@ -238,16 +266,15 @@ int RunGet(std::span<const std::string> args)
 
 int RunSet(std::span<const std::string> args)
 {
-    static constexpr OptionDef definitions[] = {{"level", true}, kWaitOption};
     ParsedArgs a;
-    if (auto exit = Begin("set", args, definitions, 4, 4, a))
+    if (auto exit = Begin("set", args, 4, 4, a))
         return *exit;
     std::string error;
     auto dir = ParseDirectory(a.positional[1], error);
     if (!dir)
         return UsageError(CommandNamed("set"), error);
     std::optional<int> level;
-    if (auto text = a.value("level")) {
+    if (auto text = a.value(kSetLevel)) {
         level = ParseLevel(*text);
         if (!level)
             return UsageError(CommandNamed("set"), kSecurityLevelRangeMessage);
@@ -271,12 +298,11 @@ int RunSet(std::span<const std::string> args)
 
 int RunExport(std::span<const std::string> args)
 {
-    static constexpr OptionDef definitions[] = {{"format", true}};
     ParsedArgs a;
-    if (auto exit = Begin("export", args, definitions, 1, 1, a))
+    if (auto exit = Begin("export", args, 1, 1, a))
         return *exit;
     RecordFormat format = RecordFormat::Json;
-    if (auto f = a.value("format")) {
+    if (auto f = a.value(kFormat)) {
         if (*f == "csv")
             format = RecordFormat::Csv;
         else if (*f != "json")
@@ -295,9 +321,8 @@ std::string LineError(int line, std::string_view message) { return CFormat("line
 
 int RunImport(std::span<const std::string> args)
 {
-    static constexpr OptionDef definitions[] = {kWaitOption};
     ParsedArgs a;
-    if (auto exit = Begin("import", args, definitions, 2, 2, a))
+    if (auto exit = Begin("import", args, 2, 2, a))
         return *exit;
     const std::string& path = a.positional[0];
     const std::string& textPath = a.positional[1];
@@ -387,9 +412,8 @@ QJsonValue DiffValue(const CCorvaneDoc& doc, const DBParam& p)
 
 int RunDiff(std::span<const std::string> args)
 {
-    static constexpr OptionDef definitions[] = {kJsonOption};
     ParsedArgs a;
-    if (auto exit = Begin("diff", args, definitions, 2, 2, a))
+    if (auto exit = Begin("diff", args, 2, 2, a))
         return *exit;
     auto left = ValueDocument();
     auto right = ValueDocument();
@@ -433,7 +457,7 @@ int RunDiff(std::span<const std::string> args)
             differences.append(CodeDifference(*left, pa, "level", JsonText(SecurityLevelText(pa, left->images())),
                                               JsonText(SecurityLevelText(pb, right->images()))));
     }
-    if (a.has("json"))
+    if (a.has(kJsonOption))
         PrintJson({{QStringLiteral("equal"), differences.isEmpty()}, {QStringLiteral("differences"), differences}});
     else
         PrintOut(out);
@@ -444,37 +468,25 @@ constexpr Command kCommands[] = {
     {"new", "new FILE.mlb [--force]", "create a new, empty data file",
      "Creates a new, empty data file: no code holds a value; port COM1, address 1.\n"
      "An existing file is left alone unless --force is given.\n",
-     RunNew},
+     RunNew, kNewOptions, kWaits},
     {"info", "info FILE.mlb [--json]", "show the file header, link settings and value count",
      "Shows the file type id, revision, product and notice texts, the comm port and\n"
-     "controller address, and the number of codes holding a value.\n"
-     "  --json  print {\"fileTypeId\", \"revision\", \"product\", \"notice\", \"link\":\n"
-     "          {\"address\", \"port\"}, \"valueCount\", \"recordsSkipped\", \"recordsDropped\",\n"
-     "          \"recordsConverted\", \"valuesOutOfRange\"}\n",
-     RunInfo},
+     "controller address, and the number of codes holding a value.\n",
+     RunInfo, kInfoOptions},
     {"list", "list FILE.mlb [--dir DIR] [--levels] [--min-level S] [--json]", "print the parameter listing",
      "Prints the parameter listing: per directory a title \"NAME Directory\", one blank\n"
      "line, one line per code (description in 40 columns, value in 32), then two blank\n"
      "lines. Without --dir: directories 1 to 10, then 12 to 23; --dir Configuration\n"
      "gives 1 to 4 and --dir Recipe 12 to 23. Control characters show as escapes\n"
-     "(\\x1B, \\n), a backslash doubled.\n"
-     "  --levels       append each code's security level (N/A when not set)\n"
-     "  --min-level S  leave out codes of level S or lower: 0 prints all, 1 level 2\n"
-     "                 and above, 2 level 3 only\n"
-     "  --json         print {\"codes\": [...]}, one record per listed code as get --json\n"
-     "                 prints it (with its level, --levels or not)\n",
-     RunList},
+     "(\\x1B, \\n), a backslash doubled.\n",
+     RunList, kListOptions},
     {"get", "get FILE.mlb DIR CODE [--level] [--json]", "show one code's value",
      "Shows the value of a code as the parameter list does: empty when the code holds\n"
      "no value; list codes show the value, a blank and the option text; text codes\n"
      "show their characters as stored, without blanks added to the code's width.\n"
      "Control characters show as escapes (\\x1B, \\n), a backslash doubled; --json\n"
-     "gives the text as it is.\n"
-     "  --level  show the security level instead (N/A when not set)\n"
-     "  --json   print {\"directory\", \"directoryName\", \"code\", \"description\",\n"
-     "           \"value\", \"level\"}: the value null while the code holds none, the\n"
-     "           level null for a code without one and 0 when it is not set\n",
-     RunGet},
+     "gives the text as it is.\n",
+     RunGet, kGetOptions},
     {"set", "set FILE.mlb DIR CODE VALUE [--level L]", "change one code's value",
      "Sets a code's value with the checks of its editor and marks it as holding a value:\n"
      "  numbers      the whole argument, in the code's range; integer codes keep the\n"
@@ -485,9 +497,8 @@ constexpr Command kCommands[] = {
      "  list codes   the option number, the exact option text, or both (\"3 Remote Start\")\n"
      "  alarm codes  the bit mask (\"5\") or \"bits:\" and bit numbers 0-15 (\"bits:0,2\")\n"
      "  IP codes     a.b.c.d or the 32-bit number\n"
-     "Read-only codes are refused. The file is written atomically.\n"
-     "  --level L  also set the security level, 1 to 3\n",
-     RunSet},
+     "Read-only codes are refused. The file is written atomically.\n",
+     RunSet, kSetOptions, kWaits},
     {"export", "export FILE.mlb [--format json|csv]", "write every value as JSON or CSV",
      "Writes the link settings (port, address, reserved) and one record per code\n"
      "holding a value, in directory order, to standard output: directory number and\n"
@@ -498,7 +509,7 @@ constexpr Command kCommands[] = {
      "list codes, and the shown value otherwise (floating values that show rounded are\n"
      "written in full). A value the code's editor refuses or would change is written\n"
      "as \"stored \" and its text, so that import gives it back as it is.\n",
-     RunExport},
+     RunExport, kExportOptions},
     {"import", "import FILE.mlb TEXTFILE", "apply values from an export",
      "Reads records in the form export writes (JSON or CSV, told apart by content) and\n"
      "applies them with the checks of set. Either every record is applied or, on the\n"
@@ -507,35 +518,25 @@ constexpr Command kCommands[] = {
      "A \"stored \" value as export writes it is restored as it is. Link settings in\n"
      "the text replace the file's; a text without them leaves the file's link alone.\n"
      "Says on stderr how many records it read and codes it changed.\n",
-     RunImport},
+     RunImport, {}, kWaits},
     {"diff", "diff A.mlb B.mlb [--json]", "list the codes whose values differ",
      "Prints one line per link setting that differs (\"link | address | A: 1 | B: 7\"),\n"
      "then one line per code whose value, has-value flag or security level differ:\n"
      "directory, description and both sides. Exits 0 when equal, 1 when different and\n"
-     "2 on error.\n"
-     "  --json  print {\"equal\": true|false, \"differences\": [...]}: per link setting\n"
-     "          {\"document\": \"config\", \"field\": \"link\", \"name\", \"a\", \"b\"}, per code\n"
-     "          and field {\"document\": \"config\", \"directory\", \"code\", \"description\",\n"
-     "          \"field\": \"value\"|\"level\", \"a\", \"b\"} (a value null when the file holds none)\n",
-     RunDiff},
+     "2 on error.\n",
+     RunDiff, kDiffOptions},
 };
 
 const Command& CommandNamed(std::string_view name) { return CommandIn(kCommands, name); }
 
 } // namespace
 
-std::optional<int> BeginCommand(const Command& command, std::span<const std::string> args,
-                                std::span<const OptionDef> definitions, std::size_t minPositional,
-                                std::size_t maxPositional, ParsedArgs& parsed, std::string_view helpTail)
+namespace {
+
+// The usage problem of parsed arguments, printed with the usage line.
+std::optional<int> CheckParsed(const Command& command, const ParsedArgs& parsed, std::size_t minPositional,
+                               std::size_t maxPositional)
 {
-    parsed = ParseArgs(args, definitions);
-    if (parsed.help) {
-        const bool waits = std::any_of(definitions.begin(), definitions.end(),
-                                       [](const OptionDef& d) { return d.name == kWaitOption.name; });
-        PrintOut("Usage: corvane-cli " + std::string(command.synopsis) + "\n\n" + std::string(command.help) +
-                 (waits ? kWaitHelp : "") + std::string(helpTail));
-        return kExitOk;
-    }
     std::string problem = parsed.error;
     if (problem.empty())
         problem = WaitProblem(parsed);
@@ -548,6 +549,50 @@ std::optional<int> BeginCommand(const Command& command, std::span<const std::str
     PrintError("corvane-cli " + std::string(command.name) + ": " + problem + ". Usage: corvane-cli " +
                std::string(command.synopsis));
     return kExitUsage;
+}
+
+} // namespace
+
+std::optional<int> BeginCommand(const Command& command, std::span<const std::string> args,
+                                std::span<const OptionDef> definitions, std::size_t minPositional,
+                                std::size_t maxPositional, ParsedArgs& parsed, std::string_view helpTail)
+{
+    parsed = ParseArgs(args, definitions);
+    if (parsed.help) {
+        const bool waits = std::any_of(definitions.begin(), definitions.end(),
+                                       [](const OptionDef& d) { return d.name == kWaitOption.name; });
+        PrintOut(CommandHelp(command) + (waits ? kWaitHelp : "") + std::string(helpTail));
+        return kExitOk;
+    }
+    return CheckParsed(command, parsed, minPositional, maxPositional);
+}
+
+std::optional<int> BeginCommand(const Command& command, std::span<const std::string> args, std::size_t minPositional,
+                                std::size_t maxPositional, ParsedArgs& parsed)
+{
+    parsed = ParseArgs(args, CommandOptions(command));
+    if (parsed.help) {
+        PrintOut(CommandHelp(command));
+        return kExitOk;
+    }
+    return CheckParsed(command, parsed, minPositional, maxPositional);
+}
+
+std::vector<Option> CommandOptions(const Command& command)
+{
+    std::vector<Option> options(command.options.begin(), command.options.end());
+    for (const OptionSet* set : command.sets)
+        options.insert(options.end(), set->options.begin(), set->options.end());
+    return options;
+}
+
+std::string CommandHelp(const Command& command)
+{
+    std::string text = "Usage: corvane-cli " + std::string(command.synopsis) + "\n\n" + std::string(command.help) +
+                       OptionLines(command.options);
+    for (const OptionSet* set : command.sets)
+        text += SetHelp(*set);
+    return text;
 }
 
 const Command& CommandIn(std::span<const Command> table, std::string_view name)

@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace corvane::cli {
 
@@ -16,8 +17,12 @@ struct Command {
     std::string_view name;
     std::string_view synopsis; // the usage line after "corvane-cli "
     std::string_view summary;  // one line for the command list
-    std::string_view help;     // the text of "--help"
+    std::string_view help;     // the text of "--help" before its option lines
     int (*run)(std::span<const std::string> args);
+    // The options it declares, in the order of their help lines, and the
+    // shared sets it joins, whose paragraphs follow.
+    std::span<const Option> options = {};
+    std::span<const OptionSet* const> sets = {};
 };
 
 std::span<const Command> Commands();
@@ -29,6 +34,16 @@ std::span<const Command> Commands();
 std::optional<int> BeginCommand(const Command& command, std::span<const std::string> args,
                                 std::span<const OptionDef> definitions, std::size_t minPositional,
                                 std::size_t maxPositional, ParsedArgs& parsed, std::string_view helpTail = {});
+// The same for a command that declares its options.
+std::optional<int> BeginCommand(const Command& command, std::span<const std::string> args, std::size_t minPositional,
+                                std::size_t maxPositional, ParsedArgs& parsed);
+
+// Every option a command takes: its own, then those of its sets.
+std::vector<Option> CommandOptions(const Command& command);
+
+// The text of "COMMAND --help": the usage line, the command's text, its
+// option lines and the paragraphs of its sets.
+std::string CommandHelp(const Command& command);
 
 // The command called `name` in `table`. Every caller names a command of its own
 // table, so a missing name is a programming error: it is reported on stderr and
