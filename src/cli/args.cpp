@@ -66,7 +66,13 @@ namespace corvane::cli {
 ParsedArgs ParseArgs(std::span<const std::string> args, std::span<const Option> options)
 {
     const std::vector<OptionDef> definitions(options.begin(), options.end());
-    return ParseArgs(args, definitions);
+    std::vector<std::string> spelled(args.begin(), args.end());
+    for (std::string& arg : spelled)
+        for (const Option& o : options)
+            if (!o.shortName.empty() && arg.size() == o.shortName.size() + 1 && arg[0] == '-' &&
+                arg.compare(1, std::string::npos, o.shortName) == 0)
+                arg = "--" + std::string(o.name);
+    return ParseArgs(spelled, definitions);
 }
 
 } // namespace corvane::cli

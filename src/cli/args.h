@@ -36,6 +36,7 @@ struct ParsedArgs {
 // Everything after a lone "--" is positional, as is every argument that does
 // not start with "--" (so "-1.5" is a value, not an option).
 ParsedArgs ParseArgs(std::span<const std::string> args, std::span<const OptionDef> definitions);
+// A declared option's short name ("-o") is its long one, wherever it stands.
 ParsedArgs ParseArgs(std::span<const std::string> args, std::span<const Option> options);
 
 } // namespace corvane::cli

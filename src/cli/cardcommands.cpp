@@ -2,6 +2,7 @@
 
 #include "args.h"
 #include "changelock.h"
+#include "changerun.h"
 #include "clidoc.h"
 #include "commandgroup.h"
 #include "common/atomicfile.h"
@@ -105,36 +106,35 @@ int RunAdd(std::span<const std::string> args)
         return UsageError(command, "--facility and --card go together");
     if (byHid == (a.positional.size() == 2))
         return UsageError(command, "give ID or --facility and --card");
-    const std::string& path = a.positional[0];
-    FileLock lock;
-    if (const Checked locked = LockForChange(a, path, lock); !locked.ok())
-        return Fail(locked.message);
+    int added = 0;
+    const auto add = [&](CDatabase& db) {
+        if (const Checked room = CheckRoomForCard(db); !room.ok())
+            return StopWith(Fail(room.message));
+        CardEntry entry;
+        entry.pin = "0";
+        if (byHid) {
+            std::string refusal;
+            const auto facility = HidNumber(*a.value("facility"), kMaxHidFacility, refusal);
+            if (!facility)
+                return StopWith(Fail(refusal));
+            const auto card = HidNumber(*a.value("card"), kMaxHidCard, refusal);
+            if (!card)
+                return StopWith(Fail(refusal));
+            entry.rawData = EncodeHid(*facility, *card);
+        } else {
+            entry.rawData = a.positional[1];
+        }
+        ApplyFieldOptions(a, entry);
+        const CardChange change = AddCard(db, entry);
+        if (!change.ok())
+            return StopWith(Fail(change.message));
+        added = change.value;
+        return kSaveChange;
+    };
     CDatabase db;
-    if (const Checked loaded = LoadCards(db, path); !loaded.ok())
-        return Fail(loaded.message);
-    if (const Checked room = CheckRoomForCard(db); !room.ok())
-        return Fail(room.message);
-    CardEntry entry;
-    entry.pin = "0";
-    if (byHid) {
-        std::string refusal;
-        const auto facility = HidNumber(*a.value("facility"), kMaxHidFacility, refusal);
-        if (!facility)
-            return Fail(refusal);
-        const auto card = HidNumber(*a.value("card"), kMaxHidCard, refusal);
-        if (!card)
-            return Fail(refusal);
-        entry.rawData = EncodeHid(*facility, *card);
-    } else {
-        entry.rawData = a.positional[1];
-    }
-    ApplyFieldOptions(a, entry);
-    const CardChange added = AddCard(db, entry);
-    if (!added.ok())
-        return Fail(added.message);
-    if (const Checked saved = SaveCards(db, path); !saved.ok())
-        return Fail(saved.message);
-    PrintOut(db.Record(added.value) + "\n");
+    if (auto exit = ChangeInPlace(a, a.positional[0], db, LoadCards, add, SaveCards))
+        return *exit;
+    PrintOut(db.Record(added) + "\n");
     return kExitOk;
 }
 
@@ -145,23 +145,24 @@ int RunEdit(std::span<const std::string> args)
     ParsedArgs a;
     if (auto exit = BeginCommand(SubcommandNamed("cards edit"), args, definitions, 2, 2, a))
         return *exit;
-    FileLock lock;
-    if (const Checked locked = LockForChange(a, a.positional[0], lock); !locked.ok())
-        return Fail(locked.message);
-    CDatabase db;
     int row = 0;
-    if (const Checked loaded = LoadWithRow(a, db, row); !loaded.ok())
-        return Fail(loaded.message);
-    CardEntry entry = EntryFromRecord(db.Record(row));
-    if (auto id = a.value("id"))
-        entry.rawData = *id;
-    ApplyFieldOptions(a, entry);
-    const CardChange changed = ChangeCard(db, row, entry);
-    if (!changed.ok())
-        return Fail(changed.message);
-    if (const Checked saved = SaveCards(db, a.positional[0]); !saved.ok())
-        return Fail(saved.message);
-    PrintOut(CFormat("%d\t", changed.value + 1) + db.Record(changed.value) + "\n");
+    const auto load = [&](CDatabase& db, const std::string&) { return LoadWithRow(a, db, row); };
+    int changed = 0;
+    const auto edit = [&](CDatabase& db) {
+        CardEntry entry = EntryFromRecord(db.Record(row));
+        if (auto id = a.value("id"))
+            entry.rawData = *id;
+        ApplyFieldOptions(a, entry);
+        const CardChange change = ChangeCard(db, row, entry);
+        if (!change.ok())
+            return StopWith(Fail(change.message));
+        changed = change.value;
+        return kSaveChange;
+    };
+    CDatabase db;
+    if (auto exit = ChangeInPlace(a, a.positional[0], db, load, edit, SaveCards))
+        return *exit;
+    PrintOut(CFormat("%d\t", changed + 1) + db.Record(changed) + "\n");
     return kExitOk;
 }
 
@@ -171,16 +172,15 @@ int RunRemove(std::span<const std::string> args)
     ParsedArgs a;
     if (auto exit = BeginCommand(SubcommandNamed("cards remove"), args, definitions, 2, 2, a))
         return *exit;
-    FileLock lock;
-    if (const Checked locked = LockForChange(a, a.positional[0], lock); !locked.ok())
-        return Fail(locked.message);
-    CDatabase db;
     int row = 0;
-    if (const Checked loaded = LoadWithRow(a, db, row); !loaded.ok())
-        return Fail(loaded.message);
-    db.RemoveRecord(row);
-    if (const Checked saved = SaveCards(db, a.positional[0]); !saved.ok())
-        return Fail(saved.message);
+    const auto load = [&](CDatabase& db, const std::string&) { return LoadWithRow(a, db, row); };
+    const auto remove = [&](CDatabase& db) {
+        db.RemoveRecord(row);
+        return kSaveChange;
+    };
+    CDatabase db;
+    if (auto exit = ChangeInPlace(a, a.positional[0], db, load, remove, SaveCards))
+        return *exit;
     return kExitOk;
 }
 
@@ -264,30 +264,27 @@ int RunImport(std::span<const std::string> args)
     const std::string& path = a.positional[0];
     const std::string& listPath = a.positional[1];
     const bool replace = a.has("replace");
-    FileLock lock;
-    if (const Checked locked = LockForChange(a, path, lock); !locked.ok())
-        return Fail(locked.message);
+    CardImport imported;
+    const auto import = [&](CDatabase& db) {
+        std::vector<std::uint8_t> bytes;
+        if (const Checked read = CheckedFile(ReadWholeFile(listPath, bytes, kLargestCardImport), listPath);
+            !read.ok())
+            return StopWith(Fail(read.message));
+        imported = ImportCards(db, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
+                               replace ? CardImportMode::Replace : CardImportMode::Add);
+        if (!imported.ok()) {
+            for (const std::string& line : ShownList(imported.problems.size(), [&](std::size_t i) {
+                     return listPath + " " + CardImportProblemText(imported.problems[i]);
+                 }))
+                PrintError(line);
+            return StopWith(Fail(CFormat("No cards %s: %zu row(s) refused.", replace ? "changed" : "added",
+                                         imported.problems.size())));
+        }
+        return imported.records.empty() ? kLeaveUnsaved : kSaveChange;
+    };
     CDatabase db;
-    if (const Checked loaded = LoadCards(db, path); !loaded.ok())
-        return Fail(loaded.message);
-    std::vector<std::uint8_t> bytes;
-    if (const Checked read = CheckedFile(ReadWholeFile(listPath, bytes, kLargestCardImport), listPath); !read.ok())
-        return Fail(read.message);
-    const CardImport imported =
-        ImportCards(db, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
-                    replace ? CardImportMode::Replace : CardImportMode::Add);
-    if (!imported.ok()) {
-        for (const std::string& line : ShownList(imported.problems.size(), [&](std::size_t i) {
-                 return listPath + " " + CardImportProblemText(imported.problems[i]);
-             }))
-            PrintError(line);
-        return Fail(CFormat("No cards %s: %zu row(s) refused.", replace ? "changed" : "added",
-                            imported.problems.size()));
-    }
-    if (!imported.records.empty()) {
-        if (const Checked saved = SaveCards(db, path); !saved.ok())
-            return Fail(saved.message);
-    }
+    if (auto exit = ChangeInPlace(a, path, db, LoadCards, import, SaveCards))
+        return *exit;
     if (replace)
         PrintMessage(CFormat("%d card(s) added, %d updated, %d unchanged; %d cards, %d bytes.", imported.added,
                              imported.updated, imported.unchanged, db.Count(), static_cast<int>(db.TotalBytes())));

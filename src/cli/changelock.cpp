@@ -55,13 +55,6 @@ Checked LockForChange(const ParsedArgs& a, const std::string& path, FileLock& lo
                            "); it was not changed.");
 }
 
-Checked LockAndLoadForRewrite(const ParsedArgs& a, const std::string& path, CCorvaneDoc& doc, FileLock& lock)
-{
-    if (Checked locked = LockForChange(a, path, lock); !locked.ok())
-        return locked;
-    return LoadFileForRewrite(path, doc);
-}
-
 Checked LockController(const ParsedArgs& a, const CCorvaneDoc& doc, const ControllerLink& link,
                        const std::string& command, ControllerLock& lock)
 {

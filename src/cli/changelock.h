@@ -47,8 +47,6 @@ std::string WaitProblem(const ParsedArgs& a);
 // no program can save there, and the load or save gives its own error.
 Checked LockForChange(const ParsedArgs& a, const std::string& path, FileLock& lock);
 
-// LockForChange, then LoadFileForRewrite: a data file held for its change.
-Checked LockAndLoadForRewrite(const ParsedArgs& a, const std::string& path, CCorvaneDoc& doc, FileLock& lock);
 
 // Locks the controller the document's link reaches for the write of
 // `command`, waiting as --wait says (no wait when not given; Ctrl+C stops the

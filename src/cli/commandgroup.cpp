@@ -13,8 +13,6 @@
 
 namespace corvane::cli {
 
-void PrintOut(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stdout); }
-
 std::string Listed(std::string_view text)
 {
     std::string out;
@@ -26,12 +24,6 @@ std::string Listed(std::string_view text)
             out += c;
     }
     return out;
-}
-
-int Fail(const std::string& message)
-{
-    PrintFailure(message);
-    return kExitFailure;
 }
 
 int UsageError(const Command& command, const std::string& problem)

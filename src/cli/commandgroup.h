@@ -4,7 +4,7 @@
 // dispatch of "GROUP SUBCOMMAND ..." with its help.
 
 #include "changelock.h"
-#include "commands.h"
+#include "command.h"
 
 #include "common/checked.h"
 #include "configdoc/datafile.h"
@@ -17,14 +17,9 @@
 
 namespace corvane::cli {
 
-void PrintOut(std::string_view text);
-
 // Control characters of a text as \xNN, so that a listed line stays one line
 // of tab-separated fields.
 std::string Listed(std::string_view text);
-
-// The message on stderr; exit 1.
-int Fail(const std::string& message);
 
 // "corvane-cli NAME: PROBLEM. Usage: corvane-cli SYNOPSIS" on stderr; exit 2.
 int UsageError(const Command& command, const std::string& problem);
@@ -44,6 +39,9 @@ inline constexpr const char* kOutputRequired = "-o FILE is required";
 // The output file a command needs, into `output`. Returns the exit code
 // (after the usage line) when it was not given.
 std::optional<int> RequiredOutput(const Command& command, const ParsedArgs& parsed, std::string& output);
+
+// -o FILE: where a command writes its result.
+inline constexpr Option kOutputOption{"output", "FILE", OptionType::File, {}, "o"};
 
 // The options of "INPUT -o FILE"; a command whose FILE is a document it
 // replaces locks it for the save and takes --wait too.

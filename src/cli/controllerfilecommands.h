@@ -6,7 +6,7 @@
 // set of messages.
 
 #include "args.h"
-#include "commands.h"
+#include "command.h"
 #include "common/checked.h"
 #include "linksession.h"
 

@@ -2,6 +2,7 @@
 
 #include "args.h"
 #include "changelock.h"
+#include "changerun.h"
 #include "clidoc.h"
 #include "commandgroup.h"
 #include "common/atomicfile.h"
@@ -74,19 +75,16 @@ int RunOptions(std::span<const std::string> args)
     const auto name = a.value("name");
     if (name && name->size() > kEquationNameMax)
         return UsageError(command, CFormat("--name takes at most %zu characters", kEquationNameMax));
-    const std::string& path = a.positional[0];
-    FileLock lock;
-    if (const Checked locked = LockForChange(a, path, lock); !locked.ok())
-        return Fail(locked.message);
+    const auto change = [&](CEquationDoc& doc) {
+        if (name)
+            doc.setName(*name);
+        if (a.has("disable-all") || a.has("no-disable-all"))
+            doc.setDisableAll(a.has("disable-all"));
+        return kSaveChange;
+    };
     CEquationDoc doc;
-    if (const Checked loaded = LoadSet(doc, path); !loaded.ok())
-        return Fail(loaded.message);
-    if (name)
-        doc.setName(*name);
-    if (a.has("disable-all") || a.has("no-disable-all"))
-        doc.setDisableAll(a.has("disable-all"));
-    if (const Checked saved = SaveSet(doc, path); !saved.ok())
-        return Fail(saved.message);
+    if (auto exit = ChangeInPlace(a, a.positional[0], doc, LoadSet, change, SaveSet))
+        return *exit;
     return kExitOk;
 }
 
@@ -108,54 +106,51 @@ int RunAdd(std::span<const std::string> args)
         if (!at)
             return UsageError(command, CFormat("--at takes a line number 1-%d", kMaxEquationLines));
     }
-    const std::string& path = a.positional[0];
-    FileLock lock;
-    if (const Checked locked = LockForChange(a, path, lock); !locked.ok())
-        return Fail(locked.message);
-    CEquationDoc doc;
-    if (const Checked loaded = LoadSet(doc, path); !loaded.ok())
-        return Fail(loaded.message);
-    if (doc.lineCount() >= kMaxEquationLines)
-        return Fail(kEquationSetFullMessage);
-    if (at && *at > doc.lineCount() + 1)
-        return UsageError(command, CFormat("--at %d: the set has %d line(s); give 1 to %d", *at, doc.lineCount(),
-                                           doc.lineCount() + 1));
+    std::string warning;
+    std::string added;
+    const auto add = [&](CEquationDoc& doc) {
+        if (doc.lineCount() >= kMaxEquationLines)
+            return StopWith(Fail(kEquationSetFullMessage));
+        if (at && *at > doc.lineCount() + 1)
+            return StopWith(UsageError(command, CFormat("--at %d: the set has %d line(s); give 1 to %d", *at,
+                                                        doc.lineCount(), doc.lineCount() + 1)));
 
-    // As the line editor's OK: the expression normalised (a comment taken as
-    // typed) and validated against the set.
-    CEquation line;
-    line.target = target->target;
-    line.index = static_cast<std::int16_t>(target->index);
-    line.disabled = a.has("disabled") ? 1 : 0;
-    const std::string& typed = a.positional[2];
-    const Validation v = Validate(line, line.isComment() ? typed : Normalize(typed), doc.lines());
-    if (!v.ok())
-        return Fail(v.message);
-    line.text = v.value;
-    // Kept, as the line editor keeps it when told to, but said.
-    const std::string warning = RedefinitionWarning(line, doc.lines(), -1);
-    const int position = at ? *at - 1 : doc.lineCount();
-    if (!doc.insertAfter(position - 1, std::move(line)))
-        return Fail(kEquationSetFullMessage);
-    if (const Checked saved = SaveSet(doc, path); !saved.ok())
-        return Fail(saved.message);
+        // As the line editor's OK: the expression normalised (a comment taken
+        // as typed) and validated against the set.
+        CEquation line;
+        line.target = target->target;
+        line.index = static_cast<std::int16_t>(target->index);
+        line.disabled = a.has("disabled") ? 1 : 0;
+        const std::string& typed = a.positional[2];
+        const Validation v = Validate(line, line.isComment() ? typed : Normalize(typed), doc.lines());
+        if (!v.ok())
+            return StopWith(Fail(v.message));
+        line.text = v.value;
+        // Kept, as the line editor keeps it when told to, but said.
+        warning = RedefinitionWarning(line, doc.lines(), -1);
+        const int position = at ? *at - 1 : doc.lineCount();
+        if (!doc.insertAfter(position - 1, std::move(line)))
+            return StopWith(Fail(kEquationSetFullMessage));
+        added = v.value;
+        return kSaveChange;
+    };
+    CEquationDoc doc;
+    if (auto exit = ChangeInPlace(a, a.positional[0], doc, LoadSet, add, SaveSet))
+        return *exit;
     if (!warning.empty())
         PrintError(warning);
-    PrintOut(v.value + "\n");
+    PrintOut(added + "\n");
     return kExitOk;
 }
 
 // ---- edit / remove
 
-// Loads FILE (the first argument) for its change and finds LINE (the second,
-// from 1 as list shows them) in it; the line to show when it does not load or
-// there is no such line.
-Checked LoadWithLine(const ParsedArgs& a, CEquationDoc& doc, FileLock& lock, int& index)
+// Loads FILE (the first argument) and finds LINE (the second, from 1 as list
+// shows them) in it; the line to show when it does not load or there is no
+// such line.
+Checked LoadWithLine(const ParsedArgs& a, CEquationDoc& doc, int& index)
 {
-    const std::string& path = a.positional[0];
-    if (Checked locked = LockForChange(a, path, lock); !locked.ok())
-        return locked;
-    if (Checked loaded = LoadSet(doc, path); !loaded.ok())
+    if (Checked loaded = LoadSet(doc, a.positional[0]); !loaded.ok())
         return loaded;
     const std::string& text = a.positional[1];
     const auto number = IntegerIn(text, 1, doc.lineCount());
@@ -193,51 +188,55 @@ int RunEdit(std::span<const std::string> args)
         if (!at)
             return UsageError(command, CFormat("--at takes a line number 1-%d", kMaxEquationLines));
     }
-    FileLock lock;
-    CEquationDoc doc;
     int index = 0;
-    if (const Checked found = LoadWithLine(a, doc, lock, index); !found.ok())
-        return Fail(found.message);
-    if (at && *at > doc.lineCount())
-        return UsageError(command, CFormat("--at %d: the set has %d line(s); give 1 to %d", *at, doc.lineCount(),
-                                           doc.lineCount()));
+    const auto load = [&](CEquationDoc& doc, const std::string&) { return LoadWithLine(a, doc, index); };
+    std::string warning;
+    std::string edited;
+    const auto edit = [&](CEquationDoc& doc) {
+        if (at && *at > doc.lineCount())
+            return StopWith(UsageError(command, CFormat("--at %d: the set has %d line(s); give 1 to %d", *at,
+                                                        doc.lineCount(), doc.lineCount())));
 
-    // As the line editor's OK on the line: what was not given stays, the
-    // expression normalised (a comment taken as typed) and validated against
-    // the set.
-    const CEquation& before = doc.lines()[static_cast<std::size_t>(index)];
-    CEquation line = before;
-    if (target) {
-        line.target = target->target;
-        line.index = static_cast<std::int16_t>(target->index);
-    }
-    if (a.has("enabled") || a.has("disabled"))
-        line.disabled = a.has("disabled") ? 1 : 0;
-    std::string expression;
-    if (typed)
-        expression = line.isComment() ? *typed : Normalize(*typed);
-    else if (before.isComment())
-        expression = std::string_view(before.text).starts_with(kCommentPrefix)
-                         ? before.text.substr(std::string_view(kCommentPrefix).size())
-                         : before.text;
-    else
-        expression = ExpressionText(before);
-    const Validation v = Validate(line, expression, doc.lines());
-    if (!v.ok())
-        return Fail(v.message);
-    line.text = v.value;
-    const std::string warning = RedefinitionWarning(line, doc.lines(), index);
-    (void)doc.replace(index, std::move(line));
-    if (at && *at - 1 != index) {
-        CEquation moved = doc.lines()[static_cast<std::size_t>(index)];
-        (void)doc.remove(index);
-        (void)doc.insertAfter(*at - 2, std::move(moved));
-    }
-    if (const Checked saved = SaveSet(doc, a.positional[0]); !saved.ok())
-        return Fail(saved.message);
+        // As the line editor's OK on the line: what was not given stays, the
+        // expression normalised (a comment taken as typed) and validated against
+        // the set.
+        const CEquation& before = doc.lines()[static_cast<std::size_t>(index)];
+        CEquation line = before;
+        if (target) {
+            line.target = target->target;
+            line.index = static_cast<std::int16_t>(target->index);
+        }
+        if (a.has("enabled") || a.has("disabled"))
+            line.disabled = a.has("disabled") ? 1 : 0;
+        std::string expression;
+        if (typed)
+            expression = line.isComment() ? *typed : Normalize(*typed);
+        else if (before.isComment())
+            expression = std::string_view(before.text).starts_with(kCommentPrefix)
+                             ? before.text.substr(std::string_view(kCommentPrefix).size())
+                             : before.text;
+        else
+            expression = ExpressionText(before);
+        const Validation v = Validate(line, expression, doc.lines());
+        if (!v.ok())
+            return StopWith(Fail(v.message));
+        line.text = v.value;
+        warning = RedefinitionWarning(line, doc.lines(), index);
+        (void)doc.replace(index, std::move(line));
+        if (at && *at - 1 != index) {
+            CEquation moved = doc.lines()[static_cast<std::size_t>(index)];
+            (void)doc.remove(index);
+            (void)doc.insertAfter(*at - 2, std::move(moved));
+        }
+        edited = v.value;
+        return kSaveChange;
+    };
+    CEquationDoc doc;
+    if (auto exit = ChangeInPlace(a, a.positional[0], doc, load, edit, SaveSet))
+        return *exit;
     if (!warning.empty())
         PrintError(warning);
-    PrintOut(v.value + "\n");
+    PrintOut(edited + "\n");
     return kExitOk;
 }
 
@@ -247,14 +246,15 @@ int RunRemove(std::span<const std::string> args)
     ParsedArgs a;
     if (auto exit = BeginCommand(SubcommandNamed("equations remove"), args, definitions, 2, 2, a))
         return *exit;
-    FileLock lock;
-    CEquationDoc doc;
     int index = 0;
-    if (const Checked found = LoadWithLine(a, doc, lock, index); !found.ok())
-        return Fail(found.message);
-    (void)doc.remove(index);
-    if (const Checked saved = SaveSet(doc, a.positional[0]); !saved.ok())
-        return Fail(saved.message);
+    const auto load = [&](CEquationDoc& doc, const std::string&) { return LoadWithLine(a, doc, index); };
+    const auto remove = [&](CEquationDoc& doc) {
+        (void)doc.remove(index);
+        return kSaveChange;
+    };
+    CEquationDoc doc;
+    if (auto exit = ChangeInPlace(a, a.positional[0], doc, load, remove, SaveSet))
+        return *exit;
     return kExitOk;
 }
 

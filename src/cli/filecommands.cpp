@@ -32,12 +32,6 @@ namespace {
 
 const Command& FileCommandNamed(std::string_view name);
 
-int Fail(const std::string& message)
-{
-    PrintFailure(message);
-    return kExitFailure;
-}
-
 std::optional<int> PositiveOption(const ParsedArgs& a, const char* name, int fallback, std::string& error)
 {
     auto text = a.value(name);

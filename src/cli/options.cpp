@@ -7,7 +7,8 @@ namespace corvane::cli {
 
 std::string Option::label() const
 {
-    std::string text = "--" + std::string(name);
+    std::string text = shortName.empty() ? std::string() : "-" + std::string(shortName) + ", ";
+    text += "--" + std::string(name);
     if (!valueName.empty())
         text += " " + std::string(valueName);
     return text;
@@ -47,7 +48,7 @@ std::string OptionLines(std::span<const Option> options, std::size_t column)
     std::string text;
     for (const Entry& e : entries) {
         std::string line = "  " + e.label;
-        if (line.size() + 2 > column)
+        if (line.size() >= column)
             line += "\n" + indent;
         else
             line.resize(column, ' ');

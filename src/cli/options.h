@@ -21,9 +21,10 @@ struct Option {
     // help share one line ("--terminal, --mini"). Empty: the command's own
     // text explains the option, and it gets no line.
     std::string_view help = {};
+    std::string_view shortName = {}; // "o" for "-o", which is "--output"
 
     bool takesValue() const { return type != OptionType::Flag; }
-    // "--name VALUE".
+    // "--name VALUE", "-o, --output FILE".
     std::string label() const;
 };
 
@@ -31,6 +32,13 @@ struct Option {
 constexpr Option WithHelp(Option option, std::string_view help)
 {
     option.help = help;
+    return option;
+}
+
+// A shared option with the name of its value in one command's words.
+constexpr Option WithValueName(Option option, std::string_view valueName)
+{
+    option.valueName = valueName;
     return option;
 }
 
@@ -45,7 +53,7 @@ struct OptionSet {
 };
 
 // The option lines of --help: "  --name VALUE  help", each help at `column`
-// (0: two blanks after the widest label). A label too wide for the column
+// (0: two blanks after the widest label). A label that reaches the column
 // has its help begin on the next line.
 std::string OptionLines(std::span<const Option> options, std::size_t column = 0);
 

@@ -2,6 +2,7 @@
 
 #include "args.h"
 #include "changelock.h"
+#include "changerun.h"
 #include "clidoc.h"
 #include "commandgroup.h"
 #include "controllerfilecommands.h"
@@ -211,16 +212,13 @@ int RunOptions(std::span<const std::string> args)
     // Checked before the file is touched.
     if (const std::string problem = TakeLayoutOptions(a, *MakeDocument(kDisplay)); !problem.empty())
         return UsageError(command, problem);
-    const std::string& path = a.positional[0];
-    FileLock lock;
-    if (const Checked locked = LockForChange(a, path, lock); !locked.ok())
-        return Fail(locked.message);
+    const auto change = [&](CReport& doc) {
+        (void)TakeLayoutOptions(a, doc);
+        return kSaveChange;
+    };
     auto doc = MakeDocument(kDisplay);
-    if (const Checked loaded = Load(*doc, path); !loaded.ok())
-        return Fail(loaded.message);
-    (void)TakeLayoutOptions(a, *doc);
-    if (const Checked saved = Save(*doc, path); !saved.ok())
-        return Fail(saved.message);
+    if (auto exit = ChangeInPlace(a, a.positional[0], *doc, Load, change, Save))
+        return *exit;
     return kExitOk;
 }
 
@@ -390,19 +388,17 @@ int RunAdd(std::span<const std::string> args)
     if (const Checked checked = CheckItemRegisters(o); !checked.ok())
         return Fail(checked.message);
 
-    const std::string& path = a.positional[0];
-    FileLock lock;
-    if (const Checked locked = LockForChange(a, path, lock); !locked.ok())
-        return Fail(locked.message);
+    const ReportItem* added = nullptr;
+    const auto add = [&](CReport& doc) {
+        auto item = doc.makeItem(0, 0, kNewItemText);
+        if (const Checked taken = TakeItemOptions(doc, *item, o, true); !taken.ok())
+            return StopWith(Fail(taken.message));
+        added = doc.addItem(std::move(item));
+        return kSaveChange;
+    };
     auto doc = MakeDocument(kDisplay);
-    if (const Checked loaded = Load(*doc, path); !loaded.ok())
-        return Fail(loaded.message);
-    auto item = doc->makeItem(0, 0, kNewItemText);
-    if (const Checked taken = TakeItemOptions(*doc, *item, o, true); !taken.ok())
-        return Fail(taken.message);
-    const ReportItem* added = doc->addItem(std::move(item));
-    if (const Checked saved = Save(*doc, path); !saved.ok())
-        return Fail(saved.message);
+    if (auto exit = ChangeInPlace(a, a.positional[0], *doc, Load, add, Save))
+        return *exit;
     PrintOut(ListLine(*doc, *added));
     return kExitOk;
 }
@@ -410,12 +406,9 @@ int RunAdd(std::span<const std::string> args)
 // Loads FILE (the first argument) for its change and finds ITEM (the second,
 // from 1 as list shows them) in it; the line to show when it does not load or
 // there is no such item.
-Checked LoadWithItem(const ParsedArgs& a, CReport& doc, FileLock& lock, ReportItem*& item)
+Checked LoadWithItem(const ParsedArgs& a, CReport& doc, ReportItem*& item)
 {
-    const std::string& path = a.positional[0];
-    if (Checked locked = LockForChange(a, path, lock); !locked.ok())
-        return locked;
-    if (Checked loaded = Load(doc, path); !loaded.ok())
+    if (Checked loaded = Load(doc, a.positional[0]); !loaded.ok())
         return loaded;
     const std::string& text = a.positional[1];
     const auto number = IntegerIn(text, 1, doc.itemCount());
@@ -457,16 +450,17 @@ int RunEdit(std::span<const std::string> args)
     if (const Checked checked = CheckItemRegisters(o); !checked.ok())
         return Fail(checked.message);
 
-    FileLock lock;
-    auto doc = MakeDocument(kDisplay);
     ReportItem* item = nullptr;
-    if (const Checked found = LoadWithItem(a, *doc, lock, item); !found.ok())
-        return Fail(found.message);
-    if (const Checked taken = TakeItemOptions(*doc, *item, o, false); !taken.ok())
-        return Fail(taken.message);
-    doc->reorder(item);
-    if (const Checked saved = Save(*doc, a.positional[0]); !saved.ok())
-        return Fail(saved.message);
+    const auto load = [&](CReport& doc, const std::string&) { return LoadWithItem(a, doc, item); };
+    const auto edit = [&](CReport& doc) {
+        if (const Checked taken = TakeItemOptions(doc, *item, o, false); !taken.ok())
+            return StopWith(Fail(taken.message));
+        doc.reorder(item);
+        return kSaveChange;
+    };
+    auto doc = MakeDocument(kDisplay);
+    if (auto exit = ChangeInPlace(a, a.positional[0], *doc, load, edit, Save))
+        return *exit;
     PrintOut(CFormat("%d\t", doc->indexOf(item) + 1) + ListLine(*doc, *item));
     return kExitOk;
 }
@@ -478,14 +472,15 @@ int RunRemove(std::span<const std::string> args)
     ParsedArgs a;
     if (auto exit = BeginCommand(Sub(kDisplay, "remove"), args, definitions, 2, 2, a))
         return *exit;
-    FileLock lock;
-    auto doc = MakeDocument(kDisplay);
     ReportItem* item = nullptr;
-    if (const Checked found = LoadWithItem(a, *doc, lock, item); !found.ok())
-        return Fail(found.message);
-    (void)doc->removeItem(item);
-    if (const Checked saved = Save(*doc, a.positional[0]); !saved.ok())
-        return Fail(saved.message);
+    const auto load = [&](CReport& doc, const std::string&) { return LoadWithItem(a, doc, item); };
+    const auto remove = [&](CReport& doc) {
+        (void)doc.removeItem(item);
+        return kSaveChange;
+    };
+    auto doc = MakeDocument(kDisplay);
+    if (auto exit = ChangeInPlace(a, a.positional[0], *doc, load, remove, Save))
+        return *exit;
     return kExitOk;
 }
 

@@ -2,6 +2,7 @@
 
 #include "args.h"
 #include "changelock.h"
+#include "changerun.h"
 #include "clidoc.h"
 #include "commandgroup.h"
 #include "controllerfilecommands.h"
@@ -42,6 +43,8 @@ Checked SaveTranslation(CTranslation& doc, const std::string& path)
 {
     return CheckedFile(SaveTranslationFile(doc, path), path);
 }
+
+Checked LoadQuietly(CTranslation& doc, const std::string& path) { return LoadTranslation(doc, path); }
 
 std::optional<int> ParseTextIndex(const std::string& text)
 {
@@ -92,22 +95,19 @@ int RunSet(std::span<const std::string> args)
     const auto index = ParseTextIndex(a.positional[1]);
     if (!index)
         return UsageError(command, IndexRangeProblem());
-    const std::string& path = a.positional[0];
-    FileLock lock;
-    if (const Checked locked = LockForChange(a, path, lock); !locked.ok())
-        return Fail(locked.message);
+    const auto change = [&](CTranslation& doc) {
+        auto bytes = CodePage::ForCharacterSet(doc.characterSet()).fromUtf8(a.positional[2]);
+        if (!bytes.completed())
+            return StopWith(Fail(bytes.outcome.message));
+        if (const Outcome set = doc.setText(*index, std::move(bytes.value)); !set.completed())
+            return StopWith(Fail(set.message));
+        if (!doc.isModified())
+            return StopWith(kExitOk); // the same text: the file stays as it is
+        return kSaveChange;
+    };
     CTranslation doc;
-    if (const Checked loaded = LoadTranslation(doc, path); !loaded.ok())
-        return Fail(loaded.message);
-    auto bytes = CodePage::ForCharacterSet(doc.characterSet()).fromUtf8(a.positional[2]);
-    if (!bytes.completed())
-        return Fail(bytes.outcome.message);
-    if (const Outcome set = doc.setText(*index, std::move(bytes.value)); !set.completed())
-        return Fail(set.message);
-    if (!doc.isModified())
-        return kExitOk; // the same text: the file stays as it is
-    if (const Checked saved = SaveTranslation(doc, path); !saved.ok())
-        return Fail(saved.message);
+    if (auto exit = ChangeInPlace(a, a.positional[0], doc, LoadQuietly, change, SaveTranslation))
+        return *exit;
     if (doc.isTooLong(*index))
         PrintError(CFormat("Note: text %d is longer than its original (%zu characters); the controller keeps "
                            "room for the original's length.",
@@ -232,28 +232,26 @@ int RunImport(std::span<const std::string> args)
     const auto format = FormatOption(a, source, problem);
     if (!format)
         return UsageError(command, problem);
-    FileLock lock;
-    if (const Checked locked = LockForChange(a, path, lock); !locked.ok())
-        return Fail(locked.message);
+    TranslationImportCounts counts;
+    const auto import = [&](CTranslation& doc) {
+        std::vector<std::uint8_t> bytes;
+        if (const Checked read = CheckedFile(ReadWholeFile(source, bytes, kLargestTranslationFile), source);
+            !read.ok())
+            return StopWith(Fail(read.message));
+        const auto result = ImportTranslationText(
+            std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), *format, doc);
+        if (!result.ok()) {
+            std::string where = CFormat("%s line %d", source.c_str(), result.line);
+            if (result.code >= 0)
+                where += CFormat(", text %d", result.code);
+            return StopWith(Fail(where + ": " + result.message + " Nothing was imported."));
+        }
+        counts = result.value;
+        return counts.changed > 0 ? kSaveChange : kLeaveUnsaved;
+    };
     CTranslation doc;
-    if (const Checked loaded = LoadTranslation(doc, path); !loaded.ok())
-        return Fail(loaded.message);
-    std::vector<std::uint8_t> bytes;
-    if (const Checked read = CheckedFile(ReadWholeFile(source, bytes, kLargestTranslationFile), source); !read.ok())
-        return Fail(read.message);
-    const auto result = ImportTranslationText(
-        std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), *format, doc);
-    if (!result.ok()) {
-        std::string where = CFormat("%s line %d", source.c_str(), result.line);
-        if (result.code >= 0)
-            where += CFormat(", text %d", result.code);
-        return Fail(where + ": " + result.message + " Nothing was imported.");
-    }
-    const TranslationImportCounts& counts = result.value;
-    if (counts.changed > 0) {
-        if (const Checked saved = SaveTranslation(doc, path); !saved.ok())
-            return Fail(saved.message);
-    }
+    if (auto exit = ChangeInPlace(a, path, doc, LoadQuietly, import, SaveTranslation))
+        return *exit;
     std::string summary = CFormat("%d entries read, %d texts changed", counts.entries, counts.changed);
     if (counts.fuzzy > 0)
         summary += CFormat("; %d fuzzy entries left out", counts.fuzzy);
