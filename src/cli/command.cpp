@@ -69,7 +69,7 @@ std::string CommandHelp(const Command& command)
                        OptionLines(command.options, command.optionColumn);
     for (const OptionSet* set : command.sets)
         text += SetHelp(*set);
-    return text;
+    return text + std::string(command.helpEnd);
 }
 
 const Command& CommandIn(std::span<const Command> table, std::string_view name)

@@ -25,6 +25,7 @@ struct Command {
     std::span<const Option> options = {};
     std::span<const OptionSet* const> sets = {};
     std::size_t optionColumn = 0; // where the help of its option lines begins; 0: after the widest
+    std::string_view helpEnd = {}; // the text of "--help" after the option paragraphs
 };
 
 // Parses a command's arguments. After --help prints the usage and the help

@@ -91,12 +91,6 @@ std::optional<int> BeginWithOutput(const Command& command, std::span<const std::
     return RequiredOutput(command, parsed, output);
 }
 
-std::string RemoteHelpTail(std::string_view subcommand)
-{
-    return std::string(subcommand == "read" || subcommand == "dump" ? kWaitHelp : "") + kAccessCodeHelp +
-           kLinkOptionsHelp;
-}
-
 namespace {
 
 std::string SubcommandList(std::span<const Command> subcommands)
@@ -138,7 +132,8 @@ int RunCommandGroup(const CommandGroup& g, std::span<const std::string> args)
             if (c.name != wanted)
                 continue;
             const auto rest = args.subspan(1);
-            if (g.subcommandHelpTail && std::find(rest.begin(), rest.end(), "--help") != rest.end()) {
+            const bool declared = !c.options.empty() || !c.sets.empty();
+            if (!declared && g.subcommandHelpTail && std::find(rest.begin(), rest.end(), "--help") != rest.end()) {
                 const std::string tail = g.subcommandHelpTail(args[0]);
                 if (!tail.empty()) {
                     PrintOut("Usage: corvane-cli " + std::string(c.synopsis) + "\n\n" + std::string(c.help) + tail);

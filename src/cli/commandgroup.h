@@ -59,20 +59,15 @@ std::optional<int> BeginWithOutput(const Command& command, std::span<const std::
                                    std::span<const OptionDef> definitions = kOutputOptions);
 
 // A command group: "GROUP --help" lists the subcommands; "GROUP SUB ..." runs
-// one. `subcommandHelpTail` gives the text a subcommand's --help adds after
-// its own (the access code and link options of the ones that reach the
-// controller, say); when it gives none, the subcommand prints its own help.
+// one. `subcommandHelpTail` gives the text the --help of a subcommand that
+// declares no options adds after its own (the register ids of add and edit,
+// say); when it gives none, the subcommand prints its own help.
 struct CommandGroup {
     const Command& group;
     std::span<const Command> subcommands;
-    std::string_view groupHelpTail;
+    std::string_view groupHelpTail = {};
     std::string (*subcommandHelpTail)(std::string_view subcommand) = nullptr;
 };
 int RunCommandGroup(const CommandGroup& group, std::span<const std::string> args);
-
-// The help tail of the subcommands that reach a controller: the access code
-// and the link options, after --wait for "read", which writes its -o FILE,
-// and for "dump", which writes to the controller.
-std::string RemoteHelpTail(std::string_view subcommand);
 
 } // namespace corvane::cli

@@ -25,6 +25,33 @@
 namespace corvane::cli {
 namespace {
 
+constexpr Option kNameOption{"name", "NAME", OptionType::Text, "the set's name, at most 42 characters"};
+constexpr Option kDisableAllOption{"disable-all"};
+constexpr Option kNoDisableAllOption{"no-disable-all"};
+constexpr Option kForceOption{"force"};
+constexpr Option kAtOption{"at", "N", OptionType::Integer};
+constexpr std::string_view kDisabledHelp = "whether the line is sent to the controller disabled";
+constexpr Option kEnabledOption{"enabled", "", OptionType::Flag, kDisabledHelp};
+constexpr Option kDisabledOption{"disabled", "", OptionType::Flag, kDisabledHelp};
+
+constexpr Option kNewOptions[] = {kNameOption,
+                                  WithHelp(kDisableAllOption, "the set starts disabled when dumped (\"Disable all "
+                                                              "initially at\ndownload\")"),
+                                  kForceOption};
+constexpr Option kOptionsOptions[] = {kNameOption,
+                                      WithHelp(kDisableAllOption, "the set starts disabled when dumped (\"Disable all "
+                                                                  "initially at\ndownload\"); --no-disable-all clears it"),
+                                      kNoDisableAllOption};
+constexpr Option kAddOptions[] = {
+    WithHelp(kDisabledOption, "the line is sent to the controller disabled"),
+    WithHelp(kAtOption, "insert as line N (from 1); default: after the last line")};
+constexpr Option kEditOptions[] = {kEnabledOption, kDisabledOption,
+                                   WithHelp(kAtOption, "move the line to line N, as Move Up and Move Down do")};
+constexpr Option kListOptions[] = {
+    WithHelp(kJsonOption, "print {\"lines\": [{\"line\" (from 1), \"text\", \"valid\", \"disabled\"}]},\n"
+                          "also when a line does not validate")};
+constexpr const OptionSet* kChangeSets[] = {&kWaitSet};
+
 using namespace equations;
 
 const Command& SubcommandNamed(std::string_view name);
@@ -44,16 +71,15 @@ Checked SaveSet(CEquationDoc& doc, const std::string& path)
 int RunNew(std::span<const std::string> args)
 {
     const Command& command = SubcommandNamed("equations new");
-    static constexpr OptionDef definitions[] = {{"name", true}, {"disable-all", false}, {"force", false}, kWaitOption};
     ParsedArgs a;
-    if (auto exit = BeginCommand(command, args, definitions, 1, 1, a))
+    if (auto exit = BeginCommand(command, args, 1, 1, a))
         return *exit;
-    const std::string name = a.value("name").value_or("");
+    const std::string name = a.value(kNameOption).value_or("");
     if (name.size() > kEquationNameMax)
         return UsageError(command, CFormat("--name takes at most %zu characters", kEquationNameMax));
     CEquationDoc doc;
     doc.setName(name);
-    doc.setDisableAll(a.has("disable-all"));
+    doc.setDisableAll(a.has(kDisableAllOption));
     return CreateDocumentFile(a, a.positional[0], "equation set",
                               [&](const std::string& path) { return SaveSet(doc, path); });
 }
@@ -63,23 +89,21 @@ int RunNew(std::span<const std::string> args)
 int RunOptions(std::span<const std::string> args)
 {
     const Command& command = SubcommandNamed("equations options");
-    static constexpr OptionDef definitions[] = {
-        {"name", true}, {"disable-all", false}, {"no-disable-all", false}, kWaitOption};
     ParsedArgs a;
-    if (auto exit = BeginCommand(command, args, definitions, 1, 1, a))
+    if (auto exit = BeginCommand(command, args, 1, 1, a))
         return *exit;
-    if (!a.has("name") && !a.has("disable-all") && !a.has("no-disable-all"))
+    if (!a.has(kNameOption) && !a.has(kDisableAllOption) && !a.has(kNoDisableAllOption))
         return UsageError(command, "give an option to change");
-    if (a.has("disable-all") && a.has("no-disable-all"))
+    if (a.has(kDisableAllOption) && a.has(kNoDisableAllOption))
         return UsageError(command, "give --disable-all or --no-disable-all, not both");
-    const auto name = a.value("name");
+    const auto name = a.value(kNameOption);
     if (name && name->size() > kEquationNameMax)
         return UsageError(command, CFormat("--name takes at most %zu characters", kEquationNameMax));
     const auto change = [&](CEquationDoc& doc) {
         if (name)
             doc.setName(*name);
-        if (a.has("disable-all") || a.has("no-disable-all"))
-            doc.setDisableAll(a.has("disable-all"));
+        if (a.has(kDisableAllOption) || a.has(kNoDisableAllOption))
+            doc.setDisableAll(a.has(kDisableAllOption));
         return kSaveChange;
     };
     CEquationDoc doc;
@@ -93,15 +117,14 @@ int RunOptions(std::span<const std::string> args)
 int RunAdd(std::span<const std::string> args)
 {
     const Command& command = SubcommandNamed("equations add");
-    static constexpr OptionDef definitions[] = {{"disabled", false}, {"at", true}, kWaitOption};
     ParsedArgs a;
-    if (auto exit = BeginCommand(command, args, definitions, 3, 3, a))
+    if (auto exit = BeginCommand(command, args, 3, 3, a))
         return *exit;
     const auto target = ParseTarget(a.positional[1]);
     if (!target)
         return UsageError(command, "unknown target \"" + a.positional[1] + "\"");
     std::optional<int> at;
-    if (auto text = a.value("at")) {
+    if (auto text = a.value(kAtOption)) {
         at = IntegerIn(*text, 1, kMaxEquationLines);
         if (!at)
             return UsageError(command, CFormat("--at takes a line number 1-%d", kMaxEquationLines));
@@ -120,7 +143,7 @@ int RunAdd(std::span<const std::string> args)
         CEquation line;
         line.target = target->target;
         line.index = static_cast<std::int16_t>(target->index);
-        line.disabled = a.has("disabled") ? 1 : 0;
+        line.disabled = a.has(kDisabledOption) ? 1 : 0;
         const std::string& typed = a.positional[2];
         const Validation v = Validate(line, line.isComment() ? typed : Normalize(typed), doc.lines());
         if (!v.ok())
@@ -164,11 +187,10 @@ Checked LoadWithLine(const ParsedArgs& a, CEquationDoc& doc, int& index)
 int RunEdit(std::span<const std::string> args)
 {
     const Command& command = SubcommandNamed("equations edit");
-    static constexpr OptionDef definitions[] = {{"enabled", false}, {"disabled", false}, {"at", true}, kWaitOption};
     ParsedArgs a;
-    if (auto exit = BeginCommand(command, args, definitions, 2, 4, a))
+    if (auto exit = BeginCommand(command, args, 2, 4, a))
         return *exit;
-    if (a.has("enabled") && a.has("disabled"))
+    if (a.has(kEnabledOption) && a.has(kDisabledOption))
         return UsageError(command, "give --enabled or --disabled, not both");
     // With one of TARGET and EXPRESSION, a word that names a target is the TARGET.
     std::optional<TargetSpec> target;
@@ -183,7 +205,7 @@ int RunEdit(std::span<const std::string> args)
     if (a.positional.size() == 4)
         typed = a.positional[3];
     std::optional<int> at;
-    if (auto text = a.value("at")) {
+    if (auto text = a.value(kAtOption)) {
         at = IntegerIn(*text, 1, kMaxEquationLines);
         if (!at)
             return UsageError(command, CFormat("--at takes a line number 1-%d", kMaxEquationLines));
@@ -206,8 +228,8 @@ int RunEdit(std::span<const std::string> args)
             line.target = target->target;
             line.index = static_cast<std::int16_t>(target->index);
         }
-        if (a.has("enabled") || a.has("disabled"))
-            line.disabled = a.has("disabled") ? 1 : 0;
+        if (a.has(kEnabledOption) || a.has(kDisabledOption))
+            line.disabled = a.has(kDisabledOption) ? 1 : 0;
         std::string expression;
         if (typed)
             expression = line.isComment() ? *typed : Normalize(*typed);
@@ -242,9 +264,8 @@ int RunEdit(std::span<const std::string> args)
 
 int RunRemove(std::span<const std::string> args)
 {
-    static constexpr OptionDef definitions[] = {kWaitOption};
     ParsedArgs a;
-    if (auto exit = BeginCommand(SubcommandNamed("equations remove"), args, definitions, 2, 2, a))
+    if (auto exit = BeginCommand(SubcommandNamed("equations remove"), args, 2, 2, a))
         return *exit;
     int index = 0;
     const auto load = [&](CEquationDoc& doc, const std::string&) { return LoadWithLine(a, doc, index); };
@@ -262,9 +283,8 @@ int RunRemove(std::span<const std::string> args)
 
 int RunList(std::span<const std::string> args)
 {
-    static constexpr OptionDef definitions[] = {kJsonOption};
     ParsedArgs a;
-    if (auto exit = BeginCommand(SubcommandNamed("equations list"), args, definitions, 1, 1, a))
+    if (auto exit = BeginCommand(SubcommandNamed("equations list"), args, 1, 1, a))
         return *exit;
     CEquationDoc doc;
     if (const Checked loaded = LoadSet(doc, a.positional[0]); !loaded.ok())
@@ -282,7 +302,7 @@ int RunList(std::span<const std::string> args)
                                  {QStringLiteral("valid"), valid},
                                  {QStringLiteral("disabled"), line.disabled != 0}});
     }
-    if (a.has("json"))
+    if (a.has(kJsonOption))
         PrintJson({{QStringLiteral("lines"), lines}});
     else
         PrintOut(out);
@@ -367,18 +387,12 @@ int RunDump(std::span<const std::string> args)
 constexpr Command kSubcommands[] = {
     {"equations new", "equations new FILE.EQB [--name NAME] [--disable-all] [--force]", "create an empty equation set",
      "Creates an equation set without lines. An existing file is left alone unless\n"
-     "--force is given.\n"
-     "  --name NAME     the set's name, at most 42 characters\n"
-     "  --disable-all   the set starts disabled when dumped (\"Disable all initially at\n"
-     "                  download\")\n",
-     RunNew},
+     "--force is given.\n",
+     RunNew, kNewOptions, kChangeSets, 18},
     {"equations options", "equations options FILE.EQB [--name NAME] [--disable-all | --no-disable-all]",
      "change the name and options of an equation set",
-     "Changes what the \"Equation Set Options\" dialog does; what is not given stays.\n"
-     "  --name NAME        the set's name, at most 42 characters\n"
-     "  --disable-all      the set starts disabled when dumped (\"Disable all initially at\n"
-     "                     download\"); --no-disable-all clears it\n",
-     RunOptions},
+     "Changes what the \"Equation Set Options\" dialog does; what is not given stays.\n",
+     RunOptions, kOptionsOptions, kChangeSets, 21},
     {"equations add", "equations add FILE.EQB TARGET EXPRESSION [--disabled] [--at N]", "add an equation line",
      "Adds a line as the line editor's OK does: the expression is cleaned up (upper\n"
      "case, blanks around keywords) and validated against the set; a line that does\n"
@@ -389,10 +403,8 @@ constexpr Command kSubcommands[] = {
      "it read the first line that defines it.\n"
      "TARGET is TEMPBOOLn, USERBOOLn, TEMPFLOATn or USERFLOATn (n 1-50), DIGOUT1 to\n"
      "DIGOUT6, ALARM (the expression is the alarm number, 1-5), TIMER1 to TIMER8,\n"
-     "COMMENT (the expression is the comment, taken as it is) or NOTUSED.\n"
-     "  --disabled   the line is sent to the controller disabled\n"
-     "  --at N       insert as line N (from 1); default: after the last line\n",
-     RunAdd},
+     "COMMENT (the expression is the comment, taken as it is) or NOTUSED.\n",
+     RunAdd, kAddOptions, kChangeSets, 15},
     {"equations edit", "equations edit FILE.EQB LINE [TARGET] [EXPRESSION] [--enabled|--disabled] [--at N]",
      "change an equation line",
      "Changes line LINE (from 1, as list numbers them) as the line editor's OK does,\n"
@@ -400,32 +412,28 @@ constexpr Command kSubcommands[] = {
      "line's expression is validated again), and add's warning for a temporary\n"
      "defined twice. With only one of TARGET and EXPRESSION, a word that names a\n"
      "target is the TARGET. Prints the line's text. A LINE the set does not have, or\n"
-     "a line that does not validate, is refused with the file untouched.\n"
-     "  --enabled, --disabled  whether the line is sent to the controller disabled\n"
-     "  --at N                 move the line to line N, as Move Up and Move Down do\n",
-     RunEdit},
+     "a line that does not validate, is refused with the file untouched.\n",
+     RunEdit, kEditOptions, kChangeSets},
     {"equations remove", "equations remove FILE.EQB LINE", "remove an equation line",
      "Removes line LINE (from 1, as list numbers them), as Delete does. A LINE the set\n"
      "does not have is refused with the file untouched.\n",
-     RunRemove},
+     RunRemove, {}, kChangeSets},
     {"equations list", "equations list FILE.EQB [--json]", "list the lines of an equation set",
      "Prints one line per equation line as the equation view lists it: its text, or\n"
      "\"?\" for a line that does not validate. Exits 0 when every line is valid, 1\n"
-     "otherwise.\n"
-     "  --json  print {\"lines\": [{\"line\" (from 1), \"text\", \"valid\", \"disabled\"}]},\n"
-     "          also when a line does not validate\n",
-     RunList},
+     "otherwise.\n",
+     RunList, kListOptions, {}},
     {"equations build", "equations build FILE.EQB [-o EQUATION.CFG]", "compile a set into its controller image",
      "Compiles the set into the image the controller runs, with the checks of a dump\n"
      "(lines to send, constant and image size), and writes it to -o (default\n"
      "EQUATION.CFG). Nothing is written when the set is refused.\n",
-     RunBuild},
+     RunBuild, kImageOptions},
     {"equations decode", "equations decode EQUATION.CFG -o FILE.EQB", "turn a controller image back into a set",
      "Reads an image as a read from the controller does: the CRC is checked, the\n"
      "records and constants decoded and the temporaries renumbered. Comments, the name\n"
      "and the disable-all option are not in the image. Nothing is written when the\n"
      "CRC does not match.\n",
-     RunDecode},
+     RunDecode, kImageOptions, kDecodeSets},
     {"equations export", "equations export FILE.EQB", "write a set as text",
      "Writes the set in its text form to standard output; import turns the text back\n"
      "into the same .EQB file, byte for byte.\n",
@@ -439,20 +447,14 @@ constexpr Command kSubcommands[] = {
     {"equations read", "equations read SITE.mlb -o FILE.EQB", "read the controller's equation set",
      "Fetches CONFIG/EQUATION.CFG from the controller that SITE.mlb names (TCP/IP, or\n"
      "--tcp) by FTP and decodes it into FILE.EQB as decode does. Ctrl+C cancels.\n",
-     RunRead},
+     RunRead, kRemoteReadOptions, kRemoteSets},
     {"equations dump", "equations dump SITE.mlb FILE.EQB", "send an equation set to the controller",
      "Compiles FILE.EQB as build does and sends the image to CONFIG/EQUATION.CFG of\n"
      "the controller that SITE.mlb names (TCP/IP, or --tcp) by FTP. Ctrl+C cancels.\n",
-     RunDump},
+     RunDump, {}, kRemoteSets},
 };
 
 const Command& SubcommandNamed(std::string_view name) { return CommandIn(kSubcommands, name); }
-
-// The ones that reach the controller take the link and access code options too.
-std::string SubcommandHelpTail(std::string_view subcommand)
-{
-    return subcommand == "read" || subcommand == "dump" ? RemoteHelpTail(subcommand) : std::string();
-}
 
 int RunEquations(std::span<const std::string> args);
 
@@ -463,7 +465,7 @@ constexpr Command kEquationCommands[] = {
 
 int RunEquations(std::span<const std::string> args)
 {
-    return RunCommandGroup({kEquationCommands[0], kSubcommands, {}, SubcommandHelpTail}, args);
+    return RunCommandGroup({kEquationCommands[0], kSubcommands}, args);
 }
 
 } // namespace
