@@ -40,7 +40,8 @@ constexpr Option kReplaceOption{"replace", "", OptionType::Flag,
                                 "cards were added, updated and left unchanged"};
 
 constexpr Option kNewOptions[] = {{"force"}};
-constexpr Option kAddOptions[] = {kPinOption, kField1Option, kField2Option, kField3Option, kFacilityOption, kCardOption};
+constexpr Option kAddOptions[] = {kPinOption,    kField1Option,   kField2Option,
+                                  kField3Option, kFacilityOption, kCardOption};
 constexpr Option kEditOptions[] = {kIdOption, kPinOption, kField1Option, kField2Option, kField3Option};
 constexpr Option kListOptions[] = {
     WithHelp(kJsonOption, "print {\"cards\": [{\"row\" (from 1), \"id\", \"hid\", \"pin\", \"field1\",\n"
@@ -409,7 +410,7 @@ constexpr Command kCardCommands[] = {
     {"cards", "cards SUBCOMMAND ...", "edit, import, read and dump card databases",
      "Card databases of the card reader: up to 1000 cards, each raw card data, a PIN\n"
      "and three fields, kept in a card file (one card a line). Subcommands:\n",
-     RunCards},
+     RunCards, {}, {}, 0, {}, kSubcommands},
 };
 
 int RunCards(std::span<const std::string> args)

@@ -26,6 +26,7 @@ struct Command {
     std::span<const OptionSet* const> sets = {};
     std::size_t optionColumn = 0; // where the help of its option lines begins; 0: after the widest
     std::string_view helpEnd = {}; // the text of "--help" after the option paragraphs
+    std::span<const Command> subcommands = {}; // a group's: "equations add", ...
 };
 
 // Parses a command's arguments. After --help prints the usage and the help

@@ -1,6 +1,7 @@
 #pragma once
 // Every command of corvane-cli, group by group: the one list the program runs
-// and documents its commands from.
+// and documents its commands from. A group's subcommands, and every command's
+// option declarations, are reached from its entry.
 
 #include "command.h"
 

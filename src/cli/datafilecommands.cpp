@@ -240,7 +240,8 @@ int RunGet(std::span<const std::string> args)
     if (a.has(kJsonOption))
         PrintJson(CodeJson(*doc, *p));
     else
-        PrintOut(VisibleText(a.has(kShowLevel) ? SecurityLevelText(*p, doc->images()) : ShownValue(*doc, *p).value_or("")) +
+        PrintOut(VisibleText(a.has(kShowLevel) ? SecurityLevelText(*p, doc->images())
+                                               : ShownValue(*doc, *p).value_or("")) +
                  "\n");
     return kExitOk;
 }

@@ -34,14 +34,15 @@ constexpr std::string_view kDisabledHelp = "whether the line is sent to the cont
 constexpr Option kEnabledOption{"enabled", "", OptionType::Flag, kDisabledHelp};
 constexpr Option kDisabledOption{"disabled", "", OptionType::Flag, kDisabledHelp};
 
-constexpr Option kNewOptions[] = {kNameOption,
-                                  WithHelp(kDisableAllOption, "the set starts disabled when dumped (\"Disable all "
-                                                              "initially at\ndownload\")"),
-                                  kForceOption};
-constexpr Option kOptionsOptions[] = {kNameOption,
-                                      WithHelp(kDisableAllOption, "the set starts disabled when dumped (\"Disable all "
-                                                                  "initially at\ndownload\"); --no-disable-all clears it"),
-                                      kNoDisableAllOption};
+constexpr Option kNewOptions[] = {
+    kNameOption,
+    WithHelp(kDisableAllOption, "the set starts disabled when dumped (\"Disable all initially at\ndownload\")"),
+    kForceOption};
+constexpr Option kOptionsOptions[] = {
+    kNameOption,
+    WithHelp(kDisableAllOption, "the set starts disabled when dumped (\"Disable all initially at\n"
+                                "download\"); --no-disable-all clears it"),
+    kNoDisableAllOption};
 constexpr Option kAddOptions[] = {
     WithHelp(kDisabledOption, "the line is sent to the controller disabled"),
     WithHelp(kAtOption, "insert as line N (from 1); default: after the last line")};
@@ -460,7 +461,8 @@ int RunEquations(std::span<const std::string> args);
 
 constexpr Command kEquationCommands[] = {
     {"equations", "equations SUBCOMMAND ...", "edit, compile, read and dump equation sets (.EQB)",
-     "Equation sets: up to 50 lines the controller evaluates in order. Subcommands:\n", RunEquations},
+     "Equation sets: up to 50 lines the controller evaluates in order. Subcommands:\n",
+     RunEquations, {}, {}, 0, {}, kSubcommands},
 };
 
 int RunEquations(std::span<const std::string> args)

@@ -45,8 +45,9 @@ constexpr Option kStoredComOption{"com", "N", OptionType::Integer, "serial link 
 constexpr Option kStoredAddressOption{"address", "N", OptionType::Integer,
                                       "the controller address 0-99 of a serial link"};
 
-constexpr Option kStoreLinkOptions[] = {kStoredTcpOption, kStoredComOption, kStoredAddressOption,
-                                   WithHelp(kJsonOption, "print the link as {\"address\": \"...\", \"port\": \"...\"}")};
+constexpr Option kStoreLinkOptions[] = {
+    kStoredTcpOption, kStoredComOption, kStoredAddressOption,
+    WithHelp(kJsonOption, "print the link as {\"address\": \"...\", \"port\": \"...\"}")};
 constexpr Option kContactOptions[] = {
     WithHelp(kJsonOption, "print {\"state\": \"online\"|\"readOnly\"|\"offline\"|\"noComm\", \"stateText\",\n"
                           "\"link\", \"line\", \"revision\": a number or null}, also when the controller\n"

@@ -43,24 +43,27 @@ struct LinkOptions {
 
 // The link options: each replaces a part of the link the data file stores.
 inline constexpr Option kTcpOption{"tcp", "HOST[:PORT]", OptionType::Host,
-                                   "TCP/IP to that address or host name (port: the settings'\nTcpPort, 7734)"};
+                                   "TCP/IP to that address or host name (port: the settings'\n"
+                                   "TcpPort, 7734)"};
 inline constexpr Option kComOption{"com", "N", OptionType::Integer,
                                    "serial link on COM N (1-99), with its stored line settings"};
 inline constexpr Option kDeviceOption{"device", "PATH", OptionType::File,
-                                      "serial link over this device (COM1 unless --com or the file\nnames another COM "
-                                      "port)"};
+                                      "serial link over this device (COM1 unless --com or the file\n"
+                                      "names another COM port)"};
 inline constexpr Option kLineOption{"line", "S", OptionType::Text, "serial line settings, for example 9600,E,7,1"};
 inline constexpr std::string_view kFramingHelp = "serial framing (default: the COM port's stored choice)";
 inline constexpr Option kTerminalOption{"terminal", "", OptionType::Flag, kFramingHelp};
 inline constexpr Option kMiniOption{"mini", "", OptionType::Flag, kFramingHelp};
 inline constexpr Option kAddressOption{"address", "N", OptionType::Integer,
-                                       "the address put in every frame, 0-99 (serial: the file's\naddress; TCP/IP: 1)"};
+                                       "the address put in every frame, 0-99 (serial: the file's\n"
+                                       "address; TCP/IP: 1)"};
 inline constexpr Option kTimeoutOption{"timeout", "MS", OptionType::Integer,
-                                       "reply wait in milliseconds: TCP/IP default 5000, every wait\nadding one "
-                                       "second; serial: the read deadline of a byte\n(default 2142-3000 by line speed)"};
+                                       "reply wait in milliseconds: TCP/IP default 5000, every wait\n"
+                                       "adding one second; serial: the read deadline of a byte\n"
+                                       "(default 2142-3000 by line speed)"};
 inline constexpr Option kOnErrorOption{"on-error", "abort|retry|ignore", OptionType::Choice,
-                                       "the answer to every abort/retry/ignore question (default\nabort); retry gives "
-                                       "up and aborts after 3 retries in a row"};
+                                       "the answer to every abort/retry/ignore question (default\n"
+                                       "abort); retry gives up and aborts after 3 retries in a row"};
 inline constexpr Option kLinkOptionList[] = {kTcpOption,     kComOption,     kDeviceOption,
                                              kLineOption,    kTerminalOption, kMiniOption,
                                              kAddressOption, kTimeoutOption, kOnErrorOption};

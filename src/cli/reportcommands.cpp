@@ -928,11 +928,11 @@ constexpr Command kGroups[] = {
     {"report", "report SUBCOMMAND ...", "edit, build, read, dump and preview report layouts (.RPB)",
      "Report layouts: the transaction report and the prove report the controller prints,\n"
      "items placed by line and column on pages of characters. Subcommands:\n",
-     RunGroup<false>},
+     RunGroup<false>, {}, {}, 0, {}, kReportSubcommands},
     {"display", "display SUBCOMMAND ...", "edit, build, read, dump and preview the user display (.DPB)",
      "The user display: items placed by line and column on the controller's screen of\n"
      "21 by 8 characters, in three fonts and in reverse video. Subcommands:\n",
-     RunGroup<true>},
+     RunGroup<true>, {}, {}, 0, {}, kDisplaySubcommands},
 };
 
 template <bool kDisplay>

@@ -417,7 +417,8 @@ int RunTranslation(std::span<const std::string> args);
 
 constexpr Command kTranslationCommands[] = {
     {"translation", "translation SUBCOMMAND ...", "edit, exchange, read and dump translations (.LGB)",
-     "Translations of the controller's 1574 operator texts. Subcommands:\n", RunTranslation},
+     "Translations of the controller's 1574 operator texts. Subcommands:\n",
+     RunTranslation, {}, {}, 0, {}, kSubcommands},
 };
 
 int RunTranslation(std::span<const std::string> args)
