@@ -25,8 +25,6 @@
 #include "device/readdump.h"
 #include "dictionary/codelookup.h"
 
-#include <QJsonDocument>
-
 #include <cstdio>
 #include <memory>
 
@@ -302,17 +300,19 @@ int RunSend(std::span<const std::string> args)
 
 // ---- link
 
-// The link the file stores, as export names it: "port: TCP/IP", "address: ...",
-// or with --json {"address": "...", "port": "..."}.
-std::string StoredLinkText(const CCorvaneDoc& doc, bool json)
+// Prints the link the file stores, as export names it: "port: TCP/IP",
+// "address: ...", or with --json {"address": "...", "port": "..."}.
+void PrintStoredLink(const CCorvaneDoc& doc, bool json)
 {
-    if (json)
-        return QJsonDocument(LinkJson(doc)).toJson(QJsonDocument::Compact).toStdString() + "\n";
+    if (json) {
+        PrintJson(LinkJson(doc));
+        return;
+    }
     std::string out;
     for (const LinkSettingText& setting : LinkSettingTexts(doc))
         if (std::string_view(setting.name) != "reserved")
             out += std::string(setting.name) + ": " + setting.text + "\n";
-    return out;
+    PrintOut(out);
 }
 
 int RunLink(std::span<const std::string> args)
@@ -327,7 +327,7 @@ int RunLink(std::span<const std::string> args)
     if (!change) {
         if (const Checked loaded = LoadFile(path, doc); !loaded.ok())
             return Fail(loaded.message);
-        PrintOut(StoredLinkText(doc, a.has(kJsonOption)));
+        PrintStoredLink(doc, a.has(kJsonOption));
         return kExitOk;
     }
     // What the file can hold: an IP address, or a COM port and an address.
@@ -371,7 +371,7 @@ int RunLink(std::span<const std::string> args)
     const auto save = [](CCorvaneDoc& d, const std::string& p) { return SaveFile(d, p); };
     if (auto exit = ChangeInPlace(a, path, doc, load, store, save))
         return *exit;
-    PrintOut(StoredLinkText(doc, a.has(kJsonOption)));
+    PrintStoredLink(doc, a.has(kJsonOption));
     return kExitOk;
 }
 
