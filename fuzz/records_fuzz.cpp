@@ -2,11 +2,10 @@
 // applied to a document as the import command does; what export then writes
 // must import into a new document as the very same data file.
 
-#include "clidoc.h"
-
 #include "configdoc/corvanedoc.h"
 #include "configdoc/datafile.h"
 #include "configdoc/valuerecords.h"
+#include "dictionary/codelookup.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -23,9 +22,8 @@ namespace {
 bool Apply(const ParsedRecords& parsed, CCorvaneDoc& doc, bool strict)
 {
     for (const CodeRecord& record : parsed.value) {
-        std::string error;
-        const auto directory = cli::ParseDirectory(record.directory, error);
-        DBParam* p = directory ? cli::FindCode(doc, *directory, record.code, error) : nullptr;
+        const auto directory = ParseDirectory(record.directory);
+        DBParam* p = directory.ok() ? FindCode(doc.chain(), directory.value, record.code).value : nullptr;
         std::optional<int> level;
         bool ok = p && record.value;
         if (ok && !record.level.empty() && record.level != "N/A") {

@@ -1,5 +1,7 @@
 #include "args.h"
 
+#include <vector>
+
 namespace corvane::cli {
 
 std::optional<std::string> ParsedArgs::value(std::string_view name) const
@@ -55,6 +57,22 @@ ParsedArgs ParseArgs(std::span<const std::string> args, std::span<const OptionDe
         }
     }
     return out;
+}
+
+} // namespace corvane::cli
+
+namespace corvane::cli {
+
+ParsedArgs ParseArgs(std::span<const std::string> args, std::span<const Option> options)
+{
+    const std::vector<OptionDef> definitions(options.begin(), options.end());
+    std::vector<std::string> spelled(args.begin(), args.end());
+    for (std::string& arg : spelled)
+        for (const Option& o : options)
+            if (!o.shortName.empty() && arg.size() == o.shortName.size() + 1 && arg[0] == '-' &&
+                arg.compare(1, std::string::npos, o.shortName) == 0)
+                arg = "--" + std::string(o.name);
+    return ParseArgs(spelled, definitions);
 }
 
 } // namespace corvane::cli

@@ -3,7 +3,7 @@
 // edited with the editor's checks, imported from CSV, built into
 // CARDDATA.CFG and back, and moved to and from a controller.
 
-#include "commands.h"
+#include "command.h"
 
 #include <span>
 

@@ -26,11 +26,7 @@ std::chrono::milliseconds WaitOf(const ParsedArgs& a, double fallback = kDefault
 
 } // namespace
 
-const char* const kWaitHelp =
-    "  --wait SECONDS  while another program changes the file or writes to the\n"
-    "                  controller, wait at most this long for it, then give up with\n"
-    "                  exit 1 (0: do not wait; default 10 for a file, 0 for the\n"
-    "                  controller)\n";
+const std::string kWaitHelp = SetHelp(kWaitSet);
 
 std::string WaitProblem(const ParsedArgs& a)
 {
@@ -57,13 +53,6 @@ Checked LockForChange(const ParsedArgs& a, const std::string& path, FileLock& lo
     }
     return Checked::refuse("Cannot lock " + path + " against other programs (" + locked.detail +
                            "); it was not changed.");
-}
-
-Checked LockAndLoadForRewrite(const ParsedArgs& a, const std::string& path, CCorvaneDoc& doc, FileLock& lock)
-{
-    if (Checked locked = LockForChange(a, path, lock); !locked.ok())
-        return locked;
-    return LoadFileForRewrite(path, doc);
 }
 
 Checked LockController(const ParsedArgs& a, const CCorvaneDoc& doc, const ControllerLink& link,

@@ -24,12 +24,18 @@ class ControllerLink;
 
 namespace corvane::cli {
 
-inline constexpr OptionDef kWaitOption{"wait", true};
+inline constexpr Option kWaitOption{"wait", "SECONDS", OptionType::Number,
+                                    "while another program changes the file or writes to the\n"
+                                    "controller, wait at most this long for it, then give up with\n"
+                                    "exit 1 (0: do not wait; default 10 for a file, 0 for the\n"
+                                    "controller)"};
+inline constexpr Option kWaitOptions[] = {kWaitOption};
+inline constexpr OptionSet kWaitSet{kWaitOptions};
 inline constexpr int kDefaultWaitSeconds = 10;
 
 // The --help lines of --wait. BeginCommand adds them to the help of every
 // command whose options include kWaitOption.
-extern const char* const kWaitHelp;
+extern const std::string kWaitHelp;
 
 // The usage problem of a bad --wait; empty when it is good or not given.
 std::string WaitProblem(const ParsedArgs& a);
@@ -41,8 +47,6 @@ std::string WaitProblem(const ParsedArgs& a);
 // no program can save there, and the load or save gives its own error.
 Checked LockForChange(const ParsedArgs& a, const std::string& path, FileLock& lock);
 
-// LockForChange, then LoadFileForRewrite: a data file held for its change.
-Checked LockAndLoadForRewrite(const ParsedArgs& a, const std::string& path, CCorvaneDoc& doc, FileLock& lock);
 
 // Locks the controller the document's link reaches for the write of
 // `command`, waiting as --wait says (no wait when not given; Ctrl+C stops the

@@ -2,10 +2,8 @@
 
 #include "common/atomicfile.h"
 #include "common/cformat.h"
-#include "common/numbertext.h"
 #include "configdoc/archive.h"
 #include "configdoc/valueedit.h"
-#include "dictionary/directories.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -40,6 +38,8 @@ std::string OneLine(std::string_view text)
 namespace {
 std::string gLastError; // the last text written to stderr
 } // namespace
+
+void PrintOut(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stdout); }
 
 void WriteError(const std::string& text)
 {
@@ -96,29 +96,6 @@ Checked SaveFile(CCorvaneDoc& doc, const std::string& path)
     if (!result.ok())
         return Checked::refuse(FileError(result, path));
     return Checked::pass();
-}
-
-std::optional<int> ParseDirectory(std::string_view text, std::string& error)
-{
-    auto d = DirectoryByName(text);
-    if (!d)
-        error = "Unknown directory \"" + std::string(text) + "\": give a number 0-23 or a directory name.";
-    return d;
-}
-
-DBParam* FindCode(CCorvaneDoc& doc, int directory, std::string_view code, std::string& error)
-{
-    const auto parsed = IntegerIn(code, 0, 999999999);
-    if (!parsed) {
-        error = "CODE must be a program code number, not \"" + std::string(code) + "\".";
-        return nullptr;
-    }
-    const int number = *parsed;
-    DBParam* p = doc.chain().find(directory, number);
-    if (!p)
-        error = CFormat("There is no program code %d in the %s directory.", number,
-                        std::string(DirectoryName(directory)).c_str());
-    return p;
 }
 
 } // namespace corvane::cli

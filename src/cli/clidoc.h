@@ -1,6 +1,6 @@
 #pragma once
-// What the commands share: the stderr interaction, loading and saving data
-// files, and finding a program code from the DIR and CODE arguments.
+// What the commands share: the stderr interaction, and loading and saving
+// data files.
 
 #include "common/checked.h"
 #include "common/interaction.h"
@@ -23,6 +23,8 @@ public:
 // A message as one line: line breaks become blanks.
 std::string OneLine(std::string_view text);
 
+// Writes text to stdout as it is.
+void PrintOut(std::string_view text);
 // Prints one line on stderr.
 void PrintError(std::string_view message);
 // Writes text to stderr (every message goes through here).
@@ -45,11 +47,5 @@ Checked LoadFileForRewrite(const std::string& path, CCorvaneDoc& doc);
 
 // Saves atomically.
 Checked SaveFile(CCorvaneDoc& doc, const std::string& path);
-
-// DIR: a directory number 0-23 or its name, case-insensitive.
-std::optional<int> ParseDirectory(std::string_view text, std::string& error);
-
-// The code CODE of directory d.
-DBParam* FindCode(CCorvaneDoc& doc, int directory, std::string_view code, std::string& error);
 
 } // namespace corvane::cli

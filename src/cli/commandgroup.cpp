@@ -13,8 +13,6 @@
 
 namespace corvane::cli {
 
-void PrintOut(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stdout); }
-
 std::string Listed(std::string_view text)
 {
     std::string out;
@@ -26,12 +24,6 @@ std::string Listed(std::string_view text)
             out += c;
     }
     return out;
-}
-
-int Fail(const std::string& message)
-{
-    PrintFailure(message);
-    return kExitFailure;
 }
 
 int UsageError(const Command& command, const std::string& problem)
@@ -99,12 +91,6 @@ std::optional<int> BeginWithOutput(const Command& command, std::span<const std::
     return RequiredOutput(command, parsed, output);
 }
 
-std::string RemoteHelpTail(std::string_view subcommand)
-{
-    return std::string(subcommand == "read" || subcommand == "dump" ? kWaitHelp : "") + kAccessCodeHelp +
-           kLinkOptionsHelp;
-}
-
 namespace {
 
 std::string SubcommandList(std::span<const Command> subcommands)
@@ -146,7 +132,8 @@ int RunCommandGroup(const CommandGroup& g, std::span<const std::string> args)
             if (c.name != wanted)
                 continue;
             const auto rest = args.subspan(1);
-            if (g.subcommandHelpTail && std::find(rest.begin(), rest.end(), "--help") != rest.end()) {
+            const bool declared = !c.options.empty() || !c.sets.empty();
+            if (!declared && g.subcommandHelpTail && std::find(rest.begin(), rest.end(), "--help") != rest.end()) {
                 const std::string tail = g.subcommandHelpTail(args[0]);
                 if (!tail.empty()) {
                     PrintOut("Usage: corvane-cli " + std::string(c.synopsis) + "\n\n" + std::string(c.help) + tail);

@@ -4,7 +4,7 @@
 // dispatch of "GROUP SUBCOMMAND ..." with its help.
 
 #include "changelock.h"
-#include "commands.h"
+#include "command.h"
 
 #include "common/checked.h"
 #include "configdoc/datafile.h"
@@ -17,14 +17,9 @@
 
 namespace corvane::cli {
 
-void PrintOut(std::string_view text);
-
 // Control characters of a text as \xNN, so that a listed line stays one line
 // of tab-separated fields.
 std::string Listed(std::string_view text);
-
-// The message on stderr; exit 1.
-int Fail(const std::string& message);
 
 // "corvane-cli NAME: PROBLEM. Usage: corvane-cli SYNOPSIS" on stderr; exit 2.
 int UsageError(const Command& command, const std::string& problem);
@@ -45,6 +40,9 @@ inline constexpr const char* kOutputRequired = "-o FILE is required";
 // (after the usage line) when it was not given.
 std::optional<int> RequiredOutput(const Command& command, const ParsedArgs& parsed, std::string& output);
 
+// -o FILE: where a command writes its result.
+inline constexpr Option kOutputOption{"output", "FILE", OptionType::File, {}, "o"};
+
 // The options of "INPUT -o FILE"; a command whose FILE is a document it
 // replaces locks it for the save and takes --wait too.
 inline constexpr OptionDef kOutputOptions[] = {{"output", true}};
@@ -61,20 +59,15 @@ std::optional<int> BeginWithOutput(const Command& command, std::span<const std::
                                    std::span<const OptionDef> definitions = kOutputOptions);
 
 // A command group: "GROUP --help" lists the subcommands; "GROUP SUB ..." runs
-// one. `subcommandHelpTail` gives the text a subcommand's --help adds after
-// its own (the access code and link options of the ones that reach the
-// controller, say); when it gives none, the subcommand prints its own help.
+// one. `subcommandHelpTail` gives the text the --help of a subcommand that
+// declares no options adds after its own (the register ids of add and edit,
+// say); when it gives none, the subcommand prints its own help.
 struct CommandGroup {
     const Command& group;
     std::span<const Command> subcommands;
-    std::string_view groupHelpTail;
+    std::string_view groupHelpTail = {};
     std::string (*subcommandHelpTail)(std::string_view subcommand) = nullptr;
 };
 int RunCommandGroup(const CommandGroup& group, std::span<const std::string> args);
-
-// The help tail of the subcommands that reach a controller: the access code
-// and the link options, after --wait for "read", which writes its -o FILE,
-// and for "dump", which writes to the controller.
-std::string RemoteHelpTail(std::string_view subcommand);
 
 } // namespace corvane::cli

@@ -1,51 +1,14 @@
 #pragma once
-// The subcommands of corvane-cli.
+// Every command of corvane-cli, group by group: the one list the program runs
+// and documents its commands from. A group's subcommands, and every command's
+// option declarations, are reached from its entry.
 
-#include "args.h"
+#include "command.h"
 
-#include "common/outcome.h"
-
-#include <optional>
 #include <span>
-#include <string>
-#include <string_view>
 
 namespace corvane::cli {
 
-struct Command {
-    std::string_view name;
-    std::string_view synopsis; // the usage line after "corvane-cli "
-    std::string_view summary;  // one line for the command list
-    std::string_view help;     // the text of "--help"
-    int (*run)(std::span<const std::string> args);
-};
-
 std::span<const Command> Commands();
-
-// Parses a command's arguments. After --help prints the usage and the help
-// (and `helpTail`) on stdout; after a bad argument prints one line on stderr.
-// Returns the exit code when the command is to stop here: 0 after --help,
-// kExitUsage for a bad argument or the wrong number of positionals.
-std::optional<int> BeginCommand(const Command& command, std::span<const std::string> args,
-                                std::span<const OptionDef> definitions, std::size_t minPositional,
-                                std::size_t maxPositional, ParsedArgs& parsed, std::string_view helpTail = {});
-
-// The command called `name` in `table`. Every caller names a command of its own
-// table, so a missing name is a programming error: it is reported on stderr and
-// the program aborts.
-const Command& CommandIn(std::span<const Command> table, std::string_view name);
-
-// Exit codes: 0 done, 1 refused or failed, 2 a usage error; diff uses 0, 1
-// and 2 for equal, different and failed.
-inline constexpr int kExitOk = 0;
-inline constexpr int kExitFailure = 1;
-inline constexpr int kExitUsage = 2;
-inline constexpr int kExitExceptions = 3; // completed, but some codes did not move
-inline constexpr int kDiffDifferent = 1;
-inline constexpr int kDiffFailure = 2;
-
-// The exit code of an operation's outcome: 0 when it completed, 1 otherwise.
-// Every command that runs a core operation decides its exit code here.
-inline int ExitCode(const Outcome& outcome) { return outcome.completed() ? kExitOk : kExitFailure; }
 
 } // namespace corvane::cli

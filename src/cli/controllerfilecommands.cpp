@@ -63,11 +63,10 @@ int CreateDocumentFile(const ParsedArgs& a, const std::string& path, std::string
 int RunBuildSubcommand(const Command& command, std::span<const std::string> args, const std::string& defaultImage,
                        const FileStep& load, const FileStep& write)
 {
-    static constexpr OptionDef definitions[] = {{"output", true}};
     ParsedArgs a;
-    if (auto exit = BeginCommand(command, SpelledOutput(args), definitions, 1, 1, a))
+    if (auto exit = BeginCommand(command, args, 1, 1, a))
         return *exit;
-    const std::string output = a.value("output").value_or(defaultImage);
+    const std::string output = a.value(kOutputOption).value_or(defaultImage);
     if (const Checked loaded = load(a.positional[0]); !loaded.ok())
         return Fail(loaded.message);
     if (const Checked written = write(output); !written.ok())
@@ -80,7 +79,9 @@ int RunDecodeSubcommand(const Command& command, std::span<const std::string> arg
 {
     ParsedArgs a;
     std::string output;
-    if (auto exit = BeginWithOutput(command, args, a, output, {}, kDocumentOutputOptions))
+    if (auto exit = BeginCommand(command, args, 1, 1, a))
+        return *exit;
+    if (auto exit = RequiredOutput(command, a, output))
         return *exit;
     std::vector<std::uint8_t> image;
     if (const Checked read = CheckedFile(ReadWholeFile(a.positional[0], image), a.positional[0]); !read.ok())
@@ -109,9 +110,7 @@ std::optional<int> OpenRead(const Command& command, std::span<const std::string>
     });
     if (!hasOutput)
         return UsageError(command, kOutputRequired);
-    if (auto exit = Open(command, spelled,
-                         {{"ftp-port", true}, {"access-code-file", true}, {"output", true}, kWaitOption}, 1, 0, false,
-                         a, s))
+    if (auto exit = Open(command, spelled, 1, 0, false, a, s))
         return exit;
     return RequiredOutput(command, a, output);
 }
@@ -172,7 +171,7 @@ int DumpToController(const Command& command, const ParsedArgs& a, Session& s, co
 std::optional<int> OpenDump(const Command& command, std::span<const std::string> args, ParsedArgs& a,
                             std::unique_ptr<Session>& s)
 {
-    return Open(command, args, {{"ftp-port", true}, {"access-code-file", true}, kWaitOption}, 2, 0, false, a, s);
+    return Open(command, args, 2, 0, false, a, s);
 }
 
 } // namespace corvane::cli

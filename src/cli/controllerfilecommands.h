@@ -6,9 +6,14 @@
 // set of messages.
 
 #include "args.h"
-#include "commands.h"
-#include "common/checked.h"
+#include "changelock.h"
+#include "command.h"
+#include "commandgroup.h"
+#include "ftpaccess.h"
+#include "linkoptions.h"
 #include "linksession.h"
+
+#include "common/checked.h"
 
 #include "common/interaction.h"
 #include "common/outcome.h"
@@ -128,6 +133,16 @@ ControllerDump DumpFrom(FileChoice<Doc>& choice, const Doc& doc)
             },
             [&](CTransferThread* job, Interaction& ui) { return FinishDump(*choice.file, job, ui); }};
 }
+
+// What the read and dump of every controller file take: --wait (read writes
+// its -o FILE, dump writes to the controller), the FTP port and access code,
+// and the link options.
+inline constexpr const OptionSet* kRemoteSets[] = {&kWaitSet, &kFtpSet, &kLinkSet};
+inline constexpr Option kRemoteReadOptions[] = {kOutputOption};
+
+// What build and decode take: -o FILE, and for the document decode writes --wait.
+inline constexpr Option kImageOptions[] = {kOutputOption};
+inline constexpr const OptionSet* kDecodeSets[] = {&kWaitSet};
 
 // Parses a read's arguments (SITE.mlb, -o and the link, FTP port and access
 // code options) and loads SITE.mlb. A missing -o is a usage error found before

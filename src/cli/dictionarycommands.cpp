@@ -20,28 +20,39 @@ const Command& DictionaryCommandNamed(std::string_view name);
 
 // ---- registers
 
+constexpr Option kSearchOption{"search", "TEXT", OptionType::Text,
+                               "keep only registers whose description contains TEXT, with\n"
+                               "their categories; a category whose name contains TEXT is\n"
+                               "listed even when none of its registers is. Exits 1 with\n"
+                               "\"Text Not Found\" when nothing matches."};
+constexpr Option kIgnoreCaseOption{"ignore-case", "", OptionType::Flag, "compare upper-cased texts"};
+constexpr Option kNoTextOption{"no-text", "", OptionType::Flag,
+                               "leave out text registers, as the equation editor does"};
+constexpr Option kRegistersOptions[] = {
+    kSearchOption, kIgnoreCaseOption, kNoTextOption,
+    WithHelp(kJsonOption, "print {\"categories\": [{\"name\", \"registers\": [{\"registerId\",\n"
+                          "\"instances\", \"description\"}]}]}, the register id a number")};
+
 int RunRegisters(std::span<const std::string> args)
 {
     const Command& command = DictionaryCommandNamed("registers");
-    static constexpr OptionDef definitions[] = {{"search", true}, {"ignore-case", false}, {"no-text", false},
-                                                kJsonOption};
     ParsedArgs a;
-    if (auto exit = BeginCommand(command, args, definitions, 0, 0, a))
+    if (auto exit = BeginCommand(command, args, 0, 0, a))
         return *exit;
     std::string problem;
-    if (a.has("ignore-case") && !a.has("search"))
+    if (a.has(kIgnoreCaseOption) && !a.has(kSearchOption))
         problem = "--ignore-case needs --search";
-    if (problem.empty() && a.has("search") && a.value("search")->empty())
+    if (problem.empty() && a.has(kSearchOption) && a.value(kSearchOption)->empty())
         problem = "--search needs a text";
     if (!problem.empty()) {
         PrintError("corvane-cli registers: " + problem + ". Usage: corvane-cli " + std::string(command.synopsis));
         return kExitUsage;
     }
 
-    const DataItemTree tree = DataItemTree::Build(a.has("no-text"));
+    const DataItemTree tree = DataItemTree::Build(a.has(kNoTextOption));
     std::optional<SearchRequest> search;
-    if (auto text = a.value("search"))
-        search.emplace(*text, a.has("ignore-case"), false, SearchDirection::Forward);
+    if (auto text = a.value(kSearchOption))
+        search.emplace(*text, a.has(kIgnoreCaseOption), false, SearchDirection::Forward);
     std::string out;
     QJsonArray categories;
     for (const DataItemCategory& category : tree.categories()) {
@@ -67,7 +78,7 @@ int RunRegisters(std::span<const std::string> args)
         PrintError(kTextNotFound);
         return kExitFailure;
     }
-    if (a.has("json"))
+    if (a.has(kJsonOption))
         PrintJson({{QStringLiteral("categories"), categories}});
     else
         std::fwrite(out.data(), 1, out.size(), stdout);
@@ -80,17 +91,8 @@ constexpr Command kDictionaryCommands[] = {
      "Lists the registers that reports, displays and equations can use, as the data\n"
      "item browser shows them: each category, then its registers in alphabetical\n"
      "order, one per line with the register id (offset byte 0), the number of\n"
-     "instances (0 for a single value) and the description.\n"
-     "  --search TEXT   keep only registers whose description contains TEXT, with\n"
-     "                  their categories; a category whose name contains TEXT is\n"
-     "                  listed even when none of its registers is. Exits 1 with\n"
-     "                  \"Text Not Found\" when nothing matches.\n"
-     "  --ignore-case   compare upper-cased texts\n"
-     "  --no-text       leave out text registers, as the equation editor does\n"
-     "  --json          print {\"categories\": [{\"name\", \"registers\": [{\"registerId\",\n"
-     "                  \"instances\", \"description\"}]}]}, the register id a number\n"
-     "Exits 2 on a usage error.\n",
-     RunRegisters},
+     "instances (0 for a single value) and the description.\n",
+     RunRegisters, kRegistersOptions, {}, 18, "Exits 2 on a usage error.\n"},
 };
 
 const Command& DictionaryCommandNamed(std::string_view name) { return CommandIn(kDictionaryCommands, name); }

@@ -1,7 +1,7 @@
 #pragma once
 // The subcommands of corvane-cli that show the data dictionary.
 
-#include "commands.h"
+#include "command.h"
 
 #include <span>
 

@@ -3,7 +3,7 @@
 // compiled into EQUATION.CFG and back, as text, and moved to and from a
 // controller.
 
-#include "commands.h"
+#include "command.h"
 
 #include <span>
 

@@ -32,22 +32,31 @@ namespace {
 
 const Command& FileCommandNamed(std::string_view name);
 
-int Fail(const std::string& message)
+std::optional<int> PositiveOption(const ParsedArgs& a, const Option& option, int fallback, std::string& error)
 {
-    PrintFailure(message);
-    return kExitFailure;
-}
-
-std::optional<int> PositiveOption(const ParsedArgs& a, const char* name, int fallback, std::string& error)
-{
-    auto text = a.value(name);
+    auto text = a.value(option);
     if (!text)
         return fallback;
     const auto v = IntegerIn(*text, 0, 3600);
     if (!v)
-        error = std::string("--") + name + " needs a number 0-3600";
+        error = "--" + std::string(option.name) + " needs a number 0-3600";
     return v;
 }
+
+constexpr Option kAttemptsOption{"attempts", "N", OptionType::Integer};
+constexpr Option kRetryDelayOption{"retry-delay", "SECONDS", OptionType::Integer};
+constexpr Option kYesOption{"yes", "", OptionType::Flag, "confirm the upgrade"};
+constexpr Option kRebootWaitOption{"reboot-wait", "S", OptionType::Integer, "seconds to wait after UF (default 3)"};
+constexpr Option kServerOption{"server", "HOST[:PORT]", OptionType::Host};
+
+constexpr Option kFileOptions[] = {kAttemptsOption, kRetryDelayOption};
+constexpr Option kUpgradeOptions[] = {kYesOption, kRebootWaitOption};
+constexpr Option kCheckUpdateOptions[] = {
+    kServerOption, WithHelp(kYesOption, {}),
+    WithHelp(kJsonOption, "print {\"current\", \"release\", \"newer\", \"installer\"} when the release\n"
+                          "information arrived: both revisions as numbers, the installer's address\n"
+                          "when the release is newer, else null")};
+constexpr const OptionSet* kFtpTransferSets[] = {&kWaitSet, &kFtpSet, &kLinkSet};
 
 // Runs a job to its end on this thread, Ctrl+C cancelling it; the result
 // text and error flag are then final.
@@ -68,10 +77,7 @@ int RunFile(std::span<const std::string> args)
     const bool put = !args.empty() && args[0] == "put";
     if (!get && !put) {
         if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {
-            std::fputs(("Usage: corvane-cli " + std::string(command.synopsis) + "\n\n" + std::string(command.help) +
-                        kWaitHelp + kAccessCodeHelp + kLinkOptionsHelp)
-                           .c_str(),
-                       stdout);
+            PrintOut(CommandHelp(command));
             return kExitOk;
         }
         PrintError("corvane-cli file: give get or put. Usage: corvane-cli " + std::string(command.synopsis));
@@ -79,10 +85,7 @@ int RunFile(std::span<const std::string> args)
     }
     ParsedArgs a;
     std::unique_ptr<Session> s;
-    if (auto exit = Open(command, args.subspan(1),
-                         {{"ftp-port", true}, {"access-code-file", true}, {"attempts", true}, {"retry-delay", true},
-                          kWaitOption},
-                         3, 0, false, a, s))
+    if (auto exit = Open(command, args.subspan(1), 3, 0, false, a, s))
         return *exit;
     const std::string name = a.positional[get ? 1 : 2];
     const std::string localFile = a.positional[get ? 2 : 1];
@@ -92,8 +95,8 @@ int RunFile(std::span<const std::string> args)
         return Fail("Either an Ethernet or a SLIP connection is required for this function");
     std::string error;
     const auto port = FtpPortOption(a, s->settings, error);
-    const auto attempts = PositiveOption(a, "attempts", 3, error);
-    const auto delay = PositiveOption(a, "retry-delay", 3, error);
+    const auto attempts = PositiveOption(a, kAttemptsOption, 3, error);
+    const auto delay = PositiveOption(a, kRetryDelayOption, 3, error);
     if (!port || !attempts || !delay)
         return Fail(error);
     // The local file is checked before anything on the controller is touched.
@@ -170,16 +173,13 @@ int RunUpgrade(std::span<const std::string> args)
     ParsedArgs a;
     std::unique_ptr<Session> s;
     const std::size_t positionals = args.size() >= 2 && !args[1].starts_with("--") ? 2 : 1;
-    if (auto exit = Open(FileCommandNamed("upgrade"), args,
-                         {{"ftp-port", true}, {"access-code-file", true}, {"yes", false}, {"reboot-wait", true},
-                          kWaitOption},
-                         positionals, 0, false, a, s))
+    if (auto exit = Open(FileCommandNamed("upgrade"), args, positionals, 0, false, a, s))
         return *exit;
     if (!CanUpgradeFirmware(*s->doc))
         return Fail("corvane-cli upgrade: the firmware is upgraded over TCP/IP only; give --tcp A.B.C.D");
     std::string error;
     const auto port = FtpPortOption(a, s->settings, error);
-    const auto wait = PositiveOption(a, "reboot-wait", 3, error);
+    const auto wait = PositiveOption(a, kRebootWaitOption, 3, error);
     if (!port || !wait)
         return Fail(error);
     if (!HoldController(*s, a, "upgrade"))
@@ -188,7 +188,7 @@ int RunUpgrade(std::span<const std::string> args)
     if (!internet)
         return Fail(kNetworkInitError);
     internet->applySettings(s->settings);
-    UpgradeInteraction ui(s->ui, a.has("yes"), a);
+    UpgradeInteraction ui(s->ui, a.has(kYesOption), a);
     // The wizard's messages go through the link's interaction as well.
     ControllerLink& link = s->link;
     Interaction& linkInteraction = link.useInteraction(ui);
@@ -227,9 +227,8 @@ private:
 int RunCheckUpdate(std::span<const std::string> args)
 {
     const Command& command = FileCommandNamed("check-update");
-    const OptionDef definitions[] = {{"server", true}, {"yes", false}, kJsonOption};
     ParsedArgs a;
-    if (auto exit = BeginCommand(command, args, definitions, 0, 0, a))
+    if (auto exit = BeginCommand(command, args, 0, 0, a))
         return *exit;
     // --server applies to this run only: the check reads a private copy of the settings.
     Settings user;
@@ -240,7 +239,7 @@ int RunCheckUpdate(std::span<const std::string> args)
     store.setValue(settings::UpdateServerPort, user.value(settings::UpdateServerPort));
     store.setValue(settings::InternetConnectTimeout, user.value(settings::InternetConnectTimeout));
     store.setValue(settings::InternetReceiveTimeout, user.value(settings::InternetReceiveTimeout));
-    if (auto server = a.value("server")) {
+    if (auto server = a.value(kServerOption)) {
         std::string host = *server;
         if (const auto colon = host.rfind(':'); colon != std::string::npos) {
             const auto port = IntegerIn(std::string_view(host).substr(colon + 1), 1, 65535);
@@ -259,12 +258,12 @@ int RunCheckUpdate(std::span<const std::string> args)
         return Fail(kNetworkInitError);
     internet->applySettings(store);
     LinkInteraction base(ErrorPolicy::Abort);
-    UpgradeInteraction ui(base, a.has("yes"), a);
+    UpgradeInteraction ui(base, a.has(kYesOption), a);
     QuietProgress progress(base);
-    PrintingShell shell(a.has("json"));
+    PrintingShell shell(a.has(kJsonOption));
     UpdateCheck check{*internet, ui, progress, shell, store, {}};
     const OutcomeWith<UpdateCheckEnd> end = check.run();
-    if (a.has("json") && end.completed()) {
+    if (a.has(kJsonOption) && end.completed()) {
         const bool newer = end.value == UpdateCheckEnd::Declined || end.value == UpdateCheckEnd::Installing;
         PrintJson({{QStringLiteral("current"), Hundredths(static_cast<double>(TOOL_REVISION))},
                    {QStringLiteral("release"), check.release ? QJsonValue(*check.release) : QJsonValue()},
@@ -290,25 +289,20 @@ const Command kFileCommands[] = {
      "file back, a get leaves LOCAL as it was; a second Ctrl+C stops putting the previous\n"
      "file back.\n"
      "Exits 0 when the file went through.\n",
-     RunFile},
+     RunFile, kFileOptions, kFtpTransferSets},
     {"upgrade", "upgrade FILE.mlb [IMAGE]", "replace the controller's firmware",
      "Sends the firmware image IMAGE (default ULOAD.BIN of the current directory) and its\n"
      "description APPINFO.DAT (written to the current directory) to the controller that\n"
      "FILE.mlb names, after switching it into its RAM executive with UF. The upgrade\n"
      "erases all of the controller's non-volatile memory: it runs only with --yes, which\n"
-     "also answers the other OK/Cancel questions with OK.\n"
-     "  --yes                 confirm the upgrade\n"
-     "  --reboot-wait S       seconds to wait after UF (default 3)\n",
-     RunUpgrade},
+     "also answers the other OK/Cancel questions with OK.\n",
+     RunUpgrade, kUpgradeOptions, kFtpTransferSets, 24},
     {"check-update", "check-update [--server HOST[:PORT]] [--json]", "ask the update server for a newer release",
      "Fetches Corvane/REV.TXT by anonymous FTP from the update server (the settings'\n"
      "UpdateServer, or --server) into a temporary folder of its own and compares it\n"
      "with this revision; the current directory is not touched. A newer release prints the installer's address. Exits 0 when\n"
-     "the release information arrived, 1 otherwise.\n"
-     "  --json  print {\"current\", \"release\", \"newer\", \"installer\"} when the release\n"
-     "          information arrived: both revisions as numbers, the installer's address\n"
-     "          when the release is newer, else null\n",
-     RunCheckUpdate},
+     "the release information arrived, 1 otherwise.\n",
+     RunCheckUpdate, kCheckUpdateOptions},
 };
 
 const Command& FileCommandNamed(std::string_view name) { return CommandIn(kFileCommands, name); }

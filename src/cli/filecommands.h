@@ -2,7 +2,7 @@
 // The subcommands of corvane-cli that use the controller's FTP side: moving a
 // controller file, the firmware upgrade, and the update check.
 
-#include "commands.h"
+#include "command.h"
 
 #include <span>
 

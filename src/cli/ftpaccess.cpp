@@ -14,17 +14,13 @@
 
 namespace corvane::cli {
 
-const char* const kAccessCodeHelp =
-    "The access code (the FTP password of the user \"Corvane\") is read from the terminal\n"
-    "without echo, or from the first line of the file given with --access-code-file.\n"
-    "  --ftp-port N          the controller's FTP port (default: the settings' FtpPort, 21)\n"
-    "  --access-code-file F  read the access code from F\n";
+const std::string kAccessCodeHelp = SetHelp(kFtpSet);
 
 // The access code: the first line of --access-code-file, or typed at the terminal unseen.
 CheckedWith<std::string> ReadAccessCode(const ParsedArgs& a)
 {
     using Code = CheckedWith<std::string>;
-    if (auto file = a.value("access-code-file")) {
+    if (auto file = a.value(kAccessCodeFileOption)) {
         std::ifstream in(*file, std::ios::binary);
         std::string line;
         if (!in || !std::getline(in, line))
@@ -59,7 +55,7 @@ CheckedWith<std::string> ReadAccessCode(const ParsedArgs& a)
 
 std::optional<std::uint16_t> FtpPortOption(const ParsedArgs& a, const Settings& store, std::string& error)
 {
-    auto text = a.value("ftp-port");
+    auto text = a.value(kFtpPortOption);
     if (!text)
         return ControllerFtpPort(store);
     const auto port = IntegerIn(*text, 1, 65535);

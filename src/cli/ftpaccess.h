@@ -19,8 +19,18 @@ class Settings;
 
 namespace corvane::cli {
 
+inline constexpr Option kFtpPortOption{"ftp-port", "N", OptionType::Integer,
+                                      "the controller's FTP port (default: the settings' FtpPort, 21)"};
+inline constexpr Option kAccessCodeFileOption{"access-code-file", "F", OptionType::File, "read the access code from F"};
+inline constexpr Option kFtpOptions[] = {kFtpPortOption, kAccessCodeFileOption};
+inline constexpr OptionSet kFtpSet{
+    kFtpOptions,
+    "The access code (the FTP password of the user \"Corvane\") is read from the terminal\n"
+    "without echo, or from the first line of the file given with --access-code-file.\n",
+    "", 24};
+
 // The --help paragraph of --ftp-port and --access-code-file.
-extern const char* const kAccessCodeHelp;
+extern const std::string kAccessCodeHelp;
 
 // The access code: the first line of --access-code-file, or typed at the terminal unseen.
 CheckedWith<std::string> ReadAccessCode(const ParsedArgs& a);

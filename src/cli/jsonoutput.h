@@ -23,7 +23,8 @@ class CCorvaneDoc;
 
 namespace corvane::cli {
 
-inline constexpr OptionDef kJsonOption{"json", false};
+// Its help line is the command's own: each says what it prints.
+inline constexpr Option kJsonOption{"json"};
 
 // A UTF-8 text as a JSON string; an absent one as null.
 QString JsonText(std::string_view utf8);

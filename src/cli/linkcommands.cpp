@@ -2,6 +2,7 @@
 
 #include "args.h"
 #include "changelock.h"
+#include "changerun.h"
 #include "clidoc.h"
 #include "commandgroup.h"
 #include "jsonoutput.h"
@@ -22,8 +23,7 @@
 #include "device/connection.h"
 #include "device/logtransfer.h"
 #include "device/readdump.h"
-
-#include <QJsonDocument>
+#include "dictionary/codelookup.h"
 
 #include <cstdio>
 #include <memory>
@@ -33,26 +33,49 @@ namespace {
 
 const Command& LinkCommandNamed(std::string_view name);
 
-void PrintOut(const std::string& text) { std::fwrite(text.data(), 1, text.size(), stdout); }
+constexpr Option kDirOption{"dir", "DIR", OptionType::Text};
+constexpr Option kNoVerifyOption{"no-verify", "", OptionType::Flag, "write without reading back"};
+// The link a data file stores, as link changes it.
+constexpr Option kStoredTcpOption{"tcp", "HOST", OptionType::Host,
+                                  "TCP/IP to an address A.B.C.D or a host name, resolved now and\n"
+                                  "stored as its IPv4 address (the file holds no port)"};
+constexpr Option kStoredComOption{"com", "N", OptionType::Integer, "serial link on COM N (1-99)"};
+constexpr Option kStoredAddressOption{"address", "N", OptionType::Integer,
+                                      "the controller address 0-99 of a serial link"};
 
-int Fail(const std::string& message)
-{
-    PrintFailure(message);
-    return kExitFailure;
-}
+constexpr Option kStoreLinkOptions[] = {
+    kStoredTcpOption, kStoredComOption, kStoredAddressOption,
+    WithHelp(kJsonOption, "print the link as {\"address\": \"...\", \"port\": \"...\"}")};
+constexpr Option kContactOptions[] = {
+    WithHelp(kJsonOption, "print {\"state\": \"online\"|\"readOnly\"|\"offline\"|\"noComm\", \"stateText\",\n"
+                          "\"link\", \"line\", \"revision\": a number or null}, also when the controller\n"
+                          "does not answer")};
+constexpr Option kReadOptions[] = {
+    kDirOption, kCreateOption,
+    WithHelp(kJsonOption, "print {\"file\", \"values\", \"exceptions\", \"line\"} when the read completed")};
+constexpr Option kDumpOptions[] = {
+    kDirOption, kNoVerifyOption,
+    WithHelp(kJsonOption, "print {\"exceptions\", \"line\"} when the dump completed")};
+constexpr Option kLogsOptions[] = {
+    WithHelp(WithValueName(kOutputOption, "OUT.txt"), "the text file to write"),
+    WithHelp(kJsonOption, "print {\"entries\", \"file\", \"line\", \"outcome\": \"completed\"|\n"
+                          "\"cancelled\"|\"failed\"} whenever the file was written")};
+constexpr const OptionSet* kStoreSets[] = {&kWaitSet};
+constexpr const OptionSet* kContactSets[] = {&kLinkSet, &kDeadlineSet};
+constexpr const OptionSet* kWriteSets[] = {&kWaitSet, &kLinkSet, &kDeadlineSet};
+constexpr const OptionSet* kSendSets[] = {&kLinkSet};
 
 // --dir for read and dump.
 std::optional<int> SelectFolder(const Command& command, const ParsedArgs& a, CCorvaneDoc& doc, bool& folder)
 {
     folder = false;
-    auto text = a.value("dir");
+    auto text = a.value(kDirOption);
     if (!text)
         return std::nullopt;
-    std::string error;
-    auto dir = ParseDirectory(*text, error);
-    if (!dir)
-        return UsageError(command, error);
-    doc.setCurrentDirectory(*dir);
+    const auto dir = ParseDirectory(*text);
+    if (!dir.ok())
+        return UsageError(command, dir.message);
+    doc.setCurrentDirectory(dir.value);
     folder = true;
     return std::nullopt;
 }
@@ -75,7 +98,7 @@ int RunContact(std::span<const std::string> args)
 {
     ParsedArgs a;
     std::unique_ptr<Session> s;
-    if (auto exit = Open(LinkCommandNamed("contact"), args, {kJsonOption, kDeadlineOption}, 1, 0, false, a, s))
+    if (auto exit = Open(LinkCommandNamed("contact"), args, 1, 0, false, a, s))
         return *exit;
     LineReport lineReport(s->link);
     CCorvaneDoc& doc = *s->doc;
@@ -84,7 +107,7 @@ int RunContact(std::span<const std::string> args)
     const std::string link = protocol ? protocol->LinkText() : std::string("Comm Not Enabled");
     const bool revisionKnown = doc.controllerRevision >= 0;
     // The state is the result even when the controller does not answer.
-    if (a.has("json")) {
+    if (a.has(kJsonOption)) {
         const std::string_view stateText = s->link.stateText();
         const std::size_t first = stateText.find_first_not_of(' ');
         const std::size_t last = stateText.find_last_not_of(' ');
@@ -127,9 +150,7 @@ int RunRead(std::span<const std::string> args)
 {
     ParsedArgs a;
     std::unique_ptr<Session> s;
-    if (auto exit = Open(LinkCommandNamed("read"), args,
-                         {{"dir", true}, {"create", false}, kWaitOption, kJsonOption, kDeadlineOption}, 1, 0, true,
-                         a, s))
+    if (auto exit = Open(LinkCommandNamed("read"), args, 1, 0, true, a, s))
         return *exit;
     LineReport lineReport(s->link);
     CCorvaneDoc& doc = *s->doc;
@@ -148,7 +169,7 @@ int RunRead(std::span<const std::string> args)
     s->stored.restore(doc);
     if (const Checked saved = SaveFile(doc, path); !saved.ok())
         return Fail(saved.message);
-    if (a.has("json"))
+    if (a.has(kJsonOption))
         PrintJson({{QStringLiteral("file"), JsonText(path)},
                    {QStringLiteral("values"), doc.valueCount()},
                    {QStringLiteral("exceptions"), JsonTexts(read.exceptions)},
@@ -164,9 +185,7 @@ int RunDump(std::span<const std::string> args)
 {
     ParsedArgs a;
     std::unique_ptr<Session> s;
-    if (auto exit = Open(LinkCommandNamed("dump"), args,
-                         {{"dir", true}, {"no-verify", false}, kWaitOption, kJsonOption, kDeadlineOption}, 1, 0,
-                         false, a, s))
+    if (auto exit = Open(LinkCommandNamed("dump"), args, 1, 0, false, a, s))
         return *exit;
     LineReport lineReport(s->link);
     CCorvaneDoc& doc = *s->doc;
@@ -183,7 +202,7 @@ int RunDump(std::span<const std::string> args)
     if (!ControllerLink::CanDump(doc))
         return Fail("Pellion.net answers but grants no program-mode access (" + s->link.protocol()->LinkText() +
                     "); nothing was written.");
-    const DumpOptions options{.verify = !a.has("no-verify")};
+    const DumpOptions options{.verify = !a.has(kNoVerifyOption)};
     const ValueTransfer dumped =
         folder ? DumpSelectedFolder(doc, s->link, s->progress, options) : DumpAll(doc, s->link, s->progress, options);
     if (!options.verify)
@@ -192,7 +211,7 @@ int RunDump(std::span<const std::string> args)
         PrintError("The dump stopped before its end; the controller holds part of the values.");
         return ExitCode(dumped);
     }
-    if (a.has("json"))
+    if (a.has(kJsonOption))
         PrintJson({{QStringLiteral("exceptions"), JsonTexts(dumped.exceptions)},
                    {QStringLiteral("line"), lineReport.json()}});
     return CompletedExit(dumped, "dump");
@@ -213,14 +232,9 @@ std::optional<LogKind> ParseLogKind(std::string_view text)
 
 int RunLogs(std::span<const std::string> args)
 {
-    std::vector<std::string> spelled(args.begin(), args.end());
-    for (std::string& arg : spelled)
-        if (arg == "-o")
-            arg = "--output";
     ParsedArgs a;
     std::unique_ptr<Session> s;
-    if (auto exit = Open(LinkCommandNamed("logs"), spelled, {{"output", true}, kJsonOption, kDeadlineOption}, 2, 1,
-                         false, a, s))
+    if (auto exit = Open(LinkCommandNamed("logs"), args, 2, 1, false, a, s))
         return *exit;
     LineReport lineReport(s->link);
     const auto kind = ParseLogKind(a.positional[0]);
@@ -229,7 +243,7 @@ int RunLogs(std::span<const std::string> args)
         return kExitUsage;
     }
     CCorvaneDoc& doc = *s->doc;
-    const std::string output = a.value("output").value_or(DefaultLogFileName(*kind, doc.title()));
+    const std::string output = a.value(kOutputOption).value_or(DefaultLogFileName(*kind, doc.title()));
     if (output.empty())
         return Fail("-o needs a file name.");
 
@@ -247,7 +261,7 @@ int RunLogs(std::span<const std::string> args)
     else
         PrintError("The log transfer failed; " + output + " was not written.");
     // Whenever a file was written, also when the transfer stopped before its end.
-    if (a.has("json") && !result.path.empty())
+    if (a.has(kJsonOption) && !result.path.empty())
         PrintJson({{QStringLiteral("entries"), result.entries},
                    {QStringLiteral("file"), JsonText(output)},
                    {QStringLiteral("line"), lineReport.json()},
@@ -261,7 +275,7 @@ int RunSend(std::span<const std::string> args)
 {
     ParsedArgs a;
     std::unique_ptr<Session> s;
-    if (auto exit = Open(LinkCommandNamed("send"), args, {}, 2, 0, false, a, s))
+    if (auto exit = Open(LinkCommandNamed("send"), args, 2, 0, false, a, s))
         return *exit;
     CCorvaneDoc& doc = *s->doc;
     s->link.OpenConnection(doc);
@@ -286,39 +300,40 @@ int RunSend(std::span<const std::string> args)
 
 // ---- link
 
-// The link the file stores, as export names it: "port: TCP/IP", "address: ...",
-// or with --json {"address": "...", "port": "..."}.
-std::string StoredLinkText(const CCorvaneDoc& doc, bool json)
+// Prints the link the file stores, as export names it: "port: TCP/IP",
+// "address: ...", or with --json {"address": "...", "port": "..."}.
+void PrintStoredLink(const CCorvaneDoc& doc, bool json)
 {
-    if (json)
-        return QJsonDocument(LinkJson(doc)).toJson(QJsonDocument::Compact).toStdString() + "\n";
+    if (json) {
+        PrintJson(LinkJson(doc));
+        return;
+    }
     std::string out;
     for (const LinkSettingText& setting : LinkSettingTexts(doc))
         if (std::string_view(setting.name) != "reserved")
             out += std::string(setting.name) + ": " + setting.text + "\n";
-    return out;
+    PrintOut(out);
 }
 
 int RunLink(std::span<const std::string> args)
 {
-    static constexpr OptionDef definitions[] = {{"tcp", true}, {"com", true}, {"address", true}, {"json", false}, kWaitOption};
     const Command& command = LinkCommandNamed("link");
     ParsedArgs a;
-    if (auto exit = BeginCommand(command, args, definitions, 1, 1, a))
+    if (auto exit = BeginCommand(command, args, 1, 1, a))
         return *exit;
     const std::string& path = a.positional[0];
-    const bool change = a.has("tcp") || a.has("com") || a.has("address");
+    const bool change = a.has(kStoredTcpOption) || a.has(kStoredComOption) || a.has(kStoredAddressOption);
     CCorvaneDoc doc;
     if (!change) {
         if (const Checked loaded = LoadFile(path, doc); !loaded.ok())
             return Fail(loaded.message);
-        PrintOut(StoredLinkText(doc, a.has("json")));
+        PrintStoredLink(doc, a.has(kJsonOption));
         return kExitOk;
     }
     // What the file can hold: an IP address, or a COM port and an address.
     TcpTarget target;
-    if (auto text = a.value("tcp")) {
-        if (a.has("com") || a.has("address"))
+    if (auto text = a.value(kStoredTcpOption)) {
+        if (a.has(kStoredComOption) || a.has(kStoredAddressOption))
             return UsageError(command, "--tcp stores an address of its own: give it without --com and --address");
         if (!ParseTcpTarget(*text, target))
             return UsageError(command, "--tcp takes A.B.C.D or a host name, not \"" + *text + "\"");
@@ -326,10 +341,10 @@ int RunLink(std::span<const std::string> args)
             return UsageError(command, "the data file holds no TCP port: give :PORT with --tcp on each command");
     }
     std::optional<long long> com;
-    if (auto text = a.value("com"); text && !(com = IntegerIn(*text, 1, 99)))
+    if (auto text = a.value(kStoredComOption); text && !(com = IntegerIn(*text, 1, 99)))
         return UsageError(command, "--com takes a COM port number 1-99, not \"" + *text + "\"");
     std::optional<long long> address;
-    if (auto text = a.value("address"); text && !(address = IntegerIn(*text, 0, 99)))
+    if (auto text = a.value(kStoredAddressOption); text && !(address = IntegerIn(*text, 0, 99)))
         return UsageError(command, "--address takes 0-99, not \"" + *text + "\"");
     if (!target.host.empty()) {
         const CheckedWith<std::uint32_t> resolved = ResolveHost(target.host);
@@ -337,23 +352,26 @@ int RunLink(std::span<const std::string> args)
             return Fail(resolved.message);
         target.address = resolved.value;
     }
-    FileLock lock;
-    if (const Checked loaded = LockAndLoadForRewrite(a, path, doc, lock); !loaded.ok())
-        return Fail(loaded.message);
-    if (target.address) {
-        doc.commPort = 0;
-        doc.controllerAddress = *target.address;
-    }
-    if (com)
-        doc.commPort = static_cast<std::int32_t>(*com);
-    if (address) {
-        if (doc.commPort == 0)
-            return Fail("The file names TCP/IP, whose address is the IP address: give --com with --address.");
-        doc.controllerAddress = static_cast<std::uint32_t>(*address);
-    }
-    if (const Checked saved = SaveFile(doc, path); !saved.ok())
-        return Fail(saved.message);
-    PrintOut(StoredLinkText(doc, a.has("json")));
+    const auto load = [](CCorvaneDoc& d, const std::string& p) { return LoadFileForRewrite(p, d); };
+    const auto store = [&](CCorvaneDoc& d) {
+        if (target.address) {
+            d.commPort = 0;
+            d.controllerAddress = *target.address;
+        }
+        if (com)
+            d.commPort = static_cast<std::int32_t>(*com);
+        if (address) {
+            if (d.commPort == 0)
+                return StopWith(
+                    Fail("The file names TCP/IP, whose address is the IP address: give --com with --address."));
+            d.controllerAddress = static_cast<std::uint32_t>(*address);
+        }
+        return kSaveChange;
+    };
+    const auto save = [](CCorvaneDoc& d, const std::string& p) { return SaveFile(d, p); };
+    if (auto exit = ChangeInPlace(a, path, doc, load, store, save))
+        return *exit;
+    PrintStoredLink(doc, a.has(kJsonOption));
     return kExitOk;
 }
 
@@ -361,13 +379,8 @@ constexpr Command kLinkCommands[] = {
     {"link", "link FILE.mlb [--tcp HOST | --com N [--address N]] [--json]", "show or store the link the file keeps",
      "Without options prints the link the data file stores: \"port:\" (TCP/IP or COMn)\n"
      "and \"address:\" (the IP address, or the controller address 0-99 of a COM port).\n"
-     "With options stores a new one and prints it:\n"
-     "  --tcp HOST     TCP/IP to an address A.B.C.D or a host name, resolved now and\n"
-     "                 stored as its IPv4 address (the file holds no port)\n"
-     "  --com N        serial link on COM N (1-99)\n"
-     "  --address N    the controller address 0-99 of a serial link\n"
-     "  --json         print the link as {\"address\": \"...\", \"port\": \"...\"}\n",
-     RunLink},
+     "With options stores a new one and prints it:\n",
+     RunLink, kStoreLinkOptions, kStoreSets, 17},
     {"contact", "contact FILE.mlb [--json] [--deadline SECONDS] [LINK OPTIONS]",
      "contact the controller and show the connection state",
      "Contacts the controller as opening the file does: asks for code SY 111, the\n"
@@ -375,11 +388,8 @@ constexpr Command kLinkCommands[] = {
      "Prints three lines: \"State:\" and the state text (\" *ONLINE* \", \" *READ ONLY* \",\n"
      "\" Offline  \" or \" ? Comm \"), \"Link:\" and the link text, and \"Revision:\" and\n"
      "the controller's revision (unknown when not found). Exits 1 when the controller\n"
-     "does not answer, with the reason on stderr.\n"
-     "  --json  print {\"state\": \"online\"|\"readOnly\"|\"offline\"|\"noComm\", \"stateText\",\n"
-     "          \"link\", \"line\", \"revision\": a number or null}, also when the controller\n"
-     "          does not answer\n",
-     RunContact},
+     "does not answer, with the reason on stderr.\n",
+     RunContact, kContactOptions, kContactSets},
     {"read", "read FILE.mlb [--dir DIR] [--create] [--json] [--deadline SECONDS] [LINK OPTIONS]",
      "read the values from the controller into the file",
      "Reads every program code's value and security level from the controller (with\n"
@@ -387,20 +397,16 @@ constexpr Command kLinkCommands[] = {
      "recipe) and saves the file. When the link has program-mode access, \"LO\" ends\n"
      "program mode after the save. A read that stops before its end (abort, or the\n"
      "controller not answering) leaves the file unchanged and exits 1. With --on-error\n"
-     "ignore a code that cannot be read is stored without a value text.\n"
-     "  --create   start from a new data file when FILE.mlb does not exist\n"
-     "  --json     print {\"file\", \"values\", \"exceptions\", \"line\"} when the read completed\n",
-     RunRead},
+     "ignore a code that cannot be read is stored without a value text.\n",
+     RunRead, kReadOptions, kWriteSets, 13},
     {"dump", "dump FILE.mlb [--dir DIR] [--no-verify] [--wait SECONDS] [--json] [--deadline SECONDS] [LINK OPTIONS]",
      "write the file's values to the controller",
      "Writes every code holding a value, and its security level, to the controller\n"
      "(with --dir only those of that directory; read-only codes are left out there),\n"
      "reads back what the controller accepted, then sends \"LO\". Needs program-mode\n"
      "access. Codes the controller refuses or reads back otherwise are named on stderr\n"
-     "and the dump goes on; an abort exits 1. The file is not changed.\n"
-     "  --no-verify  write without reading back\n"
-     "  --json       print {\"exceptions\", \"line\"} when the dump completed\n",
-     RunDump},
+     "and the dump goes on; an abort exits 1. The file is not changed.\n",
+     RunDump, kDumpOptions, kWriteSets},
     {"logs", "logs event|audit|transaction FILE.mlb [-o OUT.txt] [--json] [--deadline SECONDS] [LINK OPTIONS]",
      "copy a controller log into a text file",
      "Copies the event, audit or transaction log, newest entry first, one line per\n"
@@ -408,17 +414,14 @@ constexpr Command kLinkCommands[] = {
      "-EventLog.txt, -AuditLog.txt or -TransLog.txt, in the current directory). An\n"
      "entry without a reply leaves an empty line; 3 in a row stop the transfer (exit 1)\n"
      "and the file keeps the entries before them, as Ctrl+C does. Any other failure\n"
-     "leaves the earlier file as it was.\n"
-     "  -o, --output OUT.txt  the text file to write\n"
-     "  --json                print {\"entries\", \"file\", \"line\", \"outcome\": \"completed\"|\n"
-     "                        \"cancelled\"|\"failed\"} whenever the file was written\n",
-     RunLogs},
+     "leaves the earlier file as it was.\n",
+     RunLogs, kLogsOptions, kContactSets},
     {"send", "send FILE.mlb COMMAND [LINK OPTIONS]", "send one command and print the reply",
      "Sends one command (\"PV SY 111\") and prints the reply text on stdout. A rejection\n"
      "prints \"NOnn - \" and the reply code's text on stdout and exits 1; a failed link\n"
      "prints the port status text (\"Timeout waiting for response\") on stderr and\n"
      "exits 1. No contact runs first.\n",
-     RunSend},
+     RunSend, {}, kSendSets},
 };
 
 const Command& LinkCommandNamed(std::string_view name) { return CommandIn(kLinkCommands, name); }

@@ -2,7 +2,7 @@
 // The subcommands of corvane-cli that talk to a controller: contact, read,
 // dump, logs and send.
 
-#include "commands.h"
+#include "command.h"
 
 #include <span>
 

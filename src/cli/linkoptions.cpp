@@ -20,55 +20,20 @@
 
 namespace corvane::cli {
 
-const char* const kLinkOptionsHelp =
-    "\nThe link is the one the data file stores (TCP/IP and an IP address, or a COM port\n"
-    "and an address); these options replace parts of it for this run only, and the file\n"
-    "keeps what it stores:\n"
-    "  --tcp HOST[:PORT]     TCP/IP to that address or host name (port: the settings'\n"
-    "                        TcpPort, 7734)\n"
-    "  --com N               serial link on COM N (1-99), with its stored line settings\n"
-    "  --device PATH         serial link over this device (COM1 unless --com or the file\n"
-    "                        names another COM port)\n"
-    "  --line S              serial line settings, for example 9600,E,7,1\n"
-    "  --terminal, --mini    serial framing (default: the COM port's stored choice)\n"
-    "  --address N           the address put in every frame, 0-99 (serial: the file's\n"
-    "                        address; TCP/IP: 1)\n"
-    "  --timeout MS          reply wait in milliseconds: TCP/IP default 5000, every wait\n"
-    "                        adding one second; serial: the read deadline of a byte\n"
-    "                        (default 2142-3000 by line speed)\n"
-    "  --on-error abort|retry|ignore\n"
-    "                        the answer to every abort/retry/ignore question (default\n"
-    "                        abort); retry gives up and aborts after 3 retries in a row\n"
-    "Every message the operation shows is written to stderr as it is. Ctrl+C is the\n"
-    "progress window's Cancel: the operation stops at its next step and exits 1; a\n"
-    "second Ctrl+C ends the program at once. SIGTERM is always the first Ctrl+C.\n";
-
-namespace {
-
-// The commands that take --deadline run one operation on the controller and
-// report the line's figures.
-constexpr const char* kOperationHelp =
-    "--deadline SECONDS stops the operation as Ctrl+C does once it has run that long.\n"
-    "The line's figures of the operation are the result's \"line\" with --json:\n"
-    "{\"exchanges\", \"retries\", \"timeouts\", \"droppedFrames\", \"brokenFrames\"}; without\n"
-    "--json one line on stderr gives them when anything but exchanges was counted.\n";
-
-} // namespace
+const std::string kLinkOptionsHelp = SetHelp(kLinkSet);
 
 std::string LinkOptionsHelp(std::span<const OptionDef> definitions)
 {
     std::string help = kLinkOptionsHelp;
     for (const OptionDef& d : definitions)
         if (d.name == kDeadlineOption.name)
-            help += kOperationHelp;
+            help += SetHelp(kDeadlineSet);
     return help;
 }
 
 std::vector<OptionDef> LinkOptionDefs(std::initializer_list<OptionDef> extra)
 {
-    std::vector<OptionDef> definitions{{"tcp", true},   {"com", true},      {"device", true},
-                                  {"line", true},  {"terminal", false}, {"mini", false},
-                                  {"address", true}, {"timeout", true}, {"on-error", true}};
+    std::vector<OptionDef> definitions(std::begin(kLinkOptionList), std::end(kLinkOptionList));
     definitions.insert(definitions.end(), extra.begin(), extra.end());
     return definitions;
 }
@@ -128,7 +93,7 @@ CheckedWith<std::uint32_t> ResolveHost(const std::string& host)
 
 Checked ParseLinkOptions(const ParsedArgs& args, LinkOptions& out)
 {
-    if (auto text = args.value("tcp")) {
+    if (auto text = args.value(kTcpOption)) {
         TcpTarget target;
         if (!ParseTcpTarget(*text, target))
             return Checked::refuse("--tcp takes A.B.C.D or a host name, either with :PORT (PORT 1-65535), not \"" +
@@ -137,18 +102,18 @@ Checked ParseLinkOptions(const ParsedArgs& args, LinkOptions& out)
         out.tcpHost = target.host;
         out.tcpPort = target.port;
     }
-    if (auto text = args.value("com")) {
+    if (auto text = args.value(kComOption)) {
         auto n = IntegerIn(*text, 1, 99);
         if (!n)
             return Checked::refuse("--com takes a COM port number 1-99, not \"" + *text + "\".");
         out.com = static_cast<int>(*n);
     }
-    if (auto text = args.value("device")) {
+    if (auto text = args.value(kDeviceOption)) {
         if (text->empty())
             return Checked::refuse("--device needs a device path.");
         out.device = *text;
     }
-    if (auto text = args.value("line")) {
+    if (auto text = args.value(kLineOption)) {
         auto line = ParseLineSettings(*text);
         const bool parityOk = line && line->parity != Parity::Mark && line->parity != Parity::Space;
         if (!line || !parityOk || (line->dataBits != 7 && line->dataBits != 8) ||
@@ -157,26 +122,26 @@ Checked ParseLinkOptions(const ParsedArgs& args, LinkOptions& out)
                                    *text + "\".");
         out.line = FormatLineSettings(*line);
     }
-    if (args.has("terminal") && args.has("mini"))
+    if (args.has(kTerminalOption) && args.has(kMiniOption))
         return Checked::refuse("--terminal and --mini exclude each other.");
-    if (args.has("terminal"))
+    if (args.has(kTerminalOption))
         out.framing = 0;
-    if (args.has("mini"))
+    if (args.has(kMiniOption))
         out.framing = 1;
-    if (auto text = args.value("address")) {
+    if (auto text = args.value(kAddressOption)) {
         auto n = IntegerIn(*text, 0, kMaxFrameAddress);
         if (!n)
             return Checked::refuse(CFormat("--address takes a number 0-%d, not \"", kMaxFrameAddress) + *text +
                                    "\".");
         out.address = static_cast<int>(*n);
     }
-    if (auto text = args.value("timeout")) {
+    if (auto text = args.value(kTimeoutOption)) {
         auto n = IntegerIn(*text, 0, 600000);
         if (!n)
             return Checked::refuse("--timeout takes milliseconds 0-600000, not \"" + *text + "\".");
         out.timeoutMs = static_cast<int>(*n);
     }
-    if (auto text = args.value("on-error")) {
+    if (auto text = args.value(kOnErrorOption)) {
         if (*text == "abort")
             out.onError = ErrorPolicy::Abort;
         else if (*text == "retry")

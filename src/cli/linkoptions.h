@@ -41,15 +41,60 @@ struct LinkOptions {
     std::optional<double> deadlineSeconds; // --deadline, for the commands that take it
 };
 
-// --deadline SECONDS: the longest the whole operation may run.
-inline constexpr OptionDef kDeadlineOption{"deadline", true};
+// The link options: each replaces a part of the link the data file stores.
+inline constexpr Option kTcpOption{"tcp", "HOST[:PORT]", OptionType::Host,
+                                   "TCP/IP to that address or host name (port: the settings'\n"
+                                   "TcpPort, 7734)"};
+inline constexpr Option kComOption{"com", "N", OptionType::Integer,
+                                   "serial link on COM N (1-99), with its stored line settings"};
+inline constexpr Option kDeviceOption{"device", "PATH", OptionType::File,
+                                      "serial link over this device (COM1 unless --com or the file\n"
+                                      "names another COM port)"};
+inline constexpr Option kLineOption{"line", "S", OptionType::Text, "serial line settings, for example 9600,E,7,1"};
+inline constexpr std::string_view kFramingHelp = "serial framing (default: the COM port's stored choice)";
+inline constexpr Option kTerminalOption{"terminal", "", OptionType::Flag, kFramingHelp};
+inline constexpr Option kMiniOption{"mini", "", OptionType::Flag, kFramingHelp};
+inline constexpr Option kAddressOption{"address", "N", OptionType::Integer,
+                                       "the address put in every frame, 0-99 (serial: the file's\n"
+                                       "address; TCP/IP: 1)"};
+inline constexpr Option kTimeoutOption{"timeout", "MS", OptionType::Integer,
+                                       "reply wait in milliseconds: TCP/IP default 5000, every wait\n"
+                                       "adding one second; serial: the read deadline of a byte\n"
+                                       "(default 2142-3000 by line speed)"};
+inline constexpr Option kOnErrorOption{"on-error", "abort|retry|ignore", OptionType::Choice,
+                                       "the answer to every abort/retry/ignore question (default\n"
+                                       "abort); retry gives up and aborts after 3 retries in a row"};
+inline constexpr Option kLinkOptionList[] = {kTcpOption,     kComOption,     kDeviceOption,
+                                             kLineOption,    kTerminalOption, kMiniOption,
+                                             kAddressOption, kTimeoutOption, kOnErrorOption};
+inline constexpr OptionSet kLinkSet{
+    kLinkOptionList,
+    "\nThe link is the one the data file stores (TCP/IP and an IP address, or a COM port\n"
+    "and an address); these options replace parts of it for this run only, and the file\n"
+    "keeps what it stores:\n",
+    "Every message the operation shows is written to stderr as it is. Ctrl+C is the\n"
+    "progress window's Cancel: the operation stops at its next step and exits 1; a\n"
+    "second Ctrl+C ends the program at once. SIGTERM is always the first Ctrl+C.\n",
+    24};
+
+// --deadline SECONDS: the longest the whole operation may run. The commands
+// that take it run one operation on the controller and report the line's
+// figures, which the set's paragraph says.
+inline constexpr Option kDeadlineOption{"deadline", "SECONDS", OptionType::Number};
+inline constexpr Option kDeadlineOptions[] = {kDeadlineOption};
+inline constexpr OptionSet kDeadlineSet{
+    kDeadlineOptions, "",
+    "--deadline SECONDS stops the operation as Ctrl+C does once it has run that long.\n"
+    "The line's figures of the operation are the result's \"line\" with --json:\n"
+    "{\"exchanges\", \"retries\", \"timeouts\", \"droppedFrames\", \"brokenFrames\"}; without\n"
+    "--json one line on stderr gives them when anything but exchanges was counted.\n"};
 inline constexpr double kLongestDeadlineSeconds = 86400;
 
 // The option definitions of the link options, followed by `extra`.
 std::vector<OptionDef> LinkOptionDefs(std::initializer_list<OptionDef> extra = {});
 
 // The --help paragraph describing the link options.
-extern const char* const kLinkOptionsHelp;
+extern const std::string kLinkOptionsHelp;
 // The same, and --deadline when `definitions` hold it.
 std::string LinkOptionsHelp(std::span<const OptionDef> definitions);
 

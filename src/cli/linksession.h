@@ -3,7 +3,7 @@
 // the link, the progress and the loaded data file with its link options.
 
 #include "args.h"
-#include "commands.h"
+#include "command.h"
 #include "linkoptions.h"
 
 #include "common/filelock.h"
@@ -42,6 +42,10 @@ struct Session {
     FileLock lock; // held from the load to the save of a command that rewrites the file
 };
 
+// --create: start from a new data file when there is none.
+inline constexpr Option kCreateOption{"create", "", OptionType::Flag,
+                                      "start from a new data file when FILE.mlb does not exist"};
+
 // The session of one command with these link options; its --deadline starts now.
 std::unique_ptr<Session> BeginSession(const LinkOptions& options);
 
@@ -53,6 +57,10 @@ std::unique_ptr<Session> BeginSession(const LinkOptions& options);
 std::optional<int> Open(const Command& command, std::span<const std::string> args,
                         std::initializer_list<OptionDef> extra, std::size_t positionals, std::size_t fileIndex,
                         bool forRewrite, ParsedArgs& parsed, std::unique_ptr<Session>& session);
+
+// The same for a command that declares its options (the link set among its sets).
+std::optional<int> Open(const Command& command, std::span<const std::string> args, std::size_t positionals,
+                        std::size_t fileIndex, bool forRewrite, ParsedArgs& parsed, std::unique_ptr<Session>& session);
 
 // Locks the controller for the write of `command` (LockController in
 // changelock.h), before the first contact; false (and the line printed) when

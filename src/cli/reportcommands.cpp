@@ -2,6 +2,7 @@
 
 #include "args.h"
 #include "changelock.h"
+#include "changerun.h"
 #include "clidoc.h"
 #include "commandgroup.h"
 #include "controllerfilecommands.h"
@@ -211,16 +212,13 @@ int RunOptions(std::span<const std::string> args)
     // Checked before the file is touched.
     if (const std::string problem = TakeLayoutOptions(a, *MakeDocument(kDisplay)); !problem.empty())
         return UsageError(command, problem);
-    const std::string& path = a.positional[0];
-    FileLock lock;
-    if (const Checked locked = LockForChange(a, path, lock); !locked.ok())
-        return Fail(locked.message);
+    const auto change = [&](CReport& doc) {
+        (void)TakeLayoutOptions(a, doc);
+        return kSaveChange;
+    };
     auto doc = MakeDocument(kDisplay);
-    if (const Checked loaded = Load(*doc, path); !loaded.ok())
-        return Fail(loaded.message);
-    (void)TakeLayoutOptions(a, *doc);
-    if (const Checked saved = Save(*doc, path); !saved.ok())
-        return Fail(saved.message);
+    if (auto exit = ChangeInPlace(a, a.positional[0], *doc, Load, change, Save))
+        return *exit;
     return kExitOk;
 }
 
@@ -390,19 +388,17 @@ int RunAdd(std::span<const std::string> args)
     if (const Checked checked = CheckItemRegisters(o); !checked.ok())
         return Fail(checked.message);
 
-    const std::string& path = a.positional[0];
-    FileLock lock;
-    if (const Checked locked = LockForChange(a, path, lock); !locked.ok())
-        return Fail(locked.message);
+    const ReportItem* added = nullptr;
+    const auto add = [&](CReport& doc) {
+        auto item = doc.makeItem(0, 0, kNewItemText);
+        if (const Checked taken = TakeItemOptions(doc, *item, o, true); !taken.ok())
+            return StopWith(Fail(taken.message));
+        added = doc.addItem(std::move(item));
+        return kSaveChange;
+    };
     auto doc = MakeDocument(kDisplay);
-    if (const Checked loaded = Load(*doc, path); !loaded.ok())
-        return Fail(loaded.message);
-    auto item = doc->makeItem(0, 0, kNewItemText);
-    if (const Checked taken = TakeItemOptions(*doc, *item, o, true); !taken.ok())
-        return Fail(taken.message);
-    const ReportItem* added = doc->addItem(std::move(item));
-    if (const Checked saved = Save(*doc, path); !saved.ok())
-        return Fail(saved.message);
+    if (auto exit = ChangeInPlace(a, a.positional[0], *doc, Load, add, Save))
+        return *exit;
     PrintOut(ListLine(*doc, *added));
     return kExitOk;
 }
@@ -410,12 +406,9 @@ int RunAdd(std::span<const std::string> args)
 // Loads FILE (the first argument) for its change and finds ITEM (the second,
 // from 1 as list shows them) in it; the line to show when it does not load or
 // there is no such item.
-Checked LoadWithItem(const ParsedArgs& a, CReport& doc, FileLock& lock, ReportItem*& item)
+Checked LoadWithItem(const ParsedArgs& a, CReport& doc, ReportItem*& item)
 {
-    const std::string& path = a.positional[0];
-    if (Checked locked = LockForChange(a, path, lock); !locked.ok())
-        return locked;
-    if (Checked loaded = Load(doc, path); !loaded.ok())
+    if (Checked loaded = Load(doc, a.positional[0]); !loaded.ok())
         return loaded;
     const std::string& text = a.positional[1];
     const auto number = IntegerIn(text, 1, doc.itemCount());
@@ -457,16 +450,17 @@ int RunEdit(std::span<const std::string> args)
     if (const Checked checked = CheckItemRegisters(o); !checked.ok())
         return Fail(checked.message);
 
-    FileLock lock;
-    auto doc = MakeDocument(kDisplay);
     ReportItem* item = nullptr;
-    if (const Checked found = LoadWithItem(a, *doc, lock, item); !found.ok())
-        return Fail(found.message);
-    if (const Checked taken = TakeItemOptions(*doc, *item, o, false); !taken.ok())
-        return Fail(taken.message);
-    doc->reorder(item);
-    if (const Checked saved = Save(*doc, a.positional[0]); !saved.ok())
-        return Fail(saved.message);
+    const auto load = [&](CReport& doc, const std::string&) { return LoadWithItem(a, doc, item); };
+    const auto edit = [&](CReport& doc) {
+        if (const Checked taken = TakeItemOptions(doc, *item, o, false); !taken.ok())
+            return StopWith(Fail(taken.message));
+        doc.reorder(item);
+        return kSaveChange;
+    };
+    auto doc = MakeDocument(kDisplay);
+    if (auto exit = ChangeInPlace(a, a.positional[0], *doc, load, edit, Save))
+        return *exit;
     PrintOut(CFormat("%d\t", doc->indexOf(item) + 1) + ListLine(*doc, *item));
     return kExitOk;
 }
@@ -478,14 +472,15 @@ int RunRemove(std::span<const std::string> args)
     ParsedArgs a;
     if (auto exit = BeginCommand(Sub(kDisplay, "remove"), args, definitions, 2, 2, a))
         return *exit;
-    FileLock lock;
-    auto doc = MakeDocument(kDisplay);
     ReportItem* item = nullptr;
-    if (const Checked found = LoadWithItem(a, *doc, lock, item); !found.ok())
-        return Fail(found.message);
-    (void)doc->removeItem(item);
-    if (const Checked saved = Save(*doc, a.positional[0]); !saved.ok())
-        return Fail(saved.message);
+    const auto load = [&](CReport& doc, const std::string&) { return LoadWithItem(a, doc, item); };
+    const auto remove = [&](CReport& doc) {
+        (void)doc.removeItem(item);
+        return kSaveChange;
+    };
+    auto doc = MakeDocument(kDisplay);
+    if (auto exit = ChangeInPlace(a, a.positional[0], *doc, load, remove, Save))
+        return *exit;
     return kExitOk;
 }
 
@@ -619,13 +614,18 @@ std::optional<ReportDestination> ParseDestination(const std::string& text)
     return std::nullopt;
 }
 
+// --type of a report layout's read and dump, which the command's text explains.
+constexpr Option kReportTypeOption{"type", "transaction|prove", OptionType::Choice};
+constexpr Option kReportReadOptions[] = {kOutputOption, kReportTypeOption};
+constexpr Option kReportDumpOptions[] = {kReportTypeOption};
+
 // The report's --type, or the display's own file; the usage problem when a
 // report has none or a wrong one.
 std::optional<ReportDestination> Destination(bool display, const ParsedArgs& a, std::string& problem)
 {
     if (display)
         return ReportDestination::Display;
-    const auto text = a.value("type");
+    const auto text = a.value(kReportTypeOption);
     if (!text) {
         problem = "--type transaction|prove is required";
         return std::nullopt;
@@ -641,24 +641,24 @@ std::optional<ReportDestination> Destination(bool display, const ParsedArgs& a, 
 // successful open `destination` holds the report's --type or the display's
 // own file.
 std::optional<int> OpenRemote(const Command& command, std::span<const std::string> spelled,
-                              std::initializer_list<OptionDef> extra, std::size_t positionals, bool display,
-                              ParsedArgs& a, std::unique_ptr<Session>& s,
+                              std::size_t positionals, bool display, ParsedArgs& a, std::unique_ptr<Session>& s,
                               std::optional<ReportDestination>& destination)
 {
-    const ParsedArgs pre = ParseArgs(spelled, LinkOptionDefs(extra));
+    const ParsedArgs pre = ParseArgs(spelled, CommandOptions(command));
     // Open stops at --help and at a bad argument, the cases left to it here.
     if (!pre.help && pre.error.empty()) {
-        const bool needsOutput = std::any_of(extra.begin(), extra.end(), [](const OptionDef& d) {
-            return d.name == "output";
+        const auto options = CommandOptions(command);
+        const bool needsOutput = std::any_of(options.begin(), options.end(), [](const Option& o) {
+            return o.name == kOutputOption.name;
         });
-        if (needsOutput && pre.value("output").value_or("").empty())
+        if (needsOutput && pre.value(kOutputOption).value_or("").empty())
             return UsageError(command, kOutputRequired);
         std::string problem;
         destination = Destination(display, pre, problem);
         if (!destination)
             return UsageError(command, problem);
     }
-    return Open(command, spelled, extra, positionals, 0, false, a, s);
+    return Open(command, spelled, positionals, 0, false, a, s);
 }
 
 template <bool kDisplay>
@@ -669,20 +669,12 @@ int RunRead(std::span<const std::string> args)
     ParsedArgs a;
     std::unique_ptr<Session> s;
     std::optional<ReportDestination> destination;
-    const auto exit =
-        kDisplay ? OpenRemote(command, spelled,
-                              {{"ftp-port", true}, {"access-code-file", true}, {"output", true}, kWaitOption}, 1,
-                              kDisplay, a, s, destination)
-                 : OpenRemote(command, spelled,
-                              {{"ftp-port", true}, {"access-code-file", true}, {"output", true}, {"type", true},
-                               kWaitOption},
-                              1, kDisplay, a, s, destination);
-    if (exit)
+    if (auto exit = OpenRemote(command, spelled, 1, kDisplay, a, s, destination))
         return *exit;
     auto doc = MakeDocument(kDisplay);
     FileChoice<CReport> choice = ReportFileChoice(*doc, destination);
     return ReadFromController(
-        command, a, *s, a.value("output").value_or(""), ReadInto(choice, *doc),
+        command, a, *s, a.value(kOutputOption).value_or(""), ReadInto(choice, *doc),
         [&](const std::string& output) { return Save(*doc, output); },
         [&](const std::string& output) {
             return CFormat("%d item(s) written to %s", doc->itemCount(), output.c_str());
@@ -696,13 +688,7 @@ int RunDump(std::span<const std::string> args)
     ParsedArgs a;
     std::unique_ptr<Session> s;
     std::optional<ReportDestination> destination;
-    const auto exit =
-        kDisplay ? OpenRemote(command, args, {{"ftp-port", true}, {"access-code-file", true}, kWaitOption}, 2,
-                              kDisplay, a, s, destination)
-                 : OpenRemote(command, args,
-                              {{"ftp-port", true}, {"access-code-file", true}, {"type", true}, kWaitOption}, 2,
-                              kDisplay, a, s, destination);
-    if (exit)
+    if (auto exit = OpenRemote(command, args, 2, kDisplay, a, s, destination))
         return *exit;
     auto doc = MakeDocument(kDisplay);
     return DumpToController(command, a, *s, ReportFileChoice(*doc, destination), *doc,
@@ -710,6 +696,7 @@ int RunDump(std::span<const std::string> args)
 }
 
 // ---- the tables
+
 
 constexpr const char* kRegisterHelp =
     "REG is a register id, decimal or 0x-hexadecimal: value type (bits 24-31),\n"
@@ -790,12 +777,12 @@ constexpr Command kReportSubcommands[] = {
      "Writes the image a dump sends (with the form-feed item when the layout ends\n"
      "with a form feed) to -o (default TRANSRPT.CFG). Nothing is written for a layout\n"
      "without items.\n",
-     RunBuild<false>},
+     RunBuild<false>, kImageOptions},
     {"report decode", "report decode IMAGE -o FILE.RPB", "turn a controller image back into a layout",
      "Reads TRANSRPT.CFG or PROVERPT.CFG as a read from the controller does: the CRC\n"
      "is checked, the page size, items and texts decoded and a closing form-feed item\n"
      "taken as the form-feed option. Nothing is written when the CRC does not match.\n",
-     RunDecode<false>},
+     RunDecode<false>, kImageOptions, kDecodeSets},
     {"report export", "report export FILE.RPB [-o TEXT]", "write a report layout as text",
      "Writes the report layout in its text form to standard output, or to -o TEXT; import\n"
      "turns the text back into the same .RPB file, byte for byte.\n",
@@ -810,13 +797,13 @@ constexpr Command kReportSubcommands[] = {
      "Fetches CONFIG/TRANSRPT.CFG (--type transaction) or CONFIG/PROVERPT.CFG (--type\n"
      "prove) from the controller that SITE.mlb names (TCP/IP, or --tcp) by FTP and\n"
      "decodes it into FILE.RPB as decode does. Ctrl+C cancels.\n",
-     RunRead<false>},
+     RunRead<false>, kReportReadOptions, kRemoteSets},
     {"report dump", "report dump SITE.mlb FILE.RPB --type transaction|prove",
      "send a report layout to the controller",
      "Builds FILE.RPB's image as build does and sends it to CONFIG/TRANSRPT.CFG\n"
      "(--type transaction) or CONFIG/PROVERPT.CFG (--type prove) of the controller that\n"
      "SITE.mlb names (TCP/IP, or --tcp) by FTP. Ctrl+C cancels.\n",
-     RunDump<false>},
+     RunDump<false>, kReportDumpOptions, kRemoteSets},
     {"report preview", "report preview FILE.RPB -o FILE.pdf", "draw a report layout as PDF",
      "Writes the laid-out pages with every item's sample text in place, under the\n"
      "line \"NAME Sample - Printed DATE\", as a PDF file.\n",
@@ -885,12 +872,12 @@ constexpr Command kDisplaySubcommands[] = {
     {"display build", "display build FILE.DPB [-o IMAGE]", "write a display's controller image",
      "Writes the image a dump sends to -o (default USERDISP.CFG). Nothing is written\n"
      "for a display without items.\n",
-     RunBuild<true>},
+     RunBuild<true>, kImageOptions},
     {"display decode", "display decode IMAGE -o FILE.DPB", "turn a controller image back into a display",
      "Reads USERDISP.CFG as a read from the controller does: the CRC is checked, the\n"
      "screen size, items, fonts, attributes and texts decoded. Nothing is written when\n"
      "the CRC does not match.\n",
-     RunDecode<true>},
+     RunDecode<true>, kImageOptions, kDecodeSets},
     {"display export", "display export FILE.DPB [-o TEXT]", "write a user display as text",
      "Writes the user display in its text form to standard output, or to -o TEXT; import\n"
      "turns the text back into the same .DPB file, byte for byte.\n",
@@ -903,11 +890,11 @@ constexpr Command kDisplaySubcommands[] = {
     {"display read", "display read SITE.mlb -o FILE.DPB", "read the user display from the controller",
      "Fetches CONFIG/USERDISP.CFG from the controller that SITE.mlb names (TCP/IP, or\n"
      "--tcp) by FTP and decodes it into FILE.DPB as decode does. Ctrl+C cancels.\n",
-     RunRead<true>},
+     RunRead<true>, kRemoteReadOptions, kRemoteSets},
     {"display dump", "display dump SITE.mlb FILE.DPB", "send a user display to the controller",
      "Builds FILE.DPB's image as build does and sends it to CONFIG/USERDISP.CFG of the\n"
      "controller that SITE.mlb names (TCP/IP, or --tcp) by FTP. Ctrl+C cancels.\n",
-     RunDump<true>},
+     RunDump<true>, {}, kRemoteSets},
     {"display preview", "display preview FILE.DPB -o FILE.pdf", "draw a user display as PDF",
      "Writes the screen with every item's sample text in place (reverse video as light\n"
      "on dark, big digits twice as high), under the line \"NAME Sample - Printed DATE\",\n"
@@ -931,8 +918,6 @@ std::string SubcommandHelpTail(std::string_view subcommand)
 {
     if (subcommand == "add" || subcommand == "edit")
         return std::string(kWaitHelp) + kRegisterHelp;
-    if (subcommand == "read" || subcommand == "dump")
-        return RemoteHelpTail(subcommand);
     return {};
 }
 
@@ -943,11 +928,11 @@ constexpr Command kGroups[] = {
     {"report", "report SUBCOMMAND ...", "edit, build, read, dump and preview report layouts (.RPB)",
      "Report layouts: the transaction report and the prove report the controller prints,\n"
      "items placed by line and column on pages of characters. Subcommands:\n",
-     RunGroup<false>},
+     RunGroup<false>, {}, {}, 0, {}, kReportSubcommands},
     {"display", "display SUBCOMMAND ...", "edit, build, read, dump and preview the user display (.DPB)",
      "The user display: items placed by line and column on the controller's screen of\n"
      "21 by 8 characters, in three fonts and in reverse video. Subcommands:\n",
-     RunGroup<true>},
+     RunGroup<true>, {}, {}, 0, {}, kDisplaySubcommands},
 };
 
 template <bool kDisplay>

@@ -4,7 +4,7 @@
 // controller images and back, previewed as PDF, and moved to and from a
 // controller.
 
-#include "commands.h"
+#include "command.h"
 
 #include <span>
 

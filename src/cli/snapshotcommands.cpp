@@ -33,24 +33,52 @@
 namespace corvane::cli {
 namespace {
 
+constexpr Option kOnlyOption{"only", "LIST", OptionType::Choice};
+constexpr Option kTypeOption{"type", "T", OptionType::Choice,
+                             "a report layout (.rpb) is the transaction or prove report"};
+constexpr Option kIncludeReadOnlyOption{"include-read-only", "", OptionType::Flag,
+                                        "compare the read-only codes as well"};
+constexpr Option kCheckOption{"check", "", OptionType::Flag, "write nothing: print what would be written"};
+constexpr Option kBackupOption{"backup", "DIR", OptionType::Folder, "where the controller's state is kept first"};
+constexpr Option kIncludeIdentityOption{"include-identity", "", OptionType::Flag,
+                                        "write the identity codes as well"};
+constexpr Option kNoVerifyOption{"no-verify", "", OptionType::Flag, "write the codes without reading them back"};
+
+constexpr Option kSnapshotOptions[] = {
+    WithHelp(kOnlyOption, "a comma list of config, equations, transaction, prove, display,\n"
+                          "translation, cards (default all)"),
+    kCreateOption, WithHelp(kJsonOption, "print the manifest, \"folder\", \"exceptions\" and \"line\" as JSON")};
+constexpr Option kCompareOptions[] = {
+    WithHelp(kJsonOption, "{\"equal\": bool, \"differences\": [...], \"equalCount\": N,\n"
+                          "\"problems\": [...], \"line\" when a side is the controller};\n"
+                          "a difference has \"change\", \"writable\" (\"notWritable\": why\n"
+                          "not), and for a file's line \"keyA\" and \"keyB\""),
+    WithHelp(kOnlyOption, "compare only these parts"), kTypeOption, kIncludeReadOnlyOption};
+constexpr Option kApplyOptions[] = {
+    kCheckOption,
+    WithHelp(kOnlyOption, "apply only these parts"),
+    kBackupOption,
+    kIncludeIdentityOption,
+    kNoVerifyOption,
+    WithHelp(kJsonOption, "{\"changed\", \"check\", \"written\", \"backup\", \"writes\", \"done\",\n"
+                          "\"differences\", \"leftAlone\", \"unwritable\", \"exceptions\",\n"
+                          "\"line\"}: \"writes\" is the plan, \"done\" the writes that\n"
+                          "reached the controller (also after a stop); \"changed\"\n"
+                          "whether anything on it changed"),
+    kTypeOption};
+constexpr const OptionSet* kReadingSets[] = {&kFtpSet, &kLinkSet, &kDeadlineSet};
+constexpr const OptionSet* kWritingSets[] = {&kWaitSet, &kFtpSet, &kLinkSet, &kDeadlineSet};
+
 const Command& SnapshotCommandNamed(std::string_view name);
 
 constexpr const char* kController = "controller";
 
-void PrintOut(const std::string& text) { std::fwrite(text.data(), 1, text.size(), stdout); }
-
 QString Q(const std::string& text) { return QString::fromStdString(text); }
-
-int Fail(const std::string& message, int exit = kExitFailure)
-{
-    PrintFailure(message);
-    return exit;
-}
 
 // --only, met with `all`; none (and the usage error printed) when it is bad.
 std::optional<SnapshotParts> OnlyOption(const Command& command, const ParsedArgs& a)
 {
-    auto text = a.value("only");
+    auto text = a.value(kOnlyOption);
     if (!text)
         return SnapshotParts::All();
     std::string error;
@@ -72,7 +100,7 @@ std::optional<SourceOptions> ParseSourceOptions(const Command& command, const Pa
     const auto only = OnlyOption(command, a);
     if (!only)
         return std::nullopt;
-    SourceOptions options{*only, a.value("type").value_or("")};
+    SourceOptions options{*only, a.value(kTypeOption).value_or("")};
     if (!options.type.empty() && options.type != "transaction" && options.type != "prove") {
         (void)UsageError(command, "--type takes transaction or prove, not \"" + options.type + "\"");
         return std::nullopt;
@@ -115,7 +143,7 @@ std::optional<int> OpenLink(const ParsedArgs& a, const CCorvaneDoc* base, std::u
 // (the data file keeps the address, not the ports).
 bool OnRecordedLink(const ParsedArgs& a, const Snapshot& source, const Session& s)
 {
-    return !a.has("tcp") && !a.has("com") && !a.has("device") && s.doc->commPort == 0 &&
+    return !a.has(kTcpOption) && !a.has(kComOption) && !a.has(kDeviceOption) && s.doc->commPort == 0 &&
            !source.linkAddress.empty() && DottedQuad(s.doc->controllerAddress) == source.linkAddress;
 }
 
@@ -130,7 +158,7 @@ void UseRecordedTcpPort(const ParsedArgs& a, const Snapshot& source, Session& s)
 std::optional<std::uint16_t> FtpPortFor(const ParsedArgs& a, const Snapshot& source, const Session& s,
                                         std::string& error)
 {
-    if (!a.has("ftp-port") && OnRecordedLink(a, source, s) && source.linkFtpPort != 0)
+    if (!a.has(kFtpPortOption) && OnRecordedLink(a, source, s) && source.linkFtpPort != 0)
         return source.linkFtpPort;
     return FtpPortOption(a, s.settings, error);
 }
@@ -162,10 +190,7 @@ int RunSnapshot(std::span<const std::string> args)
     const Command& command = SnapshotCommandNamed("snapshot");
     ParsedArgs a;
     std::unique_ptr<Session> s;
-    if (auto exit = Open(command, args,
-                         {{"ftp-port", true}, {"access-code-file", true}, {"only", true}, kJsonOption,
-                          {"create", false}, kDeadlineOption},
-                         2, 0, false, a, s))
+    if (auto exit = Open(command, args, 2, 0, false, a, s))
         return *exit;
     LineReport lineReport(s->link);
     const auto parts = OnlyOption(command, a);
@@ -193,7 +218,7 @@ int RunSnapshot(std::span<const std::string> args)
 
     std::vector<std::uint8_t> manifest;
     (void)ReadWholeFile((Q(dir) + "/" + kSnapshotManifest).toStdString(), manifest);
-    if (a.has("json")) {
+    if (a.has(kJsonOption)) {
         QJsonObject object = QJsonDocument::fromJson(QByteArray(reinterpret_cast<const char*>(manifest.data()),
                                                                 static_cast<qsizetype>(manifest.size())))
                                  .object();
@@ -242,14 +267,7 @@ int RunCompare(std::span<const std::string> args)
 {
     const Command& command = SnapshotCommandNamed("compare");
     ParsedArgs a;
-    const auto definitions = LinkOptionDefs({{"ftp-port", true},
-                                             {"access-code-file", true},
-                                             {"only", true},
-                                             {"type", true},
-                                             kJsonOption,
-                                             {"include-read-only", false},
-                                             kDeadlineOption});
-    if (auto exit = BeginCommand(command, args, definitions, 2, 2, a, LinkOptionsHelp(definitions)))
+    if (auto exit = BeginCommand(command, args, 2, 2, a))
         return *exit;
     const auto source = ParseSourceOptions(command, a);
     if (!source)
@@ -321,12 +339,12 @@ int RunCompare(std::span<const std::string> args)
     }
 
     CompareOptions options;
-    options.includeReadOnly = a.has("include-read-only");
+    options.includeReadOnly = a.has(kIncludeReadOnlyOption);
     options.parts = compared;
     // The controller's side is what apply would write over.
     options.sourceIsB = controllerSide == 0;
     const Comparison comparison = CompareSnapshots(sides[0].loaded.value, sides[1].loaded.value, options, quiet);
-    if (a.has("json")) {
+    if (a.has(kJsonOption)) {
         QJsonArray differences;
         for (const Difference& d : comparison.differences)
             differences.append(DifferenceJson(d));
@@ -439,18 +457,7 @@ int RunApply(std::span<const std::string> args)
 {
     const Command& command = SnapshotCommandNamed("apply");
     ParsedArgs a;
-    const auto definitions = LinkOptionDefs({{"ftp-port", true},
-                                             {"access-code-file", true},
-                                             {"only", true},
-                                             {"type", true},
-                                             {"check", false},
-                                             {"backup", true},
-                                             {"include-identity", false},
-                                             {"no-verify", false},
-                                             kWaitOption,
-                                             kJsonOption,
-                                             kDeadlineOption});
-    if (auto exit = BeginCommand(command, args, definitions, 1, 1, a, LinkOptionsHelp(definitions)))
+    if (auto exit = BeginCommand(command, args, 1, 1, a))
         return *exit;
     const auto options = ParseSourceOptions(command, a);
     if (!options)
@@ -473,21 +480,21 @@ int RunApply(std::span<const std::string> args)
     if (!ftpPort)
         return UsageError(command, error);
     // --check writes nothing: a read, which takes no lock.
-    if (!a.has("check") && !HoldController(*s, a, "apply"))
+    if (!a.has(kCheckOption) && !HoldController(*s, a, "apply"))
         return kExitFailure;
     ApplyRequest request;
-    request.options.includeIdentity = a.has("include-identity");
-    request.options.verify = !a.has("no-verify");
+    request.options.includeIdentity = a.has(kIncludeIdentityOption);
+    request.options.verify = !a.has(kNoVerifyOption);
     request.parts = *only;
-    request.check = a.has("check");
-    request.backupDir = a.value("backup").value_or(DefaultBackupDir(sourcePath, *s->doc));
+    request.check = a.has(kCheckOption);
+    request.backupDir = a.value(kBackupOption).value_or(DefaultBackupDir(sourcePath, *s->doc));
     request.ftpPort = *ftpPort;
 
     request.transfers = WatchedByCtrlC();
 
     AccessCodeInteraction ui(s->ui, a);
     const ApplyResult result = ApplySnapshot(source.value, *s->doc, s->link, request, ui, s->progress);
-    if (a.has("json")) {
+    if (a.has(kJsonOption)) {
         if (result.completed() || !result.backupDir.empty()) {
             QJsonObject plan = PlanJson(result, request.check);
             plan.insert("line", lineReport.json());
@@ -560,15 +567,8 @@ constexpr Command kSnapshotCommands[] = {
      "an empty folder that can be written to (it is kept, with its permissions).\n"
      "Prints one line per part (--json: the manifest and \"folder\"). Exits 3 when\n"
      "the controller did not give some codes, an image could not be decoded or a\n"
-     "document loses content when built back (named on stderr; the images are kept).\n"
-     "  --only LIST    a comma list of config, equations, transaction, prove, display,\n"
-     "                 translation, cards (default all)\n"
-     "  --create       start from a new data file when FILE.mlb does not exist\n"
-     "  --json         print the manifest, \"folder\", \"exceptions\" and \"line\" as JSON\n"
-     "  --ftp-port N          the controller's FTP port (default: the settings' FtpPort, 21)\n"
-     "  --access-code-file F  read the access code from the first line of F (\"/dev/stdin\"\n"
-     "                        for a pipe); else it is typed at the terminal, unseen\n",
-     RunSnapshot},
+     "document loses content when built back (named on stderr; the images are kept).\n",
+     RunSnapshot, kSnapshotOptions, kReadingSets, 17},
     {"compare", "compare A B [LINK OPTIONS] [--json] [--include-read-only] [--deadline SECONDS]",
      "list what differs between snapshots, files and the controller",
      "A and B are each a snapshot folder, a document file of one kind (FILE.mlb, .eqb,\n"
@@ -591,18 +591,8 @@ constexpr Command kSnapshotCommands[] = {
      "out unless --include-read-only. A part only one side holds is not compared\n"
      "(\"Not compared: display: only in A\").\n"
      "Exits 0 when equal, 1 when different, 2 on trouble (a side that cannot be read,\n"
-     "a part not compared).\n"
-     "  --json               {\"equal\": bool, \"differences\": [...], \"equalCount\": N,\n"
-     "                       \"problems\": [...], \"line\" when a side is the controller};\n"
-     "                       a difference has \"change\", \"writable\" (\"notWritable\": why\n"
-     "                       not), and for a file's line \"keyA\" and \"keyB\"\n"
-     "  --only LIST          compare only these parts\n"
-     "  --type T             a report layout (.rpb) is the transaction or prove report\n"
-     "  --include-read-only  compare the read-only codes as well\n"
-     "  --ftp-port N          the controller's FTP port (default: the settings' FtpPort, 21)\n"
-     "  --access-code-file F  read the access code from the first line of F (\"/dev/stdin\"\n"
-     "                        for a pipe); else it is typed at the terminal, unseen\n",
-     RunCompare},
+     "a part not compared).\n",
+     RunCompare, kCompareOptions, kReadingSets},
     {"apply",
      "apply SOURCE [LINK OPTIONS] [--check] [--only LIST] [--backup DIR] [--include-identity] [--no-verify] [--wait "
      "SECONDS] [--json] [--deadline SECONDS]",
@@ -624,22 +614,8 @@ constexpr Command kSnapshotCommands[] = {
      "manifest recorded for its address; link options replace them.\n"
      "Exits 0 when done or nothing to do, 1 when it failed, 3 when the controller\n"
      "refused some codes or read them back otherwise, or when the source asks for what\n"
-     "the controller cannot take, such as a security level 0 (named on stderr).\n"
-     "  --check            write nothing: print what would be written\n"
-     "  --only LIST        apply only these parts\n"
-     "  --backup DIR       where the controller's state is kept first\n"
-     "  --include-identity write the identity codes as well\n"
-     "  --no-verify        write the codes without reading them back\n"
-     "  --json             {\"changed\", \"check\", \"written\", \"backup\", \"writes\", \"done\",\n"
-     "                     \"differences\", \"leftAlone\", \"unwritable\", \"exceptions\",\n"
-     "                     \"line\"}: \"writes\" is the plan, \"done\" the writes that\n"
-     "                     reached the controller (also after a stop); \"changed\"\n"
-     "                     whether anything on it changed\n"
-     "  --type T           a report layout (.rpb) is the transaction or prove report\n"
-     "  --ftp-port N          the controller's FTP port (default: the settings' FtpPort, 21)\n"
-     "  --access-code-file F  read the access code from the first line of F (\"/dev/stdin\"\n"
-     "                        for a pipe); else it is typed at the terminal, unseen\n",
-     RunApply},
+     "the controller cannot take, such as a security level 0 (named on stderr).\n",
+     RunApply, kApplyOptions, kWritingSets, 21},
 };
 
 const Command& SnapshotCommandNamed(std::string_view name) { return CommandIn(kSnapshotCommands, name); }

@@ -1,7 +1,7 @@
 #pragma once
 // The whole controller at once: snapshot, compare and apply.
 
-#include "commands.h"
+#include "command.h"
 
 #include <span>
 

@@ -53,7 +53,7 @@ struct Terminal {
 std::optional<int> Start(const Command& command, std::span<const std::string> args, std::size_t positionals,
                          ParsedArgs& parsed, Terminal& t)
 {
-    if (auto exit = Open(command, args, {}, positionals, 0, false, parsed, t.session))
+    if (auto exit = Open(command, args, positionals, 0, false, parsed, t.session))
         return exit;
     t.session->link.OpenConnection(*t.session->doc);
     t.host.onStatus = PrintStatus;
@@ -119,6 +119,8 @@ int RunMacro(std::span<const std::string> args)
     return ExitCode(t.terminal->macroOutcome());
 }
 
+constexpr const OptionSet* kTerminalSets[] = {&kLinkSet};
+
 constexpr Command kTerminalCommands[] = {
     {"terminal", "terminal FILE.mlb [LINK OPTIONS]", "an interactive terminal on the controller",
      "Reads lines from stdin and runs each as the terminal window does: controller\n"
@@ -127,13 +129,13 @@ constexpr Command kTerminalCommands[] = {
      "Each transcript line is printed on stdout as it is added; messages and status\n"
      "texts go to stderr. Ctrl+C cancels a running macro or wait; at the prompt it\n"
      "ends the terminal, as EXIT and the end of input do.\n",
-     RunTerminal},
+     RunTerminal, {}, kTerminalSets},
     {"macro", "macro FILE.mlb MACRO.MAC [LINK OPTIONS]", "run a terminal macro to its end",
      "Runs a macro file through the terminal's interpreter, headless, and prints the\n"
      "transcript on stdout as it grows. Exits 0 when the macro ran to its end and 1 on\n"
      "a macro error (a macro file not found or unreadable, a GOTO to a missing label)\n"
      "or when Ctrl+C cancelled it.\n",
-     RunMacro},
+     RunMacro, {}, kTerminalSets},
 };
 
 const Command& TerminalCommandNamed(std::string_view name) { return CommandIn(kTerminalCommands, name); }

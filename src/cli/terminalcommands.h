@@ -2,7 +2,7 @@
 // The subcommands of corvane-cli that run the terminal: an interactive line
 // prompt, and a macro run headless to its end.
 
-#include "commands.h"
+#include "command.h"
 
 #include <span>
 

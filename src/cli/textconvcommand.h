@@ -2,7 +2,7 @@
 // corvane-cli textconv: any document or controller image as stable text, for
 // reading and for git's textconv diff driver.
 
-#include "commands.h"
+#include "command.h"
 
 #include <span>
 

@@ -4,7 +4,7 @@
 // built into LANGUAGE.CFG and back, converted from older revisions, and moved
 // to and from a controller.
 
-#include "commands.h"
+#include "command.h"
 
 #include <span>
 

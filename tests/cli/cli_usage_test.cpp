@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,49 @@ TEST_F(CliUsage, EveryCommandRefusesAnUnknownOptionAndTooManyArguments)
     for (const char* group : {"equations", "report", "display", "translation", "cards", "file"}) {
         expectUsage({group});
         expectUsage({group, "frobnicate"});
+    }
+}
+
+// The options each help lists: "  --tcp HOST[:PORT]  ...", "  --terminal, --mini  ...",
+// "  -o, --output OUT.txt  ..."; the short spellings are left out.
+std::vector<std::string> ListedOptions(const std::string& help)
+{
+    std::vector<std::string> names;
+    for (const std::string& line : Lines(help)) {
+        if (!line.starts_with("  -") || line.starts_with("  - "))
+            continue;
+        // The label ends where the help begins: two blanks, or the end of the line.
+        const std::string label = line.substr(2, line.find("  ", 2) - 2);
+        for (std::size_t at = 0; at < label.size() && label[at] == '-';) {
+            const std::string name = label.substr(at, label.find_first_of(" ,", at) - at);
+            if (name.starts_with("--"))
+                names.push_back(name);
+            const std::size_t next = label.find(", -", at);
+            at = next == std::string::npos ? label.size() : next + 2;
+        }
+    }
+    return names;
+}
+
+TEST_F(CliUsage, EveryOptionAHelpListsIsOneTheCommandTakes)
+{
+    for (auto command : everyCommand()) {
+        if (command == std::vector<std::string>{"file"})
+            command.push_back("get"); // file's words are "file get" and "file put"
+        auto help = command;
+        help.push_back("--help");
+        const auto names = ListedOptions(ok(help));
+        for (const std::string& name : names) {
+            // A flag, or an option with its value; either way --help then answers.
+            auto flag = command;
+            flag.insert(flag.end(), {name, "--help"});
+            auto valued = command;
+            valued.insert(valued.end(), {name + "=1", "--help"});
+            EXPECT_TRUE(run(flag).exit == 0 || run(valued).exit == 0) << help.front() << " " << name;
+        }
+        if (command.front() == "contact") { // the link options were read
+            EXPECT_NE(std::find(names.begin(), names.end(), "--on-error"), names.end());
+        }
     }
 }
 

@@ -1,0 +1,70 @@
+#include "options.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace corvane::cli {
+
+std::string Option::label() const
+{
+    std::string text = shortName.empty() ? std::string() : "-" + std::string(shortName) + ", ";
+    text += "--" + std::string(name);
+    if (!valueName.empty())
+        text += " " + std::string(valueName);
+    return text;
+}
+
+namespace {
+
+// A help line and the labels that share it.
+struct Entry {
+    std::string label;
+    std::string_view help;
+};
+
+std::vector<Entry> Entries(std::span<const Option> options)
+{
+    std::vector<Entry> entries;
+    for (const Option& o : options) {
+        if (o.help.empty())
+            continue;
+        if (!entries.empty() && entries.back().help == o.help)
+            entries.back().label += ", " + o.label();
+        else
+            entries.push_back({o.label(), o.help});
+    }
+    return entries;
+}
+
+} // namespace
+
+std::string OptionLines(std::span<const Option> options, std::size_t column)
+{
+    const std::vector<Entry> entries = Entries(options);
+    if (column == 0)
+        for (const Entry& e : entries)
+            column = std::max(column, e.label.size() + 4);
+    const std::string indent(column, ' ');
+    std::string text;
+    for (const Entry& e : entries) {
+        std::string line = "  " + e.label;
+        if (line.size() >= column)
+            line += "\n" + indent;
+        else
+            line.resize(column, ' ');
+        for (const char c : e.help) {
+            line += c;
+            if (c == '\n')
+                line += indent;
+        }
+        text += line + "\n";
+    }
+    return text;
+}
+
+std::string SetHelp(const OptionSet& set)
+{
+    return std::string(set.lead) + OptionLines(set.options, set.column) + std::string(set.tail);
+}
+
+} // namespace corvane::cli
