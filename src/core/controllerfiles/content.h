@@ -4,7 +4,7 @@
 // texts by index, cards by ID, and the document's own settings. What textconv
 // prints and what compare matches key by key.
 
-#include "common/controllerfilekind.h"
+#include "transfer/controllerfilekind.h"
 #include "common/documentcontent.h"
 #include "common/outcome.h"
 

@@ -2,7 +2,7 @@
 // The equation set on the controller: CONFIG/EQUATION.CFG, read and dumped
 // through the controller-file pipeline (transfer/controllerfile.h).
 
-#include "common/controllerfilekind.h"
+#include "transfer/controllerfilekind.h"
 #include "equations/equationdoc.h"
 
 #include <cstdint>

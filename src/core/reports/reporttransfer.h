@@ -4,7 +4,7 @@
 // controller-file pipeline (transfer/controllerfile.h). A report asks
 // "Select Report Type" at its step; a display has one file.
 
-#include "common/controllerfilekind.h"
+#include "transfer/controllerfilekind.h"
 #include "reports/report.h"
 #include "reports/reportimage.h"
 
