@@ -3,8 +3,8 @@
 // its type and a number ("Equation Set 2"), a document read from a controller
 // by what was read and where from ("Transaction Report from 10.0.0.7").
 
-#include "transfer/controllerfilekind.h"
 #include "common/documenttypes.h"
+#include "transfer/controllerfilekind.h"
 
 #include <cstdint>
 #include <string>

@@ -9,11 +9,14 @@
 //     with its document's model, image, file and content in the area beside it;
 //   - its enumerator in ControllerFileId (transfer/controllerfilekind.h);
 //   - its Entry in ControllerFiles() (registry.cpp), where its snapshot part falls;
-//   - its golden folder under tests/fixtures/controllerfiles/ and its simulated file.
+//   - its golden folder under tests/fixtures/controllerfiles/ (the golden test
+//     wants one for every kind).
+// Snapshots, `--only`, content, textconv, titles and `corvane-cli parts` (which
+// the Ansible modules ask) take it from here.
 
-#include "transfer/controllerfilekind.h"
 #include "common/documentcontent.h"
 #include "common/outcome.h"
+#include "transfer/controllerfilekind.h"
 
 #include <cstdint>
 #include <functional>
