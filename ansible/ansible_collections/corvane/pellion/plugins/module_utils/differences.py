@@ -7,6 +7,7 @@ commit messages and reports."""
 from __future__ import (absolute_import, division, print_function)
 __metaclass__ = type
 
+
 def shown(value):
     """A value on one line: control characters as \\xHH, \\n, \\t, a backslash doubled."""
     if value is None:
