@@ -3,14 +3,16 @@
 #include "args.h"
 #include "clidoc.h"
 #include "commandgroup.h"
+#include "jsonoutput.h"
 
-#include "carddb/carddatabase.h"
 #include "common/asciitext.h"
 #include "common/atomicfile.h"
+#include "common/cformat.h"
 #include "common/settings.h"
 #include "configdoc/datafilecontent.h"
 #include "controllerfiles/content.h"
 #include "controllerfiles/registry.h"
+#include "controllerfiles/snapshotlayout.h"
 
 #include <QFileInfo>
 
@@ -21,6 +23,7 @@ namespace corvane::cli {
 namespace {
 
 const Command& TextconvCommand();
+const Command& PartsCommand();
 
 // What a file is: a data file, or a document or image of a controller file.
 struct FileKind {
@@ -37,42 +40,24 @@ bool NamedAs(std::string_view name, std::string_view wanted)
 }
 
 // The kind from the file's name: a controller file's own name (an image),
-// a document's extension (any case), a snapshot's "cards.txt", or a file
-// that reads as a card file.
+// a document's extension (any case), or, for a kind known by what its files
+// read as, the name a snapshot gives its document or a file that reads as one.
 std::optional<FileKind> KindOf(const std::string& path)
 {
     const QFileInfo info(QString::fromStdString(path));
     const std::string name = info.fileName().toStdString();
     const std::string extension = AsciiLower(info.suffix().toStdString());
-    constexpr const char* kEquations = "equations";
-    constexpr const char* kReport = "report";
-    constexpr const char* kDisplay = "display";
-    constexpr const char* kTranslation = "translation";
-    constexpr const char* kCards = "cards";
-    for (const ControllerFileEntry& entry : ControllerFiles()) {
-        if (!NamedAs(name, entry.kind.remoteName))
-            continue;
-        switch (entry.kind.id) {
-        case ControllerFileId::Equation: return FileKind{kEquations, entry.kind.id, true};
-        case ControllerFileId::TransactionReport:
-        case ControllerFileId::ProveReport: return FileKind{kReport, entry.kind.id, true};
-        case ControllerFileId::UserDisplay: return FileKind{kDisplay, entry.kind.id, true};
-        case ControllerFileId::Language: return FileKind{kTranslation, entry.kind.id, true};
-        case ControllerFileId::CardData: return FileKind{kCards, entry.kind.id, true};
-        }
-    }
+    for (const ControllerFileEntry& entry : ControllerFiles())
+        if (NamedAs(name, entry.kind.remoteName))
+            return FileKind{entry.kind.contentName, entry.kind.id, true};
     if (extension == "mlb")
         return FileKind{"data file", std::nullopt};
-    if (extension == "eqb")
-        return FileKind{kEquations, ControllerFileId::Equation};
-    if (extension == "rpb")
-        return FileKind{kReport, ControllerFileId::TransactionReport};
-    if (extension == "dpb")
-        return FileKind{kDisplay, ControllerFileId::UserDisplay};
-    if (extension == "lgb")
-        return FileKind{kTranslation, ControllerFileId::Language};
-    if (NamedAs(name, "cards.txt") || IsCardFile(path))
-        return FileKind{kCards, ControllerFileId::CardData};
+    for (const ControllerFileEntry& entry : ControllerFiles())
+        if (!entry.kind.readsAs && extension == entry.kind.documentExtension)
+            return FileKind{entry.kind.contentName, entry.kind.id};
+    for (const ControllerFileEntry& entry : ControllerFiles())
+        if (entry.kind.readsAs && (NamedAs(name, entry.kind.partFile) || entry.kind.readsAs(path)))
+            return FileKind{entry.kind.contentName, entry.kind.id};
     return std::nullopt;
 }
 
@@ -129,6 +114,39 @@ int RunTextconv(std::span<const std::string> args)
     return kExitOk;
 }
 
+// Every part of a snapshot with the files that hold it, in the registry's order.
+int RunParts(std::span<const std::string> args)
+{
+    static constexpr OptionDef definitions[] = {kJsonOption};
+    ParsedArgs a;
+    if (auto exit = BeginCommand(PartsCommand(), args, definitions, 0, 0, a))
+        return *exit;
+    QJsonArray parts;
+    std::string text;
+    for (const SnapshotPartInfo& info : kSnapshotParts) {
+        const ControllerFileKind* kind = info.fileId ? &ControllerFileOf(*info.fileId).kind : nullptr;
+        const std::string extension = kind ? kind->documentExtension : "mlb";
+        // The files of the part as a file name pattern: a kind told by content by its snapshot name.
+        const std::string pattern = kind && kind->readsAs ? info.documentFile : "*." + extension;
+        QJsonObject part{{"name", info.name},
+                         {"documentFile", info.documentFile},
+                         {"extension", JsonText(extension)},
+                         {"pattern", JsonText(pattern)}};
+        if (kind) {
+            part.insert("controllerFile", kind->remoteName);
+            part.insert("document", kind->documentName);
+        }
+        parts.append(part);
+        text += CFormat("%-12s %-16s %-13s %s\n", info.name, info.documentFile, kind ? kind->remoteName : "-",
+                        pattern.c_str());
+    }
+    if (a.has("json"))
+        PrintJson({{"parts", parts}});
+    else
+        PrintOut(text);
+    return kExitOk;
+}
+
 constexpr Command kTextconvCommands[] = {
     {"textconv", "textconv FILE", "print a document or controller image as stable text",
      "Prints FILE as text, one line per setting or entry in the terms of its editor:\n"
@@ -165,9 +183,21 @@ constexpr Command kTextconvCommands[] = {
      "and once per repository (or with --global):\n"
      "  git config diff.corvane.textconv \"corvane-cli textconv\"\n",
      RunTextconv},
+    {"parts", "parts [--json]", "list the parts of a snapshot and the files that hold them",
+     "Prints a line per part of a snapshot, in the order a snapshot keeps them: its\n"
+     "--only name, its document's file in a snapshot folder, the controller file it\n"
+     "is read from and dumped to (\"-\" for the configuration), and the document files\n"
+     "that hold it.\n"
+     "  --json   one JSON document: {\"parts\": [...]}, a part each, with \"name\",\n"
+     "           \"documentFile\", \"extension\" (of its document files), \"pattern\"\n"
+     "           (its document files as a pattern, \"*.eqb\") and, for a controller\n"
+     "           file, \"controllerFile\" and \"document\" (what a window read from\n"
+     "           the controller is called)\n",
+     RunParts},
 };
 
 const Command& TextconvCommand() { return CommandIn(kTextconvCommands, "textconv"); }
+const Command& PartsCommand() { return CommandIn(kTextconvCommands, "parts"); }
 
 } // namespace
 

@@ -1,6 +1,7 @@
 #pragma once
 // corvane-cli textconv: any document or controller image as stable text, for
-// reading and for git's textconv diff driver.
+// reading and for git's textconv diff driver; corvane-cli parts: the kinds of
+// file it tells apart, as the parts of a snapshot, for scripts.
 
 #include "command.h"
 

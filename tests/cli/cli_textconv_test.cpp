@@ -5,6 +5,9 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QProcessEnvironment>
 
@@ -122,12 +125,59 @@ TEST_F(CliTextconv, UnknownMissingAndDamagedFilesExit1)
 
 TEST_F(CliTextconv, BadUsageExits2)
 {
-    for (const std::vector<std::string>& args :
-         std::vector<std::vector<std::string>>{{"textconv"}, {"textconv", "a.eqb", "b.eqb"}, {"textconv", "--x", "a.eqb"}}) {
-        const CliRun r = run(args);
+    const struct {
+        std::vector<std::string> args;
+        const char* usage;
+    } cases[] = {
+        {{"textconv"}, "Usage: corvane-cli textconv FILE"},
+        {{"textconv", "a.eqb", "b.eqb"}, "Usage: corvane-cli textconv FILE"},
+        {{"textconv", "--x", "a.eqb"}, "Usage: corvane-cli textconv FILE"},
+        {{"parts", "equations"}, "Usage: corvane-cli parts [--json]"},
+        {{"parts", "--only"}, "Usage: corvane-cli parts [--json]"},
+    };
+    for (const auto& c : cases) {
+        const CliRun r = run(c.args);
         EXPECT_EQ(r.exit, 2) << r.err;
-        EXPECT_TRUE(Has(r.err, "Usage: corvane-cli textconv FILE")) << r.err;
+        EXPECT_TRUE(Has(r.err, c.usage)) << r.err;
         EXPECT_EQ(r.out, "");
+    }
+}
+
+// ---- parts: what scripts take in place of a list of their own.
+
+TEST_F(CliTextconv, PartsListsEachPartWithItsFilesInSnapshotOrder)
+{
+    const struct {
+        const char* name;
+        const char* documentFile;
+        const char* controllerFile; // "" for none
+        const char* pattern;
+        const char* document; // "" for none
+    } expected[] = {
+        {"config", "config.mlb", "", "*.mlb", ""},
+        {"equations", "equations.eqb", "EQUATION.CFG", "*.eqb", "Equation Set"},
+        {"transaction", "transaction.rpb", "TRANSRPT.CFG", "*.rpb", "Transaction Report"},
+        {"prove", "prove.rpb", "PROVERPT.CFG", "*.rpb", "Prove Report"},
+        {"display", "display.dpb", "USERDISP.CFG", "*.dpb", "User Display"},
+        {"translation", "translation.lgb", "LANGUAGE.CFG", "*.lgb", "Translation"},
+        {"cards", "cards.txt", "CARDDATA.CFG", "cards.txt", "Card Database"},
+    };
+    const QJsonArray parts =
+        QJsonDocument::fromJson(QByteArray::fromStdString(ok({"parts", "--json"}))).object().value("parts").toArray();
+    ASSERT_EQ(parts.size(), static_cast<qsizetype>(std::size(expected)));
+    const std::vector<std::string> lines = Lines(ok({"parts"}));
+    ASSERT_EQ(lines.size(), std::size(expected));
+    for (std::size_t i = 0; i < std::size(expected); ++i) {
+        const auto& e = expected[i];
+        SCOPED_TRACE(e.name);
+        const QJsonObject part = parts[static_cast<qsizetype>(i)].toObject();
+        EXPECT_EQ(part.value("name").toString().toStdString(), e.name);
+        EXPECT_EQ(part.value("documentFile").toString().toStdString(), e.documentFile);
+        EXPECT_EQ(part.value("controllerFile").toString().toStdString(), e.controllerFile);
+        EXPECT_EQ(part.value("pattern").toString().toStdString(), e.pattern);
+        EXPECT_EQ(part.value("document").toString().toStdString(), e.document);
+        EXPECT_EQ(lines[i].substr(0, lines[i].find(' ')), e.name);
+        EXPECT_TRUE(Has(lines[i], *e.controllerFile ? e.controllerFile : " - ")) << lines[i];
     }
 }
 

@@ -58,20 +58,6 @@ const ControllerFileEntry* EntryOf(const std::string& folder)
     return nullptr;
 }
 
-// The extension of the folder's document files.
-const char* ExtensionOf(ControllerFileId id)
-{
-    switch (id) {
-    case ControllerFileId::Equation: return "eqb";
-    case ControllerFileId::TransactionReport:
-    case ControllerFileId::ProveReport: return "rpb";
-    case ControllerFileId::UserDisplay: return "dpb";
-    case ControllerFileId::Language: return "lgb";
-    case ControllerFileId::CardData: return "crd";
-    }
-    return "";
-}
-
 // The document file built into its image, as "GROUP build" does.
 Made Build(const ControllerFileEntry& entry, const std::string& documentPath)
 {
@@ -126,7 +112,7 @@ protected:
     {
         return GoldenRoot().toStdString() + "/" + GetParam() + "/" + name;
     }
-    std::string document(const char* stem) const { return std::string(stem) + "." + ExtensionOf(kind()->kind.id); }
+    std::string document(const char* stem) const { return std::string(stem) + "." + kind()->kind.documentExtension; }
     const ControllerFileEntry* kind() const { return EntryOf(GetParam()); }
 };
 

@@ -18,6 +18,9 @@
 namespace corvane {
 namespace {
 
+// A snapshot part by its --only name.
+SnapshotPart Part(const char* name) { return *PartNamed(name); }
+
 constexpr int kGeneralPurpose = 5;
 constexpr int kBlendControl = 6;
 
@@ -109,21 +112,21 @@ TEST(CompareContent, LinesAlignAsATextDiffAlignsThem)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(Rows(AlignContent(SnapshotPart::Equations, equations, c.b)), c.rows);
+        EXPECT_EQ(Rows(AlignContent(Part("equations"), equations, c.b)), c.rows);
     }
 
     // Keyed lines match by key wherever they stand: a move is no change.
     const DocumentContent cards{{"card 1", "a"}, {"card 2", "b"}, {"card 3", "c"}};
-    EXPECT_EQ(Rows(AlignContent(SnapshotPart::Cards, cards, {{"card 3", "c"}, {"card 1", "a"}, {"card 2", "b"}})),
+    EXPECT_EQ(Rows(AlignContent(Part("cards"), cards, {{"card 3", "c"}, {"card 1", "a"}, {"card 2", "b"}})),
               Rowset{});
-    EXPECT_EQ(Rows(AlignContent(SnapshotPart::Cards, cards, {{"card 1", "a"}, {"card 2", "x"}, {"card 4", "d"}})),
+    EXPECT_EQ(Rows(AlignContent(Part("cards"), cards, {{"card 1", "a"}, {"card 2", "x"}, {"card 4", "d"}})),
               (Rowset{"changed card 2/card 2 b > x", "removed card 3/ c > (none)", "added /card 4 (none) > d"}));
 }
 
 TEST(CompareWhole, APartOnlyOneSideHoldsIsNotCompared)
 {
     Snapshot a = ConfigSnapshot(), b = ConfigSnapshot();
-    b.parts.add(SnapshotPart::Display);
+    b.parts.add(Part("display"));
     b.files.push_back({ControllerFileId::UserDisplay, false, {}, {}, {}, {}});
     testing::FakeInteraction ui;
     Comparison c = CompareSnapshots(a, b, {}, ui);

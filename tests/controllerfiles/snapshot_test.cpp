@@ -32,6 +32,9 @@
 namespace corvane::testing {
 namespace {
 
+// A snapshot part by its --only name.
+SnapshotPart Part(const char* name) { return *PartNamed(name); }
+
 std::vector<std::uint8_t> Fixture(const char* kind)
 {
     const std::string bytes = ReadBytes(QString(CORVANE_FIXTURES "/controllerfiles/%1/controller.cfg").arg(kind));
@@ -68,8 +71,8 @@ TEST(SnapshotCodes, OnlyTakesThePartsNamed)
     std::string error;
     auto parts = ParseSnapshotParts("config,cards,prove", error);
     ASSERT_TRUE(parts);
-    EXPECT_TRUE(parts->has(SnapshotPart::Config) && parts->has(SnapshotPart::Cards) && parts->has(SnapshotPart::Prove));
-    EXPECT_FALSE(parts->has(SnapshotPart::Equations));
+    EXPECT_TRUE(parts->has(SnapshotPart::Config) && parts->has(Part("cards")) && parts->has(Part("prove")));
+    EXPECT_FALSE(parts->has(Part("equations")));
     EXPECT_TRUE(parts->anyFile());
     for (const char* bad : {"", "config,", "Config", "config,reports", ",cards"}) {
         EXPECT_FALSE(ParseSnapshotParts(bad, error)) << bad;
@@ -102,7 +105,7 @@ protected:
     Snapshot Taken() const
     {
         Snapshot s;
-        for (SnapshotPart part : {SnapshotPart::Config, SnapshotPart::Equations, SnapshotPart::Prove, SnapshotPart::Cards})
+        for (SnapshotPart part : {SnapshotPart::Config, Part("equations"), Part("prove"), Part("cards")})
             s.parts.add(part);
         s.config = std::make_unique<CCorvaneDoc>();
         EXPECT_TRUE(s.config->setValue(Code(*s.config, 1, 104), "2500", 2));

@@ -2,6 +2,7 @@
 
 #include "common/cformat.h"
 #include "common/ipv4.h"
+#include "controllerfiles/registry.h"
 
 namespace corvane::app {
 
@@ -19,18 +20,7 @@ std::string DocumentTypeName(DocumentKind kind)
     return "Document";
 }
 
-std::string ControllerFileDocumentName(ControllerFileId id)
-{
-    switch (id) {
-    case ControllerFileId::Equation: return "Equation Set";
-    case ControllerFileId::TransactionReport: return "Transaction Report";
-    case ControllerFileId::ProveReport: return "Prove Report";
-    case ControllerFileId::UserDisplay: return "User Display";
-    case ControllerFileId::Language: return "Translation";
-    case ControllerFileId::CardData: return "Card Database";
-    }
-    return "Document";
-}
+std::string ControllerFileDocumentName(ControllerFileId id) { return ControllerFileOf(id).kind.documentName; }
 
 std::string ControllerSourceName(int commPort, std::uint32_t controllerAddress)
 {

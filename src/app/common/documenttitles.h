@@ -3,8 +3,8 @@
 // its type and a number ("Equation Set 2"), a document read from a controller
 // by what was read and where from ("Transaction Report from 10.0.0.7").
 
-#include "common/controllerfilekind.h"
 #include "common/documenttypes.h"
+#include "transfer/controllerfilekind.h"
 
 #include <cstdint>
 #include <string>
@@ -15,8 +15,8 @@ namespace corvane::app {
 // "User Display", "Terminal".
 std::string DocumentTypeName(DocumentKind kind);
 
-// The document a controller file holds: "Equation Set", "Transaction Report",
-// "Prove Report", "User Display", "Translation", "Card Database".
+// The document a controller file holds, as its kind names it: "Equation Set",
+// "Transaction Report", ...
 std::string ControllerFileDocumentName(ControllerFileId id);
 
 // The controller a configuration document talks to: its TCP/IP address

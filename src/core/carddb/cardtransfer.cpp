@@ -1,5 +1,7 @@
 #include "carddb/cardtransfer.h"
 
+#include "carddb/cardcontent.h"
+
 #include "common/cformat.h"
 #include "common/crc32.h"
 #include "common/interaction.h"
@@ -28,6 +30,12 @@ const ControllerFile<CDatabase>& CardFile()
         f.id = ControllerFileId::CardData;
         f.remoteName = "CARDDATA.CFG";
         f.localName = "CARDDATA.CFG";
+        f.documentName = "Card Database";
+        f.documentExtension = "crd";
+        f.contentName = "cards";
+        f.partName = "cards";
+        f.partFile = "cards.txt";
+        f.readsAs = IsCardFile;
         f.words = {
             .readTitle = kCardReadTitle,
             .readErrorCaption = "Error retrieving database",
@@ -48,6 +56,9 @@ const ControllerFile<CDatabase>& CardFile()
         f.build = [](const CDatabase& db, Progress& progress) { return BuildCardImage(db, progress); };
         f.decode = ParseImageBytes;
         f.temporaryFile = &CDatabase::transient;
+        f.load = [](CDatabase& db, const std::string& path, Interaction&) { return LoadCardFile(db, path); };
+        f.save = SaveCardFile;
+        f.content = CardContent;
         return f;
     }();
     return file;

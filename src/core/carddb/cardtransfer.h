@@ -5,7 +5,7 @@
 
 #include "carddb/carddatabase.h"
 #include "common/outcome.h"
-#include "common/controllerfilekind.h"
+#include "transfer/controllerfilekind.h"
 
 #include <cstdint>
 #include <memory>

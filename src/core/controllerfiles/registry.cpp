@@ -1,8 +1,8 @@
 #include "controllerfiles/registry.h"
 
 #include "carddb/cardtransfer.h"
+#include "common/progress.h"
 #include "equations/equationtransfer.h"
-#include "reports/reportfile.h"
 #include "reports/reporttransfer.h"
 #include "transfer/controllerfile.h"
 #include "translation/translationtransfer.h"
@@ -21,19 +21,8 @@ Outcome FileProblem(const FileResult& result, const std::string& path)
     return Outcome::Failed(result.message + " " + path + (result.detail.empty() ? "" : ": " + result.detail));
 }
 
-// Document files are loaded and saved as the editors do.
-FileResult Load(CEquationDoc& doc, const std::string& path, Interaction&) { return LoadEquationFile(doc, path); }
-FileResult Load(CReport& doc, const std::string& path, Interaction&) { return LoadReportFile(doc, path); }
-FileResult Load(CTranslation& doc, const std::string& path, Interaction& ui)
-{
-    return LoadTranslationFile(doc, path, ui);
-}
-FileResult Load(CDatabase& doc, const std::string& path, Interaction&) { return LoadCardFile(doc, path); }
-FileResult Save(CEquationDoc& doc, const std::string& path) { return SaveEquationFile(doc, path); }
-FileResult Save(CReport& doc, const std::string& path) { return SaveReportFile(doc, path); }
-FileResult Save(CTranslation& doc, const std::string& path) { return SaveTranslationFile(doc, path); }
-FileResult Save(CDatabase& doc, const std::string& path) { return SaveCardFile(doc, path); }
-
+// The kind's steps with its document type erased: the one place the registry
+// knows what a kind's document is.
 template <class Doc>
 ControllerFileEntry Entry(const ControllerFile<Doc>& file)
 {
@@ -41,7 +30,7 @@ ControllerFileEntry Entry(const ControllerFile<Doc>& file)
         file,
         [&file](const std::string& path, Interaction& ui, Progress& progress) -> OutcomeWith<std::vector<std::uint8_t>> {
             auto doc = file.make();
-            if (const Outcome loaded = FileProblem(Load(*doc, path, ui), path); !loaded.completed())
+            if (const Outcome loaded = FileProblem(file.load(*doc, path, ui), path); !loaded.completed())
                 return {loaded};
             return BuildImage(file, *doc, progress);
         },
@@ -49,7 +38,20 @@ ControllerFileEntry Entry(const ControllerFile<Doc>& file)
             auto doc = file.make();
             if (const Outcome decoded = DecodeImage(file, bytes, *doc, ui, progress); !decoded.completed())
                 return decoded;
-            return FileProblem(Save(*doc, path), path);
+            return FileProblem(file.save(*doc, path), path);
+        },
+        [&file](std::span<const std::uint8_t> bytes, Interaction& ui) -> OutcomeWith<DocumentContent> {
+            auto doc = file.make();
+            NullProgress progress;
+            if (Outcome decoded = DecodeImage(file, bytes, *doc, ui, progress); !decoded.completed())
+                return {std::move(decoded)};
+            return {Outcome::Completed(), file.content(*doc)};
+        },
+        [&file](const std::string& path, Interaction& ui) -> OutcomeWith<DocumentContent> {
+            auto doc = file.make();
+            if (Outcome loaded = FileProblem(file.load(*doc, path, ui), path); !loaded.completed())
+                return {std::move(loaded)};
+            return {Outcome::Completed(), file.content(*doc)};
         },
     };
 }

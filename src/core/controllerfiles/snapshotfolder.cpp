@@ -345,29 +345,38 @@ std::optional<SnapshotPart> PartOfDocumentFile(const std::string& path, const st
         return PartOfFile(image->kind.id).part;
     if (suffix == "mlb")
         return SnapshotPart::Config;
-    if (suffix == "eqb")
-        return SnapshotPart::Equations;
-    if (suffix == "dpb")
-        return SnapshotPart::Display;
-    if (suffix == "lgb")
-        return SnapshotPart::Translation;
-    if (name == "cards.txt" || suffix == "crd")
-        return SnapshotPart::Cards;
-    if (suffix == "rpb") {
+    // The parts whose documents the file may hold: by extension, or by the
+    // name a snapshot gives the document.
+    std::vector<const SnapshotPartInfo*> candidates;
+    std::string documents;
+    for (const ControllerFileEntry& entry : ControllerFiles()) {
+        const SnapshotPartInfo& info = PartOfFile(entry.kind.id);
+        if (suffix == entry.kind.documentExtension || name == info.documentFile)
+            candidates.push_back(&info);
+        const std::string shown =
+            entry.kind.readsAs ? info.documentFile : "." + std::string(entry.kind.documentExtension);
+        if (documents.find(shown) == std::string::npos)
+            documents += ", " + shown;
+    }
+    if (candidates.size() == 1)
+        return candidates.front()->part;
+    if (candidates.size() > 1) {
+        // A layout more than one part takes: the one --type names, or the one its name says.
         std::string type = reportType;
-        if (type.empty() && name.find("prove") != std::string::npos)
-            type = "prove";
-        else if (type.empty() && name.find("transaction") != std::string::npos)
-            type = "transaction";
-        if (type == "transaction")
-            return SnapshotPart::Transaction;
-        if (type == "prove")
-            return SnapshotPart::Prove;
-        error = path + " is a report layout: give --type transaction or --type prove.";
+        for (auto it = candidates.rbegin(); type.empty() && it != candidates.rend(); ++it)
+            if (name.find((*it)->name) != std::string::npos)
+                type = (*it)->name;
+        std::string types;
+        for (const SnapshotPartInfo* candidate : candidates) {
+            if (type == candidate->name)
+                return candidate->part;
+            types += std::string(types.empty() ? "" : " or ") + "--type " + candidate->name;
+        }
+        error = path + " is a report layout: give " + types + ".";
         return std::nullopt;
     }
-    error = path + " is not a snapshot folder, a data file (.mlb), a document (.eqb, .rpb, .dpb, .lgb, "
-                   "cards.txt) or a controller file (EQUATION.CFG ...).";
+    error = path + " is not a snapshot folder, a data file (.mlb), a document (" + documents.substr(2) +
+            ") or a controller file (" + ControllerFiles().front().kind.remoteName + " ...).";
     return std::nullopt;
 }
 

@@ -1,17 +1,37 @@
 #include "controllerfiles/snapshotlayout.h"
 
-#include <algorithm>
+#include "controllerfiles/registry.h"
+
+#include <vector>
 
 namespace corvane {
+namespace {
 
-const SnapshotPartInfo& PartInfo(SnapshotPart part) { return kSnapshotParts[static_cast<std::size_t>(part)]; }
+const std::vector<SnapshotPartInfo>& Parts()
+{
+    static const std::vector<SnapshotPartInfo> parts = [] {
+        std::vector<SnapshotPartInfo> all{{SnapshotPart::Config, "config", "config.mlb", std::nullopt}};
+        for (const ControllerFileEntry& entry : ControllerFiles())
+            all.push_back({static_cast<SnapshotPart>(all.size()), entry.kind.partName, entry.kind.partFile,
+                           entry.kind.id});
+        return all;
+    }();
+    return parts;
+}
+
+} // namespace
+
+const SnapshotPartInfo* SnapshotPartTable::begin() const { return Parts().data(); }
+const SnapshotPartInfo* SnapshotPartTable::end() const { return Parts().data() + Parts().size(); }
+
+const SnapshotPartInfo& PartInfo(SnapshotPart part) { return Parts().at(static_cast<std::size_t>(part)); }
 
 const SnapshotPartInfo& PartOfFile(ControllerFileId id)
 {
     for (const SnapshotPartInfo& info : kSnapshotParts)
         if (info.fileId == id)
             return info;
-    return kSnapshotParts[0];
+    return Parts().front();
 }
 
 std::optional<SnapshotPart> PartNamed(std::string_view name)
@@ -25,13 +45,10 @@ std::optional<SnapshotPart> PartNamed(std::string_view name)
 SnapshotParts SnapshotParts::All()
 {
     SnapshotParts parts;
-    parts.bits_.fill(true);
+    for (const SnapshotPartInfo& info : kSnapshotParts)
+        parts.add(info.part);
     return parts;
 }
-
-bool SnapshotParts::empty() const { return std::none_of(bits_.begin(), bits_.end(), [](bool b) { return b; }); }
-
-bool SnapshotParts::anyFile() const { return std::any_of(bits_.begin() + 1, bits_.end(), [](bool b) { return b; }); }
 
 std::optional<SnapshotParts> ParseSnapshotParts(std::string_view list, std::string& error)
 {
@@ -41,9 +58,11 @@ std::optional<SnapshotParts> ParseSnapshotParts(std::string_view list, std::stri
         const std::string_view word = list.substr(0, comma);
         const auto part = PartNamed(word);
         if (!part) {
-            error = "\"" + std::string(word) +
-                    "\" is not a part of a snapshot: give config, equations, transaction, prove, display, "
-                    "translation or cards";
+            std::string names;
+            for (const SnapshotPartInfo& info : kSnapshotParts)
+                names += std::string(names.empty() ? "" : &info == kSnapshotParts.end() - 1 ? " or " : ", ") +
+                         info.name;
+            error = "\"" + std::string(word) + "\" is not a part of a snapshot: give " + names;
             return std::nullopt;
         }
         parts.add(*part);

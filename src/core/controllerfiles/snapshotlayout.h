@@ -1,19 +1,22 @@
 #pragma once
-// What a snapshot folder holds, part by part: the configuration and the six
-// controller files, each under the name `--only` gives it, with its document
-// file and, for a controller file, its image under images/.
+// What a snapshot folder holds, part by part: the configuration and the
+// controller files of the registry (controllerfiles/registry.h), each under
+// the name `--only` gives it, with its document file and, for a controller
+// file, its image under images/.
 
-#include "common/controllerfilekind.h"
+#include "transfer/controllerfilekind.h"
 
-#include <array>
+#include <cstddef>
+#include <cstdint>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 
 namespace corvane {
 
-enum class SnapshotPart { Config, Equations, Transaction, Prove, Display, Translation, Cards };
+// A part by its place: the configuration first, then the controller files in
+// the registry's order.
+enum class SnapshotPart : std::size_t { Config = 0 };
 
 struct SnapshotPartInfo {
     SnapshotPart part;
@@ -22,15 +25,13 @@ struct SnapshotPartInfo {
     std::optional<ControllerFileId> fileId; // none for the configuration
 };
 
-inline constexpr SnapshotPartInfo kSnapshotParts[] = {
-    {SnapshotPart::Config, "config", "config.mlb", std::nullopt},
-    {SnapshotPart::Equations, "equations", "equations.eqb", ControllerFileId::Equation},
-    {SnapshotPart::Transaction, "transaction", "transaction.rpb", ControllerFileId::TransactionReport},
-    {SnapshotPart::Prove, "prove", "prove.rpb", ControllerFileId::ProveReport},
-    {SnapshotPart::Display, "display", "display.dpb", ControllerFileId::UserDisplay},
-    {SnapshotPart::Translation, "translation", "translation.lgb", ControllerFileId::Language},
-    {SnapshotPart::Cards, "cards", "cards.txt", ControllerFileId::CardData},
+// Every part in order, as a range.
+struct SnapshotPartTable {
+    const SnapshotPartInfo* begin() const;
+    const SnapshotPartInfo* end() const;
+    std::size_t size() const { return static_cast<std::size_t>(end() - begin()); }
 };
+inline constexpr SnapshotPartTable kSnapshotParts{};
 
 inline constexpr const char* kSnapshotManifest = "manifest.json";
 inline constexpr const char* kSnapshotImages = "images";
@@ -44,14 +45,15 @@ class SnapshotParts {
 public:
     static SnapshotParts All();
     static SnapshotParts None() { return {}; }
-    bool has(SnapshotPart part) const { return bits_[static_cast<std::size_t>(part)]; }
-    void add(SnapshotPart part) { bits_[static_cast<std::size_t>(part)] = true; }
-    bool empty() const;
-    bool anyFile() const; // any part but the configuration
+    bool has(SnapshotPart part) const { return (bits_ & Bit(part)) != 0; }
+    void add(SnapshotPart part) { bits_ |= Bit(part); }
+    bool empty() const { return bits_ == 0; }
+    bool anyFile() const { return (bits_ & ~Bit(SnapshotPart::Config)) != 0; } // any part but the configuration
     bool operator==(const SnapshotParts&) const = default;
 
 private:
-    std::array<bool, std::size(kSnapshotParts)> bits_{};
+    static std::uint32_t Bit(SnapshotPart part) { return std::uint32_t{1} << static_cast<std::size_t>(part); }
+    std::uint32_t bits_ = 0;
 };
 
 // "config,equations,cards": each word one of the parts' names; none (and

@@ -1,5 +1,6 @@
 #include "equations/equationtransfer.h"
 
+#include "equations/equationcontent.h"
 #include "transfer/controllerfile.h"
 
 namespace corvane {
@@ -11,6 +12,11 @@ const ControllerFile<CEquationDoc>& EquationFile()
         f.id = ControllerFileId::Equation;
         f.remoteName = "EQUATION.CFG";
         f.localName = "EQUATION.CFG";
+        f.documentName = "Equation Set";
+        f.documentExtension = "eqb";
+        f.contentName = "equations";
+        f.partName = "equations";
+        f.partFile = "equations.eqb";
         f.words = {
             .readTitle = kEquationReadTitle,
             .readErrorCaption = "Error retrieving equation set",
@@ -30,6 +36,9 @@ const ControllerFile<CEquationDoc>& EquationFile()
         f.build = BuildEquationImage;
         f.decode = DecodeEquationImage;
         f.temporaryFile = &CEquationDoc::temporaryFile;
+        f.load = [](CEquationDoc& doc, const std::string& path, Interaction&) { return LoadEquationFile(doc, path); };
+        f.save = SaveEquationFile;
+        f.content = EquationContent;
         return f;
     }();
     return file;

@@ -2,8 +2,8 @@
 // The equation set on the controller: CONFIG/EQUATION.CFG, read and dumped
 // through the controller-file pipeline (transfer/controllerfile.h).
 
-#include "common/controllerfilekind.h"
 #include "equations/equationdoc.h"
+#include "transfer/controllerfilekind.h"
 
 #include <cstdint>
 #include <span>

@@ -1,19 +1,36 @@
 #include "reports/reporttransfer.h"
 
-#include "reports/reportimage.h"
 #include "common/interaction.h"
+#include "reports/reportcontent.h"
+#include "reports/reportfile.h"
+#include "reports/reportimage.h"
 #include "transfer/controllerfile.h"
 
 namespace corvane {
 namespace {
 
-ControllerFile<CReport> MakeReportFile(ControllerFileId id, const char* name, const ControllerFileWords& words,
-                                       bool display)
+// What tells the three files apart.
+struct ReportFileNames {
+    ControllerFileId id;
+    const char* remoteName; // also the local image's name
+    const char* documentName;
+    const char* documentExtension;
+    const char* contentName;
+    const char* partName;
+    const char* partFile;
+};
+
+ControllerFile<CReport> MakeReportFile(const ReportFileNames& names, const ControllerFileWords& words, bool display)
 {
     ControllerFile<CReport> f;
-    f.id = id;
-    f.remoteName = name;
-    f.localName = name;
+    f.id = names.id;
+    f.remoteName = names.remoteName;
+    f.localName = names.remoteName;
+    f.documentName = names.documentName;
+    f.documentExtension = names.documentExtension;
+    f.contentName = names.contentName;
+    f.partName = names.partName;
+    f.partFile = names.partFile;
     f.words = words;
     f.readLimit = kMaxReportImage;
     f.check = ImageCheck::TrailerCrc;
@@ -27,6 +44,9 @@ ControllerFile<CReport> MakeReportFile(ControllerFileId id, const char* name, co
         return DecodeReportImage(body, doc, progress);
     };
     f.temporaryFile = &CReport::temporaryFile;
+    f.load = [](CReport& doc, const std::string& path, Interaction&) { return LoadReportFile(doc, path); };
+    f.save = SaveReportFile;
+    f.content = ReportContent;
     return f;
 }
 
@@ -61,11 +81,17 @@ constexpr ControllerFileWords kDisplayWords{
 const ControllerFile<CReport>& ReportFile(ReportDestination destination)
 {
     static const ControllerFile<CReport> transaction =
-        MakeReportFile(ControllerFileId::TransactionReport, "TRANSRPT.CFG", kReportWords, false);
+        MakeReportFile({ControllerFileId::TransactionReport, "TRANSRPT.CFG", "Transaction Report", "rpb", "report",
+                        "transaction", "transaction.rpb"},
+                       kReportWords, false);
     static const ControllerFile<CReport> prove =
-        MakeReportFile(ControllerFileId::ProveReport, "PROVERPT.CFG", kReportWords, false);
+        MakeReportFile({ControllerFileId::ProveReport, "PROVERPT.CFG", "Prove Report", "rpb", "report", "prove",
+                        "prove.rpb"},
+                       kReportWords, false);
     static const ControllerFile<CReport> display =
-        MakeReportFile(ControllerFileId::UserDisplay, "USERDISP.CFG", kDisplayWords, true);
+        MakeReportFile({ControllerFileId::UserDisplay, "USERDISP.CFG", "User Display", "dpb", "display", "display",
+                        "display.dpb"},
+                       kDisplayWords, true);
     switch (destination) {
     case ReportDestination::Transaction: return transaction;
     case ReportDestination::Prove: return prove;

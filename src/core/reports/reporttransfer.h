@@ -4,9 +4,9 @@
 // controller-file pipeline (transfer/controllerfile.h). A report asks
 // "Select Report Type" at its step; a display has one file.
 
-#include "common/controllerfilekind.h"
 #include "reports/report.h"
 #include "reports/reportimage.h"
+#include "transfer/controllerfilekind.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,6 +1,6 @@
 #pragma once
 // The one read and dump pipeline of controller files ("CONFIG/NAME"). Every
-// kind runs through it from its description (common/controllerfilekind.h).
+// kind runs through it from its description (transfer/controllerfilekind.h).
 //
 // Read:  StartRead -> running download job; at its done notification
 //        FinishRead checks the image the kind's way and decodes it.
@@ -8,7 +8,7 @@
 //        local file, the running upload job; at its done notification FinishDump.
 // Each step says how it ended; the caller goes on only after a completed one.
 
-#include "common/controllerfilekind.h"
+#include "transfer/controllerfilekind.h"
 #include "common/outcome.h"
 #include "transfer/transferthread.h"
 

@@ -1,5 +1,7 @@
 #include "translation/translationtransfer.h"
 
+#include "translation/translationcontent.h"
+
 namespace corvane {
 
 const ControllerFile<CTranslation>& TranslationFile()
@@ -9,6 +11,11 @@ const ControllerFile<CTranslation>& TranslationFile()
         f.id = ControllerFileId::Language;
         f.remoteName = "LANGUAGE.CFG";
         f.localName = "LANGUAGE.CFG";
+        f.documentName = "Translation";
+        f.documentExtension = "lgb";
+        f.contentName = "translation";
+        f.partName = "translation";
+        f.partFile = "translation.lgb";
         f.words = {
             .readTitle = kTranslationReadTitle,
             .readErrorCaption = "Error retrieving translation",
@@ -33,6 +40,9 @@ const ControllerFile<CTranslation>& TranslationFile()
         f.build = BuildTranslationImage;
         f.decode = ProcessReturnedImage;
         f.temporaryFile = &CTranslation::temporaryFile;
+        f.load = LoadTranslationFile;
+        f.save = SaveTranslationFile;
+        f.content = TranslationContent;
         return f;
     }();
     return file;

@@ -3,7 +3,7 @@
 // through the controller-file pipeline (transfer/controllerfile.h). A dump
 // needs the controller at this tool's revision.
 
-#include "common/controllerfilekind.h"
+#include "transfer/controllerfilekind.h"
 #include "translation/translation.h"
 
 namespace corvane {

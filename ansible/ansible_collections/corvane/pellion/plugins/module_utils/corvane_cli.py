@@ -18,15 +18,14 @@ import subprocess
 import tempfile
 import time
 
+from ansible_collections.corvane.pellion.plugins.module_utils.parts import (
+    file_part_names, list_parts, part_names, unknown_parts)
+
 # The exit codes of corvane-cli.
 EXIT_OK = 0
 EXIT_FAILED = 1
 EXIT_USAGE = 2
 EXIT_EXCEPTIONS = 3
-
-# The parts of a snapshot; all but config are controller files, read over FTP.
-PARTS = ['config', 'equations', 'transaction', 'prove', 'display', 'translation', 'cards']
-FILE_PARTS = frozenset(PARTS) - frozenset(['config'])
 
 # A folder beside the backups for work in progress; git ignores what it holds.
 SCRATCH_FOLDER = '.corvane-scratch'
@@ -80,6 +79,7 @@ class CorvaneCli(object):
         self.program = params['corvane_cli'] or module.get_bin_path('corvane-cli', required=True)
         self.started = time.time()
         self.process = None
+        self._parts = None
         if params.get('access_code') is not None and params.get('access_code_file'):
             module.fail_json(msg='give access_code or access_code_file, not both')
         code_file = params.get('access_code_file')
@@ -112,11 +112,26 @@ class CorvaneCli(object):
         params = self.module.params
         return params.get('access_code') is not None or bool(params.get('access_code_file'))
 
+    def parts(self):
+        """The parts of a snapshot as corvane-cli lists them (module_utils/parts.py), asked once."""
+        if self._parts is None:
+            try:
+                self._parts = list_parts(self.program)
+            except (OSError, ValueError, KeyError, TypeError, subprocess.SubprocessError) as e:
+                self.module.fail_json(msg='corvane-cli did not list the parts of a snapshot: %s' % e)
+        return self._parts
+
+    def check_only(self, only):
+        """Fails, as a choice does, when `only` names a part corvane-cli does not list."""
+        problem = unknown_parts(self.parts(), only)
+        if problem:
+            self.module.fail_json(msg=problem)
+
     def require_access_code(self, parts=None):
         """Fails before anything is sent when `parts` (default: all) hold a
         controller file and no access code was given."""
-        wanted = set(parts or PARTS)
-        if wanted & FILE_PARTS and not self.has_access_code():
+        wanted = set(parts or part_names(self.parts()))
+        if wanted & set(file_part_names(self.parts())) and not self.has_access_code():
             self.module.fail_json(msg=NO_CODE)
 
     def remaining(self):

@@ -7,9 +7,6 @@ commit messages and reports."""
 from __future__ import (absolute_import, division, print_function)
 __metaclass__ = type
 
-# The parts of a snapshot in the order corvane-cli lists them.
-DOCUMENTS = ('config', 'equations', 'transaction', 'prove', 'display', 'translation', 'cards')
-
 
 def shown(value):
     """A value on one line: control characters as \\xHH, \\n, \\t, a backslash doubled."""
@@ -62,14 +59,16 @@ def what_changed(differences):
     return names
 
 
-def by_document(differences):
-    """The differences grouped per document, documents in snapshot order."""
+def by_document(differences, order=()):
+    """The differences grouped per document, documents in `order` (the parts
+    as corvane-cli lists them)."""
     grouped = {}
     for d in differences:
         grouped.setdefault(d.get('document') or '?', []).append(d)
-    return dict((k, grouped[k]) for k in ordered(grouped))
+    return dict((k, grouped[k]) for k in ordered(grouped, order))
 
 
-def ordered(documents):
-    known = [d for d in DOCUMENTS if d in documents]
-    return known + sorted(d for d in documents if d not in DOCUMENTS)
+def ordered(documents, order=()):
+    """The documents in `order`, then any others by name."""
+    known = [d for d in order if d in documents]
+    return known + sorted(d for d in documents if d not in order)

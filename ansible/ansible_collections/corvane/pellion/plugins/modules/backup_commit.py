@@ -132,12 +132,13 @@ import os
 import shlex
 import socket
 import stat
+import subprocess
 import time
 
 from ansible.module_utils.basic import AnsibleModule
 from ansible_collections.corvane.pellion.plugins.module_utils.differences import line, what_changed
+from ansible_collections.corvane.pellion.plugins.module_utils.parts import diff_patterns, list_parts
 
-ATTRIBUTES = ['*.mlb', '*.eqb', '*.rpb', '*.dpb', '*.lgb', '*.CFG', 'cards.txt']
 # Scratch folders of snapshots: a kept one of a killed run must never be committed.
 IGNORED = ['.corvane-scratch/', '.*.new-*/']
 SUBJECT_NAMES = 6
@@ -319,7 +320,12 @@ def main():
         repo.run('config', 'diff.corvane.textconv', '%s textconv' % shlex.quote(cli))
         repo.run('config', 'core.quotePath', 'false')
         setup = []
-        if ensure_lines(os.path.join(repo_path, '.gitattributes'), ['%s diff=corvane' % p for p in ATTRIBUTES]):
+        try:
+            parts = list_parts(cli)
+        except (OSError, ValueError, KeyError, TypeError, subprocess.SubprocessError) as e:
+            module.fail_json(msg='corvane-cli did not list the parts of a snapshot: %s' % e, **response)
+        attributes = ['%s diff=corvane' % p for p in diff_patterns(parts)]
+        if ensure_lines(os.path.join(repo_path, '.gitattributes'), attributes):
             setup.append('.gitattributes')
         if ensure_lines(os.path.join(repo_path, '.gitignore'), IGNORED):
             setup.append('.gitignore')

@@ -56,9 +56,9 @@ options:
   only:
     description:
       - The parts to apply; by default all that I(src) holds.
+      - Each a part C(corvane-cli parts) lists (C(config), C(equations), C(transaction), ...).
     type: list
     elements: str
-    choices: [config, equations, transaction, prove, display, translation, cards]
   include_identity:
     description:
       - Write the codes that identify one controller as well.
@@ -153,27 +153,22 @@ import time
 
 from ansible.module_utils.basic import AnsibleModule
 from ansible_collections.corvane.pellion.plugins.module_utils.corvane_cli import (
-    CorvaneCli, EXIT_OK, EXIT_EXCEPTIONS, PARTS, diff_of, link_argument_spec, make_folder,
-    make_private, messages)
-
-# The documents a file src can be, by its name.
-DOCUMENTS = {'.mlb': 'config', '.eqb': 'equations', '.dpb': 'display', '.lgb': 'translation'}
+    CorvaneCli, EXIT_OK, EXIT_EXCEPTIONS, diff_of, link_argument_spec, make_folder, make_private, messages)
+from ansible_collections.corvane.pellion.plugins.module_utils.parts import (
+    file_part_names, part_names, parts_of_file)
 
 
-def parts_of(src, params):
+def parts_of(cli, src, params):
     """The parts apply would touch (for telling whether an access code is needed)."""
     if os.path.isdir(src):
         try:
             with open(os.path.join(src, 'manifest.json'), encoding='utf-8') as f:
                 wanted = set(json.load(f)['parts'])
         except (OSError, ValueError, KeyError, TypeError):
-            wanted = set(PARTS)
-    elif os.path.basename(src) == 'cards.txt':
-        wanted = set(['cards'])
-    elif src.endswith('.rpb'):
-        wanted = set(['transaction', 'prove'])
+            wanted = set(part_names(cli.parts()))
     else:
-        wanted = set([DOCUMENTS.get(os.path.splitext(src)[1].lower(), 'equations')])
+        # A file of no part's name is taken for a controller file.
+        wanted = set(parts_of_file(cli.parts(), src) or file_part_names(cli.parts()))
     if params['only']:
         wanted &= set(params['only'])
     return wanted
@@ -196,7 +191,7 @@ def main():
         backup=dict(type='bool', default=False),
         backup_dir=dict(type='path'),
         name=dict(type='str'),
-        only=dict(type='list', elements='str', choices=PARTS),
+        only=dict(type='list', elements='str'),
         include_identity=dict(type='bool', default=False),
         report_type=dict(type='str', choices=['transaction', 'prove']),
     )
@@ -206,7 +201,8 @@ def main():
     src = os.path.abspath(params['src'])
     if not os.path.exists(src):
         module.fail_json(msg='%s does not exist' % src)
-    cli.require_access_code(parts_of(src, params) or set(['config']))
+    cli.check_only(params['only'])
+    cli.require_access_code(parts_of(cli, src, params) or set(['config']))
 
     args = ['apply', src]
     if params['only']:

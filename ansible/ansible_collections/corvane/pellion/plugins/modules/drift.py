@@ -29,9 +29,9 @@ options:
   only:
     description:
       - The parts to compare; by default all that I(src) holds.
+      - Each a part C(corvane-cli parts) lists (C(config), C(equations), C(transaction), ...).
     type: list
     elements: str
-    choices: [config, equations, transaction, prove, display, translation, cards]
   report_type:
     description:
       - Whether a report layout (C(.rpb)) in I(src) is the transaction or the prove report, when its name does not say.
@@ -122,15 +122,11 @@ import os
 from ansible.module_utils.basic import AnsibleModule
 from ansible_collections.corvane.pellion.plugins.module_utils.corvane_cli import (
     CorvaneCli, link_argument_spec, messages)
-from ansible_collections.corvane.pellion.plugins.module_utils.differences import DOCUMENTS, by_document, ordered
-
-# A document file's part by its name: controller files, then extensions.
-FILE_PARTS = {'EQUATION.CFG': 'equations', 'TRANSRPT.CFG': 'transaction', 'PROVERPT.CFG': 'prove',
-              'USERDISP.CFG': 'display', 'LANGUAGE.CFG': 'translation', 'CARDDATA.CFG': 'cards'}
-EXTENSION_PARTS = {'.mlb': 'config', '.eqb': 'equations', '.dpb': 'display', '.lgb': 'translation'}
+from ansible_collections.corvane.pellion.plugins.module_utils.differences import by_document, ordered
+from ansible_collections.corvane.pellion.plugins.module_utils.parts import part_names, parts_of_file
 
 
-def parts_of(src, report_type):
+def parts_of(parts, src, report_type):
     """The parts src holds, as far as its name or manifest tells."""
     if os.path.isdir(src):
         try:
@@ -138,25 +134,19 @@ def parts_of(src, report_type):
                 return [p for p in json.load(f).get('parts', []) if isinstance(p, str)]
         except (IOError, OSError, ValueError):
             return []
-    name = os.path.basename(src)
-    for remote, part in FILE_PARTS.items():
-        if name.upper().endswith(remote):
-            return [part]
-    extension = os.path.splitext(name)[1].lower()
-    if extension == '.rpb':
-        return [report_type or ('prove' if 'prove' in name.lower() else 'transaction')]
-    if extension in EXTENSION_PARTS:
-        return [EXTENSION_PARTS[extension]]
-    if name.lower().endswith('cards.txt'):
-        return ['cards']
-    return []
+    found = parts_of_file(parts, src)
+    if len(found) > 1:
+        # A layout more than one part takes: the one report_type names, or the one its name says.
+        name = os.path.basename(src).lower()
+        return [report_type or next((p for p in reversed(found) if p in name), found[0])]
+    return found
 
 
-def documents_of(compared, differences):
+def documents_of(order, compared, differences):
     """Each compared document's state and counts."""
-    grouped = by_document(differences)
+    grouped = by_document(differences, order)
     documents = {}
-    for name in ordered(set(compared) | set(grouped)):
+    for name in ordered(set(compared) | set(grouped), order):
         found = grouped.get(name, [])
         changes = dict((c, sum(1 for d in found if d.get('change') == c)) for c in ('added', 'removed', 'changed'))
         documents[name] = dict(state='differs' if found else 'equal', count=len(found), changes=changes)
@@ -167,7 +157,7 @@ def main():
     argument_spec = link_argument_spec()
     argument_spec.update(
         src=dict(type='path', required=True),
-        only=dict(type='list', elements='str', choices=list(DOCUMENTS)),
+        only=dict(type='list', elements='str'),
         report_type=dict(type='str', choices=['transaction', 'prove']),
         include_read_only=dict(type='bool', default=False),
         include_identity=dict(type='bool', default=False),
@@ -178,6 +168,7 @@ def main():
     if not os.path.exists(src):
         module.fail_json(msg='src %s does not exist' % src, src=src)
     cli = CorvaneCli(module)
+    cli.check_only(params['only'])
 
     args = ['compare', src, 'controller', '--json']
     if params['only']:
@@ -196,7 +187,7 @@ def main():
     if compared is None or rc not in (0, 1, 2):
         cli.fail(rc, err, args)
 
-    parts = parts_of(src, params['report_type'])
+    parts = parts_of(cli.parts(), src, params['report_type'])
     if params['only']:
         parts = [p for p in parts if p in params['only']]
     differences = compared.get('differences', [])
@@ -205,7 +196,7 @@ def main():
         identity = [d for d in differences if d.get('identity')]
         differences = [d for d in differences if not d.get('identity')]
     problems = compared.get('problems', [])
-    result = dict(changed=False, src=src, documents=documents_of(parts, differences), differences=differences,
+    result = dict(changed=False, src=src, documents=documents_of(part_names(cli.parts()), parts, differences), differences=differences,
                   identity_differences=identity, problems=problems, line=compared.get('line', {}))
     if rc == 2 or problems:
         lines = messages(err)

@@ -90,11 +90,13 @@ report:
 import datetime
 import json
 import os
+import subprocess
 from html import escape
 
 from ansible.module_utils.basic import AnsibleModule
 from ansible_collections.corvane.pellion.plugins.module_utils.corvane_cli import make_folder
 from ansible_collections.corvane.pellion.plugins.module_utils.differences import ordered, place, shown
+from ansible_collections.corvane.pellion.plugins.module_utils.parts import list_parts, part_names
 
 STYLE = '''
 body { font: 14px/1.4 sans-serif; margin: 1.5em; color: #222; }
@@ -118,7 +120,23 @@ def cell_text(cell):
     return {'equal': 'equal', 'failed': 'failed'}.get(cell['state'], 'not compared')
 
 
-def build(results, failed_hosts, title):
+def part_order(module, results):
+    """The parts in snapshot order: as corvane-cli lists them, or without it on
+    this node, as the hosts' drift results list their documents."""
+    program = module.get_bin_path('corvane-cli')
+    if program:
+        try:
+            return part_names(list_parts(program))
+        except (OSError, ValueError, KeyError, TypeError, subprocess.SubprocessError):
+            pass
+    order = []
+    for result in results.values():
+        documents = result.get('documents') if isinstance(result, dict) else None
+        order += [d for d in (documents if isinstance(documents, dict) else {}) if d not in order]
+    return order
+
+
+def build(results, failed_hosts, title, order):
     """The report: per host its status and a cell per document."""
     hosts, documents, sources = {}, set(), set()
     for host in sorted(set(results) | set(failed_hosts)):
@@ -138,7 +156,7 @@ def build(results, failed_hosts, title):
             hosts[host] = dict(status='differs' if differences else 'equal', differences=differences,
                                identity_differences=result.get('identity_differences') or [],
                                documents=entry_documents)
-    columns = ordered(documents)
+    columns = ordered(documents, order)
     for host, entry in hosts.items():
         given = entry.pop('documents', {})
         cells = {}
@@ -240,7 +258,8 @@ def main():
         supports_check_mode=True,
     )
     dest = os.path.abspath(module.params['dest'])
-    report = build(module.params['results'], set(module.params['failed']), module.params['title'])
+    results = module.params['results']
+    report = build(results, set(module.params['failed']), module.params['title'], part_order(module, results))
     paths = dict(json=os.path.join(dest, 'drift.json'), html=os.path.join(dest, 'drift.html'))
     if not module.check_mode:
         make_folder(dest)

@@ -124,6 +124,7 @@ import time
 from ansible.module_utils.basic import AnsibleModule
 from ansible_collections.corvane.pellion.plugins.module_utils.corvane_cli import (
     CorvaneCli, EXIT_OK, EXIT_EXCEPTIONS, link_argument_spec, messages)
+from ansible_collections.corvane.pellion.plugins.module_utils.parts import file_part_names
 from ansible_collections.corvane.pellion.plugins.module_utils.pellion_values import Deadline, Scratch, new_file
 
 # The firmware revisions corvane-cli knows by the CRC GP answers ("Revision:" of contact).
@@ -133,8 +134,6 @@ FIRMWARE_REVISIONS = {
     'EB85BEA3': 0.02,
     'DF69BBA8': 0.03,
 }
-
-FILE_PARTS = 'equations,transaction,prove,display,translation,cards'
 
 
 class Requests(object):
@@ -198,7 +197,7 @@ def controller_files(module, cli, link_file, scratch, deadline):
     """The file parts snapshot into a scratch folder: its manifest."""
     folder = scratch.file('files')
     deadline.before_contact('the files were listed')
-    rc, result, err = cli.run_json(['snapshot', link_file, folder, '--only', FILE_PARTS],
+    rc, result, err = cli.run_json(['snapshot', link_file, folder, '--only', ','.join(file_part_names(cli.parts()))],
                                    allowed=(EXIT_OK, EXIT_EXCEPTIONS))
     with open(os.path.join(folder, 'manifest.json')) as f:
         return json.load(f)

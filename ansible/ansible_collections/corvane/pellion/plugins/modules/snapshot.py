@@ -48,9 +48,9 @@ options:
     description:
       - The parts to take; by default all of them.
       - An access code is needed unless only C(config) is taken.
+      - Each a part C(corvane-cli parts) lists (C(config), C(equations), C(transaction), ...).
     type: list
     elements: str
-    choices: [config, equations, transaction, prove, display, translation, cards]
 extends_documentation_fragment:
   - corvane.pellion.link
 attributes:
@@ -135,7 +135,7 @@ import time
 
 from ansible.module_utils.basic import AnsibleModule
 from ansible_collections.corvane.pellion.plugins.module_utils.corvane_cli import (
-    CorvaneCli, EXIT_OK, EXIT_EXCEPTIONS, PARTS, diff_of, link_argument_spec, make_folder, make_private,
+    CorvaneCli, EXIT_OK, EXIT_EXCEPTIONS, diff_of, link_argument_spec, make_folder, make_private,
     messages, scratch_folder)
 
 
@@ -174,10 +174,11 @@ def main():
         dest=dict(type='path', required=True),
         keep_previous=dict(type='bool', default=False),
         keep_failed=dict(type='bool', default=False),
-        only=dict(type='list', elements='str', choices=PARTS),
+        only=dict(type='list', elements='str'),
     )
     module = AnsibleModule(argument_spec=argument_spec, supports_check_mode=True)
     cli = CorvaneCli(module)
+    cli.check_only(module.params['only'])
     cli.require_access_code(module.params['only'])
     dest = os.path.abspath(module.params['dest'])
     parent = os.path.dirname(dest)

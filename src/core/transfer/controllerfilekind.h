@@ -1,12 +1,16 @@
 #pragma once
 // The description of one kind of controller file ("CONFIG/NAME" on the
-// controller, the image of one document kind): its words, its names, how a
-// returned image is checked, the checks before a dump, and how an image is
-// built from a document and decoded into one. The read and dump pipeline
-// (transfer/controllerfile.h) runs every kind from its description; the
-// registry (controllerfiles/registry.h) lists the six.
+// controller, the image of one document kind): its words, its names, its
+// document and snapshot part, how a returned image is checked, the checks
+// before a dump, how an image is built from a document and decoded into one,
+// and how the document is loaded, saved and shown as content. The read and
+// dump pipeline (transfer/controllerfile.h) runs every kind from its
+// description; the registry (controllerfiles/registry.h) lists the kinds and
+// whatever walks over them (snapshots, titles, textconv) asks it.
 
 #include "common/checked.h"
+#include "common/documentcontent.h"
+#include "common/fileresult.h"
 #include "common/outcome.h"
 
 #include <cstddef>
@@ -63,6 +67,14 @@ struct ControllerFileKind {
     ControllerFileId id;
     const char* remoteName; // "EQUATION.CFG": the controller's file under "CONFIG/"
     const char* localName;  // the image's file in the working folder
+    const char* documentName;      // "Equation Set": what a window read from a controller is called
+    const char* documentExtension; // "eqb": the extension of its document files, without the dot
+    const char* contentName;       // "equations": the word that heads its content as text
+    const char* partName;          // "equations": its part of a snapshot, the --only word
+    const char* partFile;          // "equations.eqb": its document's file in a snapshot folder
+    // Whether a file holds a document of the kind by what it reads as; none
+    // when the kind's documents are known by their extension.
+    bool (*readsAs)(const std::string& path) = nullptr;
     ControllerFileWords words;
     std::size_t readLimit;  // the most bytes of a returned image that are looked at
     ImageCheck check;
@@ -89,6 +101,11 @@ struct ControllerFile : ControllerFileKind {
     std::function<Outcome(std::span<const std::uint8_t>, Doc&, Interaction&, Progress&)> decode;
     // Where the document keeps the name of its read's temporary file.
     std::string Doc::*temporaryFile = nullptr;
+    // The document file, as its editor loads and saves it.
+    std::function<FileResult(Doc&, const std::string&, Interaction&)> load;
+    std::function<FileResult(Doc&, const std::string&)> save;
+    // The document as keyed lines (controllerfiles/content.h).
+    std::function<DocumentContent(const Doc&)> content;
 };
 
 } // namespace corvane
