@@ -37,7 +37,7 @@ std::string Tables(const CompletionSource& source, const std::string& prefix, co
     std::string options = declare + " " + prefix + "_options=(\n";
     std::string values = declare + " " + prefix + "_values=(\n";
     std::string arguments = declare + " " + prefix + "_arguments=(\n";
-    for (const CommandSpec& command : source.commands) {
+    for (const CommandDoc& command : source.commands) {
         if (!command.subcommands.empty())
             subcommands += "  [" + Quoted(command.key) + "]=" + Quoted(Joined(command.subcommands, " ")) + "\n";
         std::vector<std::string> names;
@@ -58,7 +58,7 @@ std::string Tables(const CompletionSource& source, const std::string& prefix, co
 std::vector<std::string> TopCommands(const CompletionSource& source, bool withSummary)
 {
     std::vector<std::string> names;
-    for (const CommandSpec& command : source.commands)
+    for (const CommandDoc& command : source.commands)
         if (command.key.find(' ') == std::string::npos)
             names.push_back(withSummary ? command.key + ":" + command.summary : command.key);
     return names;

@@ -1,7 +1,7 @@
 #pragma once
 // Shell completion scripts for a program of commands.
 
-#include "commandspec.h"
+#include "commanddoc.h"
 
 #include <string>
 #include <vector>
@@ -10,7 +10,7 @@ namespace corvane::docgen {
 
 struct CompletionSource {
     std::string program;               // "corvane-cli"
-    std::vector<CommandSpec> commands; // the commands, then each group's subcommands ("equations add")
+    std::vector<CommandDoc> commands; // the commands, then each group's subcommands ("equations add")
 };
 
 std::string BashCompletion(const CompletionSource& source);

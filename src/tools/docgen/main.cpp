@@ -8,7 +8,7 @@
 // program of commands ("PROGRAM help", then "PROGRAM COMMAND --help" and
 // "PROGRAM GROUP SUBCOMMAND --help") into its page and completion scripts.
 
-#include "commandspec.h"
+#include "commanddoc.h"
 #include "completion.h"
 #include "helptext.h"
 #include "manpage.h"
@@ -132,7 +132,7 @@ std::vector<std::pair<std::string, std::string>> ListedSubcommands(const HelpTex
 // "--NAME=1 --help" only one that takes a value prints the help, with
 // "--NAME --help" then only a switch does (--help wins over the rest).
 void AddProseOptions(const std::string& program, const std::vector<std::string>& words, const HelpText& help,
-                     CommandSpec& spec)
+                     CommandDoc& spec)
 {
     for (const std::string& name : OptionsInProse(help, spec)) {
         std::vector<std::string> args{program};
@@ -152,10 +152,10 @@ void AddProseOptions(const std::string& program, const std::vector<std::string>&
     }
 }
 
-std::optional<CommandSpec> SpecOf(const std::string& program, const std::vector<std::string>& words,
+std::optional<CommandDoc> DocOf(const std::string& program, const std::vector<std::string>& words,
                                   const HelpText& help, const std::string& summary)
 {
-    CommandSpec spec;
+    CommandDoc spec;
     spec.summary = summary;
     spec.key = Joined(words);
     if (help.usage.empty()) {
@@ -181,7 +181,7 @@ int Commands(const std::vector<std::string>& args)
         const auto help = HelpOf({program, command, "--help"});
         if (!help)
             return 1;
-        auto spec = SpecOf(program, {command}, *help, summary);
+        auto spec = DocOf(program, {command}, *help, summary);
         if (!spec)
             return 1;
         pages.push_back({command, *help});
@@ -191,7 +191,7 @@ int Commands(const std::vector<std::string>& args)
             const auto subHelp = HelpOf({program, command, sub, "--help"});
             if (!subHelp)
                 return 1;
-            auto subSpec = SpecOf(program, {command, sub}, *subHelp, subSummary);
+            auto subSpec = DocOf(program, {command, sub}, *subHelp, subSummary);
             if (!subSpec)
                 return 1;
             pages.push_back({command + " " + sub, *subHelp});

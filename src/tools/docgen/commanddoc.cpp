@@ -1,4 +1,4 @@
-#include "commandspec.h"
+#include "commanddoc.h"
 
 #include <algorithm>
 #include <cctype>
@@ -40,7 +40,7 @@ void AddUnique(std::vector<std::string>& list, const std::string& word)
         list.push_back(word);
 }
 
-void AddOption(CommandSpec& spec, const std::string& name, const std::string& placeholder)
+void AddOption(CommandDoc& spec, const std::string& name, const std::string& placeholder)
 {
     Option* option = spec.find(name);
     if (!option) {
@@ -104,7 +104,7 @@ void Slot::merge(const Slot& other)
             AddUnique(extensions, e);
 }
 
-const Option* CommandSpec::find(const std::string& name) const
+const Option* CommandDoc::find(const std::string& name) const
 {
     for (const Option& o : options)
         if (o.name == name)
@@ -112,7 +112,7 @@ const Option* CommandSpec::find(const std::string& name) const
     return nullptr;
 }
 
-Option* CommandSpec::find(const std::string& name)
+Option* CommandDoc::find(const std::string& name)
 {
     return const_cast<Option*>(std::as_const(*this).find(name));
 }
@@ -151,7 +151,7 @@ Slot SlotOf(const std::string& placeholder)
     return slot;
 }
 
-void ReadUsage(const std::string& usage, std::size_t commandWords, CommandSpec& spec)
+void ReadUsage(const std::string& usage, std::size_t commandWords, CommandDoc& spec)
 {
     const std::vector<Word> all = UsageWords(usage);
     std::vector<std::vector<Word>> forms(1);
@@ -206,7 +206,7 @@ void ReadUsage(const std::string& usage, std::size_t commandWords, CommandSpec& 
     }
 }
 
-void ReadOptionItems(const HelpText& help, CommandSpec& spec)
+void ReadOptionItems(const HelpText& help, CommandDoc& spec)
 {
     for (const Block& block : help.body) {
         if (block.kind != Block::Kind::Item || !IsOptionName(block.term.substr(0, block.term.find(' '))))
@@ -229,7 +229,7 @@ void ReadOptionItems(const HelpText& help, CommandSpec& spec)
     }
 }
 
-std::vector<std::string> OptionsInProse(const HelpText& help, const CommandSpec& spec)
+std::vector<std::string> OptionsInProse(const HelpText& help, const CommandDoc& spec)
 {
     std::vector<std::string> found;
     for (const Block& block : help.body) {
