@@ -40,12 +40,12 @@ void AddUnique(std::vector<std::string>& list, const std::string& word)
         list.push_back(word);
 }
 
-void AddOption(CommandDoc& spec, const std::string& name, const std::string& placeholder)
+void AddOption(CommandDoc& command, const std::string& name, const std::string& placeholder)
 {
-    Option* option = spec.find(name);
+    Option* option = command.find(name);
     if (!option) {
-        spec.options.push_back({name, false, {}});
-        option = &spec.options.back();
+        command.options.push_back({name, false, {}});
+        option = &command.options.back();
     }
     if (!placeholder.empty() && !option->takesValue) {
         option->takesValue = true;
@@ -151,7 +151,7 @@ Slot SlotOf(const std::string& placeholder)
     return slot;
 }
 
-void ReadUsage(const std::string& usage, std::size_t commandWords, CommandDoc& spec)
+void ReadUsage(const std::string& usage, std::size_t commandWords, CommandDoc& command)
 {
     const std::vector<Word> all = UsageWords(usage);
     std::vector<std::vector<Word>> forms(1);
@@ -192,21 +192,21 @@ void ReadUsage(const std::string& usage, std::size_t commandWords, CommandDoc& s
                     placeholder = form[++i].text;
                 }
                 for (const std::string& o : options)
-                    AddOption(spec, o, o == options.back() ? placeholder : std::string());
+                    AddOption(command, o, o == options.back() ? placeholder : std::string());
             }
             if (argument.empty())
                 continue;
             const Slot slot = SlotOf(argument);
-            if (position < spec.arguments.size())
-                spec.arguments[position].merge(slot);
+            if (position < command.arguments.size())
+                command.arguments[position].merge(slot);
             else
-                spec.arguments.push_back(slot);
+                command.arguments.push_back(slot);
             ++position;
         }
     }
 }
 
-void ReadOptionItems(const HelpText& help, CommandDoc& spec)
+void ReadOptionItems(const HelpText& help, CommandDoc& command)
 {
     for (const Block& block : help.body) {
         if (block.kind != Block::Kind::Item || !IsOptionName(block.term.substr(0, block.term.find(' '))))
@@ -225,11 +225,11 @@ void ReadOptionItems(const HelpText& help, CommandDoc& spec)
                 placeholder = part.substr(space + 1);
         }
         for (const std::string& name : names)
-            AddOption(spec, name, placeholder);
+            AddOption(command, name, placeholder);
     }
 }
 
-std::vector<std::string> OptionsInProse(const HelpText& help, const CommandDoc& spec)
+std::vector<std::string> OptionsInProse(const HelpText& help, const CommandDoc& command)
 {
     std::vector<std::string> found;
     for (const Block& block : help.body) {
@@ -248,7 +248,7 @@ std::vector<std::string> OptionsInProse(const HelpText& help, const CommandDoc& 
                 if (end == at + 2)
                     continue;
                 const std::string name = line.substr(at, end - at);
-                if (name != "--help" && !spec.find(name))
+                if (name != "--help" && !command.find(name))
                     AddUnique(found, name);
             }
         }

@@ -42,13 +42,13 @@ Slot SlotOf(const std::string& placeholder);
 // "corvane-cli list FILE.mlb [--dir DIR] [--levels]"; `words` is how many
 // leading words name the command ("corvane-cli list": 2). Forms joined by
 // " | " each give their arguments; an argument place takes what any form puts there.
-void ReadUsage(const std::string& usage, std::size_t words, CommandDoc& spec);
+void ReadUsage(const std::string& usage, std::size_t words, CommandDoc& command);
 
 // Adds the options the help's items name ("-o, --output OUT.txt").
-void ReadOptionItems(const HelpText& help, CommandDoc& spec);
+void ReadOptionItems(const HelpText& help, CommandDoc& command);
 
 // The options the help's prose names that are not known yet ("tried
 // --attempts times"); whether they exist and take a value is for the caller to ask.
-std::vector<std::string> OptionsInProse(const HelpText& help, const CommandDoc& spec);
+std::vector<std::string> OptionsInProse(const HelpText& help, const CommandDoc& command);
 
 } // namespace corvane::docgen

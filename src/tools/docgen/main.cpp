@@ -132,40 +132,40 @@ std::vector<std::pair<std::string, std::string>> ListedSubcommands(const HelpTex
 // "--NAME=1 --help" only one that takes a value prints the help, with
 // "--NAME --help" then only a switch does (--help wins over the rest).
 void AddProseOptions(const std::string& program, const std::vector<std::string>& words, const HelpText& help,
-                     CommandDoc& spec)
+                     CommandDoc& command)
 {
-    for (const std::string& name : OptionsInProse(help, spec)) {
+    for (const std::string& name : OptionsInProse(help, command)) {
         std::vector<std::string> args{program};
         args.insert(args.end(), words.begin(), words.end());
         // A command that first needs one of some words ("file get") is asked with the first.
-        if (!spec.arguments.empty() && !spec.arguments.front().choices.empty())
-            args.push_back(spec.arguments.front().choices.front());
+        if (!command.arguments.empty() && !command.arguments.front().choices.empty())
+            args.push_back(command.arguments.front().choices.front());
         args.push_back(name + "=1");
         args.push_back("--help");
         if (Run(args).exit == 0) {
-            spec.options.push_back({name, true, {}});
+            command.options.push_back({name, true, {}});
             continue;
         }
         args[args.size() - 2] = name;
         if (Run(args).exit == 0)
-            spec.options.push_back({name, false, {}});
+            command.options.push_back({name, false, {}});
     }
 }
 
 std::optional<CommandDoc> DocOf(const std::string& program, const std::vector<std::string>& words,
                                   const HelpText& help, const std::string& summary)
 {
-    CommandDoc spec;
-    spec.summary = summary;
-    spec.key = Joined(words);
+    CommandDoc command;
+    command.summary = summary;
+    command.key = Joined(words);
     if (help.usage.empty()) {
-        std::fprintf(stderr, "corvane-docgen: %s %s --help has no usage line\n", program.c_str(), spec.key.c_str());
+        std::fprintf(stderr, "corvane-docgen: %s %s --help has no usage line\n", program.c_str(), command.key.c_str());
         return std::nullopt;
     }
-    ReadUsage(help.usage.front(), words.size() + 1, spec);
-    ReadOptionItems(help, spec);
-    AddProseOptions(program, words, help, spec);
-    return spec;
+    ReadUsage(help.usage.front(), words.size() + 1, command);
+    ReadOptionItems(help, command);
+    AddProseOptions(program, words, help, command);
+    return command;
 }
 
 int Commands(const std::vector<std::string>& args)
@@ -181,22 +181,22 @@ int Commands(const std::vector<std::string>& args)
         const auto help = HelpOf({program, command, "--help"});
         if (!help)
             return 1;
-        auto spec = DocOf(program, {command}, *help, summary);
-        if (!spec)
+        auto doc = DocOf(program, {command}, *help, summary);
+        if (!doc)
             return 1;
         pages.push_back({command, *help});
         const std::size_t at = completion.commands.size();
-        completion.commands.push_back(*spec);
+        completion.commands.push_back(*doc);
         for (const auto& [sub, subSummary] : ListedSubcommands(*help, name + " " + command + " ")) {
             const auto subHelp = HelpOf({program, command, sub, "--help"});
             if (!subHelp)
                 return 1;
-            auto subSpec = DocOf(program, {command, sub}, *subHelp, subSummary);
-            if (!subSpec)
+            auto subDoc = DocOf(program, {command, sub}, *subHelp, subSummary);
+            if (!subDoc)
                 return 1;
             pages.push_back({command + " " + sub, *subHelp});
             completion.commands[at].subcommands.push_back(sub);
-            completion.commands.push_back(*subSpec);
+            completion.commands.push_back(*subDoc);
         }
     }
     if (pages.empty()) {
