@@ -18,5 +18,7 @@ set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Loaded as a plugin, so not seen by shlibdeps: the SVG image format of the icons.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6svg6")
+# pellion-sim's FTP side is a Python server; the programs run without it.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "python3, python3-pyftpdlib")
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS OFF)
 include(CPack)

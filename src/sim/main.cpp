@@ -69,8 +69,9 @@ FTP side:
                         (translation) and CARDDATA.CFG (card database)
   --ftp-port PORT       FTP control port (default 0: a free one)
   --access-code CODE    the password of "Corvane" (default 0000)
-  --ftpd-script PATH    the FTP server script (default scripts/sim-ftpd.py of the sources)
-  --ftp-log PATH         append "LOGIN USER", "RETR CONFIG/NAME" and "STOR CONFIG/NAME"
+  --ftpd-script PATH    the FTP server script (default share/corvane/sim-ftpd.py beside
+                        the program, else scripts/sim-ftpd.py of the sources)
+  --ftp-log PATH        append "LOGIN USER", "RETR CONFIG/NAME" and "STOR CONFIG/NAME"
                         for every FTP login, completed download and completed upload
   --ftp-drop-upload-after BYTES
                         test fault: an upload that reaches BYTES bytes breaks off there

@@ -40,6 +40,26 @@ std::uint32_t BigEndian(const std::string& s, std::size_t at)
     return LoadBE<std::uint32_t>(std::span(reinterpret_cast<const std::uint8_t*>(s.data()), s.size()).subspan(at));
 }
 
+// The server script installed beside the program (PREFIX/share/corvane), else
+// the one of the source tree this program was built from.
+std::string DefaultScript()
+{
+    char exe[4096];
+    const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    if (n > 0) {
+        std::string dir(exe, static_cast<std::size_t>(n));
+        dir.erase(dir.rfind('/'));
+        const std::string installed = dir + "/../share/corvane/sim-ftpd.py";
+        if (access(installed.c_str(), R_OK) == 0)
+            return installed;
+    }
+#ifdef CORVANE_FTPD_SCRIPT
+    return CORVANE_FTPD_SCRIPT;
+#else
+    return {};
+#endif
+}
+
 } // namespace
 
 std::optional<std::uint32_t> CheckImage(const std::string& appInfo, const std::string& image)
@@ -73,11 +93,7 @@ bool SimFtpServer::start(const FtpOptions& o, std::string* error)
     close(logFd);
     receivedLog_ = logTemplate;
 
-    std::string script = o.script;
-#ifdef CORVANE_FTPD_SCRIPT
-    if (script.empty())
-        script = CORVANE_FTPD_SCRIPT;
-#endif
+    const std::string script = o.script.empty() ? DefaultScript() : o.script;
     std::vector<std::string> args{"/usr/bin/python3", script, "--root", root_, "--port", std::to_string(o.port),
                                   "--password", o.accessCode, "--received-log", receivedLog_};
     if (!o.commandLog.empty())

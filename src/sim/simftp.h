@@ -14,7 +14,7 @@ struct FtpOptions {
     std::string root;
     int port = 0;
     std::string accessCode = "0000";
-    std::string script; // the server script; empty: the one of this source tree
+    std::string script; // the server script; empty: the installed one, else the source tree's
     std::string commandLog; // where each login, download and upload is noted; empty for nowhere
     // Test faults: an upload that reaches this many bytes is broken off or
     // stalled there; -1 for none.
