@@ -206,54 +206,44 @@ void ReadUsage(const std::string& usage, std::size_t commandWords, CommandDoc& c
     }
 }
 
-void ReadOptionItems(const HelpText& help, CommandDoc& command)
+void AddDeclaredOptions(std::span<const cli::Option> options, CommandDoc& command)
 {
-    for (const Block& block : help.body) {
-        if (block.kind != Block::Kind::Item || !IsOptionName(block.term.substr(0, block.term.find(' '))))
-            continue;
-        // "-o, --output OUT.txt", "--terminal, --mini", "--on-error abort|retry|ignore"
-        std::vector<std::string> names;
-        std::string placeholder;
-        for (std::string part : SplitOn(block.term, ',')) {
-            part.erase(0, part.find_first_not_of(' '));
-            const std::size_t space = part.find(' ');
-            std::string name = part.substr(0, space);
-            name = name.substr(0, name.find('['));
-            if (IsOptionName(name))
-                names.push_back(name.substr(0, name.find('=')));
-            if (space != std::string::npos)
-                placeholder = part.substr(space + 1);
+    // What the usage line read stands in for the declarations' value names
+    // where it names a file's kind ("-o EQUATION.CFG" where "-o" is any FILE).
+    const CommandDoc usage = command;
+    command.options.clear();
+    for (const cli::Option& declared : options) {
+        const std::string name = "--" + std::string(declared.name);
+        const std::string shortName = declared.shortName.empty() ? std::string() : "-" + std::string(declared.shortName);
+        Option option{name, declared.takesValue(), {}};
+        switch (declared.type) {
+        case cli::OptionType::Flag:
+        case cli::OptionType::Folder: // any file or folder
+            break;
+        case cli::OptionType::Text:
+        case cli::OptionType::Integer:
+        case cli::OptionType::Number:
+        case cli::OptionType::Host:
+            option.value.typed = true;
+            break;
+        case cli::OptionType::Choice:
+            option.value = SlotOf(std::string(declared.valueName));
+            break;
+        case cli::OptionType::File: {
+            option.value = SlotOf(std::string(declared.valueName));
+            const Option* used = usage.find(name);
+            if (!used && !shortName.empty())
+                used = usage.find(shortName);
+            if (used && used->takesValue && !used->value.typed)
+                option.value = used->value;
+            break;
         }
-        for (const std::string& name : names)
-            AddOption(command, name, placeholder);
-    }
-}
-
-std::vector<std::string> OptionsInProse(const HelpText& help, const CommandDoc& command)
-{
-    std::vector<std::string> found;
-    for (const Block& block : help.body) {
-        if (block.kind == Block::Kind::Item)
-            continue;
-        for (const std::string& line : block.lines) {
-            for (std::size_t at = line.find("--"); at != std::string::npos; at = line.find("--", at + 2)) {
-                if (at > 0 && (std::isalnum(static_cast<unsigned char>(line[at - 1])) || line[at - 1] == '-'))
-                    continue;
-                std::size_t end = at + 2;
-                while (end < line.size() && (std::islower(static_cast<unsigned char>(line[end])) ||
-                                             std::isdigit(static_cast<unsigned char>(line[end])) || line[end] == '-'))
-                    ++end;
-                while (end > at + 2 && line[end - 1] == '-')
-                    --end;
-                if (end == at + 2)
-                    continue;
-                const std::string name = line.substr(at, end - at);
-                if (name != "--help" && !command.find(name))
-                    AddUnique(found, name);
-            }
         }
+        if (!shortName.empty() && !command.find(shortName))
+            command.options.push_back({shortName, option.takesValue, option.value});
+        if (!command.find(name))
+            command.options.push_back(std::move(option));
     }
-    return found;
 }
 
 } // namespace corvane::docgen

@@ -3,8 +3,9 @@
 // takes, which of them take a value, and what each argument is (a file of
 // some extensions, one of some words, or anything).
 
-#include "helptext.h"
+#include "cli/options.h"
 
+#include <span>
 #include <string>
 #include <vector>
 
@@ -40,15 +41,13 @@ Slot SlotOf(const std::string& placeholder);
 
 // Reads the options and arguments of a usage line such as
 // "corvane-cli list FILE.mlb [--dir DIR] [--levels]"; `words` is how many
-// leading words name the command ("corvane-cli list": 2). Forms joined by
-// " | " each give their arguments; an argument place takes what any form puts there.
+// leading words name the command ("list": 1). Forms joined by " | " each give
+// their arguments; an argument place takes what any form puts there.
 void ReadUsage(const std::string& usage, std::size_t words, CommandDoc& command);
 
-// Adds the options the help's items name ("-o, --output OUT.txt").
-void ReadOptionItems(const HelpText& help, CommandDoc& command);
-
-// The options the help's prose names that are not known yet ("tried
-// --attempts times"); whether they exist and take a value is for the caller to ask.
-std::vector<std::string> OptionsInProse(const HelpText& help, const CommandDoc& command);
+// Makes the command's options the declared ones: "--name", and "-x" for one
+// with a short name, with the value their type and value name say; a file's
+// kind the usage line read (ReadUsage) is kept.
+void AddDeclaredOptions(std::span<const cli::Option> options, CommandDoc& command);
 
 } // namespace corvane::docgen

@@ -1,23 +1,27 @@
-// corvane-docgen: manual pages and shell completion made at build time from
-// the programs' own --help texts.
+// corvane-docgen: manual pages and shell completion made at build time.
 //
 //   corvane-docgen page PROGRAM OUT.1 VERSION SUMMARY [SEE-ALSO...]
 //   corvane-docgen commands PROGRAM OUT.1 BASH ZSH VERSION SUMMARY [SEE-ALSO...]
 //
-// "page" turns a program's single --help into its page; "commands" reads a
-// program of commands ("PROGRAM help", then "PROGRAM COMMAND --help" and
-// "PROGRAM GROUP SUBCOMMAND --help") into its page and completion scripts.
+// "page" turns a program's single --help into its page. "commands" writes
+// corvane-cli's page and completion scripts: the commands, subcommands,
+// options and arguments from the declarations the program runs from, and the
+// page's text from what the built PROGRAM prints ("PROGRAM help", then
+// "PROGRAM COMMAND --help" and "PROGRAM GROUP SUBCOMMAND --help").
 
 #include "commanddoc.h"
 #include "completion.h"
 #include "helptext.h"
 #include "manpage.h"
 
+#include "cli/commands.h"
+
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <optional>
@@ -93,78 +97,16 @@ bool Write(const std::string& path, const std::string& text)
     return true;
 }
 
-std::string Joined(const std::vector<std::string>& lines)
-{
-    std::string out;
-    for (const std::string& l : lines)
-        out += (out.empty() ? "" : " ") + l;
-    return out;
-}
-
-// The commands a program's help lists after "Commands:", each with its summary.
-std::vector<std::pair<std::string, std::string>> ListedCommands(const HelpText& help)
-{
-    std::vector<std::pair<std::string, std::string>> commands;
-    bool listing = false;
-    for (const Block& block : help.body) {
-        if (block.kind == Block::Kind::Paragraph)
-            listing = block.lines.back() == "Commands:";
-        else if (listing && block.kind == Block::Kind::Item)
-            commands.emplace_back(block.term.substr(0, block.term.find(' ')), Joined(block.lines));
-    }
-    return commands;
-}
-
-// The subcommands a group's help lists as "PROGRAM GROUP SUB ...".
-std::vector<std::pair<std::string, std::string>> ListedSubcommands(const HelpText& help, const std::string& prefix)
-{
-    std::vector<std::pair<std::string, std::string>> subcommands;
-    for (const Block& block : help.body) {
-        if (block.kind == Block::Kind::Item && block.term.rfind(prefix, 0) == 0) {
-            const std::string rest = block.term.substr(prefix.size());
-            subcommands.emplace_back(rest.substr(0, rest.find(' ')), Joined(block.lines));
-        }
-    }
-    return subcommands;
-}
-
-// The options the prose names, kept when the program takes them: with
-// "--NAME=1 --help" only one that takes a value prints the help, with
-// "--NAME --help" then only a switch does (--help wins over the rest).
-void AddProseOptions(const std::string& program, const std::vector<std::string>& words, const HelpText& help,
-                     CommandDoc& command)
-{
-    for (const std::string& name : OptionsInProse(help, command)) {
-        std::vector<std::string> args{program};
-        args.insert(args.end(), words.begin(), words.end());
-        // A command that first needs one of some words ("file get") is asked with the first.
-        if (!command.arguments.empty() && !command.arguments.front().choices.empty())
-            args.push_back(command.arguments.front().choices.front());
-        args.push_back(name + "=1");
-        args.push_back("--help");
-        if (Run(args).exit == 0) {
-            command.options.push_back({name, true, {}});
-            continue;
-        }
-        args[args.size() - 2] = name;
-        if (Run(args).exit == 0)
-            command.options.push_back({name, false, {}});
-    }
-}
-
-std::optional<CommandDoc> DocOf(const std::string& program, const std::vector<std::string>& words,
-                                  const HelpText& help, const std::string& summary)
+// A command's completion from its declaration, named by its words ("list", "equations add").
+CommandDoc DocOf(const corvane::cli::Command& declared)
 {
     CommandDoc command;
-    command.summary = summary;
-    command.key = Joined(words);
-    if (help.usage.empty()) {
-        std::fprintf(stderr, "corvane-docgen: %s %s --help has no usage line\n", program.c_str(), command.key.c_str());
-        return std::nullopt;
-    }
-    ReadUsage(help.usage.front(), words.size() + 1, command);
-    ReadOptionItems(help, command);
-    AddProseOptions(program, words, help, command);
+    command.key = std::string(declared.name);
+    command.summary = std::string(declared.summary);
+    // The synopsis is the usage line after the program's name.
+    ReadUsage(std::string(declared.synopsis), 1 + static_cast<std::size_t>(std::ranges::count(command.key, ' ')),
+              command);
+    AddDeclaredOptions(corvane::cli::CommandOptions(declared), command);
     return command;
 }
 
@@ -177,26 +119,24 @@ int Commands(const std::vector<std::string>& args)
         return 1;
     std::vector<CommandHelp> pages;
     CompletionSource completion{name, {}};
-    for (const auto& [command, summary] : ListedCommands(*top)) {
+    for (const corvane::cli::Command& declared : corvane::cli::Commands()) {
+        const std::string command(declared.name);
         const auto help = HelpOf({program, command, "--help"});
         if (!help)
             return 1;
-        auto doc = DocOf(program, {command}, *help, summary);
-        if (!doc)
-            return 1;
         pages.push_back({command, *help});
         const std::size_t at = completion.commands.size();
-        completion.commands.push_back(*doc);
-        for (const auto& [sub, subSummary] : ListedSubcommands(*help, name + " " + command + " ")) {
-            const auto subHelp = HelpOf({program, command, sub, "--help"});
+        completion.commands.push_back(DocOf(declared));
+        for (const corvane::cli::Command& sub : declared.subcommands) {
+            // A subcommand is named with its group: "equations add".
+            const std::string key(sub.name);
+            const std::string word = key.substr(key.rfind(' ') + 1);
+            const auto subHelp = HelpOf({program, command, word, "--help"});
             if (!subHelp)
                 return 1;
-            auto subDoc = DocOf(program, {command, sub}, *subHelp, subSummary);
-            if (!subDoc)
-                return 1;
-            pages.push_back({command + " " + sub, *subHelp});
-            completion.commands[at].subcommands.push_back(sub);
-            completion.commands.push_back(*subDoc);
+            pages.push_back({key, *subHelp});
+            completion.commands[at].subcommands.push_back(word);
+            completion.commands.push_back(DocOf(sub));
         }
     }
     if (pages.empty()) {
