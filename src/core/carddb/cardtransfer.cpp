@@ -97,8 +97,7 @@ OutcomeWith<std::vector<std::uint8_t>> BuildCardImage(const CDatabase& db, Progr
         image.insert(image.end(), record.begin(), record.end());
         image.push_back(0);
         progress.stepIt();
-        progress.breathe();
-        if (progress.cancelled())
+        if (progress.cancelRequested())
             return {Outcome::Cancelled()};
     }
     image.push_back(0);
@@ -114,8 +113,7 @@ Outcome ParseImageBytes(std::span<const std::uint8_t> image, CDatabase& db, Inte
     progress.setRange(0, static_cast<int>(std::min(image.size(), kLargestCardImage)));
     progress.setStep(1);
     progress.setPosition(0);
-    progress.breathe();
-    if (progress.cancelled())
+    if (progress.cancelRequested())
         return Outcome::Cancelled();
     if (image.size() > kLargestCardImage)
         return Refuse(ui, kCardImageTooLargeMessage);
@@ -143,8 +141,7 @@ Outcome ParseImageBytes(std::span<const std::uint8_t> image, CDatabase& db, Inte
         at += length + 1;
         progress.setPosition(static_cast<int>(at));
         if (number % 64 == 0) {
-            progress.breathe();
-            if (progress.cancelled())
+            if (progress.cancelRequested())
                 return Outcome::Cancelled();
         }
     }

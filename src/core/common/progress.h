@@ -2,7 +2,10 @@
 // A progress window as the core sees it: a title, one text line, a range and a
 // position, and whether the person pressed Cancel.
 
+#include <cstdint>
+#include <span>
 #include <string>
+#include <vector>
 
 namespace corvane {
 
@@ -24,7 +27,23 @@ public:
     virtual void finish(const std::string& text) { setText(text); }
     // Closes the window without waiting.
     virtual void close() {}
+
+    // Between steps of long work: lets the window breathe, then tells whether
+    // Cancel was pressed.
+    bool cancelRequested()
+    {
+        breathe();
+        return cancelled();
+    }
 };
+
+// Appends bytes to an image being built, a progress step each.
+inline void AppendStepped(std::vector<std::uint8_t>& image, std::span<const std::uint8_t> bytes, Progress& progress)
+{
+    image.insert(image.end(), bytes.begin(), bytes.end());
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        progress.stepIt();
+}
 
 // Passes every call on to another progress window; a step of a larger piece
 // of work overrides what it must not pass on (the title, or the end).

@@ -387,8 +387,7 @@ AppliedWrites WritePlan(const Snapshot& source, const ApplyPlan& plan, CCorvaneD
     const ControllerFileTarget target{DottedQuad(doc.controllerAddress), destination.ftpPort, destination.accessCode};
     for (std::size_t i = 0; i < plan.files.size(); ++i) {
         const FileWrite& f = plan.files[i];
-        progress.breathe();
-        if (progress.cancelled())
+        if (progress.cancelRequested())
             return stop(Outcome::Cancelled(CFormat("The apply was cancelled before %s was sent.",
                                                    ControllerFileOf(f.id).kind.remoteName)));
         bool cut = false;

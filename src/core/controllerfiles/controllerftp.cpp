@@ -23,10 +23,7 @@ OutcomeWith<std::vector<FetchedFile>> FetchControllerFiles(const ControllerFileT
     using Result = OutcomeWith<std::vector<FetchedFile>>;
     std::unique_ptr<FtpClient> ftp = factory ? factory() : MakeCurlFtpClient();
     ftp->setTimeouts({kFetchTimeoutMs, kFetchTimeoutMs, kFetchTimeoutMs});
-    ftp->setInterruptCheck([&progress] {
-        progress.breathe();
-        return progress.cancelled();
-    });
+    ftp->setInterruptCheck([&progress] { return progress.cancelRequested(); });
     const auto failed = [&](const std::string& what, int code) {
         const std::string text = what + " (" + Cause(*ftp, code) + ")";
         ftp->disconnect();

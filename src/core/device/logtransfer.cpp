@@ -178,8 +178,7 @@ LogTransferResult LogToFile(LogKind kind, CCorvaneDoc& doc, ControllerLink& link
             break;
         --n;
         progress.stepIt();
-        progress.breathe();
-        if (progress.cancelled()) {
+        if (progress.cancelRequested()) {
             cancelled = true;
             break;
         }

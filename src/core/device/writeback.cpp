@@ -104,8 +104,7 @@ WriteStep CodeWriter::readBack(Progress& progress)
         if (const WriteStep step = readBackCode(written); step != WriteStep::Next)
             return step;
         progress.stepIt();
-        progress.breathe();
-        if (progress.cancelled())
+        if (progress.cancelRequested())
             return WriteStep::Cancel;
     }
     return WriteStep::Next;

@@ -110,20 +110,6 @@ std::uint8_t ToByte(double v)
     return v >= 255 ? 255 : static_cast<std::uint8_t>(v);
 }
 
-// Appends bytes to the image, a progress step each.
-void Emit(std::vector<std::uint8_t>& image, std::span<const std::uint8_t> bytes, Progress& progress)
-{
-    image.insert(image.end(), bytes.begin(), bytes.end());
-    for (std::size_t i = 0; i < bytes.size(); ++i)
-        progress.stepIt();
-}
-
-bool Cancelled(Progress& progress)
-{
-    progress.breathe();
-    return progress.cancelled();
-}
-
 void MakeInvalid(CEquation& line, std::size_t slot)
 {
     line.kinds[slot] = kDataRegister;
@@ -327,8 +313,8 @@ OutcomeWith<std::vector<std::uint8_t>> BuildEquationImage(const CEquationDoc& do
     AppendBE<std::uint16_t>(header, static_cast<std::uint16_t>(doc.lineCount()));
     AppendBE<std::uint16_t>(header, 500);
     AppendBE<std::uint16_t>(header, 0);
-    Emit(image, header, progress);
-    if (Cancelled(progress))
+    AppendStepped(image, header, progress);
+    if (progress.cancelRequested())
         return {Outcome::Cancelled()};
 
     int number = 0;
@@ -336,13 +322,13 @@ OutcomeWith<std::vector<std::uint8_t>> BuildEquationImage(const CEquationDoc& do
         if (line.isComment())
             continue;
         const EquationRecord record = Compile(line, doc.lines(), pools, ++number);
-        Emit(image, record, progress);
-        if (Cancelled(progress))
+        AppendStepped(image, record, progress);
+        if (progress.cancelRequested())
             return {Outcome::Cancelled()};
     }
     const EquationRecord terminator{};
-    Emit(image, terminator, progress);
-    if (Cancelled(progress))
+    AppendStepped(image, terminator, progress);
+    if (progress.cancelRequested())
         return {Outcome::Cancelled()};
 
     std::vector<std::uint8_t> block;
@@ -361,11 +347,11 @@ OutcomeWith<std::vector<std::uint8_t>> BuildEquationImage(const CEquationDoc& do
             block.push_back(ToByte(v));
     }
     AppendBE<std::uint32_t>(block, 0);
-    Emit(image, block, progress);
-    if (Cancelled(progress))
+    AppendStepped(image, block, progress);
+    if (progress.cancelRequested())
         return {Outcome::Cancelled()};
     const std::uint8_t zero = 0;
-    Emit(image, {&zero, 1}, progress);
+    AppendStepped(image, {&zero, 1}, progress);
     appendCrcTrailer(image);
     return {Outcome::Completed(), std::move(image)};
 }
@@ -374,13 +360,13 @@ Outcome DecodeEquationImage(std::span<const std::uint8_t> body, CEquationDoc& do
 {
     progress.setTitle(kEquationReadTitle);
     progress.setText("Processing equations ...");
-    if (Cancelled(progress))
+    if (progress.cancelRequested())
         return Outcome::Cancelled();
     const int count = body.size() >= 26 ? GetU16(body, 24) : 0;
     progress.setRange(0, count);
     progress.setStep(1);
     progress.setPosition(0);
-    if (Cancelled(progress))
+    if (progress.cancelRequested())
         return Outcome::Cancelled();
 
     std::size_t at = kEquationImageHeaderSize;

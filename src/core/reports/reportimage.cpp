@@ -63,19 +63,6 @@ std::size_t ImageLength(const ImageItems& image)
     return length;
 }
 
-void Emit(std::vector<std::uint8_t>& image, std::span<const std::uint8_t> bytes, Progress& progress)
-{
-    image.insert(image.end(), bytes.begin(), bytes.end());
-    for (std::size_t i = 0; i < bytes.size(); ++i)
-        progress.stepIt();
-}
-
-bool Cancelled(Progress& progress)
-{
-    progress.breathe();
-    return progress.cancelled();
-}
-
 } // namespace
 
 std::optional<std::string> ItemImageText(const ReportItem& item) { return AreaText(item); }
@@ -108,8 +95,8 @@ OutcomeWith<std::vector<std::uint8_t>> BuildReportImage(const CReport& doc, Prog
     record[1] = 1;
     record[5] = static_cast<std::uint8_t>(doc.linesPerPage());
     record[6] = static_cast<std::uint8_t>(doc.columns());
-    Emit(image, record, progress);
-    if (Cancelled(progress))
+    AppendStepped(image, record, progress);
+    if (progress.cancelRequested())
         return {Outcome::Cancelled()};
 
     std::uint32_t ordinal = 0;
@@ -123,16 +110,16 @@ OutcomeWith<std::vector<std::uint8_t>> BuildReportImage(const CReport& doc, Prog
             area += *text;
             area += '\0';
         }
-        Emit(image, record, progress);
-        if (Cancelled(progress))
+        AppendStepped(image, record, progress);
+        if (progress.cancelRequested())
             return {Outcome::Cancelled()};
     }
     record.fill(0);
-    Emit(image, record, progress);
-    if (Cancelled(progress))
+    AppendStepped(image, record, progress);
+    if (progress.cancelRequested())
         return {Outcome::Cancelled()};
     area += '\0'; // the end byte
-    Emit(image, std::span(reinterpret_cast<const std::uint8_t*>(area.data()), area.size()), progress);
+    AppendStepped(image, std::span(reinterpret_cast<const std::uint8_t*>(area.data()), area.size()), progress);
     appendCrcTrailer(image);
     for (std::size_t i = 0; i < kCrcTrailerSize; ++i)
         progress.stepIt();
@@ -143,7 +130,7 @@ Outcome DecodeReportImage(std::span<const std::uint8_t> body, CReport& doc, Prog
 {
     progress.setTitle(doc.isDisplay() ? kDisplayReadTitle : kReportReadTitle);
     progress.setText(doc.isDisplay() ? "Processing display ..." : "Processing report ...");
-    if (Cancelled(progress))
+    if (progress.cancelRequested())
         return Outcome::Cancelled();
 
     doc.clearItems();
@@ -177,7 +164,7 @@ Outcome DecodeReportImage(std::span<const std::uint8_t> body, CReport& doc, Prog
         items.push_back(std::move(item));
         codes.push_back(LoadBE<std::uint32_t>(std::span(record).subspan(30)));
         progress.stepIt();
-        if (Cancelled(progress))
+        if (progress.cancelRequested())
             return Outcome::Cancelled();
     }
 

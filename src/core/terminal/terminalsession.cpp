@@ -477,8 +477,7 @@ void TerminalSession::Delay(const std::string& line)
         return now > start ? static_cast<unsigned long long>(now - start) : 0ULL;
     };
     while (elapsed() < seconds) {
-        progress.breathe();
-        if (progress.cancelled())
+        if (progress.cancelRequested())
             break;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
@@ -531,8 +530,7 @@ void TerminalSession::WaitFor(const std::string& line)
         }
         bool cancelled = false;
         while (!cancelled) {
-            progress.breathe();
-            cancelled = progress.cancelled();
+            cancelled = progress.cancelRequested();
             const auto now = std::chrono::steady_clock::now();
             if (now - polled >= kWaitForPollInterval)
                 break;

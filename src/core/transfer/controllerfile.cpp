@@ -216,8 +216,7 @@ OutcomeWith<std::unique_ptr<CDownloadThread>> StartRead(const ControllerFileKind
         return fail(Outcome::Cancelled());
     progress.setTitle(kind->words.readTitle);
     progress.setText("Opening FTP Connection to Pellion ...");
-    progress.breathe();
-    if (progress.cancelled()) {
+    if (progress.cancelRequested()) {
         progress.close();
         return fail(Outcome::Cancelled());
     }

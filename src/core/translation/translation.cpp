@@ -41,12 +41,6 @@ constexpr TranslationRevision kRevisions[] = {
     {0.03f, {}},
 };
 
-bool Cancelled(Progress& progress)
-{
-    progress.breathe();
-    return progress.cancelled();
-}
-
 // The rename of a file to a name that must not exist yet.
 bool MoveWithoutReplacing(const std::string& from, const std::string& to)
 {
@@ -346,7 +340,7 @@ OutcomeWith<std::vector<std::uint8_t>> BuildTranslationImage(const CTranslation&
         image.insert(image.end(), text.begin(), text.end());
         image.push_back(0);
         progress.stepIt();
-        if (Cancelled(progress))
+        if (progress.cancelRequested())
             return {Outcome::Cancelled()};
     }
     image.push_back(0);
@@ -362,7 +356,7 @@ Outcome ProcessReturnedImage(std::span<const std::uint8_t> image, CTranslation& 
     progress.setRange(0, kTranslatableTexts);
     progress.setStep(1);
     progress.setPosition(0);
-    if (Cancelled(progress))
+    if (progress.cancelRequested())
         return Outcome::Cancelled();
 
     // The texts of the longest image a dump can produce fit; more is corrupt.
@@ -383,7 +377,7 @@ Outcome ProcessReturnedImage(std::span<const std::uint8_t> image, CTranslation& 
             return Corrupt(ui, 1);
         texts.emplace_back(reinterpret_cast<const char*>(rest.data()), length);
         progress.stepIt();
-        if (Cancelled(progress))
+        if (progress.cancelRequested())
             return Outcome::Cancelled();
     }
     if (at >= image.size())
