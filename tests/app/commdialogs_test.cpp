@@ -541,6 +541,27 @@ TEST(Screenshots, ProgressWndEndOfADumpOnATroubledLine)
     progress.finish(TransferEndText(dumped, LineFigures{1014, 7, 9, 1, 0}));
 }
 
+// A progress window's title changes as it runs (its percent, the next file);
+// the window widens to keep the title whole.
+TEST(CommDialogs, ProgressWindowsWidenForTheirTitleAsItChanges)
+{
+    CProgressWnd progress;
+    progress.setTitle("Reading the transaction report layout from Pellion.net controller 12...");
+    progress.setRange(0, 100);
+    progress.setPosition(100);
+    EXPECT_GE(progress.width(), TitleBarWidth(progress)) << progress.windowTitle().toStdString();
+    progress.close();
+
+    CDownloadThread job;
+    CProgressDlg dialog(job);
+    dialog.show();
+    dialog.setCaption(QStringLiteral("Receiving CONFIG/EQUATION.CFG"));
+    dialog.setPosition(37);
+    dialog.setCaption(QStringLiteral("Sending /home/technician/sites/north-rack/bay-3/TRANSRPT.CFG to CONFIG/TRANSRPT.CFG"));
+    dialog.setPosition(38);
+    EXPECT_GE(dialog.width(), TitleBarWidth(dialog)) << dialog.windowTitle().toStdString();
+}
+
 TEST(Screenshots, TransferDialog)
 {
     CDownloadThread job;

@@ -13,7 +13,9 @@
 #include <QListWidget>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QStatusBar>
+#include <QTabWidget>
 #include <QTest>
 #include <QTextBrowser>
 #include <QToolBar>
@@ -131,6 +133,31 @@ TEST_F(HelpWindow, ContentsSearchBackForwardAndOpenInBrowser)
     help.action(QStringLiteral("Open in Browser"))->trigger();
     ASSERT_EQ(shell.opened.size(), 1u);
     EXPECT_EQ(QUrl(QString::fromStdString(shell.opened[0])).toLocalFile(), ManualFolder() + "/carddb.html");
+}
+
+// Alt and one letter reach one control: the toolbar's commands, the tabs and
+// the search button.
+TEST_F(HelpWindow, EachMarkedLetterLeadsToOneControl)
+{
+    CHelpWindow help(shell, ManualFolder());
+    QStringList texts;
+    for (QToolBar* bar : help.findChildren<QToolBar*>())
+        for (QAction* a : bar->actions())
+            texts << a->text();
+    for (QTabWidget* tabs : help.findChildren<QTabWidget*>())
+        for (int i = 0; i < tabs->count(); ++i)
+            texts << tabs->tabText(i);
+    for (QPushButton* button : help.findChildren<QPushButton*>())
+        texts << button->text();
+    QMap<QChar, QStringList> byLetter;
+    for (const QString& text : texts) {
+        const qsizetype at = text.indexOf(QLatin1Char('&'));
+        if (at >= 0 && at + 1 < text.size())
+            byLetter[text[at + 1].toUpper()] << text;
+    }
+    EXPECT_GE(byLetter.size(), 7);
+    for (auto it = byLetter.cbegin(); it != byLetter.cend(); ++it)
+        EXPECT_EQ(it.value().size(), 1) << it.value().join(QStringLiteral(", ")).toStdString();
 }
 
 // Every toolbar button shows the program's own picture, whatever the desktop's

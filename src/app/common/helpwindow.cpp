@@ -103,7 +103,7 @@ CHelpWindow::CHelpWindow(Shell& shell, const QString& manualFolder, QWidget* par
     QTabWidget* tabs = tabs_;
     tabs->setObjectName(QStringLiteral("helpTabs"));
     tabs->addTab(contents_, QStringLiteral("&Contents"));
-    tabs->addTab(searchPane, QStringLiteral("Searc&h"));
+    tabs->addTab(searchPane, QStringLiteral("Sea&rch"));
 
     auto* splitter = new QSplitter(this);
     splitter->addWidget(tabs);
@@ -127,12 +127,11 @@ CHelpWindow::CHelpWindow(Shell& shell, const QString& manualFolder, QWidget* par
     QAction* forward =
         add(QStringLiteral("&Forward"), QStringLiteral("Forward"), "forward", QStyle::SP_ArrowForward,
             QKeySequence::Forward);
-    QAction* home =
-        add(QStringLiteral("&Contents"), QStringLiteral("Contents"), "contents", QStyle::SP_DirHomeIcon, {});
+    QAction* home = add(QStringLiteral("&Home"), QStringLiteral("Home"), "contents", QStyle::SP_DirHomeIcon, {});
     QAction* next = add(QStringLiteral("Find &Next"), QStringLiteral("Find Next"), "find",
                         QStyle::SP_FileDialogContentsView, QKeySequence::FindNext);
     bar->addSeparator();
-    QAction* external = add(QStringLiteral("Open in &Browser"), QStringLiteral("Open in Browser"), "browser",
+    QAction* external = add(QStringLiteral("&Open in Browser"), QStringLiteral("Open in Browser"), "browser",
                             QStyle::SP_DesktopIcon, {});
     back->setEnabled(false);
     forward->setEnabled(false);

@@ -1,6 +1,7 @@
 #include "device/progresswnd.h"
 
 #include "common/progresscaption.h"
+#include "device/titlewidth.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -57,6 +58,7 @@ void CProgressWnd::setTitle(const std::string& title)
     title_ = QString::fromStdString(title);
     percent_ = ProgressPercent(position_, lower_, upper_).value_or(0);
     setWindowTitle(title_);
+    KeepTitleWhole(*this);
     appear();
 }
 
@@ -95,6 +97,7 @@ void CProgressWnd::updateCaption()
         return;
     percent_ = *percent;
     setWindowTitle(QString::fromStdString(ProgressCaption(title_.toStdString(), percent_)));
+    KeepTitleWhole(*this);
 }
 
 void CProgressWnd::breathe()

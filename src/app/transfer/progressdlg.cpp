@@ -1,5 +1,7 @@
 #include "transfer/progressdlg.h"
 
+#include "device/titlewidth.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
@@ -59,6 +61,7 @@ void CProgressDlg::setCaption(const QString& caption)
 {
     state_.setCaption(caption.toStdString());
     setWindowTitle(caption);
+    KeepTitleWhole(*this);
 }
 
 void CProgressDlg::setLine(int line, const QString& text)
@@ -79,6 +82,7 @@ void CProgressDlg::setPosition(int position)
     // A file longer than announced runs past the end of the bar.
     bar_->setValue(std::clamp(position, bar_->minimum(), bar_->maximum()));
     setWindowTitle(QString::fromStdString(state_.title));
+    KeepTitleWhole(*this);
 }
 
 QString CProgressDlg::line(int index) const { return lines_[index == 0 ? 0 : 1]->text(); }
