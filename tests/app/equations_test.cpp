@@ -579,5 +579,18 @@ TEST(Screenshots, EquationDialog)
     EXPECT_TRUE(SaveShown(dlg, "equation-dialog"));
 }
 
+// On an 800x600 screen the dialog opens whole, its keypad included.
+TEST_F(EquationDialog, FitsAnEightHundredPixelScreen)
+{
+    auto dlg = dialog(kTempBool);
+    dlg->show();
+    EXPECT_LE(dlg->width(), 780);
+    for (QPushButton* key : dlg->findChildren<QPushButton*>()) {
+        if (!key->objectName().startsWith(QStringLiteral("key ")))
+            continue;
+        EXPECT_GE(key->width(), key->fontMetrics().horizontalAdvance(key->text())) << key->text().toStdString();
+    }
+}
+
 } // namespace
 } // namespace corvane::app::apptest

@@ -74,6 +74,8 @@ CEquationDlg::CEquationDlg(const CEquation& line, std::span<const CEquation> set
     number_->setObjectName(QStringLiteral("number"));
     number_->setValidator(new QIntValidator(0, 65535, number_));
     number_->setMaximumWidth(80);
+    number_->setMinimumWidth(number_->fontMetrics().horizontalAdvance(QStringLiteral("65535")) +
+                             2 * number_->fontMetrics().height());
     expression_ = new QLineEdit(this);
     expression_->setObjectName(QStringLiteral("expression"));
     expression_->setMaxLength(static_cast<int>(kExpressionLimit));
@@ -97,6 +99,11 @@ CEquationDlg::CEquationDlg(const CEquation& line, std::span<const CEquation> set
         button->setObjectName(QStringLiteral("key ") + captions[i].trimmed());
         button->setAutoDefault(false);
         button->setFocusPolicy(Qt::NoFocus);
+        // As narrow as its caption allows rather than the style's usual
+        // button width, so that the dialog fits an 800-pixel screen; the
+        // keys share whatever width the dialog has.
+        button->setMinimumWidth(button->fontMetrics().horizontalAdvance(captions[i]) + 2 * button->fontMetrics().height());
+        button->setSizePolicy(QSizePolicy::Ignored, button->sizePolicy().verticalPolicy());
         // Digits in a 3-wide block, the operators in rows of six beside them.
         const int index = static_cast<int>(i);
         if (index < 11)
