@@ -1,14 +1,16 @@
 # Fails when an area (a folder of AREA_DIR) includes a header of an area above
 # it. LAYERS names the areas in order, lowest first, separated by commas; each
-# may include only itself and the areas before it. An include counts only when
-# the file it names exists under AREA_DIR, so that a header of another folder
-# on the include path (such as the core's "common/settings.h" seen from the
-# app) is no area of this one. Files directly in AREA_DIR are no area.
+# may include only itself and the areas before it. Files directly in AREA_DIR
+# are the top layer, above every area: no area includes them. An include
+# counts only when the file it names exists beside the including file or
+# under AREA_DIR, so that a header of another folder on the include path (such
+# as the core's "common/settings.h" seen from the app) is no area of this one.
 # Run: cmake -DAREA_DIR=<folder> -DLAYERS=<a,b,c> -P check_area_layers.cmake
 if(NOT AREA_DIR OR NOT LAYERS)
   message(FATAL_ERROR "Usage: cmake -DAREA_DIR=<folder> -DLAYERS=<lowest,...,highest> -P check_area_layers.cmake")
 endif()
 string(REPLACE "," ";" order "${LAYERS}")
+list(LENGTH order top)
 
 file(GLOB AREA_DIRS LIST_DIRECTORIES true RELATIVE ${AREA_DIR} ${AREA_DIR}/*)
 set(problems "")
@@ -26,17 +28,32 @@ foreach(area IN LISTS AREA_DIRS)
     continue()
   endif()
   foreach(source IN LISTS sources)
-    file(STRINGS ${source} includes REGEX "^#include \"[a-z_]+/[^\"]+\"")
+    get_filename_component(here ${source} DIRECTORY)
+    file(STRINGS ${source} includes REGEX "^#include \"[^\"]+\"")
     foreach(line IN LISTS includes)
       string(REGEX REPLACE "^#include \"([^\"]+)\".*" "\\1" path "${line}")
-      if(NOT EXISTS ${AREA_DIR}/${path})
+      # Found as the compiler finds it: beside the file first, then in AREA_DIR.
+      if(EXISTS ${here}/${path})
+        get_filename_component(found ${here}/${path} ABSOLUTE)
+      elseif(EXISTS ${AREA_DIR}/${path})
+        get_filename_component(found ${AREA_DIR}/${path} ABSOLUTE)
+      else()
         continue()
       endif()
-      string(REGEX REPLACE "/.*" "" used "${path}")
-      list(FIND order ${used} rank)
+      file(RELATIVE_PATH found ${AREA_DIR} ${found})
+      if(found MATCHES "^\\.\\./")
+        continue()
+      elseif(found MATCHES "/")
+        string(REGEX REPLACE "/.*" "" used "${found}")
+        list(FIND order ${used} rank)
+        set(why "${used} is above ${area}")
+      else()
+        set(rank ${top})
+        set(why "${found} is a top-level file")
+      endif()
       if(rank GREATER own)
         file(RELATIVE_PATH shown ${AREA_DIR} ${source})
-        string(APPEND problems "  ${shown}: ${line} (${used} is above ${area})\n")
+        string(APPEND problems "  ${shown}: ${line} (${why})\n")
       endif()
     endforeach()
   endforeach()

@@ -573,6 +573,11 @@ void CCorvaneApp::frameActivated(CDocumentWindow* frame)
         mainFrame_ = frame;
 }
 
+void CCorvaneApp::onFramesChanged(QObject* receiver, std::function<void()> call)
+{
+    connect(this, &CCorvaneApp::framesChanged, receiver, std::move(call));
+}
+
 void CCorvaneApp::frameClosed(CDocumentWindow* frame)
 {
     auto it = std::find(frames_.begin(), frames_.end(), frame);

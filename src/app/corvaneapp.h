@@ -2,6 +2,7 @@
 // The application: one running instance, the document frames, the recent-file
 // list, and the commands that belong to no single document.
 
+#include "common/appservices.h"
 #include "common/commandline.h"
 #include "common/documentpart.h"
 #include "common/documenttypes.h"
@@ -14,25 +15,17 @@
 #include <memory>
 #include <vector>
 
-class QWidget;
-
 namespace corvane {
-class CCorvaneDoc;
-class InternetSession;
 class Interaction;
-class RecentFiles;
-class Settings;
-class Shell;
 } // namespace corvane
 
 namespace corvane::app {
 
-class CDocumentWindow;
 class CHelpWindow;
 class CMainFrame;
 class SingleInstance;
 
-class CCorvaneApp : public QObject {
+class CCorvaneApp : public QObject, public AppServices {
     Q_OBJECT
 public:
     // interaction: null gives every frame message boxes of its own;
@@ -52,66 +45,67 @@ public:
     // A new, empty document of any available type in a frame of its own,
     // titled `title` or, without one, by its type and the next number of that
     // type ("Equation Set 2"); null when the type is not available.
-    CDocumentWindow* newDocument(DocumentKind kind, const std::string& title = {});
+    CDocumentWindow* newDocument(DocumentKind kind, const std::string& title = {}) override;
     // Opens a file by its type (a file of no known type is tried as a data
     // file), or brings its frame to the front when it is open already; null
     // when it could not be loaded (the reason was shown).
-    CDocumentWindow* openDocument(const QString& path);
+    CDocumentWindow* openDocument(const QString& path) override;
     // Prints a file directly; a file that was not open is opened for that and
     // closed again.
     bool printDocument(const QString& path, const QString& printer = {});
 
     // The configuration document another document talks to; null when none
     // is open or the person chose none.
-    CCorvaneDoc* SelectConfigurationDocument();
+    CCorvaneDoc* SelectConfigurationDocument() override;
     // Every open document; the terminal is none of its own.
     int OpenDocumentCount() const;
-    bool hasConfigurationDocument() const;
+    bool hasConfigurationDocument() const override;
     // The frames of every kind, in the order they were opened.
     const std::vector<CDocumentWindow*>& documentFrames() const { return frames_; }
     // The configuration frames, in the order they were opened.
     std::vector<CMainFrame*> frames() const;
     CMainFrame* frameOf(const CCorvaneDoc& doc) const;
     // The frame created or activated last.
-    CDocumentWindow* mainFrame() const { return mainFrame_; }
+    CDocumentWindow* mainFrame() const override { return mainFrame_; }
     void refreshAllViews();
 
     // The designer documents this program provides; a part added here makes
     // its type available.
     DocumentParts& parts() { return parts_; }
+    const DocumentParts& parts() const override { return parts_; }
 
     // "E&xit": closes every frame, each asking to save; false when one refused.
-    bool closeAllFrames();
+    bool closeAllFrames() override;
     // "General Options...": the dialog, and every window refreshed after OK.
-    void showGeneralOptions(QWidget* parent);
+    void showGeneralOptions(QWidget* parent) override;
     // Context help: the help window at a topic, or at a page of the manual
     // ("terminal.html#cmd-PV"); over a modal dialog it is modal itself, so
     // that it takes input.
     void showHelpTopic(int topic);
-    void showHelpPage(const QString& page);
+    void showHelpPage(const QString& page) override;
     // The help window; null until help was first asked for.
     CHelpWindow* helpWindow() const { return help_.get(); }
 
-    Settings& settings() { return settings_; }
-    Shell& shell() { return *shell_; }
-    RecentFiles& recentFiles() { return *recentFiles_; }
+    Settings& settings() override { return settings_; }
+    Shell& shell() override { return *shell_; }
+    RecentFiles& recentFiles() override { return *recentFiles_; }
     // The app's own interaction; null when every frame has its own.
     Interaction* interaction() const { return interaction_; }
     // Messages that belong to no frame.
     Interaction& messages();
 
     // The shared internet connection; null when it could not be made.
-    InternetSession* internet() const { return internet_.get(); }
+    InternetSession* internet() const override { return internet_.get(); }
     // How the connection is made (tests replace it before InitInstance).
     using InternetFactory = std::function<std::unique_ptr<InternetSession>()>;
     void setInternetFactory(InternetFactory factory) { internetFactory_ = std::move(factory); }
 
     // The update-check flag: enables "&Check for Updates...". Set once the
     // internet connection exists, clear while a check runs.
-    bool updateCheckFlag() const { return updateCheckFlag_; }
+    bool updateCheckFlag() const override { return updateCheckFlag_; }
     void setUpdateCheckFlag(bool on);
     // "&Check for Updates...".
-    void checkForUpdates(CDocumentWindow& frame);
+    void checkForUpdates(CDocumentWindow& frame) override;
     // Ends the program at once: no document is offered for saving.
     void quitAtOnce();
 
@@ -123,8 +117,9 @@ public:
     void handleRequest(const InstanceRequest& request);
 
     // Called by the frames.
-    void frameActivated(CDocumentWindow* frame);
-    void frameClosed(CDocumentWindow* frame);
+    void frameActivated(CDocumentWindow* frame) override;
+    void frameClosed(CDocumentWindow* frame) override;
+    void onFramesChanged(QObject* receiver, std::function<void()> call) override;
 
 signals:
     void lastFrameClosed();

@@ -24,14 +24,14 @@ class Settings;
 
 namespace corvane::app {
 
-class CCorvaneApp;
+class AppServices;
 enum class PrintAction;
 
 // The frame as a part sees it.
 class DocumentPartHost {
 public:
     virtual ~DocumentPartHost() = default;
-    virtual CCorvaneApp& app() = 0;
+    virtual AppServices& app() = 0;
     virtual Interaction& interaction() = 0;
     // The frame window: the parent of dialogs.
     virtual QWidget* frameWidget() = 0;

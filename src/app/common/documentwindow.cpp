@@ -1,6 +1,7 @@
 #include "common/documentwindow.h"
 
 #include "common/appicon.h"
+#include "common/appservices.h"
 #include "common/cformat.h"
 #include "common/documenttitles.h"
 #include "common/filelock.h"
@@ -11,7 +12,6 @@
 #include "common/printing.h"
 #include "common/recentfiles.h"
 #include "common/windowgeometry.h"
-#include "corvaneapp.h"
 #include "device/commcommands.h"
 
 #include <QAction>
@@ -64,7 +64,7 @@ QString ActionObjectName(const QString& menuText)
     return name.trimmed();
 }
 
-CDocumentWindow::CDocumentWindow(CCorvaneApp& app, DocumentKind kind, Interaction* interaction)
+CDocumentWindow::CDocumentWindow(AppServices& app, DocumentKind kind, Interaction* interaction)
     : app_(app), kind_(kind)
 {
     setAttribute(Qt::WA_DeleteOnClose, false);
@@ -76,7 +76,7 @@ CDocumentWindow::CDocumentWindow(CCorvaneApp& app, DocumentKind kind, Interactio
     }
     setAcceptDrops(true);
     // Commands that need a configuration document follow the open frames.
-    connect(&app_, &CCorvaneApp::framesChanged, this, &CDocumentWindow::updateStatus);
+    app_.onFramesChanged(this, [this] { updateStatus(); });
 }
 
 CDocumentWindow::~CDocumentWindow() = default;
@@ -117,7 +117,7 @@ void CDocumentWindow::buildFileMenu()
         } else if (type.kind == kind_) {
             a->setIcon(AppIcon("new", QStyle::SP_FileIcon));
         }
-        connect(a, &QAction::triggered, &app_, [this, k = type.kind] { app_.newDocument(k); });
+        connect(a, &QAction::triggered, this, [this, k = type.kind] { app_.newDocument(k, {}); });
     }
     QAction* open = addAction(fileMenu_, QStringLiteral("&Open...\tCtrl+O"), QKeySequence::Open);
     open->setIcon(AppIcon("open", QStyle::SP_DialogOpenButton));
@@ -152,7 +152,7 @@ void CDocumentWindow::buildFileMenu()
     recentSeparator_ = fileMenu_->addSeparator();
     fileMenu_->addSeparator();
     QAction* exitAction = addAction(fileMenu_, QStringLiteral("E&xit"));
-    connect(exitAction, &QAction::triggered, &app_, [this] { app_.closeAllFrames(); });
+    connect(exitAction, &QAction::triggered, this, [this] { app_.closeAllFrames(); });
     connect(fileMenu_, &QMenu::aboutToShow, this, &CDocumentWindow::rebuildRecentFiles);
     rebuildRecentFiles();
 }
@@ -267,7 +267,7 @@ void CDocumentWindow::rebuildRecentFiles()
         a->setObjectName(ActionObjectName(a->text()));
         a->setStatusTip(path);
         a->setToolTip(path);
-        connect(a, &QAction::triggered, &app_, [this, path] {
+        connect(a, &QAction::triggered, this, [this, path] {
             if (!app_.openDocument(path))
                 app_.recentFiles().remove(path.toStdString());
         });

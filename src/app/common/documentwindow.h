@@ -27,7 +27,7 @@ class Interaction;
 
 namespace corvane::app {
 
-class CCorvaneApp;
+class AppServices;
 enum class PrintAction;
 
 class CDocumentWindow : public QMainWindow {
@@ -81,7 +81,7 @@ public:
 
 protected:
     // interaction: null gives the frame message boxes of its own.
-    CDocumentWindow(CCorvaneApp& app, DocumentKind kind, Interaction* interaction);
+    CDocumentWindow(AppServices& app, DocumentKind kind, Interaction* interaction);
 
     // Writes the document; on success it carries the new name.
     virtual FileResult writeDocument(const std::string& path) = 0;
@@ -104,7 +104,7 @@ protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
-    CCorvaneApp& app_;
+    AppServices& app_;
     bool busy_ = false;
 
 private:

@@ -3,6 +3,7 @@
 #include "terminal/emulatorframe.h"
 
 #include "common/appicon.h"
+#include "common/appservices.h"
 #include "common/help.h"
 #include "common/helptopics.h"
 #include "common/interaction.h"
@@ -14,7 +15,6 @@
 #include "configdoc/paramprinter.h"
 #include "controllerfiles/backupcommand.h"
 #include "controllerfiles/comparewindow.h"
-#include "corvaneapp.h"
 #include "device/commcommands.h"
 #include "device/connection.h"
 #include "device/linkstatus.h"
@@ -27,7 +27,7 @@
 
 namespace corvane::app {
 
-CMainFrame::CMainFrame(CCorvaneApp& app, Interaction* interaction)
+CMainFrame::CMainFrame(AppServices& app, Interaction* interaction)
     : CDocumentWindow(app, DocumentKind::Configuration, interaction)
 {
     setObjectName(QStringLiteral("mainFrame"));

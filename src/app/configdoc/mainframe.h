@@ -27,7 +27,7 @@ class CMainFrame : public CDocumentWindow {
     Q_OBJECT
 public:
     // interaction: null gives the frame message boxes of its own.
-    CMainFrame(CCorvaneApp& app, Interaction* interaction = nullptr);
+    CMainFrame(AppServices& app, Interaction* interaction = nullptr);
     ~CMainFrame() override;
 
     CCorvaneDoc& document() { return *doc_; }

@@ -2,10 +2,10 @@
 // What every designer part has: the frame it serves, its document, the file
 // name the document goes by, the read or dump under way and their commands.
 
+#include "common/appservices.h"
 #include "common/documentpart.h"
 #include "common/printing.h"
 #include "controllerfiles/comparewindow.h"
-#include "corvaneapp.h"
 #include "designer/designercompare.h"
 #include "designer/parttransfer.h"
 #include "device/documentcommands.h"

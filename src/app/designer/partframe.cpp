@@ -1,16 +1,16 @@
 #include "designer/partframe.h"
 
+#include "common/appservices.h"
 #include "common/help.h"
 #include "common/interaction.h"
 #include "common/windowgeometry.h"
-#include "corvaneapp.h"
 
 #include <QAction>
 #include <QMenuBar>
 
 namespace corvane::app {
 
-CPartFrame::CPartFrame(CCorvaneApp& app, DocumentKind kind, Interaction* interaction)
+CPartFrame::CPartFrame(AppServices& app, DocumentKind kind, Interaction* interaction)
     : CDocumentWindow(app, kind, interaction)
 {
     setObjectName(QStringLiteral("partFrame"));

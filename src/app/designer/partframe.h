@@ -18,7 +18,7 @@ class CPartFrame : public CDocumentWindow, public DocumentPartHost {
 public:
     // The kind must have a registered part; the frame starts with a new,
     // empty document.
-    CPartFrame(CCorvaneApp& app, DocumentKind kind, Interaction* interaction = nullptr);
+    CPartFrame(AppServices& app, DocumentKind kind, Interaction* interaction = nullptr);
     ~CPartFrame() override;
 
     DocumentPart& part() { return *part_; }
@@ -34,7 +34,7 @@ public:
     bool busy() const override;
 
     // DocumentPartHost
-    CCorvaneApp& app() override { return app_; }
+    AppServices& app() override { return app_; }
     Interaction& interaction() override { return CDocumentWindow::interaction(); }
     QWidget* frameWidget() override { return this; }
     void partChanged() override;

@@ -1,7 +1,7 @@
 #include "designer/parttransfer.h"
 
+#include "common/appservices.h"
 #include "configdoc/corvanedoc.h"
-#include "corvaneapp.h"
 #include "designer/partframe.h"
 #include "device/commcommands.h"
 #include "device/progresswnd.h"
@@ -28,7 +28,7 @@ void PartTransfer::run(const ControllerFileKind& kind, std::unique_ptr<State> st
 {
     if (state_)
         return;
-    CCorvaneApp& app = host_.app();
+    AppServices& app = host_.app();
     CCorvaneDoc* target = app.SelectConfigurationDocument();
     if (!target)
         return;

@@ -1,11 +1,11 @@
 #include "equations/equationpart.h"
 
+#include "common/appservices.h"
 #include "common/cformat.h"
 #include "common/helptopics.h"
 #include "common/interaction.h"
 #include "common/printing.h"
 #include "common/windowgeometry.h"
-#include "corvaneapp.h"
 #include "equations/equationdlg.h"
 #include "equations/equationtransfer.h"
 #include "equations/equationview.h"

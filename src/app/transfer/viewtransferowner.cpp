@@ -1,7 +1,7 @@
 #include "transfer/viewtransferowner.h"
 
 #include "common/documentwindow.h"
-#include "corvaneapp.h"
+#include "common/appservices.h"
 #include "transfer/progressdlg.h"
 
 namespace corvane::app {

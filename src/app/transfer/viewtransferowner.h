@@ -12,14 +12,14 @@ class QWidget;
 
 namespace corvane::app {
 
-class CCorvaneApp;
+class AppServices;
 
 class ViewTransferOwner : public TransferOwner {
 public:
     using DoneHandler = std::function<void(CTransferThread& job, int message, int parameter)>;
 
     // `window`: the frame above which the job's progress window stands.
-    ViewTransferOwner(CCorvaneApp& app, const ControllerFileKind& kind, DoneHandler done, QWidget* window = nullptr)
+    ViewTransferOwner(AppServices& app, const ControllerFileKind& kind, DoneHandler done, QWidget* window = nullptr)
         : app_(app), kind_(kind), done_(std::move(done)), window_(window)
     {
     }
@@ -29,7 +29,7 @@ public:
     TransferDialogFactory progressWindow() const override;
 
 private:
-    CCorvaneApp& app_;
+    AppServices& app_;
     const ControllerFileKind& kind_;
     DoneHandler done_;
     QWidget* window_;
