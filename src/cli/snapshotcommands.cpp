@@ -190,7 +190,7 @@ int RunSnapshot(std::span<const std::string> args)
     const Command& command = SnapshotCommandNamed("snapshot");
     ParsedArgs a;
     std::unique_ptr<Session> s;
-    if (auto exit = Open(command, args, 2, 0, false, a, s))
+    if (auto exit = Open(command, args, 2, 0, a, s))
         return *exit;
     LineReport lineReport(s->link);
     const auto parts = OnlyOption(command, a);

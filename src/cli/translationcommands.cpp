@@ -30,7 +30,6 @@ constexpr Option kNameOption{"name", "NAME", OptionType::Text,
                              "\"New Translation\"); the controller gets its first 29"};
 constexpr Option kCharsetOption{"charset", "0|1", OptionType::Choice,
                                 "0: code page 852 (default), 1: code page 866 (Cyrillic)"};
-constexpr Option kForceOption{"force"};
 constexpr Option kFormatOption{"format", "csv|po", OptionType::Choice};
 
 constexpr Option kNewOptions[] = {kNameOption, kCharsetOption, kForceOption};
