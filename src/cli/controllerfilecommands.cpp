@@ -118,20 +118,22 @@ int ReadFromController(const Command& command, const ParsedArgs& a, Session& s, 
     if (!ftp)
         return UsageError(command, error);
     // Locked before the transfer, so that a file in use is found before it.
-    FileLock lock;
-    if (const Checked locked = LockForChange(a, output, lock); !locked.ok())
-        return Fail(locked.message);
-    AccessCodeInteraction ui(s.ui, a);
-    PrintingOwner owner;
-    auto started = read.start(s.doc.get(), &owner, ui, s.progress, ftp->store);
-    if (!started.completed())
-        return ExitCode(started.outcome); // its message is shown
-    (void)WaitForTransfer(*started.value, s.progress, WatchedByCtrlC()); // FinishRead takes the outcome
-    const Outcome finished = read.finish(started.value.release(), ui, s.progress);
-    if (!finished.completed())
-        return ExitCode(finished);
-    if (const Checked saved = save(output); !saved.ok())
-        return Fail(saved.message);
+    const auto readAndSave = [&]() -> std::optional<int> {
+        AccessCodeInteraction ui(s.ui, a);
+        PrintingOwner owner;
+        auto started = read.start(s.doc.get(), &owner, ui, s.progress, ftp->store);
+        if (!started.completed())
+            return ExitCode(started.outcome); // its message is shown
+        (void)WaitForTransfer(*started.value, s.progress, WatchedByCtrlC()); // FinishRead takes the outcome
+        const Outcome finished = read.finish(started.value.release(), ui, s.progress);
+        if (!finished.completed())
+            return ExitCode(finished);
+        if (const Checked saved = save(output); !saved.ok())
+            return Fail(saved.message);
+        return std::nullopt;
+    };
+    if (auto exit = WithChangeLock(a, output, readAndSave))
+        return *exit;
     PrintMessage(writtenLine(output));
     return kExitOk;
 }

@@ -585,15 +585,6 @@ int RunImport(std::span<const std::string> args)
 
 // ---- read / dump
 
-std::optional<ReportDestination> ParseDestination(const std::string& text)
-{
-    if (text == "transaction")
-        return ReportDestination::Transaction;
-    if (text == "prove")
-        return ReportDestination::Prove;
-    return std::nullopt;
-}
-
 // --type of a report layout's read and dump, which the command's text explains.
 constexpr Option kReportTypeOption{"type", "transaction|prove", OptionType::Choice};
 constexpr Option kReportReadOptions[] = {kOutputOption, kReportTypeOption};
@@ -610,7 +601,7 @@ std::optional<ReportDestination> Destination(bool display, const ParsedArgs& a, 
         problem = "--type transaction|prove is required";
         return std::nullopt;
     }
-    auto destination = ParseDestination(*text);
+    auto destination = ReportLayoutNamed(*text);
     if (!destination)
         problem = "--type takes transaction or prove, not \"" + *text + "\"";
     return destination;
@@ -947,5 +938,13 @@ int RunGroup(std::span<const std::string> args)
 } // namespace
 
 std::span<const Command> ReportCommands() { return kGroups; }
+
+std::optional<ReportDestination> ReportLayoutNamed(std::string_view word)
+{
+    for (const ReportDestination layout : {ReportDestination::Transaction, ReportDestination::Prove})
+        if (word == ReportFile(layout).partName)
+            return layout;
+    return std::nullopt;
+}
 
 } // namespace corvane::cli
