@@ -7,7 +7,6 @@
 
 #include "common/atomicfile.h"
 #include "common/cformat.h"
-#include "common/filelock.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -6,7 +6,6 @@
 #include "command.h"
 #include "linkoptions.h"
 
-#include "common/filelock.h"
 #include "common/settings.h"
 #include "configdoc/corvanedoc.h"
 #include "device/connection.h"

@@ -16,8 +16,8 @@ std::string Option::label() const
 
 namespace {
 
-// The width of --help: a label that reaches the column keeps its help on its
-// own line when the help's first line still fits within it.
+// The width of --help: a label that reaches the column has its help two
+// blanks after it when the help's first line still ends within the width.
 constexpr std::size_t kHelpWidth = 80;
 
 // A help line and the labels that share it.

@@ -738,7 +738,7 @@ constexpr OptionSet kDisplayItemSet{kDisplayItemFields, kAddsFields};
 constexpr const OptionSet* kReportEditSets[] = {&kReportItemSet, &kWaitSet};
 constexpr const OptionSet* kDisplayEditSets[] = {&kDisplayItemSet, &kWaitSet};
 
-constexpr Option kListOptions[] = {
+constexpr Option kReportListOptions[] = {
     WithHelp(kJsonOption, "print {\"items\": [{\"line\", \"column\", \"itemType\", \"registerId\",\n"
                           "\"format\", \"text\"}]}, texts as they are")};
 constexpr Option kDisplayListOptions[] = {
@@ -775,7 +775,7 @@ const Command kReportSubcommands[] = {
      "column (from 1), item type (0 value, 1 description, 2 text, 3 option text),\n"
      "register id (decimal), print format and text (the user's text or the sample).\n"
      "Control characters in a text show as \\xNN.\n",
-     RunList<false>, kListOptions},
+     RunList<false>, kReportListOptions},
     {"report edit",
      "report edit FILE.RPB ITEM [--line L] [--column C] [--text TEXT | --value REG | --description REG] "
      "[--format F] [--reference REG|none] [--condition N] [--offset-from-reference | --no-offset-from-reference]",
