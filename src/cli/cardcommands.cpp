@@ -39,7 +39,7 @@ constexpr Option kReplaceOption{"replace", "", OptionType::Flag,
                                 "importing the same list again changes nothing; says how many\n"
                                 "cards were added, updated and left unchanged"};
 
-constexpr Option kNewOptions[] = {{"force"}};
+constexpr Option kNewOptions[] = {kForceOption};
 constexpr Option kAddOptions[] = {kPinOption,    kField1Option,   kField2Option,
                                   kField3Option, kFacilityOption, kCardOption};
 constexpr Option kEditOptions[] = {kIdOption, kPinOption, kField1Option, kField2Option, kField3Option};

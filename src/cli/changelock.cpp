@@ -16,24 +16,24 @@ namespace {
 // A day: longer waits are more likely a typing mistake than a plan.
 constexpr double kLongestWaitSeconds = 86400;
 
+TypedValue<double> Wait(const ParsedArgs& a)
+{
+    return a.number(kWaitOption, 0, kLongestWaitSeconds, "a number of seconds from 0 to 86400");
+}
+
 // --wait, or `fallback` seconds when it is not given.
 std::chrono::milliseconds WaitOf(const ParsedArgs& a, double fallback = kDefaultWaitSeconds)
 {
-    const auto text = a.value(kWaitOption.name);
-    const double seconds = text ? ParseDecimal(*text, 0, kLongestWaitSeconds).number().value_or(0) : fallback;
+    const TypedValue<double> wait = Wait(a);
+    const double seconds = wait.ok() ? wait.value.value_or(fallback) : 0;
     return std::chrono::milliseconds(static_cast<long long>(std::llround(seconds * 1000)));
 }
 
 } // namespace
 
-const std::string kWaitHelp = SetHelp(kWaitSet);
-
 std::string WaitProblem(const ParsedArgs& a)
 {
-    const auto text = a.value(kWaitOption.name);
-    if (!text || ParseDecimal(*text, 0, kLongestWaitSeconds).ok())
-        return {};
-    return "--wait takes a number of seconds from 0 to 86400, not \"" + *text + "\"";
+    return Wait(a).problem;
 }
 
 Checked LockForChange(const ParsedArgs& a, const std::string& path, FileLock& lock)
@@ -68,7 +68,7 @@ Checked LockController(const ParsedArgs& a, const CCorvaneDoc& doc, const Contro
     if (wait.count() == 0)
         return Checked::refuse(locked.message + " Give --wait SECONDS to wait for it.");
     return Checked::refuse(locked.message + CFormat(" It was still held after waiting %s s.",
-                                                    a.value(kWaitOption.name).value_or("").c_str()));
+                                                    a.value(kWaitOption).value_or("").c_str()));
 }
 
 } // namespace corvane::cli

@@ -33,10 +33,6 @@ inline constexpr Option kWaitOptions[] = {kWaitOption};
 inline constexpr OptionSet kWaitSet{kWaitOptions};
 inline constexpr int kDefaultWaitSeconds = 10;
 
-// The --help lines of --wait. BeginCommand adds them to the help of every
-// command whose options include kWaitOption.
-extern const std::string kWaitHelp;
-
 // The usage problem of a bad --wait; empty when it is good or not given.
 std::string WaitProblem(const ParsedArgs& a);
 

@@ -8,12 +8,14 @@
 
 namespace corvane::cli {
 
-namespace {
-
-// The usage problem of parsed arguments, printed with the usage line.
-std::optional<int> CheckParsed(const Command& command, const ParsedArgs& parsed, std::size_t minPositional,
-                               std::size_t maxPositional)
+std::optional<int> BeginCommand(const Command& command, std::span<const std::string> args, std::size_t minPositional,
+                                std::size_t maxPositional, ParsedArgs& parsed)
 {
+    parsed = ParseArgs(args, CommandOptions(command));
+    if (parsed.help) {
+        PrintOut(CommandHelp(command));
+        return kExitOk;
+    }
     std::string problem = parsed.error;
     if (problem.empty())
         problem = WaitProblem(parsed);
@@ -26,33 +28,6 @@ std::optional<int> CheckParsed(const Command& command, const ParsedArgs& parsed,
     PrintError("corvane-cli " + std::string(command.name) + ": " + problem + ". Usage: corvane-cli " +
                std::string(command.synopsis));
     return kExitUsage;
-}
-
-} // namespace
-
-std::optional<int> BeginCommand(const Command& command, std::span<const std::string> args,
-                                std::span<const OptionDef> definitions, std::size_t minPositional,
-                                std::size_t maxPositional, ParsedArgs& parsed, std::string_view helpTail)
-{
-    parsed = ParseArgs(args, definitions);
-    if (parsed.help) {
-        const bool waits = std::any_of(definitions.begin(), definitions.end(),
-                                       [](const OptionDef& d) { return d.name == kWaitOption.name; });
-        PrintOut(CommandHelp(command) + (waits ? kWaitHelp : "") + std::string(helpTail));
-        return kExitOk;
-    }
-    return CheckParsed(command, parsed, minPositional, maxPositional);
-}
-
-std::optional<int> BeginCommand(const Command& command, std::span<const std::string> args, std::size_t minPositional,
-                                std::size_t maxPositional, ParsedArgs& parsed)
-{
-    parsed = ParseArgs(args, CommandOptions(command));
-    if (parsed.help) {
-        PrintOut(CommandHelp(command));
-        return kExitOk;
-    }
-    return CheckParsed(command, parsed, minPositional, maxPositional);
 }
 
 std::vector<Option> CommandOptions(const Command& command)

@@ -29,14 +29,10 @@ struct Command {
     std::span<const Command> subcommands = {}; // a group's: "equations add", ...
 };
 
-// Parses a command's arguments. After --help prints the usage and the help
-// (and `helpTail`) on stdout; after a bad argument prints one line on stderr.
-// Returns the exit code when the command is to stop here: 0 after --help,
-// kExitUsage for a bad argument or the wrong number of positionals.
-std::optional<int> BeginCommand(const Command& command, std::span<const std::string> args,
-                                std::span<const OptionDef> definitions, std::size_t minPositional,
-                                std::size_t maxPositional, ParsedArgs& parsed, std::string_view helpTail = {});
-// The same for a command that declares its options.
+// Parses a command's arguments by the options it declares. After --help
+// prints CommandHelp on stdout; after a bad argument prints one line on
+// stderr. Returns the exit code when the command is to stop here: 0 after
+// --help, kExitUsage for a bad argument or the wrong number of positionals.
 std::optional<int> BeginCommand(const Command& command, std::span<const std::string> args, std::size_t minPositional,
                                 std::size_t maxPositional, ParsedArgs& parsed);
 

@@ -1,12 +1,12 @@
 #include "commandgroup.h"
 
+#include "changerun.h"
 #include "clidoc.h"
 #include "ftpaccess.h"
 #include "linkoptions.h"
 
 #include "common/atomicfile.h"
 #include "common/cformat.h"
-#include "common/filelock.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -50,18 +50,9 @@ Checked CheckedFile(const FileResult& result, const std::string& path)
     return Checked::pass();
 }
 
-std::vector<std::string> SpelledOutput(std::span<const std::string> args)
-{
-    std::vector<std::string> out(args.begin(), args.end());
-    for (std::string& arg : out)
-        if (arg == "-o")
-            arg = "--output";
-    return out;
-}
-
 std::optional<int> RequiredOutput(const Command& command, const ParsedArgs& parsed, std::string& output)
 {
-    output = parsed.value("output").value_or("");
+    output = parsed.value(kOutputOption).value_or("");
     if (output.empty())
         return UsageError(command, kOutputRequired);
     return std::nullopt;
@@ -69,26 +60,17 @@ std::optional<int> RequiredOutput(const Command& command, const ParsedArgs& pars
 
 int PrintOrWriteOutput(const ParsedArgs& parsed, const std::string& text)
 {
-    const auto output = parsed.value("output");
+    const auto output = parsed.value(kOutputOption);
     if (!output) {
         PrintOut(text);
         return kExitOk;
     }
-    FileLock lock;
-    if (const Checked locked = LockForChange(parsed, *output, lock); !locked.ok())
-        return Fail(locked.message);
-    if (const FileResult written = WriteFileAtomic(*output, std::string_view(text)); !written.ok())
-        return Fail(CFormat("Unable to write %s: %s", output->c_str(), written.detail.c_str()));
-    return kExitOk;
-}
-
-std::optional<int> BeginWithOutput(const Command& command, std::span<const std::string> args, ParsedArgs& parsed,
-                                   std::string& output, std::string_view helpTail,
-                                   std::span<const OptionDef> definitions)
-{
-    if (auto exit = BeginCommand(command, SpelledOutput(args), definitions, 1, 1, parsed, helpTail))
-        return exit;
-    return RequiredOutput(command, parsed, output);
+    const auto write = [&](const std::string& path) {
+        if (const FileResult written = WriteFileAtomic(path, std::string_view(text)); !written.ok())
+            return Checked::refuse(CFormat("Unable to write %s: %s", path.c_str(), written.detail.c_str()));
+        return Checked::pass();
+    };
+    return SaveAnew(parsed, *output, write).value_or(kExitOk);
 }
 
 namespace {
@@ -131,16 +113,7 @@ int RunCommandGroup(const CommandGroup& g, std::span<const std::string> args)
         for (const Command& c : g.subcommands) {
             if (c.name != wanted)
                 continue;
-            const auto rest = args.subspan(1);
-            const bool declared = !c.options.empty() || !c.sets.empty();
-            if (!declared && g.subcommandHelpTail && std::find(rest.begin(), rest.end(), "--help") != rest.end()) {
-                const std::string tail = g.subcommandHelpTail(args[0]);
-                if (!tail.empty()) {
-                    PrintOut("Usage: corvane-cli " + std::string(c.synopsis) + "\n\n" + std::string(c.help) + tail);
-                    return kExitOk;
-                }
-            }
-            return c.run(rest);
+            return c.run(args.subspan(1));
         }
     }
     PrintError("corvane-cli " + name + ": give one of " + SubcommandNames(name, g.subcommands) +

@@ -30,9 +30,6 @@ std::string FileError(const FileResult& result, const std::string& path);
 // A failed load, save or read of `path` refused with its FileError.
 Checked CheckedFile(const FileResult& result, const std::string& path);
 
-// "-o FILE" is "--output FILE".
-std::vector<std::string> SpelledOutput(std::span<const std::string> args);
-
 // The usage problem of a command without its required -o.
 inline constexpr const char* kOutputRequired = "-o FILE is required";
 
@@ -44,29 +41,19 @@ std::optional<int> RequiredOutput(const Command& command, const ParsedArgs& pars
 inline constexpr Option kOutputOption{"output", "FILE", OptionType::File, {}, "o"};
 
 // The options of "INPUT -o FILE"; a command whose FILE is a document it
-// replaces locks it for the save and takes --wait too.
-inline constexpr OptionDef kOutputOptions[] = {{"output", true}};
-inline constexpr OptionDef kDocumentOutputOptions[] = {{"output", true}, kWaitOption};
+// replaces locks it for the save and joins kWaitSet.
+inline constexpr Option kOutputOptions[] = {kOutputOption};
 
 // A text result: on stdout, or with -o written to that file whole (under its
 // lock, the command's options including kWaitOption). Returns the exit code.
 int PrintOrWriteOutput(const ParsedArgs& parsed, const std::string& text);
 
-// Parses "INPUT -o FILE" with -o required, `helpTail` after the command's
-// --help. Returns the exit code when the command is to stop here.
-std::optional<int> BeginWithOutput(const Command& command, std::span<const std::string> args, ParsedArgs& parsed,
-                                   std::string& output, std::string_view helpTail = {},
-                                   std::span<const OptionDef> definitions = kOutputOptions);
-
 // A command group: "GROUP --help" lists the subcommands; "GROUP SUB ..." runs
-// one. `subcommandHelpTail` gives the text the --help of a subcommand that
-// declares no options adds after its own (the register ids of add and edit,
-// say); when it gives none, the subcommand prints its own help.
+// one.
 struct CommandGroup {
     const Command& group;
     std::span<const Command> subcommands;
     std::string_view groupHelpTail = {};
-    std::string (*subcommandHelpTail)(std::string_view subcommand) = nullptr;
 };
 int RunCommandGroup(const CommandGroup& group, std::span<const std::string> args);
 

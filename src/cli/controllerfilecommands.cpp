@@ -1,6 +1,7 @@
 #include "controllerfilecommands.h"
 
 #include "changelock.h"
+#include "changerun.h"
 #include "clidoc.h"
 #include "commandgroup.h"
 #include "ftpaccess.h"
@@ -48,14 +49,14 @@ Checked WriteImage(const OutcomeWith<std::vector<std::uint8_t>>& image, const st
 
 int CreateDocumentFile(const ParsedArgs& a, const std::string& path, std::string_view kind, const FileStep& save)
 {
-    FileLock lock;
-    if (const Checked locked = LockForChange(a, path, lock); !locked.ok())
-        return Fail(locked.message);
-    if (QFileInfo::exists(QString::fromStdString(path)) && !a.has("force"))
-        return Fail(path + " already exists; use --force to replace it with an empty " + std::string(kind) + ".");
-    if (const Checked saved = save(path); !saved.ok())
-        return Fail(saved.message);
-    return kExitOk;
+    const auto exit = WithChangeLock(a, path, [&]() -> std::optional<int> {
+        if (QFileInfo::exists(QString::fromStdString(path)) && !a.has(kForceOption))
+            return Fail(path + " already exists; use --force to replace it with an empty " + std::string(kind) + ".");
+        if (const Checked saved = save(path); !saved.ok())
+            return Fail(saved.message);
+        return std::nullopt;
+    });
+    return exit.value_or(kExitOk);
 }
 
 // ---- build / decode
@@ -91,12 +92,7 @@ int RunDecodeSubcommand(const Command& command, std::span<const std::string> arg
     const Outcome decoded = decode(image, ui, progress);
     if (!decoded.completed())
         return ExitCode(decoded); // its message is shown
-    FileLock lock;
-    if (const Checked locked = LockForChange(a, output, lock); !locked.ok())
-        return Fail(locked.message);
-    if (const Checked saved = save(output); !saved.ok())
-        return Fail(saved.message);
-    return kExitOk;
+    return SaveAnew(a, output, save).value_or(kExitOk);
 }
 
 // ---- read
@@ -104,13 +100,12 @@ int RunDecodeSubcommand(const Command& command, std::span<const std::string> arg
 std::optional<int> OpenRead(const Command& command, std::span<const std::string> args, ParsedArgs& a,
                             std::unique_ptr<Session>& s, std::string& output)
 {
-    const std::vector<std::string> spelled = SpelledOutput(args);
-    const bool hasOutput = std::any_of(spelled.begin(), spelled.end(), [](const std::string& arg) {
-        return arg == "--output" || arg.starts_with("--output=") || arg == "--help";
+    const bool hasOutput = std::any_of(args.begin(), args.end(), [](const std::string& arg) {
+        return arg == "-o" || arg == "--output" || arg.starts_with("--output=") || arg == "--help";
     });
     if (!hasOutput)
         return UsageError(command, kOutputRequired);
-    if (auto exit = Open(command, spelled, 1, 0, false, a, s))
+    if (auto exit = Open(command, args, 1, 0, a, s))
         return exit;
     return RequiredOutput(command, a, output);
 }
@@ -123,20 +118,22 @@ int ReadFromController(const Command& command, const ParsedArgs& a, Session& s, 
     if (!ftp)
         return UsageError(command, error);
     // Locked before the transfer, so that a file in use is found before it.
-    FileLock lock;
-    if (const Checked locked = LockForChange(a, output, lock); !locked.ok())
-        return Fail(locked.message);
-    AccessCodeInteraction ui(s.ui, a);
-    PrintingOwner owner;
-    auto started = read.start(s.doc.get(), &owner, ui, s.progress, ftp->store);
-    if (!started.completed())
-        return ExitCode(started.outcome); // its message is shown
-    (void)WaitForTransfer(*started.value, s.progress, WatchedByCtrlC()); // FinishRead takes the outcome
-    const Outcome finished = read.finish(started.value.release(), ui, s.progress);
-    if (!finished.completed())
-        return ExitCode(finished);
-    if (const Checked saved = save(output); !saved.ok())
-        return Fail(saved.message);
+    const auto readAndSave = [&]() -> std::optional<int> {
+        AccessCodeInteraction ui(s.ui, a);
+        PrintingOwner owner;
+        auto started = read.start(s.doc.get(), &owner, ui, s.progress, ftp->store);
+        if (!started.completed())
+            return ExitCode(started.outcome); // its message is shown
+        (void)WaitForTransfer(*started.value, s.progress, WatchedByCtrlC()); // FinishRead takes the outcome
+        const Outcome finished = read.finish(started.value.release(), ui, s.progress);
+        if (!finished.completed())
+            return ExitCode(finished);
+        if (const Checked saved = save(output); !saved.ok())
+            return Fail(saved.message);
+        return std::nullopt;
+    };
+    if (auto exit = WithChangeLock(a, output, readAndSave))
+        return *exit;
     PrintMessage(writtenLine(output));
     return kExitOk;
 }
@@ -171,7 +168,7 @@ int DumpToController(const Command& command, const ParsedArgs& a, Session& s, co
 std::optional<int> OpenDump(const Command& command, std::span<const std::string> args, ParsedArgs& a,
                             std::unique_ptr<Session>& s)
 {
-    return Open(command, args, 2, 0, false, a, s);
+    return Open(command, args, 2, 0, a, s);
 }
 
 } // namespace corvane::cli

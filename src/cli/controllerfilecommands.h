@@ -45,6 +45,9 @@ Checked WriteImage(const OutcomeWith<std::vector<std::uint8_t>>& image, const st
 
 // ---- new
 
+// --force: a new document replaces the file that is there.
+inline constexpr Option kForceOption{"force"};
+
 // Saves a new document to `path`, unless a file is there and --force is not
 // given: "PATH already exists; use --force to replace it with an empty KIND."
 // The command's options include kWaitOption: the file is locked for the save.

@@ -43,7 +43,6 @@ std::optional<int> ParseLevel(const std::string& text) { return IntegerIn(text, 
 
 constexpr const OptionSet* kWaits[] = {&kWaitSet};
 
-constexpr Option kForce{"force"};
 constexpr Option kDir{"dir", "DIR", OptionType::Text};
 constexpr Option kLevels{"levels", "", OptionType::Flag, "append each code's security level (N/A when not set)"};
 constexpr Option kMinLevel{"min-level", "S", OptionType::Integer,
@@ -52,7 +51,7 @@ constexpr Option kShowLevel{"level", "", OptionType::Flag, "show the security le
 constexpr Option kSetLevel{"level", "L", OptionType::Integer, "also set the security level, 1 to 3"};
 constexpr Option kFormat{"format", "json|csv", OptionType::Choice};
 
-constexpr Option kNewOptions[] = {kForce};
+constexpr Option kNewOptions[] = {kForceOption};
 constexpr Option kInfoOptions[] = {WithHelp(
     kJsonOption, "print {\"fileTypeId\", \"revision\", \"product\", \"notice\", \"link\":\n"
                  "{\"address\", \"port\"}, \"valueCount\", \"recordsSkipped\", \"recordsDropped\",\n"

@@ -28,7 +28,6 @@ namespace {
 constexpr Option kNameOption{"name", "NAME", OptionType::Text, "the set's name, at most 42 characters"};
 constexpr Option kDisableAllOption{"disable-all"};
 constexpr Option kNoDisableAllOption{"no-disable-all"};
-constexpr Option kForceOption{"force"};
 constexpr Option kAtOption{"at", "N", OptionType::Integer};
 constexpr std::string_view kDisabledHelp = "whether the line is sent to the controller disabled";
 constexpr Option kEnabledOption{"enabled", "", OptionType::Flag, kDisabledHelp};
@@ -328,12 +327,10 @@ int RunDecode(std::span<const std::string> args)
 
 // ---- export / import
 
-std::string ExportHelpTail() { return std::string("\n") + kEquationTextHelp; }
-
 int RunExport(std::span<const std::string> args)
 {
     ParsedArgs a;
-    if (auto exit = BeginCommand(SubcommandNamed("equations export"), args, {}, 1, 1, a, ExportHelpTail()))
+    if (auto exit = BeginCommand(SubcommandNamed("equations export"), args, 1, 1, a))
         return *exit;
     CEquationDoc doc;
     if (const Checked loaded = LoadSet(doc, a.positional[0]); !loaded.ok())
@@ -344,10 +341,12 @@ int RunExport(std::span<const std::string> args)
 
 int RunImport(std::span<const std::string> args)
 {
+    const Command& command = SubcommandNamed("equations import");
     ParsedArgs a;
     std::string output;
-    if (auto exit = BeginWithOutput(SubcommandNamed("equations import"), args, a, output, ExportHelpTail(),
-                                    kDocumentOutputOptions))
+    if (auto exit = BeginCommand(command, args, 1, 1, a))
+        return *exit;
+    if (auto exit = RequiredOutput(command, a, output))
         return *exit;
     std::vector<std::uint8_t> bytes;
     if (const Checked read = CheckedFile(ReadWholeFile(a.positional[0], bytes, kLargestEquationFile), a.positional[0]); !read.ok())
@@ -357,12 +356,7 @@ int RunImport(std::span<const std::string> args)
         ParseEquationSetText(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), doc);
     if (!parsed.ok())
         return Fail(CFormat("%s line %d: ", a.positional[0].c_str(), parsed.line) + parsed.message);
-    FileLock lock;
-    if (const Checked locked = LockForChange(a, output, lock); !locked.ok())
-        return Fail(locked.message);
-    if (const Checked saved = SaveSet(doc, output); !saved.ok())
-        return Fail(saved.message);
-    return kExitOk;
+    return SaveAnew(a, output, [&](const std::string& path) { return SaveSet(doc, path); }).value_or(kExitOk);
 }
 
 // ---- read / dump
@@ -385,7 +379,10 @@ int RunDump(std::span<const std::string> args)
                              [&](const std::string& path) { return LoadSet(doc, path); });
 }
 
-constexpr Command kSubcommands[] = {
+// The text form export writes and import reads.
+const std::string kTextFormHelp = std::string("\n") + kEquationTextHelp;
+
+const Command kSubcommands[] = {
     {"equations new", "equations new FILE.EQB [--name NAME] [--disable-all] [--force]", "create an empty equation set",
      "Creates an equation set without lines. An existing file is left alone unless\n"
      "--force is given.\n",
@@ -438,13 +435,13 @@ constexpr Command kSubcommands[] = {
     {"equations export", "equations export FILE.EQB", "write a set as text",
      "Writes the set in its text form to standard output; import turns the text back\n"
      "into the same .EQB file, byte for byte.\n",
-     RunExport},
+     RunExport, {}, {}, 0, kTextFormHelp},
     {"equations import", "equations import TEXT -o FILE.EQB", "make a set from its text form",
      "Reads the text form that export writes. A malformed text is refused with its\n"
      "line number and the reason; FILE.EQB is written only when the whole text is\n"
      "good. Lines are taken as they stand: a line that does not validate lists as\n"
      "\"?\", as it would after loading.\n",
-     RunImport},
+     RunImport, kOutputOptions, kChangeSets, 0, kTextFormHelp},
     {"equations read", "equations read SITE.mlb -o FILE.EQB", "read the controller's equation set",
      "Fetches CONFIG/EQUATION.CFG from the controller that SITE.mlb names (TCP/IP, or\n"
      "--tcp) by FTP and decodes it into FILE.EQB as decode does. Ctrl+C cancels.\n",

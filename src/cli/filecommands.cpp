@@ -85,7 +85,7 @@ int RunFile(std::span<const std::string> args)
     }
     ParsedArgs a;
     std::unique_ptr<Session> s;
-    if (auto exit = Open(command, args.subspan(1), 3, 0, false, a, s))
+    if (auto exit = Open(command, args.subspan(1), 3, 0, a, s))
         return *exit;
     const std::string name = a.positional[get ? 1 : 2];
     const std::string localFile = a.positional[get ? 2 : 1];
@@ -173,7 +173,7 @@ int RunUpgrade(std::span<const std::string> args)
     ParsedArgs a;
     std::unique_ptr<Session> s;
     const std::size_t positionals = args.size() >= 2 && !args[1].starts_with("--") ? 2 : 1;
-    if (auto exit = Open(FileCommandNamed("upgrade"), args, positionals, 0, false, a, s))
+    if (auto exit = Open(FileCommandNamed("upgrade"), args, positionals, 0, a, s))
         return *exit;
     if (!CanUpgradeFirmware(*s->doc))
         return Fail("corvane-cli upgrade: the firmware is upgraded over TCP/IP only; give --tcp A.B.C.D");

@@ -98,7 +98,7 @@ int RunContact(std::span<const std::string> args)
 {
     ParsedArgs a;
     std::unique_ptr<Session> s;
-    if (auto exit = Open(LinkCommandNamed("contact"), args, 1, 0, false, a, s))
+    if (auto exit = Open(LinkCommandNamed("contact"), args, 1, 0, a, s))
         return *exit;
     LineReport lineReport(s->link);
     CCorvaneDoc& doc = *s->doc;
@@ -148,27 +148,33 @@ int CompletedExit(const ValueTransfer& transfer, const char* verb)
 
 int RunRead(std::span<const std::string> args)
 {
+    const Command& command = LinkCommandNamed("read");
     ParsedArgs a;
     std::unique_ptr<Session> s;
-    if (auto exit = Open(LinkCommandNamed("read"), args, 1, 0, true, a, s))
+    if (auto exit = BeginLinkCommand(command, args, 1, a, s))
         return *exit;
     LineReport lineReport(s->link);
     CCorvaneDoc& doc = *s->doc;
-    bool folder = false;
-    if (auto exit = SelectFolder(LinkCommandNamed("read"), a, doc, folder))
-        return *exit;
     const std::string& path = a.positional[0];
-    if (!Reach(*s, false))
-        return kExitFailure;
-    const ValueTransfer read =
-        folder ? ReadSelectedFolder(doc, s->link, s->progress) : ReadAll(doc, s->link, s->progress);
-    if (!read.completed()) {
-        PrintError("The read stopped before its end; " + path + " is left unchanged.");
-        return ExitCode(read);
-    }
-    s->stored.restore(doc);
-    if (const Checked saved = SaveFile(doc, path); !saved.ok())
-        return Fail(saved.message);
+    ValueTransfer read;
+    const auto load = [&](CCorvaneDoc&, const std::string& p) { return LoadSessionFile(*s, a, p, true); };
+    const auto readValues = [&](CCorvaneDoc& d) {
+        bool folder = false;
+        if (auto exit = SelectFolder(command, a, d, folder))
+            return StopWith(*exit);
+        if (!Reach(*s, false))
+            return StopWith(kExitFailure);
+        read = folder ? ReadSelectedFolder(d, s->link, s->progress) : ReadAll(d, s->link, s->progress);
+        if (!read.completed()) {
+            PrintError("The read stopped before its end; " + path + " is left unchanged.");
+            return StopWith(ExitCode(read));
+        }
+        s->stored.restore(d);
+        return kSaveChange;
+    };
+    const auto save = [](CCorvaneDoc& d, const std::string& p) { return SaveFile(d, p); };
+    if (auto exit = ChangeInPlace(a, path, doc, load, readValues, save))
+        return *exit;
     if (a.has(kJsonOption))
         PrintJson({{QStringLiteral("file"), JsonText(path)},
                    {QStringLiteral("values"), doc.valueCount()},
@@ -185,7 +191,7 @@ int RunDump(std::span<const std::string> args)
 {
     ParsedArgs a;
     std::unique_ptr<Session> s;
-    if (auto exit = Open(LinkCommandNamed("dump"), args, 1, 0, false, a, s))
+    if (auto exit = Open(LinkCommandNamed("dump"), args, 1, 0, a, s))
         return *exit;
     LineReport lineReport(s->link);
     CCorvaneDoc& doc = *s->doc;
@@ -234,7 +240,7 @@ int RunLogs(std::span<const std::string> args)
 {
     ParsedArgs a;
     std::unique_ptr<Session> s;
-    if (auto exit = Open(LinkCommandNamed("logs"), args, 2, 1, false, a, s))
+    if (auto exit = Open(LinkCommandNamed("logs"), args, 2, 1, a, s))
         return *exit;
     LineReport lineReport(s->link);
     const auto kind = ParseLogKind(a.positional[0]);
@@ -275,7 +281,7 @@ int RunSend(std::span<const std::string> args)
 {
     ParsedArgs a;
     std::unique_ptr<Session> s;
-    if (auto exit = Open(LinkCommandNamed("send"), args, 2, 0, false, a, s))
+    if (auto exit = Open(LinkCommandNamed("send"), args, 2, 0, a, s))
         return *exit;
     CCorvaneDoc& doc = *s->doc;
     s->link.OpenConnection(doc);
@@ -340,12 +346,12 @@ int RunLink(std::span<const std::string> args)
         if (target.port)
             return UsageError(command, "the data file holds no TCP port: give :PORT with --tcp on each command");
     }
-    std::optional<long long> com;
-    if (auto text = a.value(kStoredComOption); text && !(com = IntegerIn(*text, 1, 99)))
-        return UsageError(command, "--com takes a COM port number 1-99, not \"" + *text + "\"");
-    std::optional<long long> address;
-    if (auto text = a.value(kStoredAddressOption); text && !(address = IntegerIn(*text, 0, 99)))
-        return UsageError(command, "--address takes 0-99, not \"" + *text + "\"");
+    const TypedValue<int> com = a.integer(kStoredComOption, 1, 99, kComWhat);
+    if (!com.ok())
+        return UsageError(command, com.problem);
+    const TypedValue<int> address = a.integer(kStoredAddressOption, 0, 99, "0-99");
+    if (!address.ok())
+        return UsageError(command, address.problem);
     if (!target.host.empty()) {
         const CheckedWith<std::uint32_t> resolved = ResolveHost(target.host);
         if (!resolved.ok())
@@ -358,13 +364,13 @@ int RunLink(std::span<const std::string> args)
             d.commPort = 0;
             d.controllerAddress = *target.address;
         }
-        if (com)
-            d.commPort = static_cast<std::int32_t>(*com);
-        if (address) {
+        if (com.value)
+            d.commPort = *com.value;
+        if (address.value) {
             if (d.commPort == 0)
                 return StopWith(
                     Fail("The file names TCP/IP, whose address is the IP address: give --com with --address."));
-            d.controllerAddress = static_cast<std::uint32_t>(*address);
+            d.controllerAddress = static_cast<std::uint32_t>(*address.value);
         }
         return kSaveChange;
     };

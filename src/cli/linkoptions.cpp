@@ -13,30 +13,13 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <limits>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <arpa/inet.h>
 #include <sys/socket.h>
 
 namespace corvane::cli {
-
-const std::string kLinkOptionsHelp = SetHelp(kLinkSet);
-
-std::string LinkOptionsHelp(std::span<const OptionDef> definitions)
-{
-    std::string help = kLinkOptionsHelp;
-    for (const OptionDef& d : definitions)
-        if (d.name == kDeadlineOption.name)
-            help += SetHelp(kDeadlineSet);
-    return help;
-}
-
-std::vector<OptionDef> LinkOptionDefs(std::initializer_list<OptionDef> extra)
-{
-    std::vector<OptionDef> definitions(std::begin(kLinkOptionList), std::end(kLinkOptionList));
-    definitions.insert(definitions.end(), extra.begin(), extra.end());
-    return definitions;
-}
 
 namespace {
 
@@ -102,12 +85,10 @@ Checked ParseLinkOptions(const ParsedArgs& args, LinkOptions& out)
         out.tcpHost = target.host;
         out.tcpPort = target.port;
     }
-    if (auto text = args.value(kComOption)) {
-        auto n = IntegerIn(*text, 1, 99);
-        if (!n)
-            return Checked::refuse("--com takes a COM port number 1-99, not \"" + *text + "\".");
-        out.com = static_cast<int>(*n);
-    }
+    const TypedValue<int> com = args.integer(kComOption, 1, 99, kComWhat);
+    if (!com.ok())
+        return Checked::refuse(com.problem + ".");
+    out.com = com.value;
     if (auto text = args.value(kDeviceOption)) {
         if (text->empty())
             return Checked::refuse("--device needs a device path.");
@@ -128,19 +109,15 @@ Checked ParseLinkOptions(const ParsedArgs& args, LinkOptions& out)
         out.framing = 0;
     if (args.has(kMiniOption))
         out.framing = 1;
-    if (auto text = args.value(kAddressOption)) {
-        auto n = IntegerIn(*text, 0, kMaxFrameAddress);
-        if (!n)
-            return Checked::refuse(CFormat("--address takes a number 0-%d, not \"", kMaxFrameAddress) + *text +
-                                   "\".");
-        out.address = static_cast<int>(*n);
-    }
-    if (auto text = args.value(kTimeoutOption)) {
-        auto n = IntegerIn(*text, 0, 600000);
-        if (!n)
-            return Checked::refuse("--timeout takes milliseconds 0-600000, not \"" + *text + "\".");
-        out.timeoutMs = static_cast<int>(*n);
-    }
+    const TypedValue<int> address = args.integer(kAddressOption, 0, kMaxFrameAddress,
+                                                 CFormat("a number 0-%d", kMaxFrameAddress));
+    if (!address.ok())
+        return Checked::refuse(address.problem + ".");
+    out.address = address.value;
+    const TypedValue<int> timeout = args.integer(kTimeoutOption, 0, 600000, "milliseconds 0-600000");
+    if (!timeout.ok())
+        return Checked::refuse(timeout.problem + ".");
+    out.timeoutMs = timeout.value;
     if (auto text = args.value(kOnErrorOption)) {
         if (*text == "abort")
             out.onError = ErrorPolicy::Abort;
@@ -151,18 +128,17 @@ Checked ParseLinkOptions(const ParsedArgs& args, LinkOptions& out)
         else
             return Checked::refuse("--on-error takes abort, retry or ignore, not \"" + *text + "\".");
     }
-    if (auto text = args.value(kDeadlineOption.name)) {
-        const ParsedNumber<double> seconds = ParseDecimal(*text, 0, kLongestDeadlineSeconds);
-        if (!seconds.ok() || seconds.value <= 0)
-            return Checked::refuse(CFormat("--deadline takes seconds greater than 0, up to %g, not \"",
-                                           kLongestDeadlineSeconds) +
-                                   *text + "\".");
-        out.deadlineSeconds = seconds.value;
-    }
+    // Greater than 0: from the least number above it.
+    const TypedValue<double> deadline =
+        args.number(kDeadlineOption, std::numeric_limits<double>::denorm_min(), kLongestDeadlineSeconds,
+                    CFormat("seconds greater than 0, up to %g", kLongestDeadlineSeconds));
+    if (!deadline.ok())
+        return Checked::refuse(deadline.problem + ".");
+    out.deadlineSeconds = deadline.value;
     if (out.tcpAddress || !out.tcpHost.empty()) {
-        for (const char* serialOnly : {"com", "device", "line", "terminal", "mini"})
-            if (args.has(serialOnly))
-                return Checked::refuse(std::string("--tcp cannot be combined with --") + serialOnly + ".");
+        for (const Option* serialOnly : {&kComOption, &kDeviceOption, &kLineOption, &kTerminalOption, &kMiniOption})
+            if (args.has(*serialOnly))
+                return Checked::refuse("--tcp cannot be combined with --" + std::string(serialOnly->name) + ".");
     }
     return Checked::pass();
 }

@@ -47,6 +47,8 @@ inline constexpr Option kTcpOption{"tcp", "HOST[:PORT]", OptionType::Host,
                                    "TcpPort, 7734)"};
 inline constexpr Option kComOption{"com", "N", OptionType::Integer,
                                    "serial link on COM N (1-99), with its stored line settings"};
+// What --com takes, in its usage problem.
+inline constexpr std::string_view kComWhat = "a COM port number 1-99";
 inline constexpr Option kDeviceOption{"device", "PATH", OptionType::File,
                                       "serial link over this device (COM1 unless --com or the file\n"
                                       "names another COM port)"};
@@ -89,14 +91,6 @@ inline constexpr OptionSet kDeadlineSet{
     "{\"exchanges\", \"retries\", \"timeouts\", \"droppedFrames\", \"brokenFrames\"}; without\n"
     "--json one line on stderr gives them when anything but exchanges was counted.\n"};
 inline constexpr double kLongestDeadlineSeconds = 86400;
-
-// The option definitions of the link options, followed by `extra`.
-std::vector<OptionDef> LinkOptionDefs(std::initializer_list<OptionDef> extra = {});
-
-// The --help paragraph describing the link options.
-extern const std::string kLinkOptionsHelp;
-// The same, and --deadline when `definitions` hold it.
-std::string LinkOptionsHelp(std::span<const OptionDef> definitions);
 
 // Reads the link options out of parsed arguments; refused with the error line
 // when one is bad.

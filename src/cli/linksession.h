@@ -6,13 +6,11 @@
 #include "command.h"
 #include "linkoptions.h"
 
-#include "common/filelock.h"
 #include "common/settings.h"
 #include "configdoc/corvanedoc.h"
 #include "device/connection.h"
 #include "device/controllerlock.h"
 
-#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <span>
@@ -24,14 +22,16 @@ namespace corvane::cli {
 // (and the link its port); both go before the settings and the interaction
 // the link uses.
 struct Session {
-    explicit Session(ErrorPolicy policy)
-        : ui(policy), progress(ui), doc(std::make_unique<CCorvaneDoc>()), link(InstallLink(*doc, settings, ui))
+    explicit Session(const LinkOptions& linkOptions)
+        : options(linkOptions), ui(linkOptions.onError), progress(ui), doc(std::make_unique<CCorvaneDoc>()),
+          link(InstallLink(*doc, settings, ui))
     {
     }
 
     // Held by a command that writes to the controller; declared first so that
     // it goes last, after the link has closed.
     ControllerLock controllerLock;
+    LinkOptions options; // of the command line, applied once the data file is loaded
     Settings settings;
     LinkInteraction ui;
     QuietProgress progress;
@@ -39,7 +39,6 @@ struct Session {
     ControllerLink& link;
     StoredLink stored;
     NoShell shell;
-    FileLock lock; // held from the load to the save of a command that rewrites the file
 };
 
 // --create: start from a new data file when there is none.
@@ -49,18 +48,23 @@ inline constexpr Option kCreateOption{"create", "", OptionType::Flag,
 // The session of one command with these link options; its --deadline starts now.
 std::unique_ptr<Session> BeginSession(const LinkOptions& options);
 
-// Parses the arguments, loads the data file (positional `fileIndex`) and
-// applies the link options. With `forRewrite` the file is locked first (the
-// command's options include kWaitOption) and refused when it did not load
-// completely. Returns the exit code when the command is to stop
-// here (after --help or a bad argument).
-std::optional<int> Open(const Command& command, std::span<const std::string> args,
-                        std::initializer_list<OptionDef> extra, std::size_t positionals, std::size_t fileIndex,
-                        bool forRewrite, ParsedArgs& parsed, std::unique_ptr<Session>& session);
+// Parses the arguments of a command that joins the link set and begins its
+// session; the data file is not loaded yet. Returns the exit code when the
+// command is to stop here (after --help or a bad argument).
+std::optional<int> BeginLinkCommand(const Command& command, std::span<const std::string> args,
+                                    std::size_t positionals, ParsedArgs& parsed, std::unique_ptr<Session>& session);
 
-// The same for a command that declares its options (the link set among its sets).
+// Loads the data file `path` into the session's document (with --create a
+// new one when there is none) and applies the link options. With
+// `forRewrite` a file that did not load completely is refused: the command
+// saves it again. Refused with the line to show.
+Checked LoadSessionFile(Session& s, const ParsedArgs& parsed, const std::string& path, bool forRewrite);
+
+// BeginLinkCommand, then LoadSessionFile of positional `fileIndex`, for a
+// command that does not write the file. Returns the exit code when the
+// command is to stop here.
 std::optional<int> Open(const Command& command, std::span<const std::string> args, std::size_t positionals,
-                        std::size_t fileIndex, bool forRewrite, ParsedArgs& parsed, std::unique_ptr<Session>& session);
+                        std::size_t fileIndex, ParsedArgs& parsed, std::unique_ptr<Session>& session);
 
 // Locks the controller for the write of `command` (LockController in
 // changelock.h), before the first contact; false (and the line printed) when

@@ -16,6 +16,10 @@ std::string Option::label() const
 
 namespace {
 
+// The width of --help: a label that reaches the column has its help two
+// blanks after it when the help's first line still ends within the width.
+constexpr std::size_t kHelpWidth = 80;
+
 // A help line and the labels that share it.
 struct Entry {
     std::string label;
@@ -48,10 +52,12 @@ std::string OptionLines(std::span<const Option> options, std::size_t column)
     std::string text;
     for (const Entry& e : entries) {
         std::string line = "  " + e.label;
-        if (line.size() >= column)
-            line += "\n" + indent;
-        else
+        if (line.size() < column)
             line.resize(column, ' ');
+        else if (line.size() + 2 + e.help.substr(0, e.help.find('\n')).size() <= kHelpWidth)
+            line += "  ";
+        else
+            line += "\n" + indent;
         for (const char c : e.help) {
             line += c;
             if (c == '\n')

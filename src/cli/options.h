@@ -54,7 +54,8 @@ struct OptionSet {
 
 // The option lines of --help: "  --name VALUE  help", each help at `column`
 // (0: two blanks after the widest label). A label that reaches the column
-// has its help begin on the next line.
+// has its help two blanks after it when that line stays within 80
+// characters, else on the next line.
 std::string OptionLines(std::span<const Option> options, std::size_t column = 0);
 
 // The paragraph of a set: its lead, its option lines and its tail.

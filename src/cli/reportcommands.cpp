@@ -41,6 +41,32 @@ namespace {
 const Command& Sub(bool display, std::string_view name);
 std::string_view GroupName(bool display) { return display ? "display" : "report"; }
 
+// The layout settings of new and options.
+constexpr Option kTitleOption{"title", "T", OptionType::Text};
+constexpr Option kColumnsOption{"columns", "C", OptionType::Integer};
+constexpr Option kLinesOption{"lines", "L", OptionType::Integer};
+constexpr Option kPagesOption{"pages", "N", OptionType::Integer};
+constexpr Option kFormFeedOption{"form-feed", "on|off", OptionType::Choice};
+constexpr Option kCharsetOption{"charset", "N", OptionType::Integer};
+constexpr Option kReportLayoutOptions[] = {kTitleOption, kColumnsOption,  kLinesOption,
+                                           kPagesOption, kFormFeedOption, kCharsetOption};
+constexpr Option kDisplayLayoutOptions[] = {kTitleOption, kColumnsOption, kLinesOption, kCharsetOption};
+
+// The item fields of add and edit.
+constexpr Option kTextOption{"text", "TEXT", OptionType::Text};
+constexpr Option kValueOption{"value", "REG", OptionType::Text};
+constexpr Option kDescriptionOption{"description", "REG", OptionType::Text};
+constexpr Option kFormatOption{"format", "F", OptionType::Text};
+constexpr Option kReferenceOption{"reference", "REG", OptionType::Text};
+constexpr Option kConditionOption{"condition", "N", OptionType::Integer};
+constexpr Option kOffsetOption{"offset-from-reference"};
+constexpr Option kNoOffsetOption{"no-offset-from-reference"};
+constexpr Option kFontOption{"font", "N", OptionType::Integer};
+constexpr Option kReverseOption{"reverse"};
+constexpr Option kNormalOption{"normal"};
+constexpr Option kItemLineOption{"line", "L", OptionType::Integer};
+constexpr Option kItemColumnOption{"column", "C", OptionType::Integer};
+
 // A register id: decimal, or hexadecimal after "0x", 32 bits.
 std::optional<std::uint32_t> ParseRegisterId(const std::string& text)
 {
@@ -124,36 +150,36 @@ QJsonObject ItemJson(const CReport& doc, const ReportItem& item)
 // setters; the usage problem, or empty when they are good.
 std::string TakeLayoutOptions(const ParsedArgs& a, CReport& doc)
 {
-    if (auto title = a.value("title")) {
+    if (auto title = a.value(kTitleOption)) {
         if (title->size() > kReportTitleMax)
             return CFormat("--title takes at most %zu characters", kReportTitleMax);
         doc.setTitle(*title);
     }
     // Sizes through the setters, which keep what they are given only when it
     // is above 0 and within the page limits.
-    auto size = [&](std::string_view name, int most) -> std::optional<int> {
-        const auto text = a.value(name);
+    auto size = [&](const Option& option, int most) -> std::optional<int> {
+        const auto text = a.value(option);
         if (!text)
             return 0;
         return IntegerIn(*text, 1, most);
     };
-    const auto columns = size("columns", kMaxPageColumns);
+    const auto columns = size(kColumnsOption, kMaxPageColumns);
     if (!columns)
         return CFormat("--columns takes a number of columns from 1 to %d", kMaxPageColumns);
-    const auto lines = size("lines", kMaxPageLines);
+    const auto lines = size(kLinesOption, kMaxPageLines);
     if (!lines)
         return CFormat("--lines takes a number of lines from 1 to %d", kMaxPageLines);
-    const auto pages = size("pages", kMaxReportPages);
+    const auto pages = size(kPagesOption, kMaxReportPages);
     if (!pages)
         return CFormat("--pages takes a number of pages from 1 to %d", kMaxReportPages);
     doc.setPageSize(*columns, *lines);
     doc.setPages(*pages);
-    if (auto text = a.value("form-feed")) {
+    if (auto text = a.value(kFormFeedOption)) {
         if (*text != "on" && *text != "off")
             return "--form-feed takes on or off";
         doc.endWithFormFeed = *text == "on" ? 1 : 0;
     }
-    if (auto text = a.value("charset")) {
+    if (auto text = a.value(kCharsetOption)) {
         const auto n = IntegerIn(*text, 0, kOfferedCharSets - 1);
         if (!n)
             return "--charset takes 0 (" + std::string(CharSetName(0)) + ") or 1 (" + std::string(CharSetName(1)) +
@@ -163,29 +189,12 @@ std::string TakeLayoutOptions(const ParsedArgs& a, CReport& doc)
     return {};
 }
 
-constexpr OptionDef kReportLayoutOptions[] = {{"title", true}, {"columns", true},   {"lines", true},
-                                              {"pages", true}, {"form-feed", true}, {"charset", true}};
-constexpr OptionDef kDisplayLayoutOptions[] = {{"title", true}, {"columns", true}, {"lines", true}, {"charset", true}};
-
-// The layout options of a group, then `extra`.
-std::vector<OptionDef> LayoutOptionDefs(bool display, std::initializer_list<OptionDef> extra)
-{
-    std::vector<OptionDef> definitions;
-    if (display)
-        definitions.assign(std::begin(kDisplayLayoutOptions), std::end(kDisplayLayoutOptions));
-    else
-        definitions.assign(std::begin(kReportLayoutOptions), std::end(kReportLayoutOptions));
-    definitions.insert(definitions.end(), extra);
-    return definitions;
-}
-
 template <bool kDisplay>
 int RunNew(std::span<const std::string> args)
 {
     const Command& command = Sub(kDisplay, "new");
-    static const std::vector<OptionDef> definitions = LayoutOptionDefs(kDisplay, {{"force", false}, kWaitOption});
     ParsedArgs a;
-    if (auto exit = BeginCommand(command, args, definitions, 1, 1, a))
+    if (auto exit = BeginCommand(command, args, 1, 1, a))
         return *exit;
     auto doc = MakeDocument(kDisplay);
     if (const std::string problem = TakeLayoutOptions(a, *doc); !problem.empty())
@@ -200,14 +209,10 @@ template <bool kDisplay>
 int RunOptions(std::span<const std::string> args)
 {
     const Command& command = Sub(kDisplay, "options");
-    static const std::vector<OptionDef> definitions = LayoutOptionDefs(kDisplay, {kWaitOption});
     ParsedArgs a;
-    if (auto exit = BeginCommand(command, args, definitions, 1, 1, a))
+    if (auto exit = BeginCommand(command, args, 1, 1, a))
         return *exit;
-    const auto given = std::count_if(definitions.begin(), definitions.end(), [&](const OptionDef& d) {
-        return d.name != kWaitOption.name && a.has(d.name);
-    });
-    if (given == 0)
+    if (std::none_of(command.options.begin(), command.options.end(), [&](const Option& o) { return a.has(o); }))
         return UsageError(command, "give an option to change");
     // Checked before the file is touched.
     if (const std::string problem = TakeLayoutOptions(a, *MakeDocument(kDisplay)); !problem.empty())
@@ -243,11 +248,11 @@ struct ItemOptions {
 // required) or edit; empty when they are good.
 std::string ParseItemOptions(const ParsedArgs& a, bool edit, ItemOptions& o)
 {
-    const int kinds = a.has("text") + a.has("value") + a.has("description");
+    const int kinds = a.has(kTextOption) + a.has(kValueOption) + a.has(kDescriptionOption);
     if (kinds > 1 || (!edit && kinds != 1))
         return edit ? "give at most one of --text, --value or --description"
                     : "give one of --text, --value or --description";
-    if (auto typed = a.value("text")) {
+    if (auto typed = a.value(kTextOption)) {
         // Characters, not bytes: UTF-8 continuation bytes do not count.
         const auto characters = std::count_if(typed->begin(), typed->end(), [](char c) {
             return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
@@ -257,41 +262,41 @@ std::string ParseItemOptions(const ParsedArgs& a, bool edit, ItemOptions& o)
         o.type = ItemType::UserText;
         o.text = *typed;
     } else if (kinds == 1) {
-        o.type = a.has("value") ? ItemType::DataValue : ItemType::DataDescription;
-        const std::string option = a.has("value") ? "value" : "description";
+        o.type = a.has(kValueOption) ? ItemType::DataValue : ItemType::DataDescription;
+        const Option& option = a.has(kValueOption) ? kValueOption : kDescriptionOption;
         const auto id = ParseRegisterId(*a.value(option));
         if (!id)
-            return "--" + option + " takes a register id, decimal or 0x-hexadecimal";
+            return "--" + std::string(option.name) + " takes a register id, decimal or 0x-hexadecimal";
         o.registerId = *id;
     }
-    o.format = a.value("format");
-    if (auto typed = a.value("reference")) {
+    o.format = a.value(kFormatOption);
+    if (auto typed = a.value(kReferenceOption)) {
         o.referenceId = edit && *typed == "none" ? std::optional<std::uint32_t>(0) : ParseRegisterId(*typed);
         if (!o.referenceId)
             return edit ? "--reference takes a register id, decimal or 0x-hexadecimal, or none"
                         : "--reference takes a register id, decimal or 0x-hexadecimal";
     }
-    if (auto typed = a.value("condition")) {
+    if (auto typed = a.value(kConditionOption)) {
         o.condition = IntegerIn(*typed, 0, kPrintConditionCount - 1);
         if (!o.condition)
             return CFormat("--condition takes 0 to %d", kPrintConditionCount - 1);
     }
-    if (auto typed = a.value("font")) {
+    if (auto typed = a.value(kFontOption)) {
         o.font = IntegerIn(*typed, 0, kDisplayFontCount - 1);
         if (!o.font)
             return "--font takes 0 (Big Digits), 1 (System Font) or 2 (Medium Font)";
     }
-    if (a.has("offset-from-reference") && a.has("no-offset-from-reference"))
+    if (a.has(kOffsetOption) && a.has(kNoOffsetOption))
         return "give --offset-from-reference or --no-offset-from-reference, not both";
-    if (a.has("offset-from-reference"))
+    if (a.has(kOffsetOption))
         o.offsetFromReference = 1;
-    else if (a.has("no-offset-from-reference"))
+    else if (a.has(kNoOffsetOption))
         o.offsetFromReference = 0;
-    if (a.has("reverse") && a.has("normal"))
+    if (a.has(kReverseOption) && a.has(kNormalOption))
         return "give --reverse or --normal, not both";
-    if (a.has("reverse"))
+    if (a.has(kReverseOption))
         o.attribute = kReverseAttribute;
-    else if (a.has("normal"))
+    else if (a.has(kNormalOption))
         o.attribute = kNormalAttribute;
     return {};
 }
@@ -356,21 +361,12 @@ Checked TakeItemOptions(const CReport& doc, ReportItem& item, const ItemOptions&
     return Checked::pass();
 }
 
-constexpr OptionDef kReportItemOptions[] = {
-    {"text", true},      {"value", true},     {"description", true},           {"format", true},
-    {"reference", true}, {"condition", true}, {"offset-from-reference", false}, kWaitOption};
-constexpr OptionDef kDisplayItemOptions[] = {{"text", true},   {"value", true}, {"description", true},
-                                             {"format", true}, {"font", true},  {"reverse", false},
-                                             kWaitOption};
-
 template <bool kDisplay>
 int RunAdd(std::span<const std::string> args)
 {
     const Command& command = Sub(kDisplay, "add");
     ParsedArgs a;
-    const std::span<const OptionDef> definitions = kDisplay ? std::span<const OptionDef>(kDisplayItemOptions)
-                                                            : std::span<const OptionDef>(kReportItemOptions);
-    if (auto exit = BeginCommand(command, args, definitions, 3, 3, a))
+    if (auto exit = BeginCommand(command, args, 3, 3, a))
         return *exit;
     ItemOptions o;
     o.line = IntegerIn(a.positional[1], INT_MIN, INT_MAX);
@@ -423,27 +419,15 @@ template <bool kDisplay>
 int RunEdit(std::span<const std::string> args)
 {
     const Command& command = Sub(kDisplay, "edit");
-    static constexpr OptionDef reportOptions[] = {
-        {"line", true},          {"column", true},    {"text", true},
-        {"value", true},         {"description", true}, {"format", true},
-        {"reference", true},     {"condition", true}, {"offset-from-reference", false},
-        {"no-offset-from-reference", false}, kWaitOption};
-    static constexpr OptionDef displayOptions[] = {
-        {"line", true},   {"column", true}, {"text", true},    {"value", true},  {"description", true},
-        {"format", true}, {"font", true},   {"reverse", false}, {"normal", false}, kWaitOption};
     ParsedArgs a;
-    const std::span<const OptionDef> definitions =
-        kDisplay ? std::span<const OptionDef>(displayOptions) : std::span<const OptionDef>(reportOptions);
-    if (auto exit = BeginCommand(command, args, definitions, 2, 2, a))
+    if (auto exit = BeginCommand(command, args, 2, 2, a))
         return *exit;
     ItemOptions o;
-    for (const char* name : {"line", "column"}) {
-        if (auto typed = a.value(name)) {
-            auto& field = std::string_view(name) == "line" ? o.line : o.column;
-            field = IntegerIn(*typed, INT_MIN, INT_MAX);
-            if (!field)
-                return UsageError(command, CFormat("--%s takes a whole number, not \"", name) + *typed + "\"");
-        }
+    for (auto [option, field] : {std::pair{&kItemLineOption, &o.line}, std::pair{&kItemColumnOption, &o.column}}) {
+        const TypedValue<int> typed = a.integer(*option, INT_MIN, INT_MAX, "a whole number");
+        if (!typed.ok())
+            return UsageError(command, typed.problem);
+        *field = typed.value;
     }
     if (const std::string problem = ParseItemOptions(a, true, o); !problem.empty())
         return UsageError(command, problem);
@@ -468,9 +452,8 @@ int RunEdit(std::span<const std::string> args)
 template <bool kDisplay>
 int RunRemove(std::span<const std::string> args)
 {
-    static constexpr OptionDef definitions[] = {kWaitOption};
     ParsedArgs a;
-    if (auto exit = BeginCommand(Sub(kDisplay, "remove"), args, definitions, 2, 2, a))
+    if (auto exit = BeginCommand(Sub(kDisplay, "remove"), args, 2, 2, a))
         return *exit;
     ReportItem* item = nullptr;
     const auto load = [&](CReport& doc, const std::string&) { return LoadWithItem(a, doc, item); };
@@ -489,14 +472,13 @@ int RunRemove(std::span<const std::string> args)
 template <bool kDisplay>
 int RunList(std::span<const std::string> args)
 {
-    static constexpr OptionDef definitions[] = {kJsonOption};
     ParsedArgs a;
-    if (auto exit = BeginCommand(Sub(kDisplay, "list"), args, definitions, 1, 1, a))
+    if (auto exit = BeginCommand(Sub(kDisplay, "list"), args, 1, 1, a))
         return *exit;
     auto doc = MakeDocument(kDisplay);
     if (const Checked loaded = Load(*doc, a.positional[0]); !loaded.ok())
         return Fail(loaded.message);
-    if (a.has("json")) {
+    if (a.has(kJsonOption)) {
         QJsonArray items;
         for (const auto& item : doc->items())
             items.append(ItemJson(*doc, *item));
@@ -535,9 +517,12 @@ int RunDecode(std::span<const std::string> args)
 template <bool kDisplay>
 int RunPreview(std::span<const std::string> args)
 {
+    const Command& command = Sub(kDisplay, "preview");
     ParsedArgs a;
     std::string output;
-    if (auto exit = BeginWithOutput(Sub(kDisplay, "preview"), args, a, output))
+    if (auto exit = BeginCommand(command, args, 1, 1, a))
+        return *exit;
+    if (auto exit = RequiredOutput(command, a, output))
         return *exit;
     const std::string& path = a.positional[0];
     auto doc = MakeDocument(kDisplay);
@@ -563,14 +548,11 @@ int RunPreview(std::span<const std::string> args)
 
 // ---- export / import
 
-std::string TextHelpTail() { return std::string("\n") + kReportTextHelp; }
-
 template <bool kDisplay>
 int RunExport(std::span<const std::string> args)
 {
     ParsedArgs a;
-    if (auto exit = BeginCommand(Sub(kDisplay, "export"), SpelledOutput(args), kDocumentOutputOptions, 1, 1, a,
-                                 TextHelpTail()))
+    if (auto exit = BeginCommand(Sub(kDisplay, "export"), args, 1, 1, a))
         return *exit;
     auto doc = MakeDocument(kDisplay);
     if (const Checked loaded = Load(*doc, a.positional[0]); !loaded.ok())
@@ -582,9 +564,12 @@ int RunExport(std::span<const std::string> args)
 template <bool kDisplay>
 int RunImport(std::span<const std::string> args)
 {
+    const Command& command = Sub(kDisplay, "import");
     ParsedArgs a;
     std::string output;
-    if (auto exit = BeginWithOutput(Sub(kDisplay, "import"), args, a, output, TextHelpTail(), kDocumentOutputOptions))
+    if (auto exit = BeginCommand(command, args, 1, 1, a))
+        return *exit;
+    if (auto exit = RequiredOutput(command, a, output))
         return *exit;
     const std::string& input = a.positional[0];
     std::vector<std::uint8_t> bytes;
@@ -595,24 +580,10 @@ int RunImport(std::span<const std::string> args)
         ParseReportText(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), *doc);
     if (!parsed.ok())
         return Fail(CFormat("%s line %d: ", input.c_str(), parsed.line) + parsed.message);
-    FileLock lock;
-    if (const Checked locked = LockForChange(a, output, lock); !locked.ok())
-        return Fail(locked.message);
-    if (const Checked saved = Save(*doc, output); !saved.ok())
-        return Fail(saved.message);
-    return kExitOk;
+    return SaveAnew(a, output, [&](const std::string& path) { return Save(*doc, path); }).value_or(kExitOk);
 }
 
 // ---- read / dump
-
-std::optional<ReportDestination> ParseDestination(const std::string& text)
-{
-    if (text == "transaction")
-        return ReportDestination::Transaction;
-    if (text == "prove")
-        return ReportDestination::Prove;
-    return std::nullopt;
-}
 
 // --type of a report layout's read and dump, which the command's text explains.
 constexpr Option kReportTypeOption{"type", "transaction|prove", OptionType::Choice};
@@ -630,7 +601,7 @@ std::optional<ReportDestination> Destination(bool display, const ParsedArgs& a, 
         problem = "--type transaction|prove is required";
         return std::nullopt;
     }
-    auto destination = ParseDestination(*text);
+    auto destination = ReportLayoutNamed(*text);
     if (!destination)
         problem = "--type takes transaction or prove, not \"" + *text + "\"";
     return destination;
@@ -640,11 +611,11 @@ std::optional<ReportDestination> Destination(bool display, const ParsedArgs& a, 
 // does; a missing -o or --type is a usage error whatever the file. After a
 // successful open `destination` holds the report's --type or the display's
 // own file.
-std::optional<int> OpenRemote(const Command& command, std::span<const std::string> spelled,
+std::optional<int> OpenRemote(const Command& command, std::span<const std::string> args,
                               std::size_t positionals, bool display, ParsedArgs& a, std::unique_ptr<Session>& s,
                               std::optional<ReportDestination>& destination)
 {
-    const ParsedArgs pre = ParseArgs(spelled, CommandOptions(command));
+    const ParsedArgs pre = ParseArgs(args, CommandOptions(command));
     // Open stops at --help and at a bad argument, the cases left to it here.
     if (!pre.help && pre.error.empty()) {
         const auto options = CommandOptions(command);
@@ -658,18 +629,17 @@ std::optional<int> OpenRemote(const Command& command, std::span<const std::strin
         if (!destination)
             return UsageError(command, problem);
     }
-    return Open(command, spelled, positionals, 0, false, a, s);
+    return Open(command, args, positionals, 0, a, s);
 }
 
 template <bool kDisplay>
 int RunRead(std::span<const std::string> args)
 {
     const Command& command = Sub(kDisplay, "read");
-    const std::vector<std::string> spelled = SpelledOutput(args);
     ParsedArgs a;
     std::unique_ptr<Session> s;
     std::optional<ReportDestination> destination;
-    if (auto exit = OpenRemote(command, spelled, 1, kDisplay, a, s, destination))
+    if (auto exit = OpenRemote(command, args, 1, kDisplay, a, s, destination))
         return *exit;
     auto doc = MakeDocument(kDisplay);
     FileChoice<CReport> choice = ReportFileChoice(*doc, destination);
@@ -697,34 +667,99 @@ int RunDump(std::span<const std::string> args)
 
 // ---- the tables
 
-
-constexpr const char* kRegisterHelp =
+constexpr std::string_view kRegisterHelp =
     "REG is a register id, decimal or 0x-hexadecimal: value type (bits 24-31),\n"
     "category (16-23), index (8-15) and offset (0-7). The offset is 1 to the\n"
     "instance count for a register with instances (product 1, meter 2, ...), 0\n"
     "otherwise; \"corvane-cli registers\" lists the registers.\n";
 
-constexpr Command kReportSubcommands[] = {
+// The text form export writes and import reads.
+const std::string kTextFormHelp = std::string("\n") + kReportTextHelp;
+
+constexpr const OptionSet* kChangeSets[] = {&kWaitSet};
+
+constexpr Option kReportNewOptions[] = {
+    WithHelp(kTitleOption, "the report title, at most 42 characters"),
+    WithHelp(kColumnsOption, "columns of the page (80 default, 132 wide)"),
+    WithHelp(kLinesOption, "lines per page"),
+    WithHelp(kPagesOption, "pages in the report"),
+    WithHelp(kFormFeedOption, "whether the printer gets a form feed after the report"),
+    WithHelp(kCharsetOption, "designer character set: 0 Default (Latin), 1 PC-866 (Cyrillic)"),
+    kForceOption};
+constexpr Option kDisplayNewOptions[] = {
+    WithHelp(kTitleOption, "the display title, at most 42 characters"),
+    WithHelp(kColumnsOption, "columns of the screen"),
+    WithHelp(kLinesOption, "lines of the screen"),
+    WithHelp(kCharsetOption, "character set: 0 Default (Latin), 1 PC-866 (Cyrillic)"),
+    kForceOption};
+
+// The help lines add gives the item fields.
+constexpr Option kTextHelped = WithHelp(kTextOption, "a fixed text, at most 23 characters");
+constexpr Option kValueHelped = WithHelp(kValueOption, "the register's value");
+constexpr Option kDescriptionHelped = WithHelp(kDescriptionOption, "the register's description");
+constexpr Option kFormatHelped =
+    WithHelp(kFormatOption, "print format (\"%8.2f\", \"%-10s\", \"%5ld\"), at most 13 characters");
+constexpr Option kReportAddOptions[] = {
+    kTextHelped,
+    kValueHelped,
+    kDescriptionHelped,
+    kFormatHelped,
+    WithHelp(kReferenceOption, "reference register"),
+    WithHelp(kConditionOption, "0 Always print this entry, 1 Print if value is nonzero,\n"
+                               "2 Print if reference value is nonzero, 3 Print if indicated\n"
+                               "batch was delivered, 4 Print if reference register's batch was\n"
+                               "delivered, 5 Print if this recipe was delivered, 6 Print if\n"
+                               "reference register's recipe was delivered"),
+    WithHelp(kOffsetOption, "the reference register's value selects the offset")};
+constexpr Option kDisplayAddOptions[] = {
+    kTextHelped,
+    kValueHelped,
+    kDescriptionHelped,
+    kFormatHelped,
+    WithHelp(kFontOption, "0 Big Digits (18 pt), 1 System Font (6x8) (default),\n2 Medium Font (8x10)"),
+    WithHelp(kReverseOption, "display in reverse video")};
+
+// edit takes add's item fields, which its help leaves to add's.
+constexpr std::string_view kMoveHelp = "move the item (from 1)";
+constexpr Option kReportEditOptions[] = {
+    WithHelp(kItemLineOption, kMoveHelp), WithHelp(kItemColumnOption, kMoveHelp),
+    WithHelp(WithValueName(kReferenceOption, "none"), "no reference register"),
+    WithHelp(kNoOffsetOption, "the reference register's value no longer selects\nthe offset")};
+constexpr Option kDisplayEditOptions[] = {WithHelp(kItemLineOption, kMoveHelp),
+                                          WithHelp(kItemColumnOption, kMoveHelp),
+                                          WithHelp(kNormalOption, "display in normal video")};
+constexpr std::string_view kAddsFields = "The other options are add's.\n";
+constexpr Option kReportItemFields[] = {kTextOption,   kValueOption,     kDescriptionOption,
+                                        kFormatOption, kConditionOption, kOffsetOption};
+constexpr Option kDisplayItemFields[] = {kTextOption,   kValueOption, kDescriptionOption,
+                                         kFormatOption, kFontOption,  kReverseOption};
+constexpr OptionSet kReportItemSet{kReportItemFields, kAddsFields};
+constexpr OptionSet kDisplayItemSet{kDisplayItemFields, kAddsFields};
+constexpr const OptionSet* kReportEditSets[] = {&kReportItemSet, &kWaitSet};
+constexpr const OptionSet* kDisplayEditSets[] = {&kDisplayItemSet, &kWaitSet};
+
+constexpr Option kReportListOptions[] = {
+    WithHelp(kJsonOption, "print {\"items\": [{\"line\", \"column\", \"itemType\", \"registerId\",\n"
+                          "\"format\", \"text\"}]}, texts as they are")};
+constexpr Option kDisplayListOptions[] = {
+    WithHelp(kJsonOption, "print {\"items\": [{\"line\", \"column\", \"itemType\", \"registerId\",\n"
+                          "\"format\", \"text\", \"font\", \"attribute\"}]}, texts as they are")};
+
+const Command kReportSubcommands[] = {
     {"report new",
      "report new FILE.RPB [--title T] [--columns C] [--lines L] [--pages N] [--form-feed on|off] [--charset N] "
      "[--force]",
      "create an empty report layout",
      "Creates a report layout without items: \"New Report\", 80 columns by 60 lines,\n"
      "one page, ending with a form feed, unless the options say otherwise. An existing\n"
-     "file is left alone unless --force is given.\n"
-     "  --title T          the report title, at most 42 characters\n"
-     "  --columns C        columns of the page (80 default, 132 wide)\n"
-     "  --lines L          lines per page\n"
-     "  --pages N          pages in the report\n"
-     "  --form-feed on|off whether the printer gets a form feed after the report\n"
-     "  --charset N        designer character set: 0 Default (Latin), 1 PC-866 (Cyrillic)\n",
-     RunNew<false>},
+     "file is left alone unless --force is given.\n",
+     RunNew<false>, kReportNewOptions, kChangeSets, 21},
     {"report options",
      "report options FILE.RPB [--title T] [--columns C] [--lines L] [--pages N] [--form-feed on|off] [--charset N]",
      "change the options of a report layout",
      "Changes what the \"Report Options\" dialog does, with the options of new; what\n"
      "is not given stays. The items stay where they are.\n",
-     RunOptions<false>},
+     RunOptions<false>, kReportLayoutOptions, kChangeSets},
     {"report add",
      "report add FILE.RPB LINE COLUMN (--text TEXT | --value REG | --description REG) [--format F] "
      "[--reference REG] [--condition N] [--offset-from-reference]",
@@ -733,27 +768,14 @@ constexpr Command kReportSubcommands[] = {
      "messages: LINE and COLUMN (from 1) on the page and free, the print format, the\n"
      "reference register, the offset flag and the print condition. Without --format a\n"
      "value or description takes the format the dialog gives it. A value on a register\n"
-     "with option texts prints its option text. Prints the item as list does.\n"
-     "  --text TEXT        a fixed text, at most 23 characters\n"
-     "  --value REG        the register's value\n"
-     "  --description REG  the register's description\n"
-     "  --format F         print format (\"%8.2f\", \"%-10s\", \"%5ld\"), at most 13 characters\n"
-     "  --reference REG    reference register\n"
-     "  --condition N      0 Always print this entry, 1 Print if value is nonzero,\n"
-     "                     2 Print if reference value is nonzero, 3 Print if indicated\n"
-     "                     batch was delivered, 4 Print if reference register's batch was\n"
-     "                     delivered, 5 Print if this recipe was delivered, 6 Print if\n"
-     "                     reference register's recipe was delivered\n"
-     "  --offset-from-reference  the reference register's value selects the offset\n",
-     RunAdd<false>},
+     "with option texts prints its option text. Prints the item as list does.\n",
+     RunAdd<false>, kReportAddOptions, kChangeSets, 21, kRegisterHelp},
     {"report list", "report list FILE.RPB [--json]", "list the items of a report layout",
      "Prints one line per item in layout order, its fields separated by tabs: line and\n"
      "column (from 1), item type (0 value, 1 description, 2 text, 3 option text),\n"
      "register id (decimal), print format and text (the user's text or the sample).\n"
-     "Control characters in a text show as \\xNN.\n"
-     "  --json  print {\"items\": [{\"line\", \"column\", \"itemType\", \"registerId\",\n"
-     "          \"format\", \"text\"}]}, texts as they are\n",
-     RunList<false>},
+     "Control characters in a text show as \\xNN.\n",
+     RunList<false>, kReportListOptions},
     {"report edit",
      "report edit FILE.RPB ITEM [--line L] [--column C] [--text TEXT | --value REG | --description REG] "
      "[--format F] [--reference REG|none] [--condition N] [--offset-from-reference | --no-offset-from-reference]",
@@ -762,17 +784,12 @@ constexpr Command kReportSubcommands[] = {
      "dialog's OK does, with add's checks and messages; what is not given stays. A new\n"
      "type or register takes the format the dialog gives it unless --format is given.\n"
      "The item is sorted again and may move: prints its new number and the item as\n"
-     "list does. An ITEM the layout does not have is refused with the file untouched.\n"
-     "  --line L, --column C   move the item (from 1)\n"
-     "  --reference none       no reference register\n"
-     "  --no-offset-from-reference  the reference register's value no longer selects\n"
-     "                         the offset\n"
-     "The other options are add's.\n",
-     RunEdit<false>},
+     "list does. An ITEM the layout does not have is refused with the file untouched.\n",
+     RunEdit<false>, kReportEditOptions, kReportEditSets, 25, kRegisterHelp},
     {"report remove", "report remove FILE.RPB ITEM", "remove an item from a report layout",
      "Removes item ITEM (from 1, as list numbers the lines), as Cut does. An ITEM the\n"
      "layout does not have is refused with the file untouched.\n",
-     RunRemove<false>},
+     RunRemove<false>, {}, kChangeSets},
     {"report build", "report build FILE.RPB [-o IMAGE]", "write a layout's controller image",
      "Writes the image a dump sends (with the form-feed item when the layout ends\n"
      "with a form feed) to -o (default TRANSRPT.CFG). Nothing is written for a layout\n"
@@ -786,12 +803,12 @@ constexpr Command kReportSubcommands[] = {
     {"report export", "report export FILE.RPB [-o TEXT]", "write a report layout as text",
      "Writes the report layout in its text form to standard output, or to -o TEXT; import\n"
      "turns the text back into the same .RPB file, byte for byte.\n",
-     RunExport<false>},
+     RunExport<false>, kOutputOptions, kChangeSets, 0, kTextFormHelp},
     {"report import", "report import TEXT -o FILE.RPB", "make a report layout from its text form",
      "Reads the text form that export writes. A malformed text is refused with its\n"
      "line number and the reason; FILE.RPB is written only when the whole text is\n"
      "good. Items are taken as they stand, without the item dialog's checks.\n",
-     RunImport<false>},
+     RunImport<false>, kOutputOptions, kChangeSets, 0, kTextFormHelp},
     {"report read", "report read SITE.mlb --type transaction|prove -o FILE.RPB",
      "read a report layout from the controller",
      "Fetches CONFIG/TRANSRPT.CFG (--type transaction) or CONFIG/PROVERPT.CFG (--type\n"
@@ -807,25 +824,21 @@ constexpr Command kReportSubcommands[] = {
     {"report preview", "report preview FILE.RPB -o FILE.pdf", "draw a report layout as PDF",
      "Writes the laid-out pages with every item's sample text in place, under the\n"
      "line \"NAME Sample - Printed DATE\", as a PDF file.\n",
-     RunPreview<false>},
+     RunPreview<false>, kOutputOptions},
 };
 
-constexpr Command kDisplaySubcommands[] = {
+const Command kDisplaySubcommands[] = {
     {"display new", "display new FILE.DPB [--title T] [--columns C] [--lines L] [--charset N] [--force]",
      "create an empty user display",
      "Creates a user display without items: \"New Display\", 21 columns by 8 lines,\n"
      "unless the options say otherwise. An existing file is left alone unless --force\n"
-     "is given.\n"
-     "  --title T    the display title, at most 42 characters\n"
-     "  --columns C  columns of the screen\n"
-     "  --lines L    lines of the screen\n"
-     "  --charset N  character set: 0 Default (Latin), 1 PC-866 (Cyrillic)\n",
-     RunNew<true>},
+     "is given.\n",
+     RunNew<true>, kDisplayNewOptions, kChangeSets},
     {"display options", "display options FILE.DPB [--title T] [--columns C] [--lines L] [--charset N]",
      "change the options of a user display",
      "Changes what the display options dialog does, with the options of new; what is\n"
      "not given stays. The items stay where they are.\n",
-     RunOptions<true>},
+     RunOptions<true>, kDisplayLayoutOptions, kChangeSets},
     {"display add",
      "display add FILE.DPB LINE COLUMN (--text TEXT | --value REG | --description REG) [--format F] "
      "[--font 0|1|2] [--reverse]",
@@ -834,24 +847,15 @@ constexpr Command kDisplaySubcommands[] = {
      "messages: LINE and COLUMN (from 1) on the screen and free, and the print format.\n"
      "Without --format a value or description takes the format the dialog gives it. A\n"
      "value on a register with option texts shows its option text. Prints the item as\n"
-     "list does.\n"
-     "  --text TEXT        a fixed text, at most 23 characters\n"
-     "  --value REG        the register's value\n"
-     "  --description REG  the register's description\n"
-     "  --format F         print format (\"%8.2f\", \"%-10s\", \"%5ld\"), at most 13 characters\n"
-     "  --font N           0 Big Digits (18 pt), 1 System Font (6x8) (default),\n"
-     "                     2 Medium Font (8x10)\n"
-     "  --reverse          display in reverse video\n",
-     RunAdd<true>},
+     "list does.\n",
+     RunAdd<true>, kDisplayAddOptions, kChangeSets, 21, kRegisterHelp},
     {"display list", "display list FILE.DPB [--json]", "list the items of a user display",
      "Prints one line per item in screen order, its fields separated by tabs: line and\n"
      "column (from 1), item type (0 value, 1 description, 2 text, 3 option text),\n"
      "register id (decimal), print format, text (the user's text or the sample), font\n"
      "and display attribute (3 normal, 48 reverse video). Control characters in a text\n"
-     "show as \\xNN.\n"
-     "  --json  print {\"items\": [{\"line\", \"column\", \"itemType\", \"registerId\",\n"
-     "          \"format\", \"text\", \"font\", \"attribute\"}]}, texts as they are\n",
-     RunList<true>},
+     "show as \\xNN.\n",
+     RunList<true>, kDisplayListOptions},
     {"display edit",
      "display edit FILE.DPB ITEM [--line L] [--column C] [--text TEXT | --value REG | --description REG] "
      "[--format F] [--font 0|1|2] [--reverse | --normal]",
@@ -860,15 +864,12 @@ constexpr Command kDisplaySubcommands[] = {
      "dialog's OK does, with add's checks and messages; what is not given stays. A new\n"
      "type or register takes the format the dialog gives it unless --format is given.\n"
      "The item is sorted again and may move: prints its new number and the item as\n"
-     "list does. An ITEM the display does not have is refused with the file untouched.\n"
-     "  --line L, --column C   move the item (from 1)\n"
-     "  --normal               display in normal video\n"
-     "The other options are add's.\n",
-     RunEdit<true>},
+     "list does. An ITEM the display does not have is refused with the file untouched.\n",
+     RunEdit<true>, kDisplayEditOptions, kDisplayEditSets, 25, kRegisterHelp},
     {"display remove", "display remove FILE.DPB ITEM", "remove an item from a user display",
      "Removes item ITEM (from 1, as list numbers the lines), as Cut does. An ITEM the\n"
      "display does not have is refused with the file untouched.\n",
-     RunRemove<true>},
+     RunRemove<true>, {}, kChangeSets},
     {"display build", "display build FILE.DPB [-o IMAGE]", "write a display's controller image",
      "Writes the image a dump sends to -o (default USERDISP.CFG). Nothing is written\n"
      "for a display without items.\n",
@@ -881,12 +882,12 @@ constexpr Command kDisplaySubcommands[] = {
     {"display export", "display export FILE.DPB [-o TEXT]", "write a user display as text",
      "Writes the user display in its text form to standard output, or to -o TEXT; import\n"
      "turns the text back into the same .DPB file, byte for byte.\n",
-     RunExport<true>},
+     RunExport<true>, kOutputOptions, kChangeSets, 0, kTextFormHelp},
     {"display import", "display import TEXT -o FILE.DPB", "make a user display from its text form",
      "Reads the text form that export writes. A malformed text is refused with its\n"
      "line number and the reason; FILE.DPB is written only when the whole text is\n"
      "good. Items are taken as they stand, without the item dialog's checks.\n",
-     RunImport<true>},
+     RunImport<true>, kOutputOptions, kChangeSets, 0, kTextFormHelp},
     {"display read", "display read SITE.mlb -o FILE.DPB", "read the user display from the controller",
      "Fetches CONFIG/USERDISP.CFG from the controller that SITE.mlb names (TCP/IP, or\n"
      "--tcp) by FTP and decodes it into FILE.DPB as decode does. Ctrl+C cancels.\n",
@@ -899,7 +900,7 @@ constexpr Command kDisplaySubcommands[] = {
      "Writes the screen with every item's sample text in place (reverse video as light\n"
      "on dark, big digits twice as high), under the line \"NAME Sample - Printed DATE\",\n"
      "as a PDF file.\n",
-     RunPreview<true>},
+     RunPreview<true>, kOutputOptions},
 };
 
 std::span<const Command> Subcommands(bool display)
@@ -912,13 +913,6 @@ std::span<const Command> Subcommands(bool display)
 const Command& Sub(bool display, std::string_view name)
 {
     return CommandIn(Subcommands(display), std::string(GroupName(display)) + " " + std::string(name));
-}
-
-std::string SubcommandHelpTail(std::string_view subcommand)
-{
-    if (subcommand == "add" || subcommand == "edit")
-        return std::string(kWaitHelp) + kRegisterHelp;
-    return {};
 }
 
 template <bool kDisplay>
@@ -938,11 +932,19 @@ constexpr Command kGroups[] = {
 template <bool kDisplay>
 int RunGroup(std::span<const std::string> args)
 {
-    return RunCommandGroup({kGroups[kDisplay ? 1 : 0], Subcommands(kDisplay), {}, SubcommandHelpTail}, args);
+    return RunCommandGroup({kGroups[kDisplay ? 1 : 0], Subcommands(kDisplay)}, args);
 }
 
 } // namespace
 
 std::span<const Command> ReportCommands() { return kGroups; }
+
+std::optional<ReportDestination> ReportLayoutNamed(std::string_view word)
+{
+    for (const ReportDestination layout : {ReportDestination::Transaction, ReportDestination::Prove})
+        if (word == ReportFile(layout).partName)
+            return layout;
+    return std::nullopt;
+}
 
 } // namespace corvane::cli

@@ -6,10 +6,18 @@
 
 #include "command.h"
 
+#include "reports/report.h"
+
+#include <optional>
 #include <span>
+#include <string_view>
 
 namespace corvane::cli {
 
 std::span<const Command> ReportCommands();
+
+// The report layout a --type word names, the part its controller file is of
+// a snapshot ("transaction", "prove"); none for another word.
+std::optional<ReportDestination> ReportLayoutNamed(std::string_view word);
 
 } // namespace corvane::cli

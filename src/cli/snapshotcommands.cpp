@@ -9,6 +9,7 @@
 #include "linereport.h"
 #include "linkoptions.h"
 #include "linksession.h"
+#include "reportcommands.h"
 
 #include "common/atomicfile.h"
 #include "common/cformat.h"
@@ -101,7 +102,7 @@ std::optional<SourceOptions> ParseSourceOptions(const Command& command, const Pa
     if (!only)
         return std::nullopt;
     SourceOptions options{*only, a.value(kTypeOption).value_or("")};
-    if (!options.type.empty() && options.type != "transaction" && options.type != "prove") {
+    if (!options.type.empty() && !ReportLayoutNamed(options.type)) {
         (void)UsageError(command, "--type takes transaction or prove, not \"" + options.type + "\"");
         return std::nullopt;
     }
@@ -190,7 +191,7 @@ int RunSnapshot(std::span<const std::string> args)
     const Command& command = SnapshotCommandNamed("snapshot");
     ParsedArgs a;
     std::unique_ptr<Session> s;
-    if (auto exit = Open(command, args, 2, 0, false, a, s))
+    if (auto exit = Open(command, args, 2, 0, a, s))
         return *exit;
     LineReport lineReport(s->link);
     const auto parts = OnlyOption(command, a);

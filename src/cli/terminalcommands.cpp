@@ -53,7 +53,7 @@ struct Terminal {
 std::optional<int> Start(const Command& command, std::span<const std::string> args, std::size_t positionals,
                          ParsedArgs& parsed, Terminal& t)
 {
-    if (auto exit = Open(command, args, positionals, 0, false, parsed, t.session))
+    if (auto exit = Open(command, args, positionals, 0, parsed, t.session))
         return exit;
     t.session->link.OpenConnection(*t.session->doc);
     t.host.onStatus = PrintStatus;

@@ -84,7 +84,7 @@ OutcomeWith<DocumentContent> ImageContentOf(ControllerFileId id, const std::stri
 int RunTextconv(std::span<const std::string> args)
 {
     ParsedArgs a;
-    if (auto exit = BeginCommand(TextconvCommand(), args, {}, 1, 1, a))
+    if (auto exit = BeginCommand(TextconvCommand(), args, 1, 1, a))
         return *exit;
     const std::string& path = a.positional[0];
     const std::optional<FileKind> kind = KindOf(path);
@@ -117,9 +117,8 @@ int RunTextconv(std::span<const std::string> args)
 // Every part of a snapshot with the files that hold it, in the registry's order.
 int RunParts(std::span<const std::string> args)
 {
-    static constexpr OptionDef definitions[] = {kJsonOption};
     ParsedArgs a;
-    if (auto exit = BeginCommand(PartsCommand(), args, definitions, 0, 0, a))
+    if (auto exit = BeginCommand(PartsCommand(), args, 0, 0, a))
         return *exit;
     QJsonArray parts;
     std::string text;
@@ -140,12 +139,19 @@ int RunParts(std::span<const std::string> args)
         text += CFormat("%-12s %-16s %-13s %s\n", info.name, info.documentFile, kind ? kind->remoteName : "-",
                         pattern.c_str());
     }
-    if (a.has("json"))
+    if (a.has(kJsonOption))
         PrintJson({{"parts", parts}});
     else
         PrintOut(text);
     return kExitOk;
 }
+
+constexpr Option kPartsOptions[] = {
+    WithHelp(kJsonOption, "one JSON document: {\"parts\": [...]}, a part each, with \"name\",\n"
+                          "\"documentFile\", \"extension\" (of its document files), \"pattern\"\n"
+                          "(its document files as a pattern, \"*.eqb\") and, for a controller\n"
+                          "file, \"controllerFile\" and \"document\" (what a window read from\n"
+                          "the controller is called)")};
 
 constexpr Command kTextconvCommands[] = {
     {"textconv", "textconv FILE", "print a document or controller image as stable text",
@@ -187,13 +193,8 @@ constexpr Command kTextconvCommands[] = {
      "Prints a line per part of a snapshot, in the order a snapshot keeps them: its\n"
      "--only name, its document's file in a snapshot folder, the controller file it\n"
      "is read from and dumped to (\"-\" for the configuration), and the document files\n"
-     "that hold it.\n"
-     "  --json   one JSON document: {\"parts\": [...]}, a part each, with \"name\",\n"
-     "           \"documentFile\", \"extension\" (of its document files), \"pattern\"\n"
-     "           (its document files as a pattern, \"*.eqb\") and, for a controller\n"
-     "           file, \"controllerFile\" and \"document\" (what a window read from\n"
-     "           the controller is called)\n",
-     RunParts},
+     "that hold it.\n",
+     RunParts, kPartsOptions, {}, 11},
 };
 
 const Command& TextconvCommand() { return CommandIn(kTextconvCommands, "textconv"); }

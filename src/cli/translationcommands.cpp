@@ -30,7 +30,6 @@ constexpr Option kNameOption{"name", "NAME", OptionType::Text,
                              "\"New Translation\"); the controller gets its first 29"};
 constexpr Option kCharsetOption{"charset", "0|1", OptionType::Choice,
                                 "0: code page 852 (default), 1: code page 866 (Cyrillic)"};
-constexpr Option kForceOption{"force"};
 constexpr Option kFormatOption{"format", "csv|po", OptionType::Choice};
 
 constexpr Option kNewOptions[] = {kNameOption, kCharsetOption, kForceOption};
@@ -296,21 +295,22 @@ int RunConvert(std::span<const std::string> args)
     if (auto exit = BeginCommand(SubcommandNamed("translation convert"), args, 1, 1, a))
         return *exit;
     const std::string& path = a.positional[0];
-    FileLock lock;
-    if (const Checked locked = LockForChange(a, path, lock); !locked.ok())
-        return Fail(locked.message);
-    StderrInteraction shown;
-    TrackingInteraction ui(shown);
-    CTranslation doc;
-    if (const Checked loaded = LoadTranslation(doc, path, ui); !loaded.ok())
-        return Fail(loaded.message);
-    if (!doc.converted) {
-        if (ui.lastMessage() == kTranslationNoSourceRevisionMessage)
-            return kExitFailure;
-        PrintMessage(path + " is already at the current revision; nothing to convert.");
-        return kExitOk;
-    }
-    return ExitCode(BackUpConvertedTranslation(doc, path, ui));
+    // The load converts; the backup and the save of the converted file are one step.
+    const auto convert = [&]() -> std::optional<int> {
+        StderrInteraction shown;
+        TrackingInteraction ui(shown);
+        CTranslation doc;
+        if (const Checked loaded = LoadTranslation(doc, path, ui); !loaded.ok())
+            return Fail(loaded.message);
+        if (!doc.converted) {
+            if (ui.lastMessage() == kTranslationNoSourceRevisionMessage)
+                return kExitFailure;
+            PrintMessage(path + " is already at the current revision; nothing to convert.");
+            return kExitOk;
+        }
+        return ExitCode(BackUpConvertedTranslation(doc, path, ui));
+    };
+    return WithChangeLock(a, path, convert).value_or(kExitOk);
 }
 
 // ---- read / dump

@@ -201,6 +201,30 @@ TEST_F(CliReports, UsageErrorsExitTwoAndHelpExitsZero)
     EXPECT_TRUE(Has(run({"--help"}).out, "display SUBCOMMAND"));
 }
 
+// The option lines of a help: a shared help line joins its options, a long
+// label keeps its help beside it within 80 columns (else the help goes below),
+// and add's fields and --wait follow in their own paragraphs.
+TEST_F(CliReports, EditHelpLaysOutItsOptionLines)
+{
+    EXPECT_TRUE(Has(run({"report", "edit", "--help"}).out,
+                    "untouched.\n"
+                    "  --line L, --column C   move the item (from 1)\n"
+                    "  --reference none       no reference register\n"
+                    "  --no-offset-from-reference  the reference register's value no longer selects\n"
+                    "                         the offset\n"
+                    "The other options are add's.\n"
+                    "  --wait SECONDS  while another program changes the file or writes to the\n"))
+        << run({"report", "edit", "--help"}).out;
+    EXPECT_TRUE(Has(run({"display", "edit", "--help"}).out,
+                    "  --normal               display in normal video\nThe other options are add's.\n"));
+    // Fields that edit's help leaves to add's are options of edit all the same.
+    EXPECT_EQ(run({"display", "edit", "--font", "2", "--reverse", "--help"}).exit, 0);
+    EXPECT_EQ(run({"report", "edit", "--condition", "1", "--offset-from-reference", "--help"}).exit, 0);
+    EXPECT_TRUE(Has(run({"contact", "--help"}).out,
+                    "  --on-error abort|retry|ignore\n"
+                    "                        the answer to every abort/retry/ignore question (default\n"));
+}
+
 TEST_F(CliReports, BuildWritesTheDumpImageAndDecodeReadsItBack)
 {
     ok({"report", "new", "one.rpb", "--form-feed", "off"});
