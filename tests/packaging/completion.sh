@@ -38,7 +38,7 @@ options_of() { "$cli" "$@" --help | grep -o -- '--[a-z][a-z0-9-]*' | sort -u; }
 commands=$("$cli" help | sed -n 's/^  \([a-z][a-z-]*\) .*/\1/p')
 check bash "" "$commands --help --version"
 check zsh "" "$commands"
-for command in list apply "equations add" "cards edit" "file get"; do
+for command in list apply "equations add" "report add" "display edit" "cards edit" "file get"; do
   check bash "$command --" "$(options_of $command)"
   check zsh "$command -" "$(options_of $command)"
 done
