@@ -399,6 +399,29 @@ TEST_F(EquationFrame, CutCopyAndPasteCarryWholeLinesThroughTheClipboard)
     EXPECT_FALSE(frame->action(QStringLiteral("Paste"))->isEnabled());
 }
 
+// A pasted copy of a line that defines a temporary is warned about, as the
+// line dialog warns; the line is pasted all the same.
+TEST_F(EquationFrame, PastingASecondDefinitionOfATemporaryWarns)
+{
+    ASSERT_TRUE(doc().append(Line(kTempBool, 1, "1")));
+    ASSERT_TRUE(doc().append(Line(kUserFloat, 1, "TEMPBOOL1 * 2", doc().lines())));
+    view->refresh();
+    view->selectRow(1);
+    trigger("Copy");
+    trigger("Paste");
+    EXPECT_TRUE(ui.messages.empty()) << ui.messages.front().text; // two stores into a register are normal
+
+    ui.messages.clear();
+    view->selectRow(0);
+    trigger("Copy");
+    view->selectRow(2);
+    trigger("Paste");
+    ASSERT_EQ(view->count(), 4);
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].text, "Warning - TEMP ALREADY DEFINED (TEMPBOOL1 in line 1)");
+    EXPECT_EQ(ui.messages[0].icon, MessageIcon::Warning);
+}
+
 TEST_F(EquationFrame, AFullSetRefusesInsertAndPaste)
 {
     fill(kMaxEquationLines);

@@ -3,6 +3,7 @@
 #include "common/interaction.h"
 #include "equations/equationdlg.h"
 #include "equations/equationdoc.h"
+#include "equations/equationparser.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -226,6 +227,14 @@ void CEquationView::paste()
     if (result.ok())
         line->text = result.value;
     insertLine(std::move(*line));
+    // As the line dialog does, a pasted line that defines a temporary another
+    // line defines is warned about; it stays.
+    const int at = selectedRow();
+    if (at < 0)
+        return;
+    const std::string warning = RedefinitionWarning(doc_.lines()[static_cast<std::size_t>(at)], doc_.lines(), at);
+    if (!warning.empty())
+        interaction_.showMessage(warning, "Corvane", MessageIcon::Warning);
 }
 
 void CEquationView::moveUp()
