@@ -140,7 +140,7 @@ int Commands(const std::vector<std::string>& args)
         }
     }
     if (pages.empty()) {
-        std::fprintf(stderr, "corvane-docgen: %s help lists no commands\n", program.c_str());
+        std::fprintf(stderr, "corvane-docgen: %s declares no commands\n", program.c_str());
         return 1;
     }
     const PageHeader header{name, args[5], args[4], {args.begin() + 6, args.end()}};
